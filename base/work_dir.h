@@ -1,0 +1,27 @@
+// The per-user working folder shared by the host, the application and tilepress.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace base {
+
+// $STICKORA_WORK_DIR when set, else $XDG_CACHE_HOME/Stickora_Temp (default
+// ~/.cache/Stickora_Temp). Never a shared world-writable folder.
+std::filesystem::path workDirPath();
+
+// Creates the working folder (mode 0700) when missing and returns it. Refuses a
+// folder that is a symbolic link or belongs to another user. Empty on failure,
+// with the reason in *error when given.
+std::filesystem::path ensureWorkDir(std::string* error = nullptr);
+
+// Creates a fresh private folder (mode 0700) below `parent` whose name starts
+// with `prefix` (mkdtemp). Empty on failure.
+std::filesystem::path makePrivateTempDir(const std::filesystem::path& parent,
+                                         const std::string& prefix);
+
+// A per-user private folder for caches that the Windows program kept in the
+// system temporary folder: $XDG_CACHE_HOME/Stickora (mode 0700), created on use.
+std::filesystem::path ensurePrivateCacheDir(std::string* error = nullptr);
+
+}  // namespace base

@@ -1,0 +1,69 @@
+#include "engine/method_channel.h"
+
+#include <QPromise>
+#include <iostream>
+
+namespace engine {
+
+MethodResult::MethodResult(std::unique_ptr<MessageReply> reply) : reply_(std::move(reply)) {}
+
+bool MethodResult::success(const Value& result) {
+  return reply_->send(codec::encodeSuccessEnvelope(result));
+}
+
+bool MethodResult::error(const std::string& code, const std::optional<std::string>& message, const Value& details) {
+  return reply_->send(codec::encodeErrorEnvelope(code, message, details));
+}
+
+bool MethodResult::notImplemented() { return reply_->send({}); }
+
+MethodChannel::MethodChannel(BinaryMessenger* messenger, std::string name)
+    : messenger_(messenger), name_(std::move(name)) {}
+
+MethodChannel::~MethodChannel() {
+  if (serving_) messenger_->setMessageHandler(name_, {});
+}
+
+void MethodChannel::setMethodCallHandler(Handler handler) {
+  serving_ = static_cast<bool>(handler);
+  if (!handler) {
+    messenger_->setMessageHandler(name_, {});
+    return;
+  }
+  messenger_->setMessageHandler(
+      name_, [name = name_, handler = std::move(handler)](const Bytes& message, std::unique_ptr<MessageReply> reply) {
+        std::string why;
+        auto call = codec::decodeMethodCall(message, &why);
+        if (!call) {
+          std::cerr << "ERROR: undecodable method call on " << name << ": " << why << std::endl;
+          reply->send({});
+          return;
+        }
+        handler(*call, std::make_unique<MethodResult>(std::move(reply)));
+      });
+}
+
+void MethodChannel::invokeMethod(const std::string& method, const Value& arguments, ResponseCallback onResponse) {
+  BinaryMessenger::ReplyCallback onReply;
+  if (onResponse) {
+    onReply = [onResponse = std::move(onResponse)](const Bytes& bytes) {
+      std::string why;
+      auto response = codec::decodeEnvelope(bytes, &why);
+      onResponse(response ? *response : MethodResponse::error("MALFORMED_REPLY", why));
+    };
+  }
+  messenger_->send(name_, codec::encodeMethodCall({method, arguments}), std::move(onReply));
+}
+
+QFuture<MethodResponse> MethodChannel::invoke(const std::string& method, const Value& arguments) {
+  auto promise = std::make_shared<QPromise<MethodResponse>>();
+  promise->start();
+  QFuture<MethodResponse> future = promise->future();
+  invokeMethod(method, arguments, [promise](const MethodResponse& response) {
+    promise->addResult(response);
+    promise->finish();
+  });
+  return future;
+}
+
+}  // namespace engine

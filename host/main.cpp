@@ -1,0 +1,91 @@
+// The host program: opens the main window with the application library inside
+// and serves the native channels until the window closes.
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QStringDecoder>
+#include <QSvgRenderer>
+#include <csignal>
+#include <iostream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "host/host_window.h"
+
+namespace {
+
+int gSignalFd[2] = {-1, -1};
+
+void onTerminateSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] auto n = ::write(gSignalFd[0], &c, 1);
+}
+
+// SIGTERM and SIGINT close the window like the close button, so the program
+// ends through its normal path with exit code 0.
+void closeOnTerminateSignals(QWidget* window) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalFd[1], QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    char c;
+    [[maybe_unused]] auto n = ::read(gSignalFd[1], &c, 1);
+    window->close();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminateSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+QIcon appIcon() {
+  QSvgRenderer svg(QStringLiteral(":/stickora/stickora.svg"));
+  QIcon icon;
+  for (int size : {256, 128, 96, 64, 48, 32, 16}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    svg.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+// Arguments that are not valid UTF-8 arrive as empty texts, keeping positions.
+std::vector<std::string> utf8Arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(QByteArrayView(argv[i]));
+    args.push_back(decoder.hasError() ? std::string() : text.toStdString());
+  }
+  return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Stickora"));
+  QApplication::setApplicationVersion(QStringLiteral("2.6.0"));
+  QApplication::setWindowIcon(appIcon());
+  // Large photos are normal here; Qt's default limit stops at about 32 megapixels.
+  QImageReader::setAllocationLimit(1024);
+
+  engine::Project project;
+  project.dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+  project.arguments = utf8Arguments(argc, argv);
+
+  host::HostWindow window(project);
+  if (!window.create(QStringLiteral("Stickora"), QPoint(10, 10), QSize(1280, 720))) {
+    std::cerr << "FATAL: cannot create the main window: " << window.errorString().toStdString() << std::endl;
+    return 1;
+  }
+  closeOnTerminateSignals(&window);
+  return app.exec() == 0 ? 0 : 1;
+}

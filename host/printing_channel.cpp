@@ -1,0 +1,57 @@
+#include "host/printing_channel.h"
+
+#include <array>
+#include <iostream>
+
+#include "host/color_profiles.h"
+
+namespace host {
+namespace {
+
+const std::array<PrintingMethod, 19> kMethods{{
+    {"printImagesWindows", nullptr},
+    {"getPrintersWindows", nullptr},
+    {"getDefaultPrinterWindows", nullptr},
+    {"printToPrinterWindows", nullptr},
+    {"pickPaperSizeWindows", nullptr},
+    {"pickPrinterAndPaperWindows", nullptr},
+    {"getPrinterCapabilitiesWindows", nullptr},
+    {"getAvailablePrinters", nullptr},
+    {"printImagesToPrinter", nullptr},
+    {"bakeImagesForPrinting", nullptr},
+    {"getColorProfiles", &handleGetColorProfiles},
+    {"getSelectedColorProfile", &handleGetSelectedColorProfile},
+    {"setSelectedColorProfile", &handleSetSelectedColorProfile},
+    {"createGridImages", nullptr},
+    {"createGridImagesFast", nullptr},
+    {"createGridImagesFastAsync", nullptr},
+    {"checkGridJobStatus", nullptr},
+    {"printWithLayoutWindows", nullptr},
+    {"setDefaultPrinterAndPaper", nullptr},
+}};
+
+}  // namespace
+
+std::span<const PrintingMethod> printingMethods() { return kMethods; }
+
+void dispatchPrintingMethod(HostContext& ctx, const engine::MethodCall& call,
+                            std::unique_ptr<engine::MethodResult> result) {
+  for (const auto& method : kMethods) {
+    if (method.name != call.method) continue;
+    if (!method.handler) break;
+    method.handler(ctx, call.arguments, std::move(result));
+    return;
+  }
+  result->notImplemented();
+}
+
+std::unique_ptr<engine::MethodChannel> setupPrintingChannel(engine::BinaryMessenger* messenger, HostContext& ctx) {
+  std::cerr << "DEBUG: SetupPrintingChannel called" << std::endl;
+  auto channel = std::make_unique<engine::MethodChannel>(messenger, kPrintingChannelName);
+  channel->setMethodCallHandler([&ctx](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+    dispatchPrintingMethod(ctx, call, std::move(result));
+  });
+  return channel;
+}
+
+}  // namespace host

@@ -1,0 +1,29 @@
+// Small helpers shared by the test suites.
+#pragma once
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace testutil {
+
+// Runs the Qt event loop until `done` holds or `timeoutMs` passed; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+std::filesystem::path binDir();
+std::filesystem::path sourceDir();
+
+}  // namespace testutil
