@@ -14,7 +14,12 @@
 struct PrintingChannelFixture {
   QTemporaryDir dir;
   host::platform::UserSettings settings{dir.filePath("user_settings.json").toStdString()};
-  host::HostContext ctx{&settings, nullptr};
+  // Filled field by field, so fields added to the context need no change here.
+  host::HostContext ctx = [this] {
+    host::HostContext c;
+    c.settings = &settings;
+    return c;
+  }();
   engine::BinaryMessenger messenger;
   std::unique_ptr<engine::MethodChannel> hostSide = host::setupPrintingChannel(&messenger, ctx);
   engine::MethodChannel appSide{&messenger, "printing_channel"};

@@ -61,7 +61,8 @@ TEST(ColorProfiles, AnUnwritableSettingIsReportedNotStored) {
   const std::string blocker = dir.filePath("blocker").toStdString();
   std::ofstream(blocker) << "x";
   host::platform::UserSettings settings(blocker + "/user_settings.json");
-  host::HostContext ctx{&settings, nullptr};
+  host::HostContext ctx;
+  ctx.settings = &settings;
   engine::BinaryMessenger messenger;
   auto hostSide = host::setupPrintingChannel(&messenger, ctx);
   engine::MethodChannel app(&messenger, "printing_channel");

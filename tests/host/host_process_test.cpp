@@ -13,7 +13,9 @@ namespace {
 QProcessEnvironment offscreenEnv(const QString& configHome) {
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("XDG_CONFIG_HOME", configHome);
+  env.insert("XDG_CONFIG_HOME", configHome + "/config");
+  env.insert("XDG_DATA_HOME", configHome + "/data");
+  env.insert("XDG_CACHE_HOME", configHome + "/cache");
   return env;
 }
 

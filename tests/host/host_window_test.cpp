@@ -17,13 +17,16 @@ engine::Project realProject() {
 }  // namespace
 
 TEST(HostWindow, StartsTheAppAndShowsAfterTheFirstFrame) {
-  testutil::ScopedEnv config("XDG_CONFIG_HOME", QTemporaryDir().path().toStdString());
+  // The app reads and may write its preferences: keep them out of the user's folders.
+  QTemporaryDir home;
+  testutil::ScopedEnv config("XDG_CONFIG_HOME", home.filePath("config").toStdString());
+  testutil::ScopedEnv data("XDG_DATA_HOME", home.filePath("data").toStdString());
   host::HostWindow window(realProject());
   ASSERT_TRUE(window.create("Stickora", QPoint(10, 10), QSize(1280, 720))) << window.errorString().toStdString();
   EXPECT_EQ(window.windowTitle(), "Stickora");
+  EXPECT_EQ(window.size(), QSize(1280, 720));  // as created; the application then sizes it itself
   EXPECT_FALSE(window.isVisible());  // hidden until the first frame is drawn
   ASSERT_TRUE(testutil::waitUntil([&] { return window.isVisible(); }));
-  EXPECT_EQ(window.size(), QSize(1280, 720));
   ASSERT_NE(window.engine()->view()->root(), nullptr);  // the app filled the view
 
   // The printing channel is served on the engine's messenger.

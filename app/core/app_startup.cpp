@@ -1,0 +1,101 @@
+#include "app/core/app_startup.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QImageReader>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "app/core/localization/app_locale.h"
+#include "app/core/services/app_console.h"
+#include "app/core/services/service_locator.h"
+#include "app/core/vexilo_pro_app.h"
+#include "app/features/settings/theme_service.h"
+#include "engine/engine_view.h"
+
+namespace {
+
+// Decoded pictures kept for reuse: at most 768 MiB.
+constexpr int kPixmapCacheKiB = 805306368 / 1024;
+// Photos of more than about 32 megapixels are normal here.
+constexpr int kImageAllocationLimitMiB = 1024;
+
+struct StartupState {
+  bool done = false;
+  bool entryReturned = false;
+  std::exception_ptr failure;
+};
+
+QCoro::Task<void> runAndRecord(engine::EngineView* view, StartupOptions options, std::shared_ptr<StartupState> state) {
+  try {
+    co_await startApplication(view, std::move(options));
+  } catch (...) {
+    state->failure = std::current_exception();
+  }
+  state->done = true;
+  if (state->failure && state->entryReturned) {
+    try {
+      std::rethrow_exception(state->failure);
+    } catch (const std::exception& e) {
+      AppConsole::print(QStringLiteral("ERROR: start-up failed: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      AppConsole::print(QStringLiteral("ERROR: start-up failed"));
+    }
+  }
+}
+
+}  // namespace
+
+void prepareWindow(QWidget* window) {
+  window->setWindowState(window->windowState() &
+                         ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+  window->resize(1200, 800);
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    // Before the first show the frame is not known yet: the window area is centred.
+    QRect frame(QPoint(), window->frameGeometry().size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+  }
+  window->setMinimumSize(800, 600);
+  window->setWindowTitle(QString::fromLatin1(VexiloProApp::kTitle));
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+QCoro::Task<VexiloProApp*> startApplication(engine::EngineView* view, StartupOptions options) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    throw std::runtime_error("the application library needs a QApplication");
+  if (!view) throw std::runtime_error("the engine has no view");
+
+  QPixmapCache::setCacheLimit(kPixmapCacheKiB);
+  QImageReader::setAllocationLimit(kImageAllocationLimitMiB);
+
+  // Runs alongside the rest of start-up; nothing waits for it.
+  QPointer<QWidget> window = view->window();
+  QTimer::singleShot(0, window, [window] {
+    if (window) prepareWindow(window);
+  });
+
+  co_await registerServices(std::move(options.services));
+  AppLocale::load();
+
+  auto* root = new VexiloProApp(ServiceLocator::get<ThemeService>());
+  view->setRoot(root);
+  co_return root;
+}
+
+void runApplication(engine::EngineView* view, StartupOptions options) {
+  auto state = std::make_shared<StartupState>();
+  runAndRecord(view, std::move(options), state);
+  state->entryReturned = true;
+  if (state->done && state->failure) std::rethrow_exception(state->failure);
+}

@@ -1,0 +1,32 @@
+#include "app/core/services/service_registration.h"
+
+#include "app/core/services/app_logger.h"
+#include "app/core/services/preferences_store.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/settings/theme_service.h"
+
+namespace {
+
+QCoro::Task<void> registerCoreServices(ServiceConfig config) {
+  ServiceLocator::registerLazySingleton<AppLogger>([] { return std::make_unique<AppLogger>(); });
+
+  const QString path = config.preferencesPath.isEmpty() ? PreferencesStore::defaultFilePath() : config.preferencesPath;
+  auto store = std::make_unique<PreferencesStore>(path);
+  PreferencesStore* preferences = store.get();
+  ServiceLocator::registerSingleton(std::move(store));
+
+  auto theme = std::make_unique<ThemeService>(ThemeModeSetting::System);
+  theme->init(preferences);
+  ServiceLocator::registerSingleton(std::move(theme));
+
+  co_return;
+}
+
+QCoro::Task<void> registerPhotoEffectAndPrintServices() { co_return; }
+
+}  // namespace
+
+QCoro::Task<void> registerServices(ServiceConfig config) {
+  co_await registerCoreServices(std::move(config));
+  co_await registerPhotoEffectAndPrintServices();
+}

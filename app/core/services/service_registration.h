@@ -1,0 +1,14 @@
+// The one list of the application's services, registered at start-up in order.
+#pragma once
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+struct ServiceConfig {
+  // The preferences file; empty means PreferencesStore::defaultFilePath().
+  QString preferencesPath;
+};
+
+// Fills ServiceLocator, each group awaited before the next: first the core
+// services, then the photo, effect and print services. Called once by start-up.
+QCoro::Task<void> registerServices(ServiceConfig config = {});

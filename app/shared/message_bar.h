@@ -1,0 +1,49 @@
+// The short message bar at the bottom of the window, used by every screen.
+//
+//   MessageBar::show(this, loc::tr("..."));                        // neutral
+//   MessageBar::show(this, text, {.background = QColor(0xFF4CAF50)});  // green
+//
+// It floats 320 pixels wide, centred near the bottom edge, and goes away after
+// its duration. A new message replaces the one shown in that window.
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+
+class MessageBar : public QWidget {
+  Q_OBJECT
+ public:
+  struct Style {
+    // The theme's inverse surface when not given.
+    std::optional<QColor> background;
+    int durationMs = 4000;
+  };
+  static constexpr int kBottomMargin = 10;
+
+  // Shows `text` in the window that holds `anchor`; returns the bar.
+  static MessageBar* show(QWidget* anchor, const QString& text);
+  static MessageBar* show(QWidget* anchor, const QString& text, const Style& style);
+  // The bar shown in the window that holds `anchor`, or null.
+  static MessageBar* current(QWidget* anchor);
+
+  QString text() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  explicit MessageBar(QWidget* host);
+  void present(const QString& text, const Style& style);
+  void place();
+  static QWidget* hostFor(QWidget* anchor);
+
+  QLabel* label_;
+  QColor background_;
+  QTimer hideTimer_;
+};

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include "app/core/app_startup.h"
+#include "app/core/localization/app_locale.h"
+#include "app/core/localization/tr.h"
+#include "app/core/services/app_logger.h"
+#include "app/core/services/preferences_store.h"
+#include "app/core/vexilo_pro_app.h"
+#include "app/features/settings/theme_service.h"
+#include "engine/engine_view.h"
+#include "tests/core/core_test_util.h"
+
+namespace {
+
+// A screen that sets its text through loc::tr again on every language change.
+class CancelScreen : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int changes = 0;
+
+ protected:
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::LanguageChange) {
+      ++changes;
+      setText(loc::tr("ביטול"));
+    }
+    QLabel::changeEvent(e);
+  }
+};
+
+class Startup : public ::testing::Test {
+ protected:
+  StartupOptions options() const { return {{dir.filePath("preferences.json")}}; }
+  void writePreferences(const char* json) {
+    QFile f(dir.filePath("preferences.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json);
+  }
+  // The window is a top-level of its own, as the host's would be.
+  VexiloProApp* start() {
+    view = std::make_unique<engine::EngineView>();
+    return coretest::await(startApplication(view.get(), options()));
+  }
+
+  coretest::CleanState clean;
+  QTemporaryDir dir;
+  std::unique_ptr<engine::EngineView> view;
+};
+
+}  // namespace
+
+TEST_F(Startup, RegistersServicesAndShowsTheHomeRoute) {
+  writePreferences(R"({"app_language": "en", "theme_mode": "dark"})");
+  VexiloProApp* root = start();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(view->root(), root);
+  EXPECT_TRUE(ServiceLocator::isRegistered<PreferencesStore>());
+  EXPECT_EQ(ServiceLocator::get<PreferencesStore>().filePath(), dir.filePath("preferences.json"));
+  EXPECT_EQ(ServiceLocator::get<ThemeService>().themeSetting(), ThemeModeSetting::Dark);
+  EXPECT_TRUE(ServiceLocator::isRegistered<AppLogger>());
+  EXPECT_TRUE(AppLocale::isEnglish());
+  EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+  EXPECT_TRUE(root->appTheme().isDark());
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::darkTheme().colors.surface);
+  EXPECT_EQ(QApplication::font().pixelSize(), 14);  // text at a fixed size, whatever the system scaling
+  ASSERT_NE(root->currentPage(), nullptr);
+  EXPECT_EQ(root->currentPage()->objectName(), "homeRoute");
+
+  // The window preparation runs alongside, on the event loop.
+  ASSERT_TRUE(testutil::waitUntil([&] { return view->isVisible(); }));
+  EXPECT_EQ(view->size(), QSize(1200, 800));
+  EXPECT_EQ(view->minimumSize(), QSize(800, 600));
+  EXPECT_EQ(view->windowTitle(), "Stickora");
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // Centred, within the window frame's few pixels.
+  EXPECT_LE((view->frameGeometry().center() - screen.center()).manhattanLength(), 8);
+}
+
+TEST_F(Startup, DamagedOrWronglyTypedValuesDoNotStopStartUp) {
+  writePreferences(R"({"app_language": 5, "theme_mode": 1})");
+  VexiloProApp* root = start();
+  ASSERT_NE(root, nullptr);
+  EXPECT_FALSE(AppLocale::isEnglish());
+  EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(ServiceLocator::get<ThemeService>().themeSetting(), ThemeModeSetting::System);
+
+  view.reset();
+  ServiceLocator::resetForTesting();
+  writePreferences("{ not json");
+  EXPECT_NE(start(), nullptr);
+  EXPECT_FALSE(ServiceLocator::get<PreferencesStore>().damagedFileBackup().isEmpty());
+}
+
+TEST_F(Startup, LanguageSwitchRelaysTheWholeInterfaceWithoutRestart) {
+  VexiloProApp* root = start();
+  auto* screen = new CancelScreen(loc::tr("ביטול"));
+  root->push(screen);
+  EXPECT_EQ(screen->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(screen->text(), QString::fromUtf8("ביטול"));
+
+  AppLocale::setEnglish(true);
+  EXPECT_EQ(screen->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(root->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(screen->changes, 1);
+  EXPECT_EQ(screen->text(), "Cancel");
+  EXPECT_EQ(ServiceLocator::get<PreferencesStore>().getString("app_language"), "en");
+
+  AppLocale::setEnglish(false);
+  EXPECT_EQ(screen->layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(screen->text(), QString::fromUtf8("ביטול"));
+}
+
+TEST_F(Startup, ThemeSwitchAnimatesOver200Ms) {
+  writePreferences(R"({"theme_mode": "light"})");
+  VexiloProApp* root = start();
+  EXPECT_FALSE(root->appTheme().isDark());
+  ServiceLocator::get<ThemeService>().setThemeMode(ThemeModeSetting::Dark);
+  EXPECT_TRUE(root->isThemeAnimating());
+  ASSERT_TRUE(testutil::waitUntil([&] { return !root->isThemeAnimating(); }, 2000));
+  EXPECT_TRUE(root->appTheme().isDark());
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::darkTheme().colors.surface);
+  EXPECT_EQ(VexiloProApp::kThemeAnimationMs, 200);
+}
+
+TEST_F(Startup, RoutesAndPages) {
+  VexiloProApp* root = start();
+  QWidget* home = root->currentPage();
+  EXPECT_FALSE(root->pushNamed("/nowhere"));
+  EXPECT_TRUE(root->pushNamed("/home"));
+  EXPECT_EQ(root->pageCount(), 2);
+  root->pop();
+  root->pop();  // the home screen stays
+  EXPECT_EQ(root->pageCount(), 1);
+  EXPECT_EQ(root->currentPage(), home);
+}
+
+TEST_F(Startup, FailureBeforeTheEntryReturnsIsThrownToTheHost) {
+  EXPECT_THROW(runApplication(nullptr, options()), std::runtime_error);
+  view = std::make_unique<engine::EngineView>();
+  EXPECT_NO_THROW(runApplication(view.get(), options()));
+  EXPECT_NE(qobject_cast<VexiloProApp*>(view->root()), nullptr);
+}
