@@ -4,5 +4,7 @@
 
 extern "C" __attribute__((visibility("default"))) void stickora_app_main(engine::Engine* engine) {
   // The command-line arguments in engine->project() are not used.
-  runApplication(engine->view());
+  StartupOptions options;
+  options.services.messenger = engine->messenger();
+  runApplication(engine->view(), options);
 }

@@ -1,6 +1,7 @@
 #include "app/core/services/service_registration.h"
 
 #include "app/core/services/app_logger.h"
+#include "app/core/services/host_channels.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/settings/theme_service.h"
@@ -8,6 +9,7 @@
 namespace {
 
 QCoro::Task<void> registerCoreServices(ServiceConfig config) {
+  if (config.messenger) ServiceLocator::registerSingleton(std::make_unique<HostChannels>(config.messenger));
   ServiceLocator::registerLazySingleton<AppLogger>([] { return std::make_unique<AppLogger>(); });
 
   const QString path = config.preferencesPath.isEmpty() ? PreferencesStore::defaultFilePath() : config.preferencesPath;
