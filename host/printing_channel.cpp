@@ -4,20 +4,25 @@
 #include <iostream>
 
 #include "host/color_profiles.h"
+#include "host/default_printer.h"
+#include "host/page_printing.h"
+#include "host/printer_dialogs.h"
+#include "host/printers.h"
+#include "host/shell_printing.h"
 
 namespace host {
 namespace {
 
 const std::array<PrintingMethod, 19> kMethods{{
-    {"printImagesWindows", nullptr},
-    {"getPrintersWindows", nullptr},
-    {"getDefaultPrinterWindows", nullptr},
-    {"printToPrinterWindows", nullptr},
-    {"pickPaperSizeWindows", nullptr},
-    {"pickPrinterAndPaperWindows", nullptr},
-    {"getPrinterCapabilitiesWindows", nullptr},
-    {"getAvailablePrinters", nullptr},
-    {"printImagesToPrinter", nullptr},
+    {"printImagesWindows", &handleOpenImages},
+    {"getPrintersWindows", &handleGetPrinters},
+    {"getDefaultPrinterWindows", &handleGetDefaultPrinter},
+    {"printToPrinterWindows", &handlePrintToPrinter},
+    {"pickPaperSizeWindows", &handlePickPaperSize},
+    {"pickPrinterAndPaperWindows", &handlePickPrinterAndPaper},
+    {"getPrinterCapabilitiesWindows", &handleGetPrinterCapabilities},
+    {"getAvailablePrinters", &handleGetPrinters},
+    {"printImagesToPrinter", &handlePrintImagesToPrinter},
     {"bakeImagesForPrinting", nullptr},
     {"getColorProfiles", &handleGetColorProfiles},
     {"getSelectedColorProfile", &handleGetSelectedColorProfile},
@@ -26,8 +31,8 @@ const std::array<PrintingMethod, 19> kMethods{{
     {"createGridImagesFast", nullptr},
     {"createGridImagesFastAsync", nullptr},
     {"checkGridJobStatus", nullptr},
-    {"printWithLayoutWindows", nullptr},
-    {"setDefaultPrinterAndPaper", nullptr},
+    {"printWithLayoutWindows", &handlePrintWithLayout},
+    {"setDefaultPrinterAndPaper", &handleSetDefaultPrinterAndPaper},
 }};
 
 }  // namespace

@@ -14,6 +14,8 @@ packages=(
   nlohmann-json3-dev libcups2-dev libexiv2-dev libheif-dev libstb-dev libopencv-dev
   # fonts with Hebrew for the offscreen screens
   fonts-dejavu-core
+  # opening files and folders with the desktop's default programs
+  xdg-utils
   # tests: GoogleTest, a private CUPS with a PDF printer, PDF and picture tools, fuzzing, X
   libgtest-dev libgmock-dev googletest cups cups-client cups-daemon printer-driver-cups-pdf
   poppler-utils exiv2 clang libclang-rt-14-dev xvfb xauth

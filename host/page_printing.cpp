@@ -1,0 +1,205 @@
+#include "host/page_printing.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "base/work_dir.h"
+#include "host/default_printer.h"
+#include "host/print_arguments.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kJobTitle = "Stickora Print";
+
+std::string optionOf(const platform::PrintOptions& options, const std::string& key) {
+  const auto it = options.find(key);
+  return it == options.end() ? std::string() : it->second;
+}
+
+bool isLandscape(const platform::PrintOptions& options) {
+  const std::string orientation = optionOf(options, "orientation-requested");
+  if (orientation == "4" || orientation == "5") return true;
+  if (!options.count("landscape")) return false;
+  const std::string flag = optionOf(options, "landscape");
+  return flag != "false" && flag != "no" && flag != "off";
+}
+
+// What the job takes from the printer's settings. Orientation is not among
+// them: it is drawn into the pages, so the printer must not turn them again.
+platform::PrintOptions jobOptions(const platform::PrinterDetails& printer, const PrintSheet& sheet) {
+  platform::PrintOptions options;
+  for (const char* key : {"print-quality", "print-color-mode", "media-source", "media-type"}) {
+    const std::string value = optionOf(printer.options, key);
+    if (!value.empty()) options[key] = value;
+  }
+  if (!sheet.media.empty()) options["media"] = sheet.media;
+  return options;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string why;
+    const fs::path parent = base::ensurePrivateCacheDir(&why);
+    if (!parent.empty()) path_ = base::makePrivateTempDir(parent, "print_");
+    if (path_.empty()) std::cerr << "ERROR: No private folder for the print file: " << why << std::endl;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void fail(engine::MethodResult& reply, const char* code, const std::string& message) {
+  std::cerr << "ERROR: printWithLayoutWindows: " << code << " " << message << std::endl;
+  reply.error(code, message);
+}
+
+}  // namespace
+
+PrintSheet sheetFor(const platform::PrinterDetails& printer) {
+  PrintSheet sheet;
+  const std::string media = platform::currentMedia(printer);
+  const platform::Paper* paper = platform::paperNamed(printer, media);
+  std::optional<platform::MediaSize> stated;
+  if (!paper && !media.empty()) stated = platform::mediaSizeFromName(media);
+  if (!paper && !stated && !printer.papers.empty()) paper = &printer.papers.front();
+
+  auto& g = sheet.geometry;
+  if (paper) {
+    sheet.media = paper->key;
+    g.widthMm = paper->width / 100.0;
+    g.lengthMm = paper->length / 100.0;
+    g.leftMm = paper->left / 100.0;
+    g.rightMm = paper->right / 100.0;
+    g.topMm = paper->top / 100.0;
+    g.bottomMm = paper->bottom / 100.0;
+  } else if (stated) {
+    sheet.media = media;
+    g.widthMm = stated->width / 100.0;
+    g.lengthMm = stated->length / 100.0;
+  }
+  g.landscape = isLandscape(printer.options);
+  return sheet;
+}
+
+void runLayoutPrintJob(LayoutPrintJob job) {
+  engine::MethodResult& reply = *job.reply;
+  try {
+    const platform::PrintSystem cups;
+    // The printer and paper become the user's defaults first, as every print
+    // with a named printer does; their failure does not stop the print.
+    if (!job.printerName.empty()) {
+      cups.makeDefault(job.printerName);
+      if (job.paperWidthMm > 0 && job.paperHeightMm > 0)
+        setPrinterPaperBySize(cups, job.printerName, job.paperWidthMm, job.paperHeightMm, job.settingsBlob);
+    }
+    const std::string printer = job.printerName.empty() ? cups.defaultPrinter().value_or("") : job.printerName;
+    if (printer.empty()) {
+      fail(reply, "NO_PRINTER", "No printer selected and no default printer configured");
+      return;
+    }
+    const auto details = cups.details(printer);
+    if (!details) {
+      fail(reply, "PRINT_FAILED", "Failed to create printer DC");
+      return;
+    }
+    const PrintSheet sheet = sheetFor(*details);
+    std::cerr << "DEBUG: Printing on " << printer << ", media " << sheet.media << " (" << sheet.geometry.widthMm
+              << " x " << sheet.geometry.lengthMm << " mm), "
+              << (sheet.geometry.landscape ? "Landscape" : "Portrait") << std::endl;
+
+    TempFolder folder;
+    if (folder.path().empty()) {
+      fail(reply, "PRINT_FAILED", "Failed to start print job");
+      return;
+    }
+    const std::string pdfPath = (folder.path() / "stickora_print.pdf").string();
+    std::string firstFailure;
+    int printed = 0;
+    {
+      platform::PdfPrintJob pdf(pdfPath, sheet.geometry, job.gammaFactor);
+      for (size_t i = 0; i < job.imagePaths.size(); ++i) {
+        std::string why;
+        if (!pdf.addPage(job.imagePaths[i], &why)) {
+          std::cerr << "DEBUG: Failed to load image " << job.imagePaths[i] << ", status=" << why << std::endl;
+          if (firstFailure.empty()) firstFailure = job.imagePaths[i];
+          continue;
+        }
+        std::cerr << "DEBUG: Page " << i + 1 << " drawn" << std::endl;
+      }
+      printed = pdf.pageCount();
+      if (printed == 0) {
+        fail(reply, "PRINT_FAILED", "Failed to print any pages");
+        return;
+      }
+      // Some pages but not all is a failed print: nothing is sent, so no paper is spent on half a job.
+      if (!firstFailure.empty()) {
+        fail(reply, "PRINT_FAILED", "Failed to load page image: " + firstFailure);
+        return;
+      }
+      if (!pdf.finish()) {
+        fail(reply, "PRINT_FAILED", "Failed to start print job");
+        return;
+      }
+    }
+    std::string why;
+    const int jobId = cups.printPdf(printer, pdfPath, kJobTitle, jobOptions(*details, sheet), &why);
+    if (jobId <= 0) {
+      std::cerr << "DEBUG: StartDoc failed, error=" << why << std::endl;
+      fail(reply, "PRINT_FAILED", "Failed to start print job");
+      return;
+    }
+    std::cerr << "DEBUG: Print job " << jobId << " completed with " << printed << "/" << job.imagePaths.size()
+              << " pages" << std::endl;
+    reply.success(true);
+  } catch (const std::exception& e) {
+    fail(reply, "PRINT_EXCEPTION", e.what());
+  } catch (...) {
+    fail(reply, "PRINT_EXCEPTION", "Unknown error during printing");
+  }
+}
+
+void handlePrintWithLayout(HostContext&, const engine::Value& args, std::unique_ptr<engine::MethodResult> result) {
+  const engine::ValueList* paths = requireImagePaths(args, *result);
+  if (!paths) return;
+  LayoutPrintJob job;
+  for (const auto& item : *paths)
+    if (const auto* path = item.getIf<std::string>()) job.imagePaths.push_back(*path);
+  if (job.imagePaths.empty()) {
+    result->error("NO_VALID_PATHS", std::string("No valid file paths"));
+    return;
+  }
+  if (const auto* name = args.find("printerName"); name && name->is<std::string>())
+    job.printerName = *name->getIf<std::string>();
+  if (const auto* size = args.find("paperSize"); size && size->is<engine::ValueMap>()) {
+    job.paperWidthMm = readMillimetres(size->find("width"));
+    job.paperHeightMm = readMillimetres(size->find("height"));
+  }
+  if (const auto* bytes = args.find("devmodeBytes"); bytes && bytes->is<engine::Bytes>())
+    job.settingsBlob = *bytes->getIf<engine::Bytes>();
+  if (const auto* gamma = args.find("gammaFactor")) {
+    if (const auto* real = gamma->getIf<double>()) job.gammaFactor = *real;
+    if (const auto* whole = gamma->getIf<int32_t>()) job.gammaFactor = *whole;
+  }
+
+  job.reply = std::shared_ptr<engine::MethodResult>(std::move(result));
+  const auto reply = job.reply;
+  try {
+    std::thread([job = std::move(job)]() mutable { runLayoutPrintJob(std::move(job)); }).detach();
+  } catch (const std::system_error& e) {
+    std::cerr << "ERROR: printWithLayoutWindows: no worker thread: " << e.what() << std::endl;
+    reply->error("PRINT_FAILED", std::string("Failed to start print job"));
+  }
+}
+
+}  // namespace host

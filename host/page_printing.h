@@ -1,0 +1,39 @@
+// `printWithLayoutWindows`: page pictures printed as one CUPS job, one per
+// sheet, on a worker thread that answers the call itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/channel_value.h"
+#include "engine/method_channel.h"
+#include "host/host_context.h"
+#include "host/platform/pdf_print_job.h"
+#include "host/platform/print_system.h"
+
+namespace host {
+
+struct LayoutPrintJob {
+  std::shared_ptr<engine::MethodResult> reply;  // answered once, by the worker
+  std::vector<std::string> imagePaths;          // in print order
+  std::string printerName;                      // empty: the user's default printer
+  int paperWidthMm = 0, paperHeightMm = 0;      // 0 when not given
+  std::vector<uint8_t> settingsBlob;            // the printer's stored settings; may be empty
+  double gammaFactor = 1.0;
+};
+
+// The sheet a job prints on: the printer's current paper for this user and its orientation.
+struct PrintSheet {
+  std::string media;  // the `media` option to send; empty when the printer lists no paper
+  platform::SheetGeometry geometry;
+};
+PrintSheet sheetFor(const platform::PrinterDetails& printer);
+
+// The worker: sets up printer and paper, draws the PDF, submits it, answers.
+void runLayoutPrintJob(LayoutPrintJob job);
+
+void handlePrintWithLayout(HostContext& ctx, const engine::Value& args, std::unique_ptr<engine::MethodResult> result);
+
+}  // namespace host

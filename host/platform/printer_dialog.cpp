@@ -1,0 +1,191 @@
+#include "host/platform/printer_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace host::platform {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString colorModeText(const std::string& mode) {
+  if (mode == "color") return QStringLiteral("Colour");
+  if (mode == "monochrome") return QStringLiteral("Black and white");
+  if (mode == "auto") return QStringLiteral("Automatic");
+  return q(mode);
+}
+
+QString qualityText(const std::string& quality) {
+  if (quality == "3") return QStringLiteral("Draft");
+  if (quality == "4") return QStringLiteral("Normal");
+  if (quality == "5") return QStringLiteral("High");
+  return q(quality);
+}
+
+std::string optionOf(const PrintOptions& options, const std::string& key) {
+  const auto it = options.find(key);
+  return it == options.end() ? std::string() : it->second;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+PrintSettings currentPrintSettings(const PrinterDetails& printer) {
+  PrintSettings settings{printer.name, {}};
+  auto value = [&](const char* key) {
+    const std::string own = optionOf(printer.options, key);
+    return own.empty() ? optionOf(printer.defaults, key) : own;
+  };
+  const Paper* paper = paperNamed(printer, currentMedia(printer));
+  if (!paper && !printer.papers.empty()) paper = &printer.papers.front();
+  if (paper) settings.options["media"] = paper->key;
+  // Reverse orientations show as their plain forms.
+  const std::string orientation = value("orientation-requested");
+  settings.options.insert_or_assign("orientation-requested",
+                                    std::string(orientation == "4" || orientation == "5" ? "4" : "3"));
+  for (const char* key : {"print-quality", "print-color-mode"}) {
+    const auto& offered = std::string(key) == "print-quality" ? printer.qualities : printer.colorModes;
+    std::string v = value(key);
+    if (!contains(offered, v)) v = offered.empty() ? std::string() : offered.front();
+    if (!v.empty()) settings.options[key] = v;
+  }
+  return settings;
+}
+
+PrinterDialog::PrinterDialog(Mode mode, std::vector<Printer> printers, DetailsLoader loadDetails,
+                             const std::optional<PrintSettings>& start, QWidget* parent)
+    : QDialog(parent),
+      printers_(std::move(printers)),
+      loadDetails_(std::move(loadDetails)),
+      start_(start),
+      printerBox_(new QComboBox(this)),
+      statusLabel_(new QLabel(this)),
+      paperBox_(new QComboBox(this)),
+      orientationBox_(new QComboBox(this)),
+      colorBox_(new QComboBox(this)),
+      qualityBox_(new QComboBox(this)),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+  if (mode == Mode::PrinterSettings && printers_.size() > 1) printers_.resize(1);
+  setWindowTitle(mode == Mode::ChoosePrinter ? QStringLiteral("Print")
+                                             : QStringLiteral("Printer settings"));
+  printerBox_->setObjectName(QStringLiteral("printer"));
+  statusLabel_->setObjectName(QStringLiteral("status"));
+  paperBox_->setObjectName(QStringLiteral("paper"));
+  orientationBox_->setObjectName(QStringLiteral("orientation"));
+  colorBox_->setObjectName(QStringLiteral("colour"));
+  qualityBox_->setObjectName(QStringLiteral("quality"));
+  statusLabel_->setWordWrap(true);
+  paperBox_->setMinimumContentsLength(28);
+
+  orientationBox_->addItem(QStringLiteral("Portrait"), QStringLiteral("3"));
+  orientationBox_->addItem(QStringLiteral("Landscape"), QStringLiteral("4"));
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("Printer:"), printerBox_);
+  form->addRow(QString(), statusLabel_);
+  form->addRow(QStringLiteral("Paper:"), paperBox_);
+  form->addRow(QStringLiteral("Orientation:"), orientationBox_);
+  form->addRow(QStringLiteral("Colour:"), colorBox_);
+  form->addRow(QStringLiteral("Quality:"), qualityBox_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(buttons_);
+  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  int initial = 0;
+  for (size_t i = 0; i < printers_.size(); ++i) {
+    const Printer& printer = printers_[i];
+    printerBox_->addItem(q(printer.name), q(printer.name));
+    if (mode == Mode::ChoosePrinter && printer.isDefault) initial = static_cast<int>(i);
+  }
+  printerBox_->setEnabled(mode == Mode::ChoosePrinter && printers_.size() > 1);
+  printerBox_->setCurrentIndex(initial);
+  connect(printerBox_, &QComboBox::currentIndexChanged, this, &PrinterDialog::showPrinter);
+  showPrinter(initial);
+}
+
+void PrinterDialog::selectData(QComboBox* box, const std::string& value) {
+  const int index = box->findData(q(value));
+  if (index >= 0) box->setCurrentIndex(index);
+}
+
+void PrinterDialog::showPrinter(int index) {
+  details_.reset();
+  paperBox_->clear();
+  colorBox_->clear();
+  qualityBox_->clear();
+  if (index < 0 || index >= static_cast<int>(printers_.size())) {
+    statusLabel_->setText(QStringLiteral("No printer is installed."));
+    statusLabel_->setVisible(true);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
+    return;
+  }
+  const Printer& printer = printers_[index];
+  QString status = q(printer.description);
+  if (!printer.isOnline) status += (status.isEmpty() ? QString() : QStringLiteral(" — ")) + QStringLiteral("Offline");
+  details_ = loadDetails_ ? loadDetails_(printer.name) : std::nullopt;
+  if (!details_ || details_->papers.empty()) {
+    statusLabel_->setText(QStringLiteral("The printer does not answer."));
+    statusLabel_->setVisible(true);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
+    return;
+  }
+  statusLabel_->setText(status);
+  statusLabel_->setVisible(!status.isEmpty());
+
+  for (size_t i = 0; i < details_->papers.size(); ++i) {
+    const Paper& paper = details_->papers[i];
+    paperBox_->addItem(QStringLiteral("%1 (%2 × %3 mm)").arg(q(paper.name)).arg(paper.widthMm()).arg(paper.lengthMm()),
+                       q(paper.key));
+  }
+  for (const auto& mode : details_->colorModes) colorBox_->addItem(colorModeText(mode), q(mode));
+  for (const auto& quality : details_->qualities) qualityBox_->addItem(qualityText(quality), q(quality));
+  colorBox_->setEnabled(colorBox_->count() > 1);
+  qualityBox_->setEnabled(qualityBox_->count() > 1);
+
+  // The printer's settings as this user has them, then the given starting
+  // point where it names something this printer offers.
+  auto show = [this](const PrintOptions& options) {
+    if (options.count("media")) selectData(paperBox_, optionOf(options, "media"));
+    if (options.count("orientation-requested")) {
+      const std::string orientation = optionOf(options, "orientation-requested");
+      selectData(orientationBox_, orientation == "4" || orientation == "5" ? "4" : "3");
+    }
+    if (options.count("print-color-mode")) selectData(colorBox_, optionOf(options, "print-color-mode"));
+    if (options.count("print-quality")) selectData(qualityBox_, optionOf(options, "print-quality"));
+  };
+  show(currentPrintSettings(*details_).options);
+  if (start_ && start_->printerName == printer.name) show(start_->options);
+  buttons_->button(QDialogButtonBox::Ok)->setEnabled(true);
+}
+
+std::string PrinterDialog::selectedPrinter() const {
+  return details_ ? printerBox_->currentData().toString().toStdString() : std::string();
+}
+
+std::optional<Paper> PrinterDialog::selectedPaper() const {
+  const int index = paperBox_->currentIndex();
+  if (!details_ || index < 0 || index >= static_cast<int>(details_->papers.size())) return std::nullopt;
+  return details_->papers[index];
+}
+
+PrintSettings PrinterDialog::settings() const {
+  PrintSettings out;
+  out.printerName = selectedPrinter();
+  if (const auto paper = selectedPaper()) out.options["media"] = paper->key;
+  out.options["orientation-requested"] = orientationBox_->currentData().toString().toStdString();
+  if (colorBox_->currentIndex() >= 0) out.options["print-color-mode"] = colorBox_->currentData().toString().toStdString();
+  if (qualityBox_->currentIndex() >= 0) out.options["print-quality"] = qualityBox_->currentData().toString().toStdString();
+  return out;
+}
+
+}  // namespace host::platform

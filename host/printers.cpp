@@ -1,0 +1,71 @@
+#include "host/printers.h"
+
+namespace host {
+namespace {
+
+// Every printer answers these three; its real papers come from the capabilities query.
+engine::Value fixedPaperNames() { return engine::ValueList{"A4", "Letter", "4x6"}; }
+
+engine::Value printerValue(const std::string& name, bool isDefault, bool isOnline, const std::string& description) {
+  return engine::ValueMap{{"name", name},
+                          {"displayName", name},
+                          {"isDefault", isDefault},
+                          {"isOnline", isOnline},
+                          {"description", description},
+                          {"supportedPaperSizes", fixedPaperNames()}};
+}
+
+}  // namespace
+
+engine::Value paperValue(const platform::Paper& paper) {
+  return engine::ValueMap{{"id", paper.id},
+                          {"name", paper.name},
+                          {"width", static_cast<int32_t>(paper.widthMm())},
+                          {"height", static_cast<int32_t>(paper.lengthMm())},
+                          {"isDefault", false}};
+}
+
+void handleGetPrinters(HostContext&, const engine::Value&, std::unique_ptr<engine::MethodResult> result) {
+  engine::ValueList list;
+  for (const auto& printer : platform::PrintSystem().printers())
+    list.push_back(printerValue(printer.name, printer.isDefault, printer.isOnline, printer.description));
+  result->success(std::move(list));
+}
+
+void handleGetDefaultPrinter(HostContext&, const engine::Value&, std::unique_ptr<engine::MethodResult> result) {
+  const auto name = platform::PrintSystem().defaultPrinter();
+  if (!name) {
+    result->success();
+    return;
+  }
+  result->success(printerValue(*name, true, true, "Default system printer"));
+}
+
+void handleGetPrinterCapabilities(HostContext&, const engine::Value& args,
+                                  std::unique_ptr<engine::MethodResult> result) {
+  const engine::Value* name = args.find("printerName");
+  if (!name || !name->is<std::string>() || name->getIf<std::string>()->empty()) {
+    result->error("INVALID_ARGUMENTS", std::string("Printer name is required"));
+    return;
+  }
+  platform::PrinterLookup lookup;
+  const auto details = platform::PrintSystem().details(*name->getIf<std::string>(), &lookup);
+  if (!details) {
+    result->error("PRINTER_ERROR", std::string(lookup == platform::PrinterLookup::NoSuchPrinter
+                                                   ? "Failed to open printer"
+                                                   : "Failed to get DEVMODE"));
+    return;
+  }
+  if (details->papers.empty()) {
+    result->error("PRINTER_ERROR", std::string("No paper sizes available"));
+    return;
+  }
+  engine::ValueList papers;
+  for (const auto& paper : details->papers) {
+    if (paper.widthMm() <= 0 || paper.lengthMm() <= 0) continue;
+    papers.push_back(paperValue(paper));
+  }
+  result->success(engine::ValueMap{{"supportedPaperSizes", std::move(papers)}});
+}
+
+}  // namespace host

@@ -1,0 +1,24 @@
+// The read-only printer queries of `printing_channel`: the printer list, the
+// default printer and one printer's papers.
+#pragma once
+
+#include <memory>
+
+#include "engine/channel_value.h"
+#include "engine/method_channel.h"
+#include "host/host_context.h"
+#include "host/platform/print_system.h"
+
+namespace host {
+
+// The paper map of the capabilities reply.
+engine::Value paperValue(const platform::Paper& paper);
+
+// getPrintersWindows and getAvailablePrinters.
+void handleGetPrinters(HostContext& ctx, const engine::Value& args, std::unique_ptr<engine::MethodResult> result);
+void handleGetDefaultPrinter(HostContext& ctx, const engine::Value& args,
+                             std::unique_ptr<engine::MethodResult> result);
+void handleGetPrinterCapabilities(HostContext& ctx, const engine::Value& args,
+                                  std::unique_ptr<engine::MethodResult> result);
+
+}  // namespace host

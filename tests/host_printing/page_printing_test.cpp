@@ -1,0 +1,234 @@
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "host/platform/print_settings_blob.h"
+#include "host/platform/print_system.h"
+#include "tests/host_printing/printing_test_support.h"
+
+using engine::Value;
+using engine::ValueList;
+using engine::ValueMap;
+
+namespace {
+
+// Left third red, the rest blue: shows where a picture's left edge went.
+void redLeftThird(QImage& picture) {
+  QPainter p(&picture);
+  p.fillRect(0, 0, picture.width() / 3, picture.height(), Qt::red);
+}
+
+bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+bool isBlue(QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; }
+
+}  // namespace
+
+class PagePrintingTest : public CupsTest {
+ protected:
+  void SetUp() override {
+    CupsTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(cups.addPrinter("Photo"));
+  }
+
+  // Prints and waits for the job; the PDF the printer received, or "" when no job came.
+  std::string print(const ValueMap& args, engine::MethodResponse* reply = nullptr) {
+    const int before = cups.lastJobId();
+    const auto r = call("printWithLayoutWindows", args);
+    if (reply) *reply = r;
+    EXPECT_TRUE(r.isSuccess()) << r.code << " " << r.message.value_or("");
+    if (!r.isSuccess()) return {};
+    EXPECT_EQ(r.result, Value(true));
+    const int job = cups.lastJobId();
+    EXPECT_EQ(cups.jobsSince("Photo", before), 1) << "one job per print";
+    EXPECT_TRUE(cups.waitForJob(job));
+    EXPECT_EQ(cups.jobTitle(job), "Stickora Print");
+    return cups.outputFile("Photo").string();
+  }
+
+  std::string picture(const char* name, QSize size, QColor fill, const std::function<void(QImage&)>& paint = {}) {
+    return writePicture(dir.filePath(QString::fromUtf8(name)), size, fill, paint);
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(PagePrintingTest, ArgumentErrorsAreAnsweredAtOnce) {
+  struct Case {
+    Value args;
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {Value(ValueList{"a.jpg"}), "INVALID_ARGUMENTS", "Expected map of arguments"},
+      {Value(ValueMap{}), "INVALID_ARGUMENTS", "Missing imagePaths"},
+      {Value(ValueMap{{"imagePaths", "a.jpg"}}), "INVALID_ARGUMENTS", "Missing imagePaths"},
+      {Value(ValueMap{{"imagePaths", ValueList{}}}), "NO_IMAGES", "No images to print"},
+      {Value(ValueMap{{"imagePaths", ValueList{1, 2.5, Value()}}}), "NO_VALID_PATHS", "No valid file paths"},
+  };
+  const int before = cups.lastJobId();
+  for (const auto& c : cases) {
+    const auto r = call("printWithLayoutWindows", c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_TRUE(r.details.isNull());
+  }
+  EXPECT_EQ(cups.lastJobId(), before);
+}
+
+TEST_F(PagePrintingTest, WithoutAnyDefaultPrinterThereIsNoPrinter) {
+  const auto page = picture("p.png", {300, 400}, Qt::gray);
+  const auto r = call("printWithLayoutWindows", ValueMap{{"imagePaths", ValueList{page}}});
+  EXPECT_EQ(r.code, "NO_PRINTER");
+  EXPECT_EQ(r.message, "No printer selected and no default printer configured");
+}
+
+TEST_F(PagePrintingTest, AnUnknownPrinterFails) {
+  const auto page = picture("p.png", {300, 400}, Qt::gray);
+  const auto r = call("printWithLayoutWindows", ValueMap{{"imagePaths", ValueList{page}}, {"printerName", "Nowhere"}});
+  EXPECT_EQ(r.code, "PRINT_FAILED");
+  EXPECT_EQ(r.message, "Failed to create printer DC");
+}
+
+TEST_F(PagePrintingTest, ThreePagesBecomeOneJobOfThreeSheets) {
+  ValueList pages;
+  for (const char* name : {"page 1.jpg", "page 2.jpg", "page 3.jpg"}) {
+    const std::string path = picture(name, {600, 800}, Qt::darkGreen);
+    pages.emplace_back(path);
+  }
+  const auto pdf = print(ValueMap{{"imagePaths", pages},
+                                  {"printerName", "Photo"},
+                                  {"paperSize", ValueMap{{"width", 210}, {"height", 297}, {"id", "x"}}},
+                                  {"rows", 1},
+                                  {"columns", 1},
+                                  {"copies", 1}});
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(pdfPageCount(pdf), 3);
+  for (int page = 1; page <= 3; ++page) {
+    const QSizeF size = pdfPageSize(pdf, page);
+    EXPECT_NEAR(size.width(), 595, 1) << page;  // A4 portrait
+    EXPECT_NEAR(size.height(), 842, 1) << page;
+  }
+  // The named printer became the user's default on the way.
+  EXPECT_EQ(host::platform::PrintSystem().defaultPrinter(), "Photo");
+}
+
+TEST_F(PagePrintingTest, ThePictureFillsThePrintableArea) {
+  // 4:5 is narrower than A4's printable area: the width is filled, the height centred.
+  const auto pdf = print(ValueMap{{"imagePaths", ValueList{picture("p.png", {800, 1000}, Qt::black)}},
+                                  {"printerName", "Photo"},
+                                  {"paperSize", ValueMap{{"width", 210}, {"height", 297}}}});
+  ASSERT_FALSE(pdf.empty());
+  const QImage page = renderPdfPage(pdf, 1, 72);
+  saveForReview(page, "printed_a4_fill.png");
+  ASSERT_EQ(page.size(), QSize(595, 842));
+  const QRect ink = inkBounds(page);
+  // The fixture's A4 leaves 5 mm (14.17 pt) at the left and 4.94 mm at the right.
+  EXPECT_NEAR(ink.left(), 14.17, 1.5);
+  EXPECT_NEAR(ink.right() + 1, 581, 1.5);
+  const double height = (581 - 14.17) * 1000 / 800;
+  EXPECT_NEAR(ink.height(), height, 2);
+  EXPECT_NEAR(ink.center().y(), (14.17 + 828) / 2, 2);  // centred on the printable area
+}
+
+TEST_F(PagePrintingTest, ALandscapePageIsTurnedOntoAPortraitSheet) {
+  const auto pdf = print(ValueMap{{"imagePaths", ValueList{picture("wide.png", {900, 600}, Qt::blue, redLeftThird)}},
+                                  {"printerName", "Photo"},
+                                  {"paperSize", ValueMap{{"width", 102}, {"height", 152}}}});
+  ASSERT_FALSE(pdf.empty());
+  const QSizeF size = pdfPageSize(pdf, 1);
+  EXPECT_NEAR(size.width(), 288, 1);  // 4 x 6 inches
+  EXPECT_NEAR(size.height(), 432, 1);
+  const QImage page = renderPdfPage(pdf, 1, 72);
+  saveForReview(page, "printed_landscape_page_on_4x6.png");
+  const QRect ink = inkBounds(page);
+  // Borderless 4x6: the turned picture (600 x 900) fills the whole width, and a
+  // quarter turn clockwise brings its left edge to the top.
+  EXPECT_NEAR(ink.width(), page.width(), 1.5);
+  EXPECT_TRUE(isRed(page.pixel(page.width() / 2, ink.top() + 10)));
+  EXPECT_TRUE(isBlue(page.pixel(page.width() / 2, ink.bottom() - 10)));
+}
+
+TEST_F(PagePrintingTest, ALandscapeSheetIsDrawnTurnedOnTheMedium) {
+  // Paper 297 x 210 is A4 lying down: the PDF page stays the A4 sheet as fed,
+  // with the landscape page drawn a quarter turn anticlockwise onto it.
+  const auto pdf = print(ValueMap{{"imagePaths", ValueList{picture("wide.png", {900, 600}, Qt::blue, redLeftThird)}},
+                                  {"printerName", "Photo"},
+                                  {"paperSize", ValueMap{{"width", 297}, {"height", 210}}}});
+  ASSERT_FALSE(pdf.empty());
+  const QSizeF size = pdfPageSize(pdf, 1);
+  EXPECT_NEAR(size.width(), 595, 1);
+  EXPECT_NEAR(size.height(), 842, 1);
+  const QImage page = renderPdfPage(pdf, 1, 72);
+  saveForReview(page, "printed_landscape_sheet_a4.png");
+  const QRect ink = inkBounds(page);
+  EXPECT_GT(ink.height(), ink.width());
+  EXPECT_TRUE(isRed(page.pixel(page.width() / 2, ink.bottom() - 10)));  // its left edge at the bottom
+  EXPECT_TRUE(isBlue(page.pixel(page.width() / 2, ink.top() + 10)));
+}
+
+TEST_F(PagePrintingTest, GammaLightensTheMidTonesOnly) {
+  const auto grey = picture("grey.png", {400, 500}, QColor(128, 128, 128), [](QImage& p) {
+    QPainter(&p).fillRect(0, 0, 400, 50, Qt::black);  // a black band that must stay black
+  });
+  auto sample = [&](double gamma) {
+    const auto pdf = print(ValueMap{{"imagePaths", ValueList{grey}}, {"printerName", "Photo"}, {"gammaFactor", gamma}});
+    const QImage page = renderPdfPage(pdf, 1, 36);
+    const QRect ink = inkBounds(page);
+    return std::make_pair(page.pixel(ink.center()), page.pixel(ink.center().x(), ink.top() + 2));
+  };
+  const auto [plainMid, plainBlack] = sample(1.0);
+  const auto [liftedMid, liftedBlack] = sample(1.5);
+  EXPECT_NEAR(qGreen(plainMid), 128, 3);
+  EXPECT_NEAR(qGreen(liftedMid), 161, 3);  // 255 x (128/255)^(1/1.5), rounded
+  EXPECT_NEAR(qRed(liftedMid), qBlue(liftedMid), 2);
+  EXPECT_LT(qGreen(plainBlack), 10);
+  EXPECT_LT(qGreen(liftedBlack), 10);
+}
+
+TEST_F(PagePrintingTest, APageThatCannotBeReadFailsTheWholePrint) {
+  const auto good = picture("good.png", {300, 400}, Qt::gray);
+  const std::string missing = dir.filePath("missing.jpg").toStdString();
+  const int before = cups.lastJobId();
+  auto r = call("printWithLayoutWindows", ValueMap{{"imagePaths", ValueList{missing, good}}, {"printerName", "Photo"}});
+  EXPECT_EQ(r.code, "PRINT_FAILED");
+  EXPECT_EQ(r.message, "Failed to load page image: " + missing);
+  r = call("printWithLayoutWindows", ValueMap{{"imagePaths", ValueList{missing}}, {"printerName", "Photo"}});
+  EXPECT_EQ(r.code, "PRINT_FAILED");
+  EXPECT_EQ(r.message, "Failed to print any pages");
+  EXPECT_EQ(cups.lastJobId(), before) << "no job for a print that could not be whole";
+}
+
+TEST_F(PagePrintingTest, StoredSettingsOfThisPrinterApplyAndOthersAreIgnored) {
+  const auto page = picture("p.png", {300, 400}, Qt::gray);
+  auto settingsFor = [](const std::string& printer) {
+    return engine::Bytes(host::platform::encodePrintSettings(
+        {printer, {{"media", "iso_a4_210x297mm"}, {"print-color-mode", "monochrome"}, {"print-quality", "5"}}}));
+  };
+  auto quality = [] { return host::platform::PrintSystem().details("Photo")->options["print-quality"]; };
+
+  print(ValueMap{{"imagePaths", ValueList{page}},
+                 {"printerName", "Photo"},
+                 {"paperSize", ValueMap{{"width", 102}, {"height", 152}}},
+                 {"devmodeBytes", settingsFor("Photo")}});
+  EXPECT_EQ(quality(), "5");
+  EXPECT_NEAR(pdfPageSize(cups.outputFile("Photo").string(), 1).width(), 288, 1);  // the size wins over the blob's A4
+
+  cups.resetUserDefaults();
+  for (const engine::Bytes& bytes : {settingsFor("Office"), engine::Bytes{1, 2, 3}}) {
+    print(ValueMap{{"imagePaths", ValueList{page}},
+                   {"printerName", "Photo"},
+                   {"paperSize", ValueMap{{"width", 102}, {"height", 152}}},
+                   {"devmodeBytes", bytes}});
+    EXPECT_EQ(quality(), "");  // nothing of the blob reached the user's settings
+  }
+}
+
+TEST_F(PagePrintingTest, WithoutPaperSizeTheUsersPaperIsUsedUntouched) {
+  ASSERT_TRUE(cups.setServerDefault("Photo"));
+  ASSERT_TRUE(host::platform::PrintSystem().storeOptions("Photo", {{"media", "na_letter_8.5x11in"}}));
+  const auto pdf = print(ValueMap{{"imagePaths", ValueList{picture("p.png", {300, 400}, Qt::gray)}},
+                                  {"printerName", ""}});
+  ASSERT_FALSE(pdf.empty());
+  const QSizeF size = pdfPageSize(pdf, 1);
+  EXPECT_NEAR(size.width(), 612, 1);
+  EXPECT_NEAR(size.height(), 792, 1);
+}

@@ -1,0 +1,193 @@
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+
+#include "host/platform/print_settings_blob.h"
+#include "host/platform/print_system.h"
+#include "host/platform/printer_dialog.h"
+#include "tests/host_printing/printing_test_support.h"
+#include "tests/support/test_util.h"
+
+using engine::Value;
+using engine::ValueList;
+using engine::ValueMap;
+using host::platform::PrintSystem;
+
+namespace {
+
+QComboBox* box(QDialog& dialog, const char* name) { return dialog.findChild<QComboBox*>(QString::fromUtf8(name)); }
+
+QStringList items(QComboBox* combo) {
+  QStringList out;
+  for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+  return out;
+}
+
+void choose(QComboBox* combo, const QString& data) {
+  const int index = combo->findData(data);
+  ASSERT_GE(index, 0) << data.toStdString();
+  combo->setCurrentIndex(index);
+}
+
+void saveScreenshot(QDialog& dialog, const QString& name) {
+  dialog.adjustSize();
+  saveForReview(dialog.grab().toImage(), name);
+}
+
+std::string userOption(const std::string& printer, const std::string& key) {
+  return PrintSystem().details(printer)->options[key];
+}
+
+}  // namespace
+
+class PrinterDialogTest : public CupsTest {
+ protected:
+  void SetUp() override {
+    CupsTest::SetUp();
+    ASSERT_TRUE(cups.addPrinter("Office", "Office laser"));
+    ASSERT_TRUE(cups.addPrinter("Photo", "Photo printer"));
+    ASSERT_TRUE(cups.setServerDefault("Office"));
+    ASSERT_TRUE(cups.setOffline("Office"));
+  }
+};
+
+TEST_F(PrinterDialogTest, ChoosingAPrinterAnswersItsNameAndSettings) {
+  bool shown = false;
+  host.ctx.runDialog = [&](QDialog& dialog) {
+    shown = true;
+    EXPECT_EQ(items(box(dialog, "printer")), (QStringList{"Office", "Photo"}));
+    EXPECT_EQ(box(dialog, "printer")->currentText(), "Office");  // the default printer first
+    EXPECT_TRUE(dialog.findChild<QLabel*>("status")->text().contains("Offline"));
+    EXPECT_EQ(box(dialog, "paper")->count(), 4);
+    EXPECT_EQ(box(dialog, "paper")->currentData().toString(), "iso_a4_210x297mm");  // the printer's default paper
+    EXPECT_TRUE(items(box(dialog, "paper")).contains("US Letter (216 × 279 mm)"));
+    EXPECT_EQ(items(box(dialog, "quality")), (QStringList{"Draft", "Normal", "High"}));
+    choose(box(dialog, "printer"), "Photo");
+    choose(box(dialog, "paper"), "na_letter_8.5x11in");
+    choose(box(dialog, "orientation"), "4");
+    choose(box(dialog, "colour"), "monochrome");
+    choose(box(dialog, "quality"), "5");
+    saveScreenshot(dialog, "printer_dialog.png");
+    return static_cast<int>(QDialog::Accepted);
+  };
+  const auto r = call("pickPrinterAndPaperWindows", ValueMap{{"ignored", true}});
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(r.isSuccess());
+  EXPECT_EQ(mapOf(r).at("printerName"), Value("Photo"));
+  EXPECT_EQ(mapOf(r).at("printerDisplayName"), Value("Photo"));
+  const auto settings = host::platform::decodePrintSettings(*mapOf(r).at("devmodeBytes").getIf<engine::Bytes>());
+  ASSERT_TRUE(settings);
+  const std::map<std::string, std::string> expected = {{"media", "na_letter_8.5x11in"},
+                                                       {"orientation-requested", "4"},
+                                                       {"print-color-mode", "monochrome"},
+                                                       {"print-quality", "5"}};
+  EXPECT_EQ(settings->printerName, "Photo");
+  EXPECT_EQ(settings->options, expected);
+  // They became the user's settings of that printer; the default printer stayed.
+  EXPECT_EQ(userOption("Photo", "media"), "na_letter_8.5x11in");
+  EXPECT_EQ(userOption("Photo", "print-quality"), "5");
+  EXPECT_EQ(PrintSystem().defaultPrinter(), "Office");
+}
+
+TEST_F(PrinterDialogTest, CancellingAnswersNullAndChangesNothing) {
+  host.ctx.runDialog = [](QDialog& dialog) {
+    box(dialog, "paper")->setCurrentIndex(0);
+    return static_cast<int>(QDialog::Rejected);
+  };
+  const auto r = call("pickPrinterAndPaperWindows");
+  ASSERT_TRUE(r.isSuccess());
+  EXPECT_TRUE(r.result.isNull());
+  EXPECT_EQ(userOption("Office", "media"), "");
+  const auto p = call("pickPaperSizeWindows", "Photo");
+  ASSERT_TRUE(p.isSuccess());
+  EXPECT_TRUE(p.result.isNull());
+  EXPECT_EQ(userOption("Photo", "media"), "");
+}
+
+TEST_F(PrinterDialogTest, WithoutPrintersNothingCanBeChosen) {
+  ASSERT_TRUE(cups.removeAllPrinters());
+  host.ctx.runDialog = [](QDialog& dialog) {
+    EXPECT_EQ(box(dialog, "printer")->count(), 0);
+    // Even a forced accept names no printer.
+    return static_cast<int>(QDialog::Accepted);
+  };
+  const auto r = call("pickPrinterAndPaperWindows");
+  ASSERT_TRUE(r.isSuccess());
+  EXPECT_TRUE(r.result.isNull());
+}
+
+TEST_F(PrinterDialogTest, PrinterSettingsStartFromTheCallersBlobAndAnswerThePaper) {
+  const auto start = host::platform::encodePrintSettings(
+      {"Photo", {{"media", "na_index-4x6_4x6in_borderless"}, {"orientation-requested", "4"}}});
+  host.ctx.runDialog = [](QDialog& dialog) {
+    EXPECT_FALSE(box(dialog, "printer")->isEnabled());
+    EXPECT_EQ(items(box(dialog, "printer")), QStringList{"Photo"});
+    EXPECT_EQ(box(dialog, "paper")->currentData().toString(), "na_index-4x6_4x6in_borderless");
+    EXPECT_EQ(box(dialog, "orientation")->currentData().toString(), "4");
+    saveScreenshot(dialog, "printer_settings_dialog.png");
+    choose(box(dialog, "paper"), "na_index-4x6-ext_6x8in");
+    return static_cast<int>(QDialog::Accepted);
+  };
+  const auto r = call("pickPaperSizeWindows", ValueMap{{"printerName", "Photo"}, {"devmodeBytes", engine::Bytes(start)}});
+  ASSERT_TRUE(r.isSuccess()) << r.code;
+  const auto& m = mapOf(r);
+  EXPECT_EQ(m.at("id"), Value("na_index-4x6-ext_6x8in"));
+  EXPECT_EQ(m.at("name"), Value("6 x 8″"));
+  EXPECT_EQ(m.at("width"), Value(int32_t(152)));
+  EXPECT_EQ(m.at("height"), Value(int32_t(203)));
+  const auto settings = host::platform::decodePrintSettings(*m.at("devmodeBytes").getIf<engine::Bytes>());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->options.at("media"), "na_index-4x6-ext_6x8in");
+  const std::string debug = *m.at("debugInfo").asString();
+  EXPECT_EQ(debug.rfind("inputBytes=" + std::to_string(start.size()) + " dmSize=", 0), 0u) << debug;
+  EXPECT_NE(debug.find(" mergeSource=caller_settings dialogRet=1 bytesChanged="), std::string::npos) << debug;
+  EXPECT_NE(debug.find(" setPrinterRet=1 setPrinterErr=0"), std::string::npos) << debug;
+  EXPECT_EQ(userOption("Photo", "media"), "na_index-4x6-ext_6x8in");
+  EXPECT_EQ(PrintSystem().defaultPrinter(), "Office");
+}
+
+TEST_F(PrinterDialogTest, PrinterSettingsIgnoreABlobThatIsNotForThisPrinter) {
+  ASSERT_TRUE(PrintSystem().storeOptions("Photo", {{"media", "na_letter_8.5x11in"}}));
+  for (const auto& bytes : {host::platform::encodePrintSettings({"Office", {{"media", "iso_a4_210x297mm"}}}),
+                            std::vector<uint8_t>{'S', 'K', 'P', 'S', 1, 0}}) {
+    std::string paperShown;
+    host.ctx.runDialog = [&](QDialog& dialog) {
+      paperShown = box(dialog, "paper")->currentData().toString().toStdString();
+      return static_cast<int>(QDialog::Accepted);
+    };
+    const auto r = call("pickPaperSizeWindows", ValueMap{{"printerName", "Photo"}, {"devmodeBytes", engine::Bytes(bytes)}});
+    ASSERT_TRUE(r.isSuccess());
+    EXPECT_EQ(paperShown, "na_letter_8.5x11in");  // the printer's own setting
+    const std::string debug = *mapOf(r).at("debugInfo").asString();
+    EXPECT_NE(debug.find("mergeSource=system_default"), std::string::npos) << debug;
+    EXPECT_NE(debug.find("bytesChanged=0"), std::string::npos) << debug;  // confirmed unchanged
+  }
+}
+
+TEST_F(PrinterDialogTest, PrinterSettingsErrors) {
+  struct Case {
+    Value args;
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {Value(12), "INVALID_ARGUMENTS", "Expected printer name or map"},
+      {Value(ValueList{"Photo"}), "INVALID_ARGUMENTS", "Expected printer name or map"},
+      {Value(""), "INVALID_ARGUMENTS", "Empty printer name"},
+      {Value(ValueMap{}), "INVALID_ARGUMENTS", "Missing printerName"},
+      {Value(ValueMap{{"printerName", ""}}), "INVALID_ARGUMENTS", "printerName must be a non-empty string"},
+      {Value(ValueMap{{"printerName", 5}}), "INVALID_ARGUMENTS", "printerName must be a non-empty string"},
+      {Value("Nowhere"), "PRINTER_ERROR", "Failed to open printer"},
+  };
+  bool shown = false;
+  host.ctx.runDialog = [&](QDialog&) {
+    shown = true;
+    return static_cast<int>(QDialog::Rejected);
+  };
+  for (const auto& c : cases) {
+    const auto r = call("pickPaperSizeWindows", c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.message, c.message);
+  }
+  EXPECT_FALSE(shown);
+}

@@ -1,0 +1,101 @@
+#include <set>
+#include <tuple>
+
+#include "tests/host_printing/printing_test_support.h"
+
+using engine::Value;
+using engine::ValueList;
+using engine::ValueMap;
+
+namespace {
+
+const Value kFixedPapers = ValueList{"A4", "Letter", "4x6"};
+
+Value printer(const std::string& name, bool isDefault, bool isOnline, const std::string& description) {
+  return ValueMap{{"name", name},           {"displayName", name},        {"isDefault", isDefault},
+                  {"isOnline", isOnline},   {"description", description}, {"supportedPaperSizes", kFixedPapers}};
+}
+
+}  // namespace
+
+class PrintersTest : public CupsTest {};
+
+TEST_F(PrintersTest, NoPrinterMeansAnEmptyListAndNoDefault) {
+  for (const char* method : {"getPrintersWindows", "getAvailablePrinters"}) {
+    const auto r = call(method);
+    ASSERT_TRUE(r.isSuccess()) << method;
+    EXPECT_EQ(r.result, Value(ValueList{})) << method;
+  }
+  const auto d = call("getDefaultPrinterWindows", ValueMap{{"ignored", 1}});
+  ASSERT_TRUE(d.isSuccess());
+  EXPECT_TRUE(d.result.isNull());
+}
+
+TEST_F(PrintersTest, OnePrinterThatIsTheDefault) {
+  ASSERT_TRUE(cups.addPrinter("Photo", "Photo printer in the shop"));
+  ASSERT_TRUE(cups.setServerDefault("Photo"));
+  const auto list = call("getPrintersWindows");
+  ASSERT_TRUE(list.isSuccess());
+  EXPECT_EQ(list.result, Value(ValueList{printer("Photo", true, true, "Photo printer in the shop")}));
+  EXPECT_EQ(call("getAvailablePrinters", 42).result, list.result);
+  EXPECT_EQ(call("getDefaultPrinterWindows").result, printer("Photo", true, true, "Default system printer"));
+}
+
+TEST_F(PrintersTest, TwoPrintersOneOfThemOffline) {
+  ASSERT_TRUE(cups.addPrinter("Office"));
+  ASSERT_TRUE(cups.addPrinter("Photo", "Photo printer"));
+  ASSERT_TRUE(cups.setServerDefault("Office"));
+  ASSERT_TRUE(cups.setOffline("Photo"));
+  const auto list = call("getPrintersWindows");
+  ASSERT_TRUE(list.isSuccess());
+  // CUPS sets the queue name as the description when none is given.
+  EXPECT_EQ(list.result, Value(ValueList{printer("Office", true, true, "Office"),
+                                         printer("Photo", false, false, "Photo printer")}));
+  EXPECT_EQ(mapOf(call("getDefaultPrinterWindows")).at("name"), Value("Office"));
+}
+
+TEST_F(PrintersTest, APausedPrinterIsStillOnline) {
+  ASSERT_TRUE(cups.addPrinter("Photo"));
+  ASSERT_TRUE(cups.pause("Photo"));
+  const auto list = call("getPrintersWindows");
+  ASSERT_EQ(list.result.getIf<ValueList>()->size(), 1u);
+  EXPECT_EQ(list.result.getIf<ValueList>()->front().find("isOnline")->asBool(), true);
+  // No default at all: neither the server nor the user named one.
+  EXPECT_EQ(list.result.getIf<ValueList>()->front().find("isDefault")->asBool(), false);
+  EXPECT_TRUE(call("getDefaultPrinterWindows").result.isNull());
+}
+
+TEST_F(PrintersTest, CapabilitiesListThePapersInMillimetres) {
+  ASSERT_TRUE(cups.addPrinter("Photo"));
+  const auto r = call("getPrinterCapabilitiesWindows", ValueMap{{"printerName", "Photo"}});
+  ASSERT_TRUE(r.isSuccess()) << r.code << " " << r.message.value_or("");
+  ASSERT_EQ(mapOf(r).size(), 1u);
+  std::set<std::tuple<std::string, std::string, int, int, bool>> papers;
+  for (const auto& p : *mapOf(r).at("supportedPaperSizes").getIf<ValueList>()) {
+    ASSERT_TRUE(p.find("width")->is<int32_t>());
+    papers.emplace(*p.find("id")->asString(), *p.find("name")->asString(), *p.find("width")->asInt32(),
+                   *p.find("height")->asInt32(), *p.find("isDefault")->asBool());
+  }
+  // A4 comes from the PPD as 595 x 842 points (209.90 x 297.04 mm): rounded, not cut, to 210.
+  const std::set<std::tuple<std::string, std::string, int, int, bool>> expected = {
+      {"iso_a4_210x297mm", "A4", 210, 297, false},
+      {"na_letter_8.5x11in", "US Letter", 216, 279, false},
+      {"na_index-4x6_4x6in", "4 x 6″ (Borderless)", 102, 152, false},
+      {"na_index-4x6-ext_6x8in", "6 x 8″", 152, 203, false},
+  };
+  EXPECT_EQ(papers, expected);
+}
+
+TEST_F(PrintersTest, CapabilitiesErrors) {
+  ASSERT_TRUE(cups.addPrinter("Photo"));
+  for (const Value& arg : {Value(), Value(ValueList{"Photo"}), Value(ValueMap{}), Value(ValueMap{{"printerName", ""}}),
+                           Value(ValueMap{{"printerName", 7}})}) {
+    const auto r = call("getPrinterCapabilitiesWindows", arg);
+    EXPECT_EQ(r.code, "INVALID_ARGUMENTS");
+    EXPECT_EQ(r.message, "Printer name is required");
+    EXPECT_TRUE(r.details.isNull());
+  }
+  const auto r = call("getPrinterCapabilitiesWindows", ValueMap{{"printerName", "Nowhere"}});
+  EXPECT_EQ(r.code, "PRINTER_ERROR");
+  EXPECT_EQ(r.message, "Failed to open printer");
+}
