@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <iostream>
 
+#include "base/face/blazeface_detector.h"
+#include "host/face_rects_channel.h"
 #include "host/platform/desktop_color_scheme.h"
 #include "host/platform/user_settings.h"
 #include "host/printing_channel.h"
@@ -65,7 +67,8 @@ void HostWindow::setupChannels() {
   printingChannel_ = setupPrintingChannel(messenger, context_);
   thumbnailChannel_ = std::make_unique<engine::MethodChannel>(messenger, "thumbnail_channel");
   mediaInfoChannel_ = std::make_unique<engine::MethodChannel>(messenger, "media_info_channel");
-  faceRectsChannel_ = std::make_unique<engine::MethodChannel>(messenger, "face_rects_channel");
+  // Set up last; the model lies beside the executable and loads on the first call.
+  faceRectsChannel_ = std::make_unique<FaceRectsChannel>(messenger, face::defaultModelPath());
 }
 
 void HostWindow::changeEvent(QEvent* event) {

@@ -14,6 +14,7 @@ namespace host {
 namespace platform {
 class UserSettings;
 }
+class FaceRectsChannel;
 
 class HostWindow : public QMainWindow {
   Q_OBJECT
@@ -44,7 +45,7 @@ class HostWindow : public QMainWindow {
   std::unique_ptr<engine::MethodChannel> printingChannel_;
   std::unique_ptr<engine::MethodChannel> thumbnailChannel_;
   std::unique_ptr<engine::MethodChannel> mediaInfoChannel_;
-  std::unique_ptr<engine::MethodChannel> faceRectsChannel_;
+  std::unique_ptr<FaceRectsChannel> faceRectsChannel_;
 };
 
 }  // namespace host

@@ -11,7 +11,7 @@ packages=(
   # UI toolkit, pictures, SVG, async
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev libxcb1-dev
   # libraries
-  nlohmann-json3-dev libcups2-dev libexiv2-dev libheif-dev libstb-dev libopencv-dev
+  nlohmann-json3-dev libcups2-dev libexiv2-dev libheif-dev libstb-dev libopencv-dev libjpeg-dev
   # fonts with Hebrew for the offscreen screens
   fonts-dejavu-core
   # opening files and folders with the desktop's default programs
@@ -48,3 +48,6 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
+
+# Models and test pictures that are never committed (the build fetches them too).
+"$here/scripts/fetch_data.sh" "$build"
