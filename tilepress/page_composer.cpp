@@ -1,0 +1,298 @@
+#include "tilepress/page_composer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "tilepress/cell_effects.h"
+#include "tilepress/diagnostics.h"
+#include "tilepress/picture_codec.h"
+
+namespace tilepress {
+
+namespace {
+
+class Stopwatch {
+ public:
+  // Whole milliseconds (truncated) since construction or the last call.
+  std::int64_t lap() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+    start_ = now;
+    return ms;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+const char* flag(bool b) { return b ? "1" : "0"; }
+
+// The size that covers the content area: the photo scaled by the larger of
+// the two side ratios.
+std::pair<int, int> coverSize(int w, int h, int contentWidth, int contentHeight) {
+  const double s = std::max(contentHeight / static_cast<double>(h), contentWidth / static_cast<double>(w));
+  // s × w can land just below the content width (909 / 300 × 300 is
+  // 908.99…): truncated, the photo would leave a white line at the cell's
+  // edge, so no side ends up shorter than the content area.
+  const double tw = std::max<double>(contentWidth, std::trunc(s * w));
+  const double th = std::max<double>(contentHeight, std::trunc(s * h));
+  // A target past kMaxPixels cannot be allocated: the photo keeps its size.
+  if (tw * th > static_cast<double>(kMaxPixels)) return {0, 0};
+  return {static_cast<int>(tw), static_cast<int>(th)};
+}
+
+bool wantsTransform(const EffectSettings& e) { return e.scale != 1.0f || e.offsetX != 0.0f || e.offsetY != 0.0f; }
+
+void placePhoto(PageImage& canvas, const PageImage& photo, std::int64_t x0, std::int64_t y0, int contentWidth,
+                int contentHeight) {
+  const int w = photo.width(), h = photo.height();
+  const std::int64_t x = std::max<std::int64_t>(0, x0 + (contentWidth - w) / 2);
+  const std::int64_t y = std::max<std::int64_t>(0, y0 + (contentHeight - h) / 2);
+  if (x + w > canvas.width()) return;
+  const auto rowBytes = static_cast<std::size_t>(w) * 4;
+  for (int row = 0; row < h && y + row < canvas.height(); ++row) {
+    std::memcpy(canvas.pixel(static_cast<int>(x), static_cast<int>(y + row)), photo.pixel(0, row), rowBytes);
+  }
+}
+
+void coverWithFrame(PageImage& canvas, const PageImage& frame, std::int64_t x0, std::int64_t y0, int contentWidth,
+                    int contentHeight) {
+  const int fw = frame.width(), fh = frame.height();
+  const int ox = std::max(0, (fw - contentWidth) / 2), oy = std::max(0, (fh - contentHeight) / 2);
+  const int spanW = std::min(fw, contentWidth), spanH = std::min(fh, contentHeight);
+  for (int row = 0; row < spanH; ++row) {
+    const std::int64_t cy = y0 + row;
+    if (cy < 0 || cy >= canvas.height()) continue;
+    for (int col = 0; col < spanW; ++col) {
+      const std::int64_t cx = x0 + col;
+      if (cx < 0 || cx >= canvas.width()) continue;
+      const std::uint8_t* f = frame.pixel(ox + col, oy + row);
+      std::uint8_t* c = canvas.pixel(static_cast<int>(cx), static_cast<int>(cy));
+      const unsigned a = f[3];
+      if (a == 255) {
+        std::memcpy(c, f, 4);
+      } else if (a != 0) {
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<std::uint8_t>((f[k] * a + c[k] * (255 - a)) / 255);
+        c[3] = 255;
+      }
+    }
+  }
+}
+
+void addFrame(PageImage& canvas, const std::string& path, const PageGeometry& g, std::int64_t x0, std::int64_t y0) {
+  auto pending = loadPendingPicture(path);
+  if (!pending) return;
+  // A frame is turned by its own shape, independently of the photo.
+  const int fw = pending->width(), fh = pending->height();
+  pending->turn = (g.cellPortrait && fh < fw) || (g.cellLandscape && fw < fh);
+  const PageImage frame = finishPicture(std::move(*pending), g.contentWidth, g.contentHeight);
+  coverWithFrame(canvas, frame, x0, y0, g.contentWidth, g.contentHeight);
+}
+
+void renderCell(ComposeRun& run, PageImage& canvas, std::int64_t i, std::int64_t x0, std::int64_t y0) {
+  const GridConfig& c = run.config;
+  const PageGeometry& g = run.geometry;
+  const auto index = static_cast<std::size_t>(i);
+  Stopwatch clock;
+  auto pending = loadPendingPicture(c.images[index]);
+  run.loadMs += clock.lap();
+  if (!pending) {
+    // The cell stays white; no progress line counts it.
+    run.cellsDone.fetch_add(1);
+    return;
+  }
+  const int w = pending->width(), h = pending->height();
+  const bool portrait = w < h, landscape = h < w;
+  const bool turned = (g.cellLandscape && portrait) || (g.cellPortrait && landscape);
+  logLine("Tilepress: Image " + std::to_string(i) + " " + std::to_string(w) + "x" + std::to_string(h) +
+          (portrait ? " portrait" : landscape ? " landscape" : " square") + " shouldRotate=" + flag(turned) +
+          " cellPortrait=" + flag(g.cellPortrait) + " cellLandscape=" + flag(g.cellLandscape));
+  pending->turn = turned;
+
+  // Upright, turned and scaled to cover the content area in one step: the
+  // turns are made on the scaled-down photo.
+  const auto [tw, th] = coverSize(pending->width(), pending->height(), g.contentWidth, g.contentHeight);
+  {
+    PageImage photo = finishPicture(std::move(*pending), tw, th);
+    run.resizeMs += clock.lap();
+
+    const EffectSettings* effects = index < c.effects.size() ? &c.effects[index] : nullptr;
+    if (effects && wantsTransform(*effects)) {
+      applyCropTransform(photo, *effects, g.contentWidth, g.contentHeight, turned);
+    } else {
+      centreCrop(photo, g.contentWidth, g.contentHeight);
+    }
+    if (effects) {
+      clock.lap();
+      applyEffects(photo, *effects);
+      run.effectsMs += clock.lap();
+      applyStroke(photo, *effects);
+    }
+    placePhoto(canvas, photo, x0, y0, g.contentWidth, g.contentHeight);
+  }  // the photo is released before the frame is loaded
+
+  if (index < c.frames.size() && !c.frames[index].empty()) addFrame(canvas, c.frames[index], g, x0, y0);
+
+  const std::int64_t done = run.cellsDone.fetch_add(1) + 1;
+  if (done % 10 == 0 || done == run.imageCount) {
+    std::lock_guard lock(run.logLock);
+    logLine("Tilepress: [" + std::to_string(done) + "/" + std::to_string(run.imageCount) + "]");
+  }
+}
+
+void drawCutLines(PageImage& canvas, const GridConfig& c, const PageGeometry& g) {
+  const double dpi = c.dpi > 0 ? c.dpi : (c.pageHeight > 2400 ? 450.0 : 300.0);
+  // Millimetres to inches; clamped to the page so the width stays an int.
+  double width = std::trunc(dpi * c.cutGridWidthMm * 0.03937007874015748);
+  if (!(width >= 3)) width = 3;
+  width = std::min(width, static_cast<double>(std::max(c.pageWidth, c.pageHeight)));
+  const auto lw = static_cast<std::int64_t>(width);
+  const Rgb rgb = colourForName(c.cutGridColor);
+  const std::uint8_t colour[4] = {rgb.red, rgb.green, rgb.blue, 255};
+  auto fill = [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+    left = std::max<std::int64_t>(left, 0);
+    top = std::max<std::int64_t>(top, 0);
+    right = std::min<std::int64_t>(right, canvas.width());
+    bottom = std::min<std::int64_t>(bottom, canvas.height());
+    for (std::int64_t y = top; y < bottom; ++y) {
+      for (std::int64_t x = left; x < right; ++x) {
+        std::memcpy(canvas.pixel(static_cast<int>(x), static_cast<int>(y)), colour, 4);
+      }
+    }
+  };
+  const std::int64_t top = c.marginTop, left = c.marginLeft;
+  for (std::int64_t col = 1; col < c.cols; ++col) {
+    const std::int64_t x = left + col * g.cellWidth - lw / 2;
+    if (x >= canvas.width()) break;  // boundaries only move further right
+    fill(x, top, x + lw, top + g.availableHeight);
+  }
+  for (std::int64_t row = 1; row < c.rows; ++row) {
+    const std::int64_t y = top + row * g.cellHeight - lw / 2;
+    if (y >= canvas.height()) break;
+    fill(left, y, left + g.availableWidth, y + lw);
+  }
+}
+
+}  // namespace
+
+Rgb colourForName(const std::string& name) {
+  if (name == "black") return {0, 0, 0};
+  if (name == "white") return {255, 255, 255};
+  if (name == "gray" || name == "grey") return {145, 145, 145};
+  if (name == "lightGray" || name == "lightGrey") return {191, 191, 191};
+  return {98, 98, 98};
+}
+
+void centreCrop(PageImage& photo, int contentWidth, int contentHeight) {
+  const int w = photo.width(), h = photo.height();
+  const int nw = std::min(w, contentWidth), nh = std::min(h, contentHeight);
+  if (photo.empty() || (nw == w && nh == h)) return;
+  const int ox = std::max(0, (w - contentWidth) / 2), oy = std::max(0, (h - contentHeight) / 2);
+  auto cropped = PageImage::allocate(nw, nh);
+  if (!cropped) return;
+  for (int row = 0; row < nh; ++row) {
+    std::memcpy(cropped->pixel(0, row), photo.pixel(ox, oy + row), static_cast<std::size_t>(nw) * 4);
+  }
+  photo = std::move(*cropped);
+}
+
+void applyCropTransform(PageImage& photo, const EffectSettings& e, int cw, int ch, bool turned) {
+  if (!wantsTransform(e) || photo.empty()) return;
+  if (!(e.viewportWidth > 0.0f && e.viewportHeight > 0.0f)) {
+    centreCrop(photo, cw, ch);
+    return;
+  }
+  const int W = photo.width(), H = photo.height();
+  const float ew = turned ? e.viewportHeight : e.viewportWidth;
+  const float eh = turned ? e.viewportWidth : e.viewportHeight;
+  const float ratio = std::min(static_cast<float>(W) / ew, static_cast<float>(H) / eh);
+  const float scaledX = ratio * e.offsetX, scaledY = ratio * e.offsetY;
+  const float cx = static_cast<float>(W) * 0.5f + scaledX;
+  const float cy = static_cast<float>(H) * 0.5f + scaledY;
+  logLine("Tilepress TRANSFORM DEBUG: imgSize=" + std::to_string(W) + "x" + std::to_string(H) +
+          " cellSize=" + std::to_string(cw) + "x" + std::to_string(ch) + " vpSize=" + formatReal(ew) + "x" +
+          formatReal(eh) + " eff.offset=(" + formatReal(e.offsetX) + "," + formatReal(e.offsetY) + ")" +
+          " offXY=(" + formatReal(e.offsetX) + "," + formatReal(e.offsetY) + ")" +
+          " scaleRatio=" + formatReal(ratio) + " scaledOff=(" + formatReal(scaledX) + "," + formatReal(scaledY) +
+          ")" + " srcCenter=(" + formatReal(cx) + "," + formatReal(cy) + ")" + " totalScale=" + formatReal(e.scale) +
+          " wasRotated=" + flag(turned));
+
+  auto view = PageImage::filled(cw, ch, 255);
+  if (!view) return;
+  const float inverse = 1.0f / e.scale;
+  const float halfW = static_cast<float>(cw) * 0.5f, halfH = static_cast<float>(ch) * 0.5f;
+  const float limitX = static_cast<float>(W - 1), limitY = static_cast<float>(H - 1);
+  for (int y = 0; y < ch; ++y) {
+    const float sy = (static_cast<float>(y) - halfH) * inverse + cy;
+    if (!(sy >= 0.0f && sy < limitY)) continue;
+    const int y0 = static_cast<int>(sy);
+    const float fy = sy - static_cast<float>(y0);
+    for (int x = 0; x < cw; ++x) {
+      const float sx = (static_cast<float>(x) - halfW) * inverse + cx;
+      if (!(sx >= 0.0f && sx < limitX)) continue;
+      const int x0 = static_cast<int>(sx);
+      const float fx = sx - static_cast<float>(x0);
+      const std::uint8_t* p00 = photo.pixel(x0, y0);
+      const std::uint8_t* p10 = p00 + 4;
+      const std::uint8_t* p01 = photo.pixel(x0, y0 + 1);
+      const std::uint8_t* p11 = p01 + 4;
+      std::uint8_t* out = view->pixel(x, y);
+      for (int k = 0; k < 4; ++k) {
+        const float v = (static_cast<float>(p00[k]) * (1.0f - fx) + static_cast<float>(p10[k]) * fx) * (1.0f - fy) +
+                        (static_cast<float>(p01[k]) * (1.0f - fx) + static_cast<float>(p11[k]) * fx) * fy;
+        out[k] = !(v > 0.0f) ? 0 : static_cast<std::uint8_t>(std::min(v, 255.0f));
+      }
+    }
+  }
+  photo = std::move(*view);
+}
+
+void renderPage(ComposeRun& run, std::int64_t page) {
+  const GridConfig& c = run.config;
+  const PageGeometry& g = run.geometry;
+  const std::string& path = c.outputs[static_cast<std::size_t>(page)];
+  const std::string pageName = std::to_string(page + 1) + "/" + std::to_string(run.pageCount);
+  auto canvas = PageImage::filled(c.pageWidth, c.pageHeight, 255);
+  if (!canvas) {
+    run.pagesFailed.fetch_add(1);
+    std::lock_guard lock(run.logLock);
+    logLine("Tilepress: Failed to allocate page " + pageName + " (" + std::to_string(c.pageWidth) + "x" +
+            std::to_string(c.pageHeight) + "): " + path);
+    return;
+  }
+  // The page's first cell; a product past the 64-bit range is past every image too.
+  const std::int64_t firstCell = page > 0 && g.cellsPerPage > run.imageCount / page ? run.imageCount
+                                                                                      : page * g.cellsPerPage;
+  bool lastImage = firstCell >= run.imageCount;
+  for (std::int64_t r = 0; r < c.rows && !lastImage; ++r) {
+    for (std::int64_t col = 0; col < c.cols; ++col) {
+      const std::int64_t i = firstCell + r * c.cols + col;
+      if (i >= run.imageCount) {
+        lastImage = true;
+        break;
+      }
+      renderCell(run, *canvas, i, c.marginLeft + col * g.cellWidth, c.marginTop + r * g.cellHeight);
+    }
+  }
+  if (c.showCutGrid) drawCutLines(*canvas, c, g);
+
+  Stopwatch clock;
+  const bool saved = saveJpeg(*canvas, path, c.jpegQuality);
+  run.encodeMs += clock.lap();
+  canvas.reset();
+  if (saved) {
+    const std::int64_t count = run.pagesSaved.fetch_add(1) + 1;
+    std::lock_guard lock(run.logLock);
+    logLine("Tilepress: Saved page " + std::to_string(count) + "/" + std::to_string(run.pageCount));
+  } else {
+    run.pagesFailed.fetch_add(1);
+    std::lock_guard lock(run.logLock);
+    logLine("Tilepress: Failed to write page " + pageName + ": " + path);
+  }
+}
+
+}  // namespace tilepress
