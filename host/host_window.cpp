@@ -5,6 +5,7 @@
 
 #include "base/face/blazeface_detector.h"
 #include "host/face_rects_channel.h"
+#include "host/media_channels.h"
 #include "host/platform/desktop_color_scheme.h"
 #include "host/platform/user_settings.h"
 #include "host/printing_channel.h"
@@ -22,6 +23,7 @@ HostWindow::HostWindow(engine::Project project, QWidget* parent)
 HostWindow::~HostWindow() {
   // Channels go first, then the engine, as their handlers may still refer to it.
   faceRectsChannel_.reset();
+  mediaChannels_.reset();
   mediaInfoChannel_.reset();
   thumbnailChannel_.reset();
   printingChannel_.reset();
@@ -67,6 +69,7 @@ void HostWindow::setupChannels() {
   printingChannel_ = setupPrintingChannel(messenger, context_);
   thumbnailChannel_ = std::make_unique<engine::MethodChannel>(messenger, "thumbnail_channel");
   mediaInfoChannel_ = std::make_unique<engine::MethodChannel>(messenger, "media_info_channel");
+  mediaChannels_ = std::make_unique<MediaChannels>(*thumbnailChannel_, *mediaInfoChannel_);
   // Set up last; the model lies beside the executable and loads on the first call.
   faceRectsChannel_ = std::make_unique<FaceRectsChannel>(messenger, face::defaultModelPath());
 }

@@ -15,6 +15,7 @@ namespace platform {
 class UserSettings;
 }
 class FaceRectsChannel;
+class MediaChannels;
 
 class HostWindow : public QMainWindow {
   Q_OBJECT
@@ -45,6 +46,7 @@ class HostWindow : public QMainWindow {
   std::unique_ptr<engine::MethodChannel> printingChannel_;
   std::unique_ptr<engine::MethodChannel> thumbnailChannel_;
   std::unique_ptr<engine::MethodChannel> mediaInfoChannel_;
+  std::unique_ptr<MediaChannels> mediaChannels_;
   std::unique_ptr<FaceRectsChannel> faceRectsChannel_;
 };
 

@@ -1,9 +1,13 @@
 #include "app/core/services/service_registration.h"
 
 #include "app/core/services/app_logger.h"
+#include "app/core/services/frame_manager.h"
 #include "app/core/services/host_channels.h"
+#include "app/core/services/image_manager.h"
+#include "app/core/services/image_meta_isolate_pool.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "app/core/services/thumbnail_provider.h"
 #include "app/features/settings/theme_service.h"
 
 namespace {
@@ -24,7 +28,21 @@ QCoro::Task<void> registerCoreServices(ServiceConfig config) {
   co_return;
 }
 
-QCoro::Task<void> registerPhotoEffectAndPrintServices() { co_return; }
+QCoro::Task<void> registerPhotoEffectAndPrintServices() {
+  auto frames = std::make_unique<FrameManager>();
+  FrameManager& frameManager = *frames;
+  ServiceLocator::registerSingleton(std::move(frames));
+  // PrintSourceProvider belongs here, once the print-source work provides it;
+  // until then the photo list finds none and warms nothing.
+  auto images = std::make_unique<ImageManager>(frameManager, &ServiceLocator::get<PreferencesStore>());
+  images->loadCropLockDefault();
+  ServiceLocator::registerSingleton(std::move(images));
+  // Created on first use: the metadata workers with the first import that needs
+  // them, the thumbnail cache with the first placeholder.
+  ServiceLocator::registerLazySingleton<ImageMetaIsolatePool>([] { return std::make_unique<ImageMetaIsolatePool>(); });
+  ServiceLocator::registerLazySingleton<ThumbnailProvider>([] { return std::make_unique<ThumbnailProvider>(); });
+  co_return;
+}
 
 }  // namespace
 

@@ -1,0 +1,76 @@
+// The frame pictures in use since start-up: one frame file per frame kind, the
+// frame colour adjustments and their change counter. Nothing is stored.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <map>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "app/core/models/frame.h"
+#include "app/core/models/frame_type.h"
+#include "app/core/models/image_orientation.h"
+#include "app/core/models/result.h"
+
+class FrameManager : public QObject {
+  Q_OBJECT
+ public:
+  explicit FrameManager(QObject* parent = nullptr);
+  ~FrameManager() override;
+
+  // Frame records by orientation, from which a photo without a frame kind may
+  // get an applied frame. Nothing fills them yet.
+  const QList<Frame>& landscapeFrames() const { return landscapeFrames_; }
+  const QList<Frame>& portraitFrames() const { return portraitFrames_; }
+
+  bool hasFrameFileForType(FrameType type) const;
+  std::optional<QString> getFrameFileForType(FrameType type) const;
+  // In the order portrait, landscape, polaroid, strips.
+  QList<FrameType> getFrameTypesWithFiles() const;
+
+  // Makes `path` the frame file of `type` once it proved to be a picture (it is
+  // decoded off the UI thread). Failures keep the previous file:
+  // FileSystemError "Frame file does not exist: <path>", ImageError "Could not
+  // decode frame image: <path>", GenericError "Failed to set frame file: <why>".
+  QCoro::Task<Result<void>> setFrameFileForType(FrameType type, QString path);
+  void removeFrameFileForType(FrameType type);
+
+  // The first frame of the list for the orientation, if any.
+  std::optional<Frame> getMatchingFrame(ImageOrientation orientation) const;
+
+  // Clamp to -1..1, set for all four kinds, then raise frameEffectsVersion
+  // (also when the value did not change).
+  void setAllFramesBrightness(double value);
+  void setAllFramesSaturation(double value);
+  void setAllFramesTemperature(double value);
+  // 0 for None.
+  double getFrameBrightness(FrameType type) const;
+  double getFrameSaturation(FrameType type) const;
+  double getFrameTemperature(FrameType type) const;
+  // All adjustments back to 0, then one raise of frameEffectsVersion.
+  void resetAllFrameEffects();
+
+  int frameEffectsVersion() const { return frameEffectsVersion_; }
+
+ signals:
+  // Every change of the frame colour adjustments, with the new counter.
+  void frameEffectsVersionChanged(int version);
+
+ private:
+  using Adjustment = std::map<FrameType, double>;
+  static void setAll(Adjustment& adjustment, double value);
+  static double valueOf(const Adjustment& adjustment, FrameType type);
+  void bumpVersion();
+
+  QList<Frame> landscapeFrames_;
+  QList<Frame> portraitFrames_;
+  std::map<FrameType, QString> frameFiles_;
+  Adjustment brightness_;
+  Adjustment saturation_;
+  Adjustment temperature_;
+  int frameEffectsVersion_ = 0;
+  QThreadPool decoder_;  // proves frame files are pictures, off the UI thread
+};

@@ -1,0 +1,467 @@
+#include "app/core/services/image_manager.h"
+
+#include <QFile>
+#include <QThread>
+#include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "app/core/services/frame_manager.h"
+#include "app/core/services/image_meta_isolate_pool.h"
+#include "app/core/services/media_info_client.h"
+#include "app/core/services/photo_meta_cache.h"
+#include "app/core/services/preferences_store.h"
+#include "app/core/services/print_source_provider.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/face_detection/face_detection_service.h"
+
+namespace {
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString errorText(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// Modification time in whole milliseconds since 1970, rounded down.
+qint64 modificationMillis(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    const int err = errno;
+    throw std::runtime_error("Cannot read the modification time of '" + path.toStdString() + "': " +
+                             std::strerror(err));
+  }
+  const qint64 secs = st.st_mtim.tv_sec;
+  return secs * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+bool isInteger(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The integer under `key`; throws for a value that is not one (missing is 0).
+qint64 requireInteger(const QVariantMap& meta, const char* key) {
+  const QVariant v = meta.value(QString::fromLatin1(key));
+  if (!v.isValid()) return 0;
+  if (!isInteger(v)) throw std::runtime_error(std::string("\"") + key + "\" is not an integer");
+  return v.toLongLong();
+}
+
+// The host's quick metadata when it names a positive size; else nullopt.
+std::optional<QVariantMap> usableQuickMeta(const std::optional<QVariantMap>& reply) {
+  if (!reply) return std::nullopt;
+  const QVariant w = reply->value(QStringLiteral("width"));
+  const QVariant h = reply->value(QStringLiteral("height"));
+  const QVariant captured = reply->value(QStringLiteral("capturedAtMillis"));
+  if (!isInteger(w) || !isInteger(h) || w.toLongLong() <= 0 || h.toLongLong() <= 0) return std::nullopt;
+  if (captured.isValid() && !isInteger(captured)) return std::nullopt;
+  QVariantMap meta{{QStringLiteral("width"), w}, {QStringLiteral("height"), h}};
+  if (captured.isValid()) meta.insert(QStringLiteral("capturedAtMillis"), captured);
+  return meta;
+}
+
+QString sortName(const ImageItem& photo) {
+  const QString full = photo.name ? *photo.name : photo.path;
+  const qsizetype cut = std::max(full.lastIndexOf(QLatin1Char('\\')), full.lastIndexOf(QLatin1Char('/')));
+  return full.mid(cut + 1).toLower();
+}
+
+bool sortsBefore(const ImageItem& a, const ImageItem& b) {
+  if (a.capturedAt && b.capturedAt) {
+    const qint64 ta = a.capturedAt->toMSecsSinceEpoch();
+    const qint64 tb = b.capturedAt->toMSecsSinceEpoch();
+    if (ta != tb) return ta < tb;
+  } else if (a.capturedAt || b.capturedAt) {
+    return bool(a.capturedAt);
+  }
+  return sortName(a) < sortName(b);
+}
+
+}  // namespace
+
+struct ImageManager::ImportState {
+  int done = 0;
+  int total = 0;
+  Progress onProgress;
+};
+
+ImageManager::ImageManager(FrameManager& frames, PreferencesStore* preferences, int processors, QObject* parent)
+    : QObject(parent),
+      frames_(frames),
+      preferences_(preferences),
+      processors_(processors > 0 ? processors : QThread::idealThreadCount()) {}
+
+ImageManager::~ImageManager() = default;
+
+// --- import ---------------------------------------------------------------------
+
+int ImageManager::importBatchSize(int processors) {
+  const int n = processors <= 2 ? 2 : processors - 1;
+  return std::clamp(n, 2, 6);
+}
+
+QCoro::Task<Result<QList<ImageItem>>> ImageManager::addImagesFromPathsConcurrent(QStringList paths, int initialCopies,
+                                                                                 Progress onProgress) {
+  try {
+    const int n = int(paths.size());
+    auto state = std::make_shared<ImportState>();
+    state->total = n;
+    state->onProgress = std::move(onProgress);
+    std::vector<std::optional<ImageItem>> created(static_cast<size_t>(n));
+    const int batch = importBatchSize(processors_);
+
+    for (int start = 0; start < n; start += batch) {
+      const int end = std::min(n, start + batch);
+      // All creations of a batch run at once; the next batch starts when all are done.
+      std::vector<QCoro::Task<Result<ImageItem>>> running;
+      running.reserve(size_t(end - start));
+      for (int i = start; i < end; ++i) running.push_back(createAndReport(paths[i], initialCopies, state));
+      std::exception_ptr thrown;
+      for (int i = start; i < end; ++i) {
+        try {
+          Result<ImageItem> r = co_await std::move(running[size_t(i - start)]);
+          if (r.isSuccess()) created[size_t(i)] = r.value();
+        } catch (...) {
+          if (!thrown) thrown = std::current_exception();
+        }
+      }
+      if (thrown) std::rethrow_exception(thrown);
+    }
+
+    QList<ImageItem> added;
+    for (auto& photo : created) {
+      if (!photo) continue;
+      images_.append(*photo);
+      added.append(*photo);
+    }
+    sortImages();
+    const int missing = n - int(added.size());
+    if (missing > 0)
+      co_return Failure{GenericError(QStringLiteral("Failed to add ") + QString::number(missing) + QStringLiteral(" images"))};
+    co_return Success{added};
+  } catch (...) {
+    co_return Failure{GenericError(QStringLiteral("Batch add failed: ") + errorText(std::current_exception()))};
+  }
+}
+
+QCoro::Task<Result<ImageItem>> ImageManager::createAndReport(QString path, int initialCopies,
+                                                             std::shared_ptr<ImportState> state) {
+  QCoro::Task<Result<ImageItem>> creation = createImageItemFromPath(path, initialCopies);
+  Result<ImageItem> result = co_await std::move(creation);
+  state->done += 1;
+  if (state->onProgress) state->onProgress(state->done, state->total, path);
+  co_return result;
+}
+
+QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString path, int initialCopies) {
+  for (const ImageItem& photo : images_)
+    if (photo.path == path) co_return Failure{GenericError(QStringLiteral("Image already exists"))};
+  try {
+    const QString cacheDir = photometa::ensureCacheDir();
+    const qint64 modified = modificationMillis(path);
+    std::optional<QVariantMap> meta;
+    std::optional<QString> thumbnailPath;
+    if (auto entry = photometa::readEntry(cacheDir, path, modified)) {
+      meta = entry->meta;
+      thumbnailPath = entry->thumbnailPath;
+    }
+    if (!meta) {
+      QCoro::Task<std::optional<QVariantMap>> quick = MediaInfoClient::getQuickMeta(path);
+      meta = usableQuickMeta(co_await std::move(quick));
+    }
+    if (!meta) {
+      // Decoding runs on the metadata workers only, and asks for the bare minimum.
+      QVariantMap request;
+      request.insert(QStringLiteral("path"), path);
+      request.insert(QStringLiteral("thumb"), false);
+      request.insert(QStringLiteral("longEdge"), 256);
+      request.insert(QStringLiteral("quality"), 60);
+      request.insert(QStringLiteral("skipExif"), true);
+      QCoro::Task<QVariantMap> decoding = ServiceLocator::get<ImageMetaIsolatePool>().process(std::move(request));
+      meta = co_await std::move(decoding);
+    }
+
+    const qint64 width = requireInteger(*meta, "width");
+    const qint64 height = requireInteger(*meta, "height");
+    const QVariant captured = meta->value(QStringLiteral("capturedAtMillis"));
+    if (captured.isValid() && !isInteger(captured)) throw std::runtime_error("\"capturedAtMillis\" is not an integer");
+
+    ImageItem photo;
+    photo.id = newId();
+    photo.path = path;
+    photo.name = fileNameAfterLastSlash(path);
+    photo.thumbnailPath = thumbnailPath;
+    photo.dimensions = QSizeF(double(width), double(height));
+    photo.orientation = orientationForSize(double(width), double(height));
+    photo.duplicateCount = initialCopies;
+    if (captured.isValid()) photo.capturedAt = QDateTime::fromMSecsSinceEpoch(captured.toLongLong(), Qt::LocalTime);
+    photo.cropLocked = cropLockDefault_;
+    co_return Success{applyFrameChoice(std::move(photo))};
+  } catch (...) {
+    co_return Failure{GenericError(QStringLiteral("Failed to create image item: ") + errorText(std::current_exception()))};
+  }
+}
+
+ImageItem ImageManager::applyFrameChoice(ImageItem photo) const {
+  const FrameType own = photo.orientation == ImageOrientation::Landscape ? FrameType::Landscape : FrameType::Portrait;
+  const auto selected = selectedFrameType_;
+  std::optional<FrameType> chosen;
+  if (selected == FrameType::Polaroid || selected == FrameType::Strips) {
+    chosen = *selected;
+  } else if (frames_.hasFrameFileForType(FrameType::Portrait) && frames_.hasFrameFileForType(FrameType::Landscape)) {
+    chosen = own;
+  } else if (!selected || *selected == FrameType::None) {
+    if (frames_.hasFrameFileForType(own)) chosen = own;
+  } else if (*selected == own) {
+    chosen = own;
+  }
+  if (chosen) photo = photo.copyWith({.clearFrame = true, .frameType = *chosen});
+  if (photo.frameType == FrameType::None) {
+    if (auto frame = frames_.getMatchingFrame(photo.orientation)) photo = photo.copyWith({.appliedFrame = *frame});
+  }
+  return photo;
+}
+
+void ImageManager::sortImages() { std::stable_sort(images_.begin(), images_.end(), sortsBefore); }
+
+// --- reading --------------------------------------------------------------------
+
+int ImageManager::indexOf(const QString& id) const {
+  for (int i = 0; i < images_.size(); ++i)
+    if (images_[i].id == id) return i;
+  return -1;
+}
+
+std::optional<ImageItem> ImageManager::getImageById(const QString& id) const {
+  const int i = indexOf(id);
+  if (i < 0) return std::nullopt;
+  return images_[i];
+}
+
+QList<ImageItem> ImageManager::getImagesByOrientation(ImageOrientation orientation) const {
+  QList<ImageItem> out;
+  for (const ImageItem& photo : images_)
+    if (photo.orientation == orientation) out.append(photo);
+  return out;
+}
+
+int ImageManager::totalCopiesCount() const {
+  int total = 0;
+  for (const ImageItem& photo : images_) total += photo.duplicateCount;
+  return total;
+}
+
+int ImageManager::imagesWithFramesCount() const {
+  return int(std::count_if(images_.begin(), images_.end(), [](const ImageItem& p) {
+    return p.appliedFrame.has_value() || p.frameType != FrameType::None;
+  }));
+}
+
+std::optional<FrameType> ImageManager::getCurrentFrameType() const {
+  if (images_.isEmpty()) return std::nullopt;
+  const FrameType first = images_.first().frameType;
+  for (const ImageItem& photo : images_)
+    if (photo.frameType != first) return std::nullopt;
+  return first;
+}
+
+QList<QPair<QString, int>> ImageManager::getStatistics() const {
+  const int total = int(images_.size());
+  const int framed = imagesWithFramesCount();
+  return {
+      {QStringLiteral("totalImages"), total},
+      {QStringLiteral("imagesWithFrames"), framed},
+      {QStringLiteral("imagesWithoutFrames"), total - framed},
+      {QStringLiteral("landscapeImages"), int(getImagesByOrientation(ImageOrientation::Landscape).size())},
+      {QStringLiteral("portraitImages"), int(getImagesByOrientation(ImageOrientation::Portrait).size())},
+      {QStringLiteral("landscapeFrames"), int(frames_.landscapeFrames().size())},
+      {QStringLiteral("portraitFrames"), int(frames_.portraitFrames().size())},
+      {QStringLiteral("totalCopies"), totalCopiesCount()},
+  };
+}
+
+// --- replacing and removing -----------------------------------------------------
+
+bool ImageManager::updateImage(const ImageItem& photo) {
+  const int i = indexOf(photo.id);
+  if (i < 0) return false;
+  images_[i] = photo;
+  return true;
+}
+
+bool ImageManager::removeImage(const QString& id) {
+  return images_.removeIf([&](const ImageItem& p) { return p.id == id; }) > 0;
+}
+
+// --- copies ---------------------------------------------------------------------
+
+void ImageManager::warmFastBake(const QStringList& paths) const {
+  // Warming only speeds up a later print; it never fails an operation.
+  try {
+    if (auto* provider = ServiceLocator::tryGet<PrintSourceProvider>()) provider->warmFastBake(paths);
+  } catch (...) {
+  }
+}
+
+Result<ImageItem> ImageManager::updateImageDuplicateCount(const QString& id, int count) {
+  if (count < 0) return Failure{GenericError(QStringLiteral("Duplicate count must be at least 0"))};
+  const int i = indexOf(id);
+  if (i < 0) return Failure{GenericError(QStringLiteral("Image not found: ") + id)};
+  const int previous = images_[i].duplicateCount;
+  images_[i] = images_[i].copyWith({.duplicateCount = count});
+  const ImageItem updated = images_[i];
+  if (previous == 0 && count > 0 && !updated.path.isEmpty()) warmFastBake({updated.path});
+  return Success{updated};
+}
+
+void ImageManager::setDuplicateCountForAllImages(int count) {
+  if (count < 0) return;
+  QStringList warm;
+  for (ImageItem& photo : images_) {
+    if (count > 0 && photo.duplicateCount == 0 && !photo.path.isEmpty()) warm.append(photo.path);
+    photo = photo.copyWith({.duplicateCount = count});
+  }
+  if (!warm.isEmpty()) warmFastBake(warm);
+}
+
+// --- faces ----------------------------------------------------------------------
+
+ImageItem ImageManager::withFaceCount(const ImageItem& photo, int faces) const {
+  return photo.copyWith({.detectedFacesCount = faces, .duplicateCount = std::max(1, faces), .isAutoDetected = true});
+}
+
+QCoro::Task<Result<ImageItem>> ImageManager::detectFacesInImage(QString id) {
+  try {
+    const auto photo = getImageById(id);
+    if (!photo) co_return Failure{GenericError(QStringLiteral("Image not found: ") + id)};
+    auto& faces = ServiceLocator::get<FaceDetectionService>();
+    QCoro::Task<Result<FaceDetectionResult>> detection = faces.detectFacesInImage(photo->id, photo->path);
+    const Result<FaceDetectionResult> detected = co_await std::move(detection);
+    if (detected.isFailure()) co_return Failure{*detected.error()};
+    // The photo may have changed or left the list while the detector ran.
+    const auto current = getImageById(id);
+    if (!current) co_return Failure{GenericError(QStringLiteral("Image not found: ") + id)};
+    const ImageItem updated = withFaceCount(*current, detected.value().facesCount);
+    updateImage(updated);
+    co_return Success{updated};
+  } catch (...) {
+    co_return Failure{
+        GenericError(QStringLiteral("Face detection failed for image: ") + errorText(std::current_exception()))};
+  }
+}
+
+QCoro::Task<Result<FaceCopiesOutcome>> ImageManager::detectFacesInAllImages(std::function<bool()> isCancelled) {
+  try {
+    if (images_.isEmpty()) co_return Failure{GenericError(QStringLiteral("No images to analyze"))};
+    QStringList ids, paths;
+    for (const ImageItem& photo : images_) {
+      ids.append(photo.id);
+      paths.append(photo.path);
+    }
+    auto& faces = ServiceLocator::get<FaceDetectionService>();
+    QCoro::Task<Result<QList<FaceDetectionResult>>> detection = faces.detectFacesInImages(ids, paths);
+    const Result<QList<FaceDetectionResult>> detected = co_await std::move(detection);
+    if (detected.isFailure()) co_return Failure{*detected.error()};
+    FaceCopiesOutcome outcome;
+    for (const FaceDetectionResult& result : detected.value()) {
+      if (isCancelled && isCancelled()) co_return Success{outcome};
+      const int i = indexOf(result.imageId);
+      if (i < 0) continue;
+      if (result.failed) {
+        // An unknown face count is not 0 faces: the copies stay as they were.
+        outcome.failedIds.append(result.imageId);
+        continue;
+      }
+      images_[i] = withFaceCount(images_[i], result.facesCount);
+      outcome.copiesById.insert(result.imageId, images_[i].duplicateCount);
+    }
+    co_return Success{outcome};
+  } catch (...) {
+    co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + errorText(std::current_exception()))};
+  }
+}
+
+// --- crop lock ------------------------------------------------------------------
+
+void ImageManager::setCropLocked(const QString& id, bool locked) {
+  const int i = indexOf(id);
+  if (i < 0) return;
+  images_[i] = images_[i].copyWith({.cropLocked = locked});
+  saveCropLockDefault(locked);
+}
+
+void ImageManager::setCropLockedAll(bool locked) {
+  for (ImageItem& photo : images_) photo = photo.copyWith({.cropLocked = locked});
+  saveCropLockDefault(locked);
+}
+
+void ImageManager::saveCropLockDefault(bool locked) {
+  cropLockDefault_ = locked;
+  if (preferences_) preferences_->setBool(QString::fromLatin1(kCropLockDefaultKey), locked);
+}
+
+void ImageManager::loadCropLockDefault() {
+  cropLockDefault_ = preferences_ ? preferences_->getBool(QString::fromLatin1(kCropLockDefaultKey)).value_or(false)
+                                  : false;
+}
+
+// --- frame kinds ----------------------------------------------------------------
+
+void ImageManager::applyFrameTypeToAllImages(FrameType type) {
+  for (ImageItem& photo : images_) {
+    const bool changes = type == FrameType::Portrait    ? photo.orientation == ImageOrientation::Portrait
+                         : type == FrameType::Landscape ? photo.orientation == ImageOrientation::Landscape
+                                                        : true;
+    if (changes) photo = photo.copyWith({.clearFrame = true, .frameType = type});
+  }
+}
+
+int ImageManager::clearFrameTypeFromImages(FrameType type) {
+  int changed = 0;
+  for (ImageItem& photo : images_) {
+    if (photo.frameType != type) continue;
+    photo = photo.copyWith({.clearFrame = true, .frameType = FrameType::None});
+    ++changed;
+  }
+  return changed;
+}
+
+// --- batches --------------------------------------------------------------------
+
+void ImageManager::clearAllImages() {
+  if (!images_.isEmpty()) {
+    batchHistory_.prepend(ImageBatchSnapshot{QDateTime::currentDateTime(), images_});
+    while (batchHistory_.size() > kMaxBatchHistory) batchHistory_.removeLast();
+  }
+  images_.clear();
+}
+
+ImageItem ImageManager::restoreImageCopy(const ImageItem& photo, int count) {
+  ImageItem copy = photo.copyWith({.id = newId(),
+                                   .clearFrame = true,
+                                   .duplicateCount = count,
+                                   .frameType = FrameType::None,
+                                   .isAutoDetected = false,
+                                   .isEditMode = false});
+  copy = applyFrameChoice(std::move(copy));
+  images_.append(copy);
+  return copy;
+}

@@ -1,0 +1,184 @@
+#include "app/core/services/image_meta_worker.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <exception>
+#include <mutex>
+
+#include <exiv2/exiv2.hpp>
+
+#include "app/core/services/picture_decoder.h"
+
+namespace {
+
+void prepareExiv2() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Damaged metadata is expected input here; its warnings are not diagnostics.
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::XmpParser::initialize();
+  });
+}
+
+std::optional<qint64> fileTimeMillis(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return std::nullopt;
+  const QDateTime t = info.lastModified();
+  if (!t.isValid()) return std::nullopt;
+  return t.toMSecsSinceEpoch();
+}
+
+bool flag(const QVariantMap& m, const char* key, bool fallback) {
+  const QVariant v = m.value(QString::fromLatin1(key));
+  return v.typeId() == QMetaType::Bool ? v.toBool() : fallback;
+}
+
+int integer(const QVariantMap& m, const char* key, int fallback) {
+  const QVariant v = m.value(QString::fromLatin1(key));
+  switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return int(std::clamp<qint64>(v.toLongLong(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    default:
+      return fallback;
+  }
+}
+
+QVariantMap reply(int width, int height, QVariant thumb, std::optional<qint64> captured) {
+  return QVariantMap{{QStringLiteral("width"), width},
+                     {QStringLiteral("height"), height},
+                     {QStringLiteral("thumbBytes"), thumb},
+                     {QStringLiteral("capturedAtMillis"), captured ? QVariant(*captured) : QVariant()}};
+}
+
+// Milliseconds since the epoch, rounded towards minus infinity (QDateTime
+// keeps whole milliseconds already).
+qint64 millis(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
+
+std::optional<QDateTime> parseIso8601(const QString& text) {
+  static const QRegularExpression iso(QStringLiteral(
+      R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?\s?(?:([zZ])|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
+  const auto m = iso.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  int ms = 0;
+  if (!m.captured(7).isEmpty()) ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+  const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  if (!m.captured(8).isEmpty()) return QDateTime(date, time, QTimeZone::utc());
+  if (!m.captured(9).isEmpty()) {
+    const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
+    const int offset = sign * (m.captured(10).toInt() * 3600 + m.captured(11).toInt() * 60);
+    return QDateTime(date, time, QTimeZone(offset));
+  }
+  return QDateTime(date, time, Qt::LocalTime);
+}
+
+}  // namespace
+
+QVariantMap emptyImageMetaReply(std::optional<qint64> capturedAtMillis) {
+  return reply(0, 0, QVariant(), capturedAtMillis);
+}
+
+std::optional<QDateTime> parseCaptureDateText(const QString& text) {
+  static const QRegularExpression exif(QStringLiteral(R"(^(\d{4}):(\d{2}):(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.\d+)?$)"));
+  const auto m = exif.match(text.trimmed());
+  if (m.hasMatch()) {
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, Qt::LocalTime);
+  }
+  return parseIso8601(text);
+}
+
+std::optional<QString> readExifCaptureText(const QByteArray& bytes) {
+  prepareExiv2();
+  try {
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
+    if (!image.get()) return std::nullopt;
+    image->readMetadata();
+    const Exiv2::ExifData& exif = image->exifData();
+    for (const char* key : {"Exif.Photo.DateTimeOriginal", "Exif.Image.DateTime", "Exif.Photo.DateTimeDigitized"}) {
+      auto it = exif.findKey(Exiv2::ExifKey(key));
+      if (it == exif.end()) continue;
+      const QString text = QString::fromStdString(it->toString());
+      if (!text.isEmpty()) return text;
+      return std::nullopt;
+    }
+  } catch (...) {
+    // Unreadable EXIF gives no date.
+  }
+  return std::nullopt;
+}
+
+QVariantMap imageMetaWorkerFromPath(const QVariantMap& request) {
+  const QString path = request.value(QStringLiteral("path")).toString();
+  std::optional<qint64> fileTime;
+  try {
+    const bool thumb = flag(request, "thumb", true);
+    const int longEdge = integer(request, "longEdge", 1024);
+    const int quality = std::clamp(integer(request, "quality", 85), 1, 100);
+    const bool skipExif = flag(request, "skipExif", false);
+
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return emptyImageMetaReply();
+    fileTime = fileTimeMillis(path);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return emptyImageMetaReply(fileTime);
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    const auto info = PictureDecoder::readInfo(bytes);
+    if (!info || info->size.isEmpty()) return emptyImageMetaReply(fileTime);
+    const int width = info->size.width();
+    const int height = info->size.height();
+
+    QVariant thumbBytes;
+    if (thumb) {
+      double s = 1.0;
+      if (height > width) {
+        if (longEdge < height) s = double(longEdge) / height;
+      } else if (longEdge < width) {
+        s = double(longEdge) / width;
+      }
+      const QSize size(std::clamp(int(std::lround(width * s)), 1, width),
+                       std::clamp(int(std::lround(height * s)), 1, height));
+      const QImage small = PictureDecoder::decode(bytes, {.scaledSize = size});
+      if (small.isNull()) return emptyImageMetaReply(fileTime);
+      QByteArray jpeg;
+      QBuffer out(&jpeg);
+      out.open(QIODevice::WriteOnly);
+      QImageWriter writer(&out, "jpeg");
+      writer.setQuality(quality);
+      if (!writer.write(small.hasAlphaChannel() ? small.convertToFormat(QImage::Format_RGB32) : small))
+        return emptyImageMetaReply(fileTime);
+      thumbBytes = jpeg;
+    } else {
+      // Proves the picture decodes; a reduced decode is enough for that and
+      // keeps big photos cheap.
+      const QImage probe = PictureDecoder::decode(bytes, {.scaledSize = PictureDecoder::fitWithin(info->size, {256, 256})});
+      if (probe.isNull()) return emptyImageMetaReply(fileTime);
+    }
+
+    std::optional<qint64> captured;
+    if (!skipExif) {
+      if (auto text = readExifCaptureText(bytes)) {
+        if (auto when = parseCaptureDateText(*text)) captured = millis(*when);
+      }
+    }
+    if (!captured) captured = fileTime;
+    return reply(width, height, thumbBytes, captured);
+  } catch (...) {
+    return emptyImageMetaReply(fileTime ? fileTime : fileTimeMillis(path));
+  }
+}

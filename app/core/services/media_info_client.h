@@ -1,0 +1,19 @@
+// The host's quick picture metadata (size and capture time, read from the
+// file's headers without decoding) over `media_info_channel`.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class MediaInfoClient {
+ public:
+  MediaInfoClient() = delete;
+
+  // The host's reply map ("width", "height", and "capturedAtMillis" when
+  // known), keys as texts and values as the channel delivered them. nullopt for
+  // a null reply, an error, a missing handler or no host channels at all;
+  // nothing is logged.
+  static QCoro::Task<std::optional<QVariantMap>> getQuickMeta(QString path);
+};

@@ -1,0 +1,222 @@
+#include "app/core/services/picture_decoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include <libheif/heif.h>
+
+namespace {
+
+// Photos of 50 megapixels and more are normal; Qt refuses 128 MB by default.
+constexpr int kAllocationLimitMiB = 1024;
+
+void ensureAllocationLimit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (QImageReader::allocationLimit() < kAllocationLimitMiB) QImageReader::setAllocationLimit(kAllocationLimitMiB);
+  });
+}
+
+void setError(QString* error, const QString& text) {
+  if (error) *error = text;
+}
+
+bool tooLarge(QSize size) {
+  return size.isValid() && qint64(size.width()) * size.height() > PictureDecoder::kMaxPixels;
+}
+
+// --- HEIF / HEIC through libheif -------------------------------------------
+
+bool looksLikeHeif(const QByteArray& head) {
+  if (head.size() < 12) return false;
+  return heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size())) ==
+         heif_filetype_yes_supported;
+}
+
+QByteArray fileHead(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(64);
+}
+
+struct HeifDeleter {
+  void operator()(heif_context* c) const { heif_context_free(c); }
+  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+  void operator()(heif_image* i) const { heif_image_release(i); }
+  void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+template <class T>
+using HeifPtr = std::unique_ptr<T, HeifDeleter>;
+
+struct HeifPicture {
+  HeifPtr<heif_context> context;
+  HeifPtr<heif_image_handle> handle;
+};
+
+// Opens the primary picture; `bytes` must outlive the result.
+std::optional<HeifPicture> openHeif(const QString* path, const QByteArray* bytes, QString* error) {
+  HeifPicture p;
+  p.context.reset(heif_context_alloc());
+  if (!p.context) {
+    setError(error, QStringLiteral("out of memory"));
+    return std::nullopt;
+  }
+  heif_error e = path ? heif_context_read_from_file(p.context.get(), QFile::encodeName(*path).constData(), nullptr)
+                      : heif_context_read_from_memory_without_copy(p.context.get(), bytes->constData(),
+                                                                    size_t(bytes->size()), nullptr);
+  heif_image_handle* handle = nullptr;
+  if (e.code == heif_error_Ok) e = heif_context_get_primary_image_handle(p.context.get(), &handle);
+  if (e.code != heif_error_Ok) {
+    setError(error, QStringLiteral("HEIF: ") + QString::fromUtf8(e.message));
+    return std::nullopt;
+  }
+  p.handle.reset(handle);
+  return p;
+}
+
+std::optional<PictureDecoder::Info> heifInfo(const HeifPicture& p) {
+  // The handle's size is the size after the picture's own transforms (rotation, mirror).
+  const QSize size(heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get()));
+  if (size.isEmpty()) return std::nullopt;
+  return PictureDecoder::Info{size, size, QByteArrayLiteral("heif")};
+}
+
+QImage decodeHeif(const HeifPicture& p, QString* error) {
+  const QSize size(heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get()));
+  if (size.isEmpty() || tooLarge(size)) {
+    setError(error, QStringLiteral("HEIF: picture size out of range"));
+    return {};
+  }
+  HeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
+  if (options) options->convert_hdr_to_8bit = 1;
+  const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
+  heif_image* raw = nullptr;
+  const heif_error e = heif_decode_image(p.handle.get(), &raw, heif_colorspace_RGB,
+                                         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                         options.get());
+  HeifPtr<heif_image> image(raw);
+  if (e.code != heif_error_Ok || !image) {
+    setError(error, QStringLiteral("HEIF: ") + QString::fromUtf8(e.message));
+    return {};
+  }
+  int stride = 0;
+  const uint8_t* data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+  if (!data || w <= 0 || h <= 0) {
+    setError(error, QStringLiteral("HEIF: no pixel data"));
+    return {};
+  }
+  QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  if (out.isNull()) {
+    setError(error, QStringLiteral("HEIF: out of memory"));
+    return {};
+  }
+  const qsizetype rowBytes = qsizetype(w) * (alpha ? 4 : 3);
+  for (int y = 0; y < h; ++y) memcpy(out.scanLine(y), data + qsizetype(y) * stride, size_t(rowBytes));
+  return out;
+}
+
+// --- Qt's readers ------------------------------------------------------------
+
+bool swapsSides(QImageReader& reader) {
+  return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader) {
+  reader.setDecideFormatFromContent(true);
+  QSize stored = reader.size();
+  if (!stored.isValid()) return std::nullopt;
+  QSize upright = stored;
+  if (swapsSides(reader)) upright.transpose();
+  return PictureDecoder::Info{upright, stored, reader.format()};
+}
+
+QImage readerDecode(QImageReader& reader, const PictureDecoder::Options& options, QString* error) {
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(true);
+  const QSize stored = reader.size();
+  if (tooLarge(stored)) {
+    setError(error, QStringLiteral("picture too large"));
+    return {};
+  }
+  if (options.scaledSize.isValid() && !options.scaledSize.isEmpty()) {
+    // The reader scales the stored picture before turning it upright.
+    QSize target = options.scaledSize;
+    if (swapsSides(reader)) target.transpose();
+    reader.setScaledSize(target);
+  }
+  QImage image = reader.read();
+  if (image.isNull()) setError(error, reader.errorString());
+  return image;
+}
+
+QImage scaledTo(QImage image, const PictureDecoder::Options& options) {
+  if (image.isNull() || !options.scaledSize.isValid() || options.scaledSize.isEmpty() ||
+      image.size() == options.scaledSize)
+    return image;
+  return image.scaled(options.scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QString& path) {
+  ensureAllocationLimit();
+  if (looksLikeHeif(fileHead(path))) {
+    auto p = openHeif(&path, nullptr, nullptr);
+    return p ? heifInfo(*p) : std::nullopt;
+  }
+  QImageReader reader(path);
+  return readerInfo(reader);
+}
+
+std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& bytes) {
+  ensureAllocationLimit();
+  if (looksLikeHeif(bytes.left(64))) {
+    auto p = openHeif(nullptr, &bytes, nullptr);
+    return p ? heifInfo(*p) : std::nullopt;
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return readerInfo(reader);
+}
+
+QImage PictureDecoder::decode(const QString& path, const Options& options, QString* error) {
+  ensureAllocationLimit();
+  if (!QFile::exists(path)) {
+    setError(error, QStringLiteral("file not found"));
+    return {};
+  }
+  if (looksLikeHeif(fileHead(path))) {
+    auto p = openHeif(&path, nullptr, error);
+    return p ? scaledTo(decodeHeif(*p, error), options) : QImage();
+  }
+  QImageReader reader(path);
+  return readerDecode(reader, options, error);
+}
+
+QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
+  ensureAllocationLimit();
+  if (looksLikeHeif(bytes.left(64))) {
+    auto p = openHeif(nullptr, &bytes, error);
+    return p ? scaledTo(decodeHeif(*p, error), options) : QImage();
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return readerDecode(reader, options, error);
+}
+
+QSize PictureDecoder::fitWithin(QSize size, QSize bound) {
+  if (size.isEmpty() || bound.isEmpty()) return size;
+  const double s = std::min(double(bound.width()) / size.width(), double(bound.height()) / size.height());
+  if (s >= 1.0) return size;
+  return QSize(std::max(1, int(std::lround(size.width() * s))), std::max(1, int(std::lround(size.height() * s))));
+}

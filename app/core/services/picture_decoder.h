@@ -1,0 +1,51 @@
+// The application's one picture decoder: every format a drop accepts (JPEG,
+// PNG, WebP, GIF, BMP, TIFF through Qt's readers; HEIC/HEIF through libheif),
+// upright (EXIF orientation applied for JPEG and TIFF, HEIF transforms
+// applied), and large photos (50 megapixels and more) within a 1 GiB limit.
+//
+// Safe on any thread. Use it for every picture the application decodes:
+//   auto info = PictureDecoder::readInfo(path);            // size without pixels
+//   QImage small = PictureDecoder::decode(path, {.scaledSize = QSize(512, 384)});
+//   QImage whole = PictureDecoder::decode(bytes);           // encoded bytes in memory
+// A requested scaled size is reached with a reduced decode where the format
+// allows it (JPEG), so thumbnails of big photos stay cheap in time and memory.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+class PictureDecoder {
+ public:
+  PictureDecoder() = delete;
+
+  struct Info {
+    QSize size;         // upright size in pixels
+    QSize storedSize;   // size as stored, before the orientation is applied
+    QByteArray format;  // "jpeg", "png", "webp", "gif", "bmp", "tiff", "heif", ...
+  };
+
+  struct Options {
+    // When valid: the upright result has exactly this size, resampled smoothly.
+    QSize scaledSize;
+  };
+
+  // Size and format from the header, without decoding the pixels. nullopt for
+  // a file that is missing or not a picture the decoder reads.
+  static std::optional<Info> readInfo(const QString& path);
+  static std::optional<Info> readInfo(const QByteArray& bytes);
+
+  // The upright picture; a null QImage (with the reason in *error) when the
+  // file is missing, not a picture, damaged or too large.
+  static QImage decode(const QString& path, const Options& options = {}, QString* error = nullptr);
+  static QImage decode(const QByteArray& bytes, const Options& options = {}, QString* error = nullptr);
+
+  // `size` scaled to fit inside `bound` keeping its aspect, never enlarged;
+  // sides rounded half away from zero and at least 1.
+  static QSize fitWithin(QSize size, QSize bound);
+
+  // Pictures above this many pixels are refused before anything is allocated.
+  static constexpr qint64 kMaxPixels = qint64(1) << 28;
+};

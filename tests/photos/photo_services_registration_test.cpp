@@ -1,0 +1,32 @@
+// The photo services in the start-up registry.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "app/core/services/frame_manager.h"
+#include "app/core/services/image_manager.h"
+#include "app/core/services/image_meta_isolate_pool.h"
+#include "app/core/services/print_source_provider.h"
+#include "app/core/services/service_registration.h"
+#include "app/core/services/thumbnail_provider.h"
+#include "tests/photos/photo_test_support.h"
+
+TEST(PhotoServicesRegistration, RegisteredWithTheStoredCropLockDefault) {
+  phototest::PhotoEnv env;
+  QFile prefs(env.file("preferences.json"));
+  ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+  prefs.write(R"({"crop_lock_default": true})");
+  prefs.close();
+  coretest::await(registerServices({env.file("preferences.json")}));
+
+  ImageManager& images = ServiceLocator::get<ImageManager>();
+  EXPECT_EQ(&images, &ServiceLocator::get<ImageManager>());
+  EXPECT_TRUE(images.cropLockDefault());
+  EXPECT_TRUE(ServiceLocator::isRegistered<FrameManager>());
+  // Until the print-source work provides it, warming finds nothing to call.
+  EXPECT_EQ(ServiceLocator::tryGet<PrintSourceProvider>(), nullptr);
+  // The workers and the thumbnail cache come with their first use.
+  ImageMetaIsolatePool& pool = ServiceLocator::get<ImageMetaIsolatePool>();
+  EXPECT_FALSE(pool.started());
+  EXPECT_EQ(&ServiceLocator::get<ThumbnailProvider>(), &ServiceLocator::get<ThumbnailProvider>());
+}

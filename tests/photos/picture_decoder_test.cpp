@@ -1,0 +1,112 @@
+// The application's picture decoder: every format a drop accepts, upright,
+// reduced on request, and large photos.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include "app/core/services/picture_decoder.h"
+#include "tests/photos/photo_test_pictures.h"
+
+namespace {
+
+bool redAt(const QImage& image, int x, int y) {
+  const QColor c = image.pixelColor(x, y);
+  return c.red() > 180 && c.blue() < 80;
+}
+
+}  // namespace
+
+TEST(PictureDecoder, EveryAcceptedFormatDecodes) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("a.png");
+  ASSERT_TRUE(phototest::writePng(png, 40, 30));
+  const QImage source(png);
+  ASSERT_TRUE(phototest::writeGif(dir.filePath("a.gif"), 40, 30));
+  for (const char* format : {"png", "bmp", "gif", "webp", "tiff"}) {
+    SCOPED_TRACE(format);
+    const QString path = dir.filePath(QStringLiteral("a.") + QString::fromLatin1(format));
+    if (!QFile::exists(path)) {
+      ASSERT_TRUE(QImageWriter(path, format).write(source));
+    }
+    const auto info = PictureDecoder::readInfo(path);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->size, QSize(40, 30));
+    EXPECT_EQ(info->format, QByteArray(format));
+    const QImage image = PictureDecoder::decode(path);
+    EXPECT_EQ(image.size(), QSize(40, 30));
+    EXPECT_TRUE(redAt(image, 2, 2));
+  }
+
+  const QString heic = dir.filePath("a.heic");
+  ASSERT_TRUE(phototest::writeHeic(heic, 64, 48));
+  const auto info = PictureDecoder::readInfo(heic);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->size, QSize(64, 48));
+  EXPECT_EQ(info->format, "heif");
+  const QImage image = PictureDecoder::decode(heic);
+  ASSERT_EQ(image.size(), QSize(64, 48));
+  EXPECT_TRUE(redAt(image, 4, 4));
+  EXPECT_FALSE(redAt(image, 60, 44));
+  // From memory, reduced.
+  QFile f(heic);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(PictureDecoder::decode(f.readAll(), {.scaledSize = QSize(32, 24)}).size(), QSize(32, 24));
+}
+
+TEST(PictureDecoder, JpegIsTurnedUprightAlsoWhenReduced) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("turned.jpg");
+  // Orientation 8 turns a quarter counter-clockwise: the stored top-left goes to the bottom-left.
+  ASSERT_TRUE(phototest::writeJpeg(path, {.width = 400, .height = 300, .orientation = 8}));
+  const auto info = PictureDecoder::readInfo(path);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->size, QSize(300, 400));
+  EXPECT_EQ(info->storedSize, QSize(400, 300));
+  const QImage whole = PictureDecoder::decode(path);
+  ASSERT_EQ(whole.size(), QSize(300, 400));
+  EXPECT_TRUE(redAt(whole, 10, 390));
+  const QImage small = PictureDecoder::decode(path, {.scaledSize = QSize(75, 100)});
+  ASSERT_EQ(small.size(), QSize(75, 100));
+  EXPECT_TRUE(redAt(small, 3, 97));
+}
+
+TEST(PictureDecoder, DamagedAndMissingFiles) {
+  QTemporaryDir dir;
+  const QString text = dir.filePath("text.jpg");
+  ASSERT_TRUE(phototest::writeText(text, "hello"));
+  QString why;
+  EXPECT_TRUE(PictureDecoder::decode(text, {}, &why).isNull());
+  EXPECT_FALSE(why.isEmpty());
+  EXPECT_FALSE(PictureDecoder::readInfo(text).has_value());
+  EXPECT_TRUE(PictureDecoder::decode(dir.filePath("none.jpg")).isNull());
+  EXPECT_FALSE(PictureDecoder::readInfo(dir.filePath("none.jpg")).has_value());
+  // A HEIF header without anything behind it.
+  const QString heic = dir.filePath("cut.heic");
+  ASSERT_TRUE(phototest::writeHeic(heic, 64, 48));
+  QFile f(heic);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray cut = f.readAll().left(40);
+  EXPECT_TRUE(PictureDecoder::decode(cut).isNull());
+  EXPECT_FALSE(PictureDecoder::readInfo(cut).has_value());
+}
+
+TEST(PictureDecoder, FiftyMegapixelPhoto) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("big.jpg");
+  ASSERT_TRUE(phototest::writeJpeg(path, {.width = 8700, .height = 5800, .orientation = 6, .quality = 60}));
+  const auto info = PictureDecoder::readInfo(path);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->size, QSize(5800, 8700));
+  const QImage whole = PictureDecoder::decode(path);
+  EXPECT_EQ(whole.size(), QSize(5800, 8700));
+  EXPECT_EQ(PictureDecoder::decode(path, {.scaledSize = QSize(1000, 1500)}).size(), QSize(1000, 1500));
+}
+
+TEST(PictureDecoder, FitWithin) {
+  EXPECT_EQ(PictureDecoder::fitWithin({4000, 3000}, {1024, 1024}), QSize(1024, 768));
+  EXPECT_EQ(PictureDecoder::fitWithin({800, 600}, {1024, 1024}), QSize(800, 600));
+  EXPECT_EQ(PictureDecoder::fitWithin({1000, 1}, {10, 10}), QSize(10, 1));
+  EXPECT_EQ(PictureDecoder::fitWithin({1000, 800}, {5, 5}), QSize(5, 4));
+}
