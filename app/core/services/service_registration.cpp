@@ -8,6 +8,9 @@
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/services/thumbnail_provider.h"
+#include "app/features/effects/rendering/effects_renderer.h"
+#include "app/features/effects/services/effects_manager.h"
+#include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/settings/theme_service.h"
 
 namespace {
@@ -41,6 +44,11 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   // them, the thumbnail cache with the first placeholder.
   ServiceLocator::registerLazySingleton<ImageMetaIsolatePool>([] { return std::make_unique<ImageMetaIsolatePool>(); });
   ServiceLocator::registerLazySingleton<ThumbnailProvider>([] { return std::make_unique<ThumbnailProvider>(); });
+  ServiceLocator::registerSingleton(std::make_unique<EffectsManager>());
+  // Created on first use: the presets are read when the presets panel first opens,
+  // the render workers start with the first filtered picture.
+  ServiceLocator::registerLazySingleton<UserPresetsManager>([] { return std::make_unique<UserPresetsManager>(); });
+  ServiceLocator::registerLazySingleton<EffectsRenderer>([] { return std::make_unique<EffectsRenderer>(); });
   co_return;
 }
 
