@@ -16,6 +16,7 @@
 #include "app/core/services/app_console.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/vexilo_pro_app.h"
+#include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/settings/theme_service.h"
 #include "engine/engine_view.h"
 
@@ -86,6 +87,7 @@ QCoro::Task<VexiloProApp*> startApplication(engine::EngineView* view, StartupOpt
   });
 
   co_await registerServices(std::move(options.services));
+  ServiceLocator::get<MagnetSizeManager>().init();
   AppLocale::load();
 
   auto* root = new VexiloProApp(ServiceLocator::get<ThemeService>());

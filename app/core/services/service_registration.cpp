@@ -11,6 +11,10 @@
 #include "app/features/effects/rendering/effects_renderer.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/services/user_presets_manager.h"
+#include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/printing/services/print_image_processor.h"
+#include "app/features/printing/services/print_progress_notifier.h"
+#include "app/features/printing/services/printing_service.h"
 #include "app/features/settings/theme_service.h"
 
 namespace {
@@ -49,6 +53,11 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   // the render workers start with the first filtered picture.
   ServiceLocator::registerLazySingleton<UserPresetsManager>([] { return std::make_unique<UserPresetsManager>(); });
   ServiceLocator::registerLazySingleton<EffectsRenderer>([] { return std::make_unique<EffectsRenderer>(); });
+  ServiceLocator::registerSingleton(std::make_unique<PrintingService>());
+  ServiceLocator::registerSingleton(std::make_unique<PrintProgressNotifier>());
+  ServiceLocator::registerSingleton(std::make_unique<PrintImageProcessor>());
+  // Loaded later in start-up, once the registry is complete.
+  ServiceLocator::registerSingleton(std::make_unique<MagnetSizeManager>());
   co_return;
 }
 

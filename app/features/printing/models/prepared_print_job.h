@@ -1,0 +1,28 @@
+// A finished print job: its page files, which it can check and delete.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+struct PreparedPrintJob {
+  QString cacheKey;
+  QStringList pagePaths;  // page order
+  std::optional<QString> pdfPath;  // never produced
+  bool isLandscape = false;
+  double paperShortMm = 0;
+  double paperLongMm = 0;
+  int rows = 0;
+  int cols = 0;
+  QStringList tempFiles;  // further files or folders deleted with the job
+
+  bool operator==(const PreparedPrintJob&) const = default;
+
+  // Every temporary entry exists (as anything), then every page as a file.
+  bool isFilesValid() const;
+
+  // Deletes the pages and temporary entries with removePrintFiles, inside the
+  // per-user working folder only, on a worker thread. Never fails.
+  QCoro::Task<void> cleanup() const;
+};
