@@ -11,6 +11,7 @@ namespace host {
 namespace platform {
 class UserSettings;
 }
+class GridJobTable;
 
 struct HostContext {
   platform::UserSettings* settings = nullptr;
@@ -18,6 +19,7 @@ struct HostContext {
   // Shows a modal dialog and gives its result; empty means QDialog::exec.
   // Tests answer dialogs through it without a modal loop.
   std::function<int(QDialog&)> runDialog;
+  GridJobTable* gridJobs = nullptr;  // page-grid jobs; owned by the main window
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 
 #include "base/face/blazeface_detector.h"
 #include "host/face_rects_channel.h"
+#include "host/grid_job_table.h"
 #include "host/media_channels.h"
 #include "host/platform/desktop_color_scheme.h"
 #include "host/platform/user_settings.h"
@@ -18,6 +19,10 @@ HostWindow::HostWindow(engine::Project project, QWidget* parent)
       settings_(std::make_unique<platform::UserSettings>(platform::UserSettings::defaultPath())) {
   context_.settings = settings_.get();
   context_.window = this;
+  GridJobTable::Options jobs;
+  jobs.runner.compositor = compositorPath();
+  gridJobs_ = std::make_unique<GridJobTable>(std::move(jobs));
+  context_.gridJobs = gridJobs_.get();
 }
 
 HostWindow::~HostWindow() {

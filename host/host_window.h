@@ -15,6 +15,7 @@ namespace platform {
 class UserSettings;
 }
 class FaceRectsChannel;
+class GridJobTable;
 class MediaChannels;
 
 class HostWindow : public QMainWindow {
@@ -42,6 +43,7 @@ class HostWindow : public QMainWindow {
   QString error_;
   std::unique_ptr<platform::UserSettings> settings_;
   HostContext context_;
+  std::unique_ptr<GridJobTable> gridJobs_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::MethodChannel> printingChannel_;
   std::unique_ptr<engine::MethodChannel> thumbnailChannel_;

@@ -5,7 +5,9 @@
 
 #include "host/color_profiles.h"
 #include "host/default_printer.h"
+#include "host/grid_jobs.h"
 #include "host/page_printing.h"
+#include "host/photo_baking.h"
 #include "host/printer_dialogs.h"
 #include "host/printers.h"
 #include "host/shell_printing.h"
@@ -23,14 +25,14 @@ const std::array<PrintingMethod, 19> kMethods{{
     {"getPrinterCapabilitiesWindows", &handleGetPrinterCapabilities},
     {"getAvailablePrinters", &handleGetPrinters},
     {"printImagesToPrinter", &handlePrintImagesToPrinter},
-    {"bakeImagesForPrinting", nullptr},
+    {"bakeImagesForPrinting", &handleBakeImagesForPrinting},
     {"getColorProfiles", &handleGetColorProfiles},
     {"getSelectedColorProfile", &handleGetSelectedColorProfile},
     {"setSelectedColorProfile", &handleSetSelectedColorProfile},
-    {"createGridImages", nullptr},
-    {"createGridImagesFast", nullptr},
-    {"createGridImagesFastAsync", nullptr},
-    {"checkGridJobStatus", nullptr},
+    {"createGridImages", &handleCreateGridImages},
+    {"createGridImagesFast", &handleCreateGridImages},
+    {"createGridImagesFastAsync", &handleCreateGridImagesFastAsync},
+    {"checkGridJobStatus", &handleCheckGridJobStatus},
     {"printWithLayoutWindows", &handlePrintWithLayout},
     {"setDefaultPrinterAndPaper", &handleSetDefaultPrinterAndPaper},
 }};

@@ -19,6 +19,8 @@ packages=(
   # tests: GoogleTest, a private CUPS with a PDF printer, PDF and picture tools, fuzzing, X
   libgtest-dev libgmock-dev googletest cups cups-client cups-daemon printer-driver-cups-pdf
   poppler-utils exiv2 clang libclang-rt-14-dev xvfb xauth
+  # locale sources: tests build a German number locale of their own with localedef
+  locales
   # data packages (models, fonts) come from the npm registry
   nodejs npm
 )

@@ -1,0 +1,257 @@
+#include "host/grid_runner.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <unistd.h>
+
+#include "base/work_dir.h"
+#include "host/grid_composer.h"
+#include "host/platform/child_process.h"
+#include "tilepress/compose_run.h"
+#include "tilepress/program.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::int32_t msSince(Clock::time_point start) {
+  return static_cast<std::int32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+GridResult failure(std::string why, Clock::time_point start) {
+  std::cerr << "ERROR: " << why << std::endl;
+  GridResult r;
+  r.errorMessage = std::move(why);
+  r.totalTimeMs = msSince(start);
+  return r;
+}
+
+GridResult fallback(const GridRequest& request, const GridRunnerOptions& options, const std::string& why) {
+  std::cerr << "DEBUG: " << why << ", using fallback" << std::endl;
+  return GridComposer(request, options.stop);
+}
+
+// Makes a path with control characters readable in one line of a message.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The first path the configuration format cannot carry, named for the operator.
+std::string unwritablePath(const tilepress::GridConfig& config) {
+  auto check = [](const std::vector<std::string>& paths, const char* what, bool frames) -> std::string {
+    for (const auto& path : paths) {
+      if (frames && path.empty()) continue;
+      tilepress::GridConfig probe;
+      probe.images = {frames ? std::string("/x") : path};
+      probe.outputs = {"/x"};
+      if (frames) probe.frames = {path};
+      if (!tilepress::formatGridConfig(probe).ok) return std::string(what) + " \"" + printable(path) + "\"";
+    }
+    return {};
+  };
+  for (auto found : {check(config.images, "image path", false), check(config.frames, "frame path", true),
+                     check(config.outputs, "output path", false)}) {
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+// Why the configuration cannot be written, naming the path at fault; empty when it can.
+std::string configProblem(const tilepress::GridConfig& config, const tilepress::GridConfigText& text) {
+  if (text.ok) return {};
+  const std::string path = unwritablePath(config);
+  return path.empty() ? "Cannot write the compositor configuration: " + text.error
+                      : "Cannot pass the " + path + " to the compositor: " + text.error;
+}
+
+// The reason tilepress gave for pages it could not write.
+std::string pageFailureReason(const std::string& output) {
+  constexpr std::string_view kPrefix = "Tilepress: ";
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string_view line(output.data() + start, end - start);
+    if (line.find("Failed to") != std::string_view::npos) {
+      if (line.substr(0, kPrefix.size()) == kPrefix) line.remove_prefix(kPrefix.size());
+      return std::string(line);
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+class RemoveOnExit {
+ public:
+  explicit RemoveOnExit(fs::path path) : path_(std::move(path)) {}
+  ~RemoveOnExit() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  RemoveOnExit(const RemoveOnExit&) = delete;
+  RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace
+
+fs::path compositorPath() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return (ec ? fs::current_path(ec) : self.parent_path()) / "tilepress";
+}
+
+tilepress::GridConfig gridConfigFor(const GridRequest& r) {
+  tilepress::GridConfig c;
+  c.rows = r.rows;
+  c.cols = r.columns;
+  c.pageWidth = r.pageWidth;
+  c.pageHeight = r.pageHeight;
+  c.marginLeft = r.marginLeft;
+  c.marginRight = r.marginRight;
+  c.marginTop = r.marginTop;
+  c.marginBottom = r.marginBottom;
+  c.jpegQuality = r.jpegQuality;
+  c.showCutGrid = r.showCutGrid;
+  c.cutGridWidthMm = r.cutGridWidthMm;
+  c.cutGridColor = r.cutGridColor;
+  c.dpi = r.dpi;
+  c.magnetAspectRatio = r.magnetAspectRatio;
+  c.images = r.imagePaths;
+  c.frames = r.framePaths;
+  c.outputs = r.outputPaths;
+  c.effects = r.effects;
+  return c;
+}
+
+fs::path writeGridConfigFile(const GridRequest& request, std::string* error) {
+  auto refuse = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return fs::path();
+  };
+  const tilepress::GridConfig config = gridConfigFor(request);
+  const tilepress::GridConfigText text = tilepress::formatGridConfig(config);
+  if (!text.ok) return refuse(configProblem(config, text));
+  std::string why;
+  const fs::path dir = base::ensureWorkDir(&why);
+  if (dir.empty()) return refuse("Failed to create config file: " + why);
+  // mkstemps makes a new file of our own: two runs at once never share one.
+  std::string name = (dir / ("grid_config_" + std::to_string(::getpid()) + "_XXXXXX.txt")).string();
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return refuse("Failed to create config file: " + std::string(std::strerror(errno)));
+  size_t done = 0;
+  while (done < text.text.size()) {
+    const ssize_t n = ::write(fd, text.text.data() + done, text.text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (done != text.text.size() || !closed) {
+    ::unlink(name.c_str());
+    return refuse("Failed to create config file: cannot write " + name);
+  }
+  std::cerr << "DEBUG: imageEffects vector size = " << request.effects.size() << "\nDEBUG: Wrote "
+            << text.effectLines << " effects entries to config file" << std::endl;
+  return name;
+}
+
+GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunnerOptions& options) {
+  std::cerr << "DEBUG: CreateGridImagesWithHelper called!" << std::endl;
+  const auto start = Clock::now();
+
+  // A layout tilepress would refuse fails here with its reason: no page could
+  // be drawn from it by either compositor.
+  const tilepress::GridConfig configValues = gridConfigFor(request);
+  std::string why;
+  if (!tilepress::computeGeometry(configValues, &why)) return failure(why, start);
+
+  std::cerr << "DEBUG: Looking for helper at: " << options.compositor.string() << std::endl;
+  if (!request.imagePaths.empty()) std::cerr << "DEBUG: First image path: " << request.imagePaths.front() << std::endl;
+  // Paths are checked first, so a request fails the same way with or without tilepress.
+  if (auto problem = configProblem(configValues, tilepress::formatGridConfig(configValues)); !problem.empty()) {
+    return failure(problem, start);
+  }
+  std::error_code ec;
+  if (!fs::exists(options.compositor, ec)) return fallback(request, options, "tilepress not found");
+
+  std::cerr << "DEBUG: CreateGridImagesWithHelper showCutGrid=" << (request.showCutGrid ? 1 : 0)
+            << ", widthMm=" << tilepress::formatReal(request.cutGridWidthMm)
+            << ", cutGridColor=" << request.cutGridColor << std::endl;
+  const fs::path config = writeGridConfigFile(request, &why);
+  if (config.empty()) return failure(why, start);
+  std::cerr << "DEBUG: Config file created with " << request.imagePaths.size() << " images, "
+            << request.outputPaths.size() << " outputs\nDEBUG: Running tilepress..." << std::endl;
+
+  platform::ChildOutcome outcome;
+  {
+    RemoveOnExit removeConfig(config);
+    platform::ChildRequest child;
+    child.program = options.compositor.string();
+    child.args = {config.string()};
+    child.timeLimit = options.timeLimit;
+    child.stop = options.stop;
+    outcome = platform::runChild(child);
+  }
+  // The child's lines, in one piece after it ended.
+  if (!outcome.output.empty()) {
+    std::cerr << outcome.output;
+    if (outcome.output.back() != '\n') std::cerr << '\n';
+    std::cerr.flush();
+  }
+
+  using Status = platform::ChildOutcome::Status;
+  switch (outcome.status) {
+    case Status::StartFailed:
+      return fallback(request, options, "Failed to start tilepress (" + outcome.error + ")");
+    case Status::Stopped:
+      return failure("The page run was stopped because the program is closing", start);
+    case Status::TimedOut:
+      return failure("tilepress did not finish within " +
+                         tilepress::formatReal(static_cast<double>(options.timeLimit.count()) / 1000.0) +
+                         " s and was stopped",
+                     start);
+    case Status::Signalled:
+      return fallback(request, options, "tilepress crashed (signal " + std::to_string(outcome.signal) + ")");
+    case Status::Exited:
+      break;
+  }
+  if (outcome.exitCode == tilepress::kExitPagesFailed) {
+    // The built-in compositor draws no effects, crops or cut lines: falling
+    // back would print different pages without a word.
+    const std::string reason = pageFailureReason(outcome.output);
+    return failure("tilepress could not write every page" + (reason.empty() ? std::string() : ": " + reason), start);
+  }
+  if (outcome.exitCode != tilepress::kExitOk) {
+    return fallback(request, options, "tilepress failed (exit=" + std::to_string(outcome.exitCode) + ")");
+  }
+  for (const auto& page : request.outputPaths) {
+    if (!fs::exists(page, ec)) return failure("tilepress reported success but did not write " + page, start);
+  }
+  GridResult result;
+  result.success = true;
+  result.totalTimeMs = msSince(start);
+  std::cerr << "DEBUG: tilepress completed in " << result.totalTimeMs << "ms" << std::endl;
+  return result;
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// Reads a picture file upright (its EXIF orientation applied), reduced while decoding where the format allows.
+#pragma once
+
+#include <QImage>
+#include <QImageReader>
+#include <QSize>
+#include <QString>
+#include <string>
+
+namespace host {
+
+class UprightPicture {
+ public:
+  // `path` as the channels carry it: UTF-8 bytes of a file name.
+  explicit UprightPicture(const std::string& path);
+
+  // The upright size in pixels; invalid when the header cannot be read.
+  QSize size() const { return size_; }
+
+  // The whole picture upright, reduced to `scaledTo` (an upright size) when
+  // given. Null when the file cannot be decoded; errorString() says why.
+  QImage read(QSize scaledTo = {});
+  QString errorString() const { return error_; }
+
+ private:
+  QImageReader reader_;
+  QSize size_;
+  bool turnsSides_ = false;  // the stored picture is a quarter turn off upright
+  QString error_;
+};
+
+}  // namespace host

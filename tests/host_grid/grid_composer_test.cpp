@@ -1,0 +1,90 @@
+// The built-in page compositor: cell fitting, turning, EXIF orientation, frames, page order and failures.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "host/grid_composer.h"
+#include "tests/host_grid/grid_fixture.h"
+#include "tests/tilepress/picture_fixtures.h"
+
+using namespace gridtest;
+
+TEST(GridComposer, FitsTurnsAndCentresPhotosInTheirCells) {
+  Workspace ws;
+  // Landscape photo, portrait cell: turned clockwise, so its left (red) half ends on top.
+  const auto landscape = ws.halves("wide.jpg", 400, 300, Qt::red, Qt::blue);
+  auto r = request(ws, {landscape}, 1, 1, 1, 60, 80);
+  ASSERT_TRUE(host::GridComposer(r).success);
+  EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 30, 10), Qt::red));
+  EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 30, 70), Qt::blue));
+
+  // 300 × 200 in an 80 × 60 cell: 80 × 53, with 3 white rows above and 4 below.
+  const auto wide = ws.photo("band.jpg", 300, 200, Qt::darkGreen);
+  r = request(ws, {wide}, 1, 1, 1, 80, 60);
+  ASSERT_TRUE(host::GridComposer(r).success);
+  for (int y : {0, 1}) EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 40, y), Qt::white)) << y;
+  for (int y : {5, 30, 53}) EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 40, y), Qt::darkGreen)) << y;
+  for (int y : {58, 59}) EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 40, y), Qt::white)) << y;
+
+  // A square cell turns nothing.
+  r = request(ws, {landscape}, 1, 1, 1, 80, 80);
+  ASSERT_TRUE(host::GridComposer(r).success);
+  EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 10, 40), Qt::red));
+  EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 70, 40), Qt::blue));
+}
+
+TEST(GridComposer, DrawsPhotosUprightByTheirExifOrientation) {
+  Workspace ws;
+  // Stored 120 × 160 with its top half red; orientation 6 turns it clockwise
+  // to an upright 160 × 120 whose right half is red.
+  auto stored = fixtures::solid(120, 160, {0, 0, 255});
+  fixtures::fillRect(stored, 0, 0, 120, 80, {255, 0, 0});
+  const auto file = ws.path("turned.jpg");
+  fixtures::writeJpeg(file, stored, 6);
+  const auto r = request(ws, {file.string()}, 1, 1, 1, 160, 120);
+  ASSERT_TRUE(host::GridComposer(r).success);
+  EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 140, 60), Qt::red));
+  EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 20, 60), Qt::blue));
+}
+
+TEST(GridComposer, FillsPagesInOrderAndLaysFramesOverTheirCells) {
+  Workspace ws;
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta,
+                            Qt::yellow, Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkCyan};
+  std::vector<std::string> photos;
+  for (int i = 0; i < 10; ++i) photos.push_back(ws.photo("p" + std::to_string(i) + ".jpg", 50, 50, colours[i]));
+  photos[3] = ws.path("missing.jpg").string();
+  // A frame with an opaque black border and a clear middle, for cell 0 only.
+  QImage frame(40, 40, QImage::Format_ARGB32);
+  frame.fill(Qt::transparent);
+  QPainter(&frame).fillRect(0, 0, 40, 4, Qt::black);
+  frame.save(QString::fromStdString(ws.path("frame.png").string()));
+  auto r = request(ws, photos, 3, 2, 2, 200, 200);
+  r.framePaths = {ws.path("frame.png").string()};
+
+  const auto result = host::GridComposer(r);
+  ASSERT_TRUE(result.success) << "an unreadable photo leaves its cell white: " << result.errorMessage;
+  const auto& pages = r.outputPaths;
+  EXPECT_TRUE(near(pixelOf(pages[0], 50, 2), Qt::black)) << "frame border over cell 0";
+  EXPECT_TRUE(near(pixelOf(pages[0], 50, 50), Qt::red));
+  EXPECT_TRUE(near(pixelOf(pages[0], 150, 50), Qt::green));
+  EXPECT_TRUE(near(pixelOf(pages[0], 150, 2), Qt::green)) << "no frame for cells past the frame list";
+  EXPECT_TRUE(near(pixelOf(pages[0], 50, 150), Qt::blue));
+  EXPECT_TRUE(near(pixelOf(pages[0], 150, 150), Qt::white)) << "the missing photo";
+  EXPECT_TRUE(near(pixelOf(pages[1], 50, 50), Qt::magenta));
+  EXPECT_TRUE(near(pixelOf(pages[2], 50, 50), Qt::darkBlue)) << "photo 9 on page 3";
+  EXPECT_TRUE(near(pixelOf(pages[2], 150, 50), Qt::darkCyan)) << "photo 10 on page 3";
+  EXPECT_TRUE(near(pixelOf(pages[2], 50, 150), Qt::white));
+  EXPECT_TRUE(near(pixelOf(pages[2], 150, 150), Qt::white));
+}
+
+TEST(GridComposer, APageThatCannotBeWrittenFailsTheRun) {
+  Workspace ws;
+  auto r = request(ws, {ws.photo("a.jpg", 50, 50)}, 2, 1, 1, 100, 100);
+  r.outputPaths[1] = ws.path("no_such_folder/page.jpg").string();
+  const auto result = host::GridComposer(r);
+  EXPECT_FALSE(result.success);
+  EXPECT_NE(result.errorMessage.find("no_such_folder/page.jpg"), std::string::npos) << result.errorMessage;
+  EXPECT_TRUE(fs::exists(r.outputPaths[0])) << "the other pages are still written";
+}
