@@ -9,7 +9,9 @@
 #include "app/core/services/service_locator.h"
 #include "app/core/services/thumbnail_provider.h"
 #include "app/features/effects/rendering/effects_renderer.h"
+#include "app/features/effects/services/advanced_effects_service.h"
 #include "app/features/effects/services/effects_manager.h"
+#include "app/features/effects/services/stylization_service_onnx.h"
 #include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/services/print_image_processor.h"
@@ -49,6 +51,9 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   ServiceLocator::registerLazySingleton<ImageMetaIsolatePool>([] { return std::make_unique<ImageMetaIsolatePool>(); });
   ServiceLocator::registerLazySingleton<ThumbnailProvider>([] { return std::make_unique<ThumbnailProvider>(); });
   ServiceLocator::registerSingleton(std::make_unique<EffectsManager>());
+  // The style model is loaded on the first style request.
+  ServiceLocator::registerSingleton(std::make_unique<StylizationServiceOnnx>());
+  ServiceLocator::registerSingleton(std::make_unique<AdvancedEffectsService>());
   // Created on first use: the presets are read when the presets panel first opens,
   // the render workers start with the first filtered picture.
   ServiceLocator::registerLazySingleton<UserPresetsManager>([] { return std::make_unique<UserPresetsManager>(); });

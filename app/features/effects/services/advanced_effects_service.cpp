@@ -1,0 +1,217 @@
+#include "app/features/effects/services/advanced_effects_service.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/services/picture_decoder.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/effects/rendering/style_refinement.h"
+#include "app/features/effects/services/await_within.h"
+#include "app/features/effects/services/stylization_service_onnx.h"
+#include "app/features/face_detection/face_detection_service.h"
+#include "base/work_dir.h"
+
+namespace {
+
+// Counts the run as pending until it ends, whether or not anyone still waits.
+QCoro::Task<std::optional<QImage>> trackedStylize(StylizationServiceOnnx* stylizer, QByteArray bytes, int width,
+                                                  std::shared_ptr<int> pending) {
+  ++*pending;
+  std::optional<QImage> styled;
+  try {
+    auto run = stylizer->stylizeBytes(std::move(bytes), width);
+    styled = co_await run;
+  } catch (...) {
+    styled.reset();
+  }
+  --*pending;
+  co_return styled;
+}
+
+QByteArray refineAndEncode(bool highQuality, const QImage& styled, const QImage& source,
+                           const QList<FaceBoundingBox>& faces) {
+  try {
+    const QImage refined = StyleRefinement::refine(highQuality, styled, source, faces);
+    if (refined.isNull()) return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !refined.save(&buffer, "PNG")) return {};
+    return png;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+QImage decodeSource(const QByteArray& bytes) {
+  try {
+    return PictureDecoder::decode(bytes);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+AdvancedEffectsService::AdvancedEffectsService(QObject* parent) : AdvancedEffectsService(Options(), parent) {}
+
+AdvancedEffectsService::AdvancedEffectsService(Options options, QObject* parent)
+    : QObject(parent), options_(options) {
+  pool_.setMaxThreadCount(2);
+  pool_.setObjectName(QStringLiteral("AdvancedEffectsService"));
+  cache_.setMaxCost(static_cast<qsizetype>(std::max<qint64>(1, options_.cacheBytes / 1024)));
+}
+
+AdvancedEffectsService::~AdvancedEffectsService() { pool_.waitForDone(); }
+
+QString AdvancedEffectsService::cacheKey(const QString& imageId, StylePreset preset, int width,
+                                         const QByteArray& bytes) {
+  const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+  return imageId + QStringLiteral("::") + stylePresetName(preset) + QStringLiteral("::w") + QString::number(width) +
+         QStringLiteral("::") + QString::fromLatin1(digest);
+}
+
+QStringList AdvancedEffectsService::cachedKeys() const { return cache_.keys(); }
+
+QCoro::Task<std::optional<QByteArray>> AdvancedEffectsService::getOrProcess(bool highQuality, QByteArray bytes,
+                                                                            QString imageId, StylePreset preset) {
+  if (preset == StylePreset::none) co_return bytes;
+
+  // Without a model nothing can be cached either: answer before hashing.
+  StylizationServiceOnnx* stylizer = ServiceLocator::tryGet<StylizationServiceOnnx>();
+  if (!stylizer) co_return std::nullopt;
+  auto availability = stylizer->ensureAvailable();
+  const bool available = co_await availability;
+  if (!available) co_return std::nullopt;
+
+  const int width = highQuality ? kPrintWidth : kScreenWidth;
+  auto keying = QtConcurrent::run(&pool_, &AdvancedEffectsService::cacheKey, imageId, preset, width, bytes);
+  const QString key = co_await keying;
+  if (const QByteArray* cached = cache_.object(key)) co_return *cached;
+
+  auto processing = processInternal(highQuality, std::move(bytes), imageId, width);
+  std::optional<QByteArray> result = co_await processing;
+  if (result) {
+    const auto cost = static_cast<qsizetype>(std::max<qint64>(1, result->size() / 1024));
+    cache_.insert(key, new QByteArray(*result), cost);
+  }
+  co_return result;
+}
+
+QCoro::Task<std::optional<QByteArray>> AdvancedEffectsService::processInternal(bool highQuality, QByteArray bytes,
+                                                                               QString imageId, int width) {
+  auto decoding = QtConcurrent::run(&pool_, &decodeSource, bytes);
+  const QImage source = co_await decoding;
+  if (source.isNull()) co_return std::nullopt;
+
+  StylizationServiceOnnx* stylizer = ServiceLocator::tryGet<StylizationServiceOnnx>();
+  if (!stylizer) co_return std::nullopt;
+  auto availability = stylizer->ensureAvailable();
+  const bool available = co_await availability;
+  if (!available) co_return std::nullopt;
+
+  auto styling = trackedStylize(stylizer, bytes, width, pendingStyleRuns_);
+  auto limited = awaitWithin(std::move(styling), options_.styleTimeLimit);
+  const std::optional<std::optional<QImage>> styled = co_await limited;
+  if (!styled || !*styled || (*styled)->isNull()) co_return std::nullopt;
+  const QImage styledPicture = **styled;
+
+  auto finding = findFaces(imageId, std::move(bytes));
+  const QList<FaceBoundingBox> faces = co_await finding;
+
+  auto refining = QtConcurrent::run(&pool_, &refineAndEncode, highQuality, styledPicture, source, faces);
+  const QByteArray png = co_await refining;
+  if (png.isEmpty()) co_return std::nullopt;
+  co_return png;
+}
+
+QCoro::Task<QList<FaceBoundingBox>> AdvancedEffectsService::findFaces(QString imageId, QByteArray bytes) {
+  QList<FaceBoundingBox> boxes;
+  FaceDetectionService* detector = ServiceLocator::tryGet<FaceDetectionService>();
+  if (!detector) co_return boxes;
+  QVariantMap statistics;
+  try {
+    statistics = detector->getStatistics();
+  } catch (...) {
+    statistics.clear();
+  }
+  const QVariant ready = statistics.value(QStringLiteral("isInitialized"));
+  if (ready.typeId() != QMetaType::Bool || !ready.toBool()) {
+    // The next request may find it ready; this one goes on without faces.
+    startDetector(detector);
+    co_return boxes;
+  }
+
+  auto writing = QtConcurrent::run(&pool_, &AdvancedEffectsService::writeFaceFile, imageId, std::move(bytes));
+  const std::optional<FaceFile> file = co_await writing;
+  if (!file) co_return boxes;
+
+  std::optional<Result<FaceDetectionResult>> result;
+  try {
+    auto detecting = detector->detectFacesInImage(imageId, file->path);
+    auto limited = awaitWithin(std::move(detecting), options_.faceTimeLimit);
+    result = co_await limited;
+  } catch (...) {
+    result.reset();
+  }
+  removeFaceFile(*file);
+
+  if (!result || !result->isSuccess()) co_return boxes;
+  for (const DetectedFace& face : result->value().detectedFaces) boxes.append(face.boundingBox);
+  co_return boxes;
+}
+
+void AdvancedEffectsService::startDetector(FaceDetectionService* detector) {
+  if (detectorStarting_) return;
+  detectorStarting_ = true;
+  // Not awaited: it runs on while this request goes on.
+  initializeDetector(QPointer<FaceDetectionService>(detector), QPointer<AdvancedEffectsService>(this));
+}
+
+QCoro::Task<void> AdvancedEffectsService::initializeDetector(QPointer<FaceDetectionService> detector,
+                                                             QPointer<AdvancedEffectsService> self) {
+  try {
+    if (detector) {
+      auto init = detector->initialize();
+      co_await init;
+    }
+  } catch (...) {
+    // Tried again by a later request.
+  }
+  if (self) self->detectorStarting_ = false;
+}
+
+std::optional<AdvancedEffectsService::FaceFile> AdvancedEffectsService::writeFaceFile(const QString& imageId,
+                                                                                      const QByteArray& bytes) {
+  const std::filesystem::path parent = base::ensurePrivateCacheDir();
+  if (parent.empty()) return std::nullopt;
+  const std::filesystem::path dir = base::makePrivateTempDir(parent, "ae_face_");
+  if (dir.empty()) return std::nullopt;
+  FaceFile file;
+  file.dir = QString::fromStdString(dir.string());
+  // The photo's bytes unchanged, whatever their format. Named from a digest
+  // of the id: an id is not trusted as a file name.
+  const QString name =
+      QString::fromLatin1(QCryptographicHash::hash(imageId.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)) +
+      QStringLiteral(".png");
+  file.path = QDir(file.dir).filePath(name);
+  QFile out(file.path);
+  const bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(bytes) == bytes.size() &&
+                       out.flush();
+  out.close();
+  if (!written) {
+    removeFaceFile(file);
+    return std::nullopt;
+  }
+  return file;
+}
+
+void AdvancedEffectsService::removeFaceFile(const FaceFile& file) {
+  QFile::remove(file.path);
+  QDir().rmdir(file.dir);
+}
