@@ -13,6 +13,7 @@
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/services/stylization_service_onnx.h"
 #include "app/features/effects/services/user_presets_manager.h"
+#include "app/features/face_detection/on_device_face_detection_service.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/services/print_image_processor.h"
 #include "app/features/printing/services/print_progress_notifier.h"
@@ -58,6 +59,8 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   // the render workers start with the first filtered picture.
   ServiceLocator::registerLazySingleton<UserPresetsManager>([] { return std::make_unique<UserPresetsManager>(); });
   ServiceLocator::registerLazySingleton<EffectsRenderer>([] { return std::make_unique<EffectsRenderer>(); });
+  // Starts its detector on first use.
+  ServiceLocator::registerSingleton<FaceDetectionService>(std::make_unique<OnDeviceFaceDetectionService>());
   ServiceLocator::registerSingleton(std::make_unique<PrintingService>());
   ServiceLocator::registerSingleton(std::make_unique<PrintProgressNotifier>());
   ServiceLocator::registerSingleton(std::make_unique<PrintImageProcessor>());

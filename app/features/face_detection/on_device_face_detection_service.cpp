@@ -1,0 +1,312 @@
+#include "app/features/face_detection/on_device_face_detection_service.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/services/app_console.h"
+#include "app/core/services/picture_decoder.h"
+
+namespace {
+
+// Shown by the service once its detector is ready.
+const QString kServiceDetectorType = QStringLiteral("TFLite MediaPipe (Fast mode)");
+const QString kServiceVersion = QStringLiteral("8.0.0");
+const QString kPlatform = QStringLiteral("linux");
+// The area test compares a quotient of reals: a face of exactly the smallest
+// size must not miss it by a rounding error.
+constexpr double kAreaTolerance = 1e-9;
+// One picture at a time per caller; two callers may run side by side.
+constexpr int kWorkers = 2;
+
+void log(const QString& line) { AppConsole::print(line); }
+
+QString describe(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+struct InitOutcome {
+  bool ready = false;
+  QString error;
+};
+
+InitOutcome initializeDetector(std::shared_ptr<FaceDetectorBackend> detector) {
+  InitOutcome out;
+  try {
+    std::string why;
+    out.ready = detector->initialize(&why);
+    if (!out.ready) out.error = QString::fromStdString(why.empty() ? std::string("unknown error") : why);
+  } catch (...) {
+    out.error = describe(std::current_exception());
+  }
+  return out;
+}
+
+std::runtime_error initFailure(const QString& why) {
+  return std::runtime_error(("Failed to initialize face detector: " + why).toStdString());
+}
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+struct OnDeviceFaceDetectionService::State {
+  DetectorFactory factory;
+  QThreadPool pool;
+  // Made once, by the first initialisation that gets that far.
+  std::shared_ptr<FaceDetectorBackend> detector;
+  bool initialized = false;
+  QString detectorType = QStringLiteral("Unknown");
+  // The model load under way, shared by every caller that arrives meanwhile.
+  std::optional<QFuture<InitOutcome>> initializing;
+  int attempts = 0;
+};
+
+struct OnDeviceFaceDetectionService::PictureOutcome {
+  FaceDetectionResult result;  // `failed` set when the picture could not be analysed
+  QString error;               // why, when it failed
+};
+
+OnDeviceFaceDetectionService::OnDeviceFaceDetectionService(DetectorFactory factory, QObject* parent)
+    : FaceDetectionService(parent), state_(std::make_shared<State>()) {
+  state_->factory = factory ? std::move(factory) : DetectorFactory([] { return makeBlazeFaceBackend(); });
+  state_->pool.setMaxThreadCount(kWorkers);
+  state_->pool.setObjectName(QStringLiteral("face_detection_workers"));
+}
+
+OnDeviceFaceDetectionService::~OnDeviceFaceDetectionService() = default;
+
+// --- rules ------------------------------------------------------------------------
+
+OnDeviceFaceDetectionService::Preparation OnDeviceFaceDetectionService::prepareForDetection(QSize upright) {
+  const int longer = std::max(upright.width(), upright.height());
+  if (upright.isEmpty() || longer <= kMaxDetectionSide) return {upright, 1.0};
+  const double s = double(kMaxDetectionSide) / longer;
+  // A very long, thin picture keeps at least one pixel on its shorter side.
+  const int w = std::max(1, int(std::lround(upright.width() * s)));
+  const int h = std::max(1, int(std::lround(upright.height() * s)));
+  return {QSize(w, h), s};
+}
+
+bool OnDeviceFaceDetectionService::isFrontalFace(std::optional<face::Point> leftEye,
+                                                 std::optional<face::Point> rightEye,
+                                                 std::optional<face::Point> noseTip) {
+  if (!leftEye || !rightEye || !noseTip) return false;
+  const double d = std::hypot(leftEye->x - rightEye->x, leftEye->y - rightEye->y);
+  if (d < 1) return false;
+  const double offset = std::abs(noseTip->x - (leftEye->x + rightEye->x) / 2);
+  return offset / d <= kYawRatio;  // false for NaN
+}
+
+// --- initialisation ---------------------------------------------------------------
+
+QCoro::Task<void> OnDeviceFaceDetectionService::initialize() { return initializeShared(state_); }
+
+QCoro::Task<void> OnDeviceFaceDetectionService::initializeShared(std::shared_ptr<State> state) {
+  if (state->initialized) co_return;
+  if (!state->initializing) {
+    log(QStringLiteral("🔄 Initializing Face Detection Service (Speed mode when available)..."));
+    if (!state->detector) {
+      try {
+        state->detector = state->factory();
+      } catch (...) {
+        const QString why = describe(std::current_exception());
+        log(QStringLiteral("[TFLiteFace] Failed to initialize detector: ") + why);
+        throw initFailure(why);
+      }
+      if (!state->detector) {
+        log(QStringLiteral("[TFLiteFace] Failed to initialize detector: no face detector"));
+        throw initFailure(QStringLiteral("no face detector"));
+      }
+    }
+    state->initializing = QtConcurrent::run(&state->pool, &initializeDetector, state->detector);
+    ++state->attempts;
+  }
+  QFuture<InitOutcome> running = *state->initializing;
+  const int attempt = state->attempts;
+  const InitOutcome outcome = co_await running;
+  // The first caller to wake up records the outcome; a later attempt may
+  // already be running when the others wake up.
+  if (state->initializing && state->attempts == attempt) {
+    state->initializing.reset();
+    if (outcome.ready) {
+      log(QStringLiteral("[TFLiteFace] Detector initialized successfully (backCamera model)"));
+      state->detectorType = kServiceDetectorType;
+      state->initialized = true;
+      log(QStringLiteral("✅ Face detection service initialized: ") + state->detectorType);
+    } else {
+      log(QStringLiteral("[TFLiteFace] Failed to initialize detector: ") + outcome.error);
+    }
+  }
+  if (!outcome.ready) throw initFailure(outcome.error);
+}
+
+// --- detection --------------------------------------------------------------------
+
+OnDeviceFaceDetectionService::PictureOutcome OnDeviceFaceDetectionService::analysePicture(
+    std::shared_ptr<FaceDetectorBackend> detector, QString imageId, QString imagePath) {
+  QElapsedTimer clock;
+  clock.start();
+  auto failed = [&](const QString& why) {
+    return PictureOutcome{FaceDetectionResult::empty(imageId, int(clock.elapsed()), true), why};
+  };
+  try {
+    if (imagePath.isEmpty() || !QFileInfo(imagePath).isFile()) {
+      log(QStringLiteral("[TFLiteFace] File not found: ") + imagePath);
+      return failed(QStringLiteral("file not found: ") + imagePath);
+    }
+    const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(imagePath);
+    if (!info || info->size.isEmpty()) {
+      const QString why = QStringLiteral("the picture cannot be decoded: ") + imagePath;
+      log(QStringLiteral("[TFLiteFace] Error detecting faces: ") + why);
+      return failed(why);
+    }
+    const Preparation prepared = prepareForDetection(info->size);
+    PictureDecoder::Options options;
+    if (prepared.size != info->size) options.scaledSize = prepared.size;
+    QString decodeError;
+    const QImage picture = PictureDecoder::decode(imagePath, options, &decodeError);
+    if (picture.isNull() || picture.size().isEmpty()) {
+      const QString why = QStringLiteral("the picture cannot be decoded: ") + imagePath + QStringLiteral(": ") +
+                          decodeError;
+      log(QStringLiteral("[TFLiteFace] Error detecting faces: ") + why);
+      return failed(why);
+    }
+
+    const face::Detection detection = detector->detect(picture);
+    if (!detection.ok()) {
+      const QString why = QString::fromStdString(detection.message);
+      log(QStringLiteral("[TFLiteFace] Error detecting faces: ") + why);
+      return failed(why);
+    }
+    const int total = int(detection.faces.size());
+    log(QStringLiteral("[TFLiteFace] Detected %1 faces in %2ms (scale=%3): ")
+            .arg(total)
+            .arg(clock.elapsed())
+            .arg(QString::number(prepared.scale, 'f', 2)) +
+        imagePath);
+
+    const double analysedArea = double(picture.width()) * picture.height();
+    const double s = prepared.scale;
+    FaceDetectionResult result;
+    result.imageId = imageId;
+    for (const face::Face& f : detection.faces) {
+      const bool frontal = isFrontalFace(f.landmarks[face::kLeftEye], f.landmarks[face::kRightEye],
+                                         f.landmarks[face::kNoseTip]);
+      const double area = f.width * f.height / analysedArea * 100;
+      const bool bigEnough = area >= kMinFaceSizePercent - kAreaTolerance;
+      const bool looking = frontal && bigEnough;
+      log(QStringLiteral("[TFLiteFace] face size=%1% frontal=%2 bigEnough=%3 => %4")
+              .arg(QString::number(area, 'f', 1), boolText(frontal), boolText(bigEnough), boolText(looking)));
+      DetectedFace detected;
+      detected.boundingBox = {f.left / s, f.top / s, f.width / s, f.height / s};
+      detected.confidence = kFaceConfidence;
+      detected.isLookingAtCamera = looking;
+      result.detectedFaces.append(detected);
+      if (looking) ++result.facesCount;
+    }
+    log(QStringLiteral("[TFLiteFace] %1 of %2 faces looking at camera").arg(result.facesCount).arg(total));
+    result.confidence = total > 0 ? kFaceConfidence : 0.0;
+    result.processingTimeMs = int(clock.elapsed());
+    return {result, {}};
+  } catch (...) {
+    const QString why = describe(std::current_exception());
+    log(QStringLiteral("[TFLiteFace] Error detecting faces: ") + why);
+    return failed(why);
+  }
+}
+
+QCoro::Task<Result<FaceDetectionResult>> OnDeviceFaceDetectionService::detectFacesInImage(QString imageId,
+                                                                                          QString imagePath) {
+  return detectOne(state_, std::move(imageId), std::move(imagePath));
+}
+
+QCoro::Task<Result<FaceDetectionResult>> OnDeviceFaceDetectionService::detectOne(std::shared_ptr<State> state,
+                                                                                 QString imageId,
+                                                                                 QString imagePath) {
+  // A detector that cannot start is thrown to the caller, not reported per picture.
+  QCoro::Task<void> starting = initializeShared(state);
+  co_await std::move(starting);
+  try {
+    QFuture<PictureOutcome> job = QtConcurrent::run(&state->pool, &analysePicture, state->detector, imageId, imagePath);
+    const PictureOutcome outcome = co_await job;
+    if (outcome.result.failed) co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + outcome.error)};
+    co_return Success{outcome.result};
+  } catch (...) {
+    co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + describe(std::current_exception()))};
+  }
+}
+
+QCoro::Task<Result<QList<FaceDetectionResult>>> OnDeviceFaceDetectionService::detectFacesInImages(
+    QStringList imageIds, QStringList imagePaths) {
+  return detectMany(state_, std::move(imageIds), std::move(imagePaths));
+}
+
+QCoro::Task<Result<QList<FaceDetectionResult>>> OnDeviceFaceDetectionService::detectMany(
+    std::shared_ptr<State> state, QStringList imageIds, QStringList imagePaths) {
+  QCoro::Task<void> starting = initializeShared(state);
+  co_await std::move(starting);
+  if (imageIds.size() != imagePaths.size()) {
+    co_return Failure{GenericError(QStringLiteral("Batch face detection failed: %1 photo ids for %2 paths")
+                                       .arg(imageIds.size())
+                                       .arg(imagePaths.size()))};
+  }
+  QElapsedTimer clock;
+  clock.start();
+  QList<FaceDetectionResult> results;
+  try {
+    // One picture after another: the batch never holds more than one picture's pixels.
+    for (qsizetype i = 0; i < imagePaths.size(); ++i) {
+      QFuture<PictureOutcome> job =
+          QtConcurrent::run(&state->pool, &analysePicture, state->detector, imageIds[i], imagePaths[i]);
+      const PictureOutcome outcome = co_await job;
+      results.append(outcome.result);
+    }
+    log(QStringLiteral("[TFLiteFace] Batch of %1 images processed in %2ms total")
+            .arg(imagePaths.size())
+            .arg(clock.elapsed()));
+    co_return Success{results};
+  } catch (...) {
+    log(QStringLiteral("[TFLiteFace] Error in batch detection: ") + describe(std::current_exception()));
+    QList<FaceDetectionResult> unknown;
+    for (const QString& id : imageIds) unknown.append(FaceDetectionResult::empty(id, 0, true));
+    co_return Success{unknown};
+  }
+}
+
+// --- statistics -------------------------------------------------------------------
+
+QVariantMap OnDeviceFaceDetectionService::getStatistics() const {
+  const State& s = *state_;
+  QVariantMap stats{{QStringLiteral("isInitialized"), s.initialized},
+                    {QStringLiteral("detectorType"), s.initialized ? s.detectorType : QStringLiteral("Not initialized")},
+                    {QStringLiteral("version"), kServiceVersion},
+                    {QStringLiteral("platform"), kPlatform}};
+  if (!s.initialized) return stats;
+  try {
+    // The detector's own figures; its name replaces the service's.
+    const QVariantMap thresholds{{QStringLiteral("yawRatio"), kYawRatio},
+                                 {QStringLiteral("minFaceSizePercent"), kMinFaceSizePercent}};
+    const QVariantMap detector{{QStringLiteral("detectorType"), QString::fromStdString(s.detector->name())},
+                               {QStringLiteral("platform"), kPlatform},
+                               {QStringLiteral("initialized"), s.initialized},
+                               {QStringLiteral("thresholds"), thresholds}};
+    stats.insert(detector);
+  } catch (...) {
+    // Without the detector's figures the service's own four remain.
+  }
+  return stats;
+}
