@@ -23,8 +23,8 @@ TEST(PhotoServicesRegistration, RegisteredWithTheStoredCropLockDefault) {
   EXPECT_EQ(&images, &ServiceLocator::get<ImageManager>());
   EXPECT_TRUE(images.cropLockDefault());
   EXPECT_TRUE(ServiceLocator::isRegistered<FrameManager>());
-  // Until the print-source work provides it, warming finds nothing to call.
-  EXPECT_EQ(ServiceLocator::tryGet<PrintSourceProvider>(), nullptr);
+  // Registered before the photo list, which warms print sources through it.
+  EXPECT_NE(ServiceLocator::tryGet<PrintSourceProvider>(), nullptr);
   // The workers and the thumbnail cache come with their first use.
   ImageMetaIsolatePool& pool = ServiceLocator::get<ImageMetaIsolatePool>();
   EXPECT_FALSE(pool.started());

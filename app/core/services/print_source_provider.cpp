@@ -1,7 +1,328 @@
 #include "app/core/services/print_source_provider.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+#include <qcoro/qcorofuture.h>
+#include <string>
+
+#include "app/core/services/app_console.h"
+#include "app/core/services/picture_decoder.h"
+#include "app/core/services/picture_encoder.h"
+#include "base/work_dir.h"
+
+namespace {
+
+// "size|mtime" of a photo file, or empty when it is not a file.
+QString fileStamp(const QString& path) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isFile()) return {};
+  return QString::number(info.size()) + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+// A fixed-length name from any key text: long (Hebrew) paths stay far below
+// the 255-byte limit of a file name.
+QString hashName(const QString& prefix, const QString& keyText) {
+  const QByteArray digest = QCryptographicHash::hash(keyText.toUtf8(), QCryptographicHash::Sha256).toHex();
+  return prefix + QString::fromLatin1(digest.left(40));
+}
+
+bool isNonEmptyFile(const QString& path) {
+  const QFileInfo info(path);
+  return info.isFile() && info.size() > 0;
+}
+
+std::optional<QByteArray> readAll(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error) *error = file.errorString();
+    return std::nullopt;
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    if (error) *error = file.errorString();
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// Written under a temporary name and renamed, so that a copy that exists is
+// always complete (concurrent preparations trust any cached file).
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
+  if (!info || info->size.isEmpty()) return {};
+  const QSize target = PictureDecoder::fitWithin(info->size, QSize(maxEdge, maxEdge));
+  PictureDecoder::Options options;
+  if (target != info->size) options.scaledSize = target;
+  return PictureDecoder::decode(bytes, options);
+}
+
+// Worker: the optimised copy written to `cacheFile`, or none.
+std::optional<QString> generateOptimized(const QString& source, const QString& cacheFile) {
+  const std::optional<QByteArray> bytes = readAll(source, nullptr);
+  if (!bytes) return std::nullopt;
+  const auto optimized =
+      PrintSourceProvider::optimizeImage(*bytes, PrintSourceProvider::kOptimizedMaxEdge,
+                                         PrintSourceProvider::kOptimizedTargetBytes,
+                                         PrintSourceProvider::kOptimizedMinQuality,
+                                         PrintSourceProvider::kOptimizedMaxQuality);
+  // Only a copy smaller than the photo is worth keeping.
+  if (!optimized || optimized->jpeg.isEmpty() || optimized->jpeg.size() >= bytes->size()) return std::nullopt;
+  if (!writeAtomically(cacheFile, optimized->jpeg)) return std::nullopt;
+  return cacheFile;
+}
+
+// Worker: the fast bake, written to `cacheFile` when one is given (a failed
+// write is ignored). A photo that does not decode gives its own bytes, one
+// that cannot be read gives empty bytes.
+QByteArray generateFastBake(const QString& source, const QString& cacheFile, int maxEdge) {
+  const std::optional<QByteArray> bytes = readAll(source, nullptr);
+  if (!bytes) return {};
+  const QByteArray jpeg = PrintSourceProvider::fastBake(*bytes, maxEdge);
+  if (jpeg.isEmpty()) return *bytes;
+  if (!cacheFile.isEmpty()) writeAtomically(cacheFile, jpeg);
+  return jpeg;
+}
+
+Result<QByteArray> readResult(const QString& path) {
+  QString error;
+  if (std::optional<QByteArray> bytes = readAll(path, &error)) return Success{*bytes};
+  return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + error)};
+}
+
+}  // namespace
+
+PrintSourceProvider::PrintSourceProvider(QObject* parent) : PrintSourceProvider(Options{}, parent) {}
+
+PrintSourceProvider::PrintSourceProvider(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+  const int processors = options_.processors > 0 ? options_.processors : QThread::idealThreadCount();
+  fastWarmLimit_ = fastWarmLimit(processors);
+  pathJobLimit_ = pathJobLimit(processors);
+  pool_.setObjectName(QStringLiteral("print_sources"));
+  pool_.setMaxThreadCount(fastWarmLimit_ + pathJobLimit_);
+}
+
+PrintSourceProvider::~PrintSourceProvider() {
+  pool_.waitForDone();
+  // Nobody waits forever on a provider that is gone: the photo itself is the answer.
+  for (auto it = pathRequests_.begin(); it != pathRequests_.end(); ++it) {
+    it.value()->addResult(it.key());
+    it.value()->finish();
+  }
+}
+
+int PrintSourceProvider::fastWarmLimit(int processors) { return processors < 8 ? 1 : 2; }
+
+int PrintSourceProvider::pathJobLimit(int processors) { return std::clamp(processors - 2, 2, 4); }
+
+// --- cache names ----------------------------------------------------------------
+
+QString PrintSourceProvider::cacheDir() const {
+  if (!cacheDir_) {
+    QString dir = options_.cacheDir;
+    if (dir.isEmpty()) {
+      std::string why;
+      const std::filesystem::path base = base::ensurePrivateCacheDir(&why);
+      if (base.empty()) {
+        AppConsole::print(QStringLiteral("PRINT_SOURCES: no cache folder: ") + QString::fromStdString(why));
+      } else {
+        dir = QString::fromStdString((base / kCacheFolderName).string());
+      }
+    }
+    if (!dir.isEmpty() && !QDir().mkpath(dir)) {
+      AppConsole::print(QStringLiteral("PRINT_SOURCES: cannot create ") + dir);
+      dir.clear();
+    }
+    cacheDir_ = dir;
+  }
+  return *cacheDir_;
+}
+
+QString PrintSourceProvider::cachePathFor(const QString& keyText) const {
+  const QString dir = cacheDir();
+  if (dir.isEmpty()) return {};
+  return dir + QLatin1Char('/') + keyText + QStringLiteral(".jpg");
+}
+
+QString PrintSourceProvider::optimizedCachePath(const QString& path) const {
+  const QString stamp = fileStamp(path);
+  if (stamp.isEmpty()) return {};
+  const QString key = path + QLatin1Char('|') + stamp + QLatin1Char('|') + QString::number(kOptimizedMaxEdge) +
+                      QLatin1Char('|') + QString::number(kOptimizedTargetBytes) + QLatin1Char('|') +
+                      QString::number(kOptimizedMaxQuality);
+  return cachePathFor(hashName(QStringLiteral("opt_"), key));
+}
+
+QString PrintSourceProvider::fastBakeCachePath(const QString& path, int maxEdge) const {
+  const QString stamp = fileStamp(path);
+  if (stamp.isEmpty()) return {};
+  const QString key = QStringLiteral("fastbake|") + path + QLatin1Char('|') + stamp + QLatin1Char('|') +
+                      QString::number(maxEdge);
+  return cachePathFor(hashName(QStringLiteral("fast_"), key));
+}
+
+// --- optimised sources ----------------------------------------------------------
+
+QCoro::Task<QString> PrintSourceProvider::getOptimizedPath(QString path) {
+  const QString cacheFile = optimizedCachePath(path);
+  // A missing photo, or no cache folder to keep a copy in.
+  if (cacheFile.isEmpty()) co_return path;
+  if (isNonEmptyFile(cacheFile)) co_return cacheFile;
+
+  QPointer<PrintSourceProvider> self(this);
+  const bool owner = !optimizing_.contains(cacheFile);
+  if (owner) optimizing_.insert(cacheFile, QtConcurrent::run(&pool_, &generateOptimized, path, cacheFile));
+  QFuture<std::optional<QString>> pending = optimizing_.value(cacheFile);
+  const std::optional<QString> made = co_await pending;
+  if (self && owner) optimizing_.remove(cacheFile);
+  co_return made.value_or(path);
+}
+
+QCoro::Task<Result<QByteArray>> PrintSourceProvider::getOptimizedBytes(QString path) {
+  QCoro::Task<QString> optimizing = getOptimizedPath(path);
+  const QString source = co_await std::move(optimizing);
+  QCoro::Task<Result<QByteArray>> reading = readOnWorker(source);
+  co_return co_await std::move(reading);
+}
+
+QCoro::Task<Result<QByteArray>> PrintSourceProvider::readOnWorker(QString path) {
+  QFuture<Result<QByteArray>> reading = QtConcurrent::run(&pool_, &readResult, path);
+  co_return co_await reading;
+}
+
+std::optional<PrintSourceProvider::Optimized> PrintSourceProvider::optimizeImage(const QByteArray& bytes, int maxEdge,
+                                                                                 qint64 targetBytes, int minQuality,
+                                                                                 int maxQuality) {
+  const QImage image = decodeReduced(bytes, maxEdge);
+  if (image.isNull()) return std::nullopt;
+  Optimized out;
+  out.size = image.size();
+  out.quality = maxQuality;
+  out.jpeg = PictureEncoder::encode(image, "jpeg", out.quality);
+  while (!out.jpeg.isEmpty() && out.jpeg.size() > targetBytes && out.quality > minQuality) {
+    out.quality -= 4;
+    out.jpeg = PictureEncoder::encode(image, "jpeg", out.quality);
+  }
+  if (out.jpeg.isEmpty()) return std::nullopt;
+  return out;
+}
+
+// --- fast bakes -----------------------------------------------------------------
+
+QByteArray PrintSourceProvider::fastBake(const QByteArray& bytes, int maxEdge) {
+  const QImage image = decodeReduced(bytes, maxEdge);
+  if (image.isNull()) return {};
+  return PictureEncoder::encode(image, "jpeg", kFastBakeQuality);
+}
+
+std::optional<QString> PrintSourceProvider::peekFastBakePath(const QString& path, int maxEdge) const {
+  const QString cacheFile = fastBakeCachePath(path, maxEdge);
+  if (cacheFile.isEmpty() || !isNonEmptyFile(cacheFile)) return std::nullopt;
+  return cacheFile;
+}
+
+QCoro::Task<Result<QByteArray>> PrintSourceProvider::getFastBakeBytes(QString path, int maxEdge) {
+  // A missing photo: its reading gives the caller the file error.
+  if (fileStamp(path).isEmpty()) {
+    QCoro::Task<Result<QByteArray>> reading = readOnWorker(path);
+    co_return co_await std::move(reading);
+  }
+  const QString cacheFile = fastBakeCachePath(path, maxEdge);
+  if (!cacheFile.isEmpty() && isNonEmptyFile(cacheFile)) {
+    QCoro::Task<Result<QByteArray>> reading = readOnWorker(cacheFile);
+    co_return co_await std::move(reading);
+  }
+  // Without a cache folder the bake is shared while it runs all the same.
+  const QString key = cacheFile.isEmpty() ? path + QLatin1Char('|') + QString::number(maxEdge) : cacheFile;
+  QPointer<PrintSourceProvider> self(this);
+  const bool owner = !baking_.contains(key);
+  if (owner) baking_.insert(key, QtConcurrent::run(&pool_, &generateFastBake, path, cacheFile, maxEdge));
+  QFuture<QByteArray> pending = baking_.value(key);
+  const QByteArray bytes = co_await pending;
+  if (self && owner) baking_.remove(key);
+  co_return Success{bytes};
+}
+
+QCoro::Task<QString> PrintSourceProvider::getFastBakePath(QString path, int maxEdge) {
+  if (path.isEmpty()) co_return path;
+  if (std::optional<QString> ready = peekFastBakePath(path, maxEdge)) co_return *ready;
+  std::shared_ptr<QPromise<QString>> request = pathRequests_.value(path);
+  const bool fresh = !request;
+  if (fresh) {
+    request = std::make_shared<QPromise<QString>>();
+    request->start();
+    pathRequests_.insert(path, request);
+    pathQueue_.append(PathRequest{path, maxEdge, request});
+  }
+  // Taken before the pump: a job may finish (and leave the table) at once.
+  QFuture<QString> pending = request->future();
+  if (fresh) pumpPathQueue();
+  co_return co_await pending;
+}
+
+void PrintSourceProvider::pumpPathQueue() {
+  while (activePathJobs_ < pathJobLimit_ && !pathQueue_.isEmpty()) {
+    ++activePathJobs_;
+    runPathJob(pathQueue_.takeFirst());  // runs on by itself
+  }
+}
+
+QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
+  QPointer<PrintSourceProvider> self(this);
+  QCoro::Task<Result<QByteArray>> baking = getFastBakeBytes(request.path, request.maxEdge);
+  co_await std::move(baking);
+  if (!self) co_return;
+  const QString result = peekFastBakePath(request.path, request.maxEdge).value_or(request.path);
+  --activePathJobs_;
+  pathRequests_.remove(request.path);
+  if (!request.done->future().isFinished()) {
+    request.done->addResult(result);
+    request.done->finish();
+  }
+  pumpPathQueue();
+}
+
 void PrintSourceProvider::warmFastBake(const QStringList& paths, int maxEdge) {
-  // The fast-bake queue comes with the print-source work; nothing to warm yet.
-  Q_UNUSED(paths);
-  Q_UNUSED(maxEdge);
+  for (const QString& path : paths)
+    if (!path.isEmpty() && !warmQueue_.contains(path)) warmQueue_.append(path);
+  pumpWarmQueue(maxEdge);
+}
+
+void PrintSourceProvider::pumpWarmQueue(int maxEdge) {
+  while (activeWarmJobs_ < fastWarmLimit_ && !warmQueue_.isEmpty()) {
+    ++activeWarmJobs_;
+    runWarmJob(warmQueue_.takeFirst(), maxEdge);  // runs on by itself
+  }
+}
+
+QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
+  QPointer<PrintSourceProvider> self(this);
+  // A copy that exists needs no work (and no reading).
+  if (!peekFastBakePath(path, maxEdge)) {
+    QCoro::Task<Result<QByteArray>> baking = getFastBakeBytes(path, maxEdge);
+    co_await std::move(baking);  // a failed warm-up only means no copy
+    if (!self) co_return;
+  }
+  --activeWarmJobs_;
+  QTimer::singleShot(kWarmPauseMs, this, [this, maxEdge] { pumpWarmQueue(maxEdge); });
 }

@@ -1,17 +1,127 @@
-// The print engine's prepared print sources (optimised and fast-baked copies
-// of the photos). So far only the warm-up that the photo list starts.
+// The print engine's print-ready copies of the photo files: optimised sources
+// and fast bakes, upright, in a private disk cache, made on worker threads.
+//
+// Optimised source: long edge at most 2560 px, JPEG at the highest quality of
+// 92, 88, ..., 76 that fits 819,200 bytes, kept only when smaller than the
+// photo file. Fast bake: the photo decoded straight to a requested long edge,
+// JPEG at quality 92. Cache names come from a hash of the photo's path, size
+// and modification time, so any path fits the file-name limit and a changed
+// photo gets new copies.
+//
+// UI thread only; concurrent requests for one copy share one piece of work.
+// Background warming bakes 1 copy at a time below 8 processors (2 from 8),
+// pausing 150 ms after each; awaited path requests run P - 2 (2..4) at a time.
 #pragma once
 
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
 #include <QObject>
+#include <QPromise>
+#include <QSize>
+#include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "app/core/models/result.h"
 
 class PrintSourceProvider : public QObject {
   Q_OBJECT
  public:
-  using QObject::QObject;
-  ~PrintSourceProvider() override = default;
+  static constexpr int kDefaultMaxEdge = 2560;
+  static constexpr int kOptimizedMaxEdge = 2560;
+  static constexpr qint64 kOptimizedTargetBytes = 819200;
+  static constexpr int kOptimizedMinQuality = 78;
+  static constexpr int kOptimizedMaxQuality = 92;
+  static constexpr int kFastBakeQuality = 92;
+  static constexpr int kWarmPauseMs = 150;
+  static constexpr const char* kCacheFolderName = "stickora_print_src_cache";
+
+  struct Options {
+    // Empty: "stickora_print_src_cache" in the per-user private cache folder.
+    QString cacheDir;
+    // Logical processors for the concurrency limits; 0 asks the system.
+    int processors = 0;
+  };
+
+  explicit PrintSourceProvider(QObject* parent = nullptr);
+  explicit PrintSourceProvider(Options options, QObject* parent = nullptr);
+  ~PrintSourceProvider() override;
+
+  // The optimised copy's path, or `path` itself when there is none (missing
+  // photo, undecodable, not smaller than the photo, no cache folder).
+  QCoro::Task<QString> getOptimizedPath(QString path);
+  // The bytes of the file getOptimizedPath names; a read failure is a Failure.
+  QCoro::Task<Result<QByteArray>> getOptimizedBytes(QString path);
+
+  // The fast bake's JPEG, made when missing. Failure when the photo does not
+  // exist or an existing copy cannot be read. A photo that does not decode
+  // gives its own bytes (and no copy).
+  QCoro::Task<Result<QByteArray>> getFastBakeBytes(QString path, int maxEdge);
+  // The fast bake's path when that copy exists and is not empty; file checks only.
+  std::optional<QString> peekFastBakePath(const QString& path, int maxEdge) const;
+  // A path to print from: the fast bake's once made, else `path`. A request
+  // for a photo already being served joins it, whatever its max edge.
+  QCoro::Task<QString> getFastBakePath(QString path, int maxEdge);
 
   // Queues the photos for background fast baking at `maxEdge` pixels on their
   // longest edge. Virtual so that tests can observe the calls.
-  virtual void warmFastBake(const QStringList& paths, int maxEdge = 2560);
+  virtual void warmFastBake(const QStringList& paths, int maxEdge = kDefaultMaxEdge);
+
+  static int fastWarmLimit(int processors);
+  static int pathJobLimit(int processors);
+
+  // --- the picture work, on the calling thread --------------------------------
+
+  struct Optimized {
+    QByteArray jpeg;
+    int quality = 0;
+    QSize size;
+  };
+  // Upright, reduced to `maxEdge` on the long side when larger, encoded at
+  // maxQuality and then 4 lower at a time while longer than `targetBytes` and
+  // the quality is above `minQuality` (the last step may go below it).
+  // Nullopt for bytes that do not decode.
+  static std::optional<Optimized> optimizeImage(const QByteArray& bytes, int maxEdge, qint64 targetBytes,
+                                                int minQuality, int maxQuality);
+  // Upright, decoded straight to `maxEdge` on the long side when larger, JPEG
+  // at quality 92. Empty for bytes that do not decode.
+  static QByteArray fastBake(const QByteArray& bytes, int maxEdge);
+
+ private:
+  struct PathRequest {
+    QString path;
+    int maxEdge = 0;
+    std::shared_ptr<QPromise<QString>> done;
+  };
+
+  // The cache folder, resolved and created once; empty when unavailable.
+  QString cacheDir() const;
+  QString optimizedCachePath(const QString& path) const;
+  QString fastBakeCachePath(const QString& path, int maxEdge) const;
+  QString cachePathFor(const QString& keyText) const;
+
+  QCoro::Task<Result<QByteArray>> readOnWorker(QString path);
+  void pumpPathQueue();
+  QCoro::Task<void> runPathJob(PathRequest request);
+  void pumpWarmQueue(int maxEdge);
+  QCoro::Task<void> runWarmJob(QString path, int maxEdge);
+
+  Options options_;
+  int fastWarmLimit_;
+  int pathJobLimit_;
+  mutable std::optional<QString> cacheDir_;
+
+  QHash<QString, QFuture<std::optional<QString>>> optimizing_;  // cache key -> pending optimisation
+  QHash<QString, QFuture<QByteArray>> baking_;                  // cache key -> pending fast bake
+  QHash<QString, std::shared_ptr<QPromise<QString>>> pathRequests_;  // photo path -> pending request
+  QList<PathRequest> pathQueue_;
+  int activePathJobs_ = 0;
+  QStringList warmQueue_;
+  int activeWarmJobs_ = 0;
+
+  QThreadPool pool_;
 };

@@ -6,6 +6,7 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/services/image_meta_isolate_pool.h"
 #include "app/core/services/preferences_store.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/services/thumbnail_provider.h"
 #include "app/features/effects/rendering/effects_renderer.h"
@@ -15,6 +16,7 @@
 #include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/face_detection/on_device_face_detection_service.h"
 #include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/printing/services/export_service.h"
 #include "app/features/printing/services/print_image_processor.h"
 #include "app/features/printing/services/print_progress_notifier.h"
 #include "app/features/printing/services/printing_service.h"
@@ -42,8 +44,7 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   auto frames = std::make_unique<FrameManager>();
   FrameManager& frameManager = *frames;
   ServiceLocator::registerSingleton(std::move(frames));
-  // PrintSourceProvider belongs here, once the print-source work provides it;
-  // until then the photo list finds none and warms nothing.
+  ServiceLocator::registerSingleton(std::make_unique<PrintSourceProvider>());
   auto images = std::make_unique<ImageManager>(frameManager, &ServiceLocator::get<PreferencesStore>());
   images->loadCropLockDefault();
   ServiceLocator::registerSingleton(std::move(images));
@@ -64,6 +65,7 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   ServiceLocator::registerSingleton(std::make_unique<PrintingService>());
   ServiceLocator::registerSingleton(std::make_unique<PrintProgressNotifier>());
   ServiceLocator::registerSingleton(std::make_unique<PrintImageProcessor>());
+  ServiceLocator::registerSingleton(std::make_unique<ExportService>());
   // Loaded later in start-up, once the registry is complete.
   ServiceLocator::registerSingleton(std::make_unique<MagnetSizeManager>());
   co_return;

@@ -1,0 +1,200 @@
+#include "app/features/printing/services/export_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <qcoro/qcorofuture.h>
+
+#include "app/core/localization/tr.h"
+#include "app/core/services/frame_manager.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/effects/services/advanced_effects_service.h"
+#include "app/features/effects/services/effects_manager.h"
+#include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/printing/domain/print_cell_list.h"
+
+namespace {
+
+// What one photo's copies are composed from, read from the services once.
+struct PhotoPlan {
+  ImageItem photo;
+  ImageEffectsModel effects;
+  StylePreset preset = StylePreset::none;
+  std::optional<QString> frameFile;
+  std::optional<ColorMatrix> frameColorMatrix;
+};
+
+Result<QStringList> exportFailure(const QString& why) {
+  return Failure{PrintError(loc::tr("שגיאה בייצוא תמונות: {0}", why), QStringLiteral("EXPORT_ERROR"))};
+}
+
+QString makeFolder(const QString& folder) {
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return QStringLiteral("Cannot create folder ") + folder;
+  return {};
+}
+
+Result<QByteArray> readPhoto(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())};
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())};
+  return Success{bytes};
+}
+
+// Replaces a file of that name; never leaves a half-written picture.
+QString writePicture(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return {};
+  const QString why = file.errorString();
+  file.cancelWriting();
+  return QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + why;
+}
+
+bool isKeptCharacter(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+         u == u'-' || u == u'.' || u == u' ' || (u >= 0x0590 && u <= 0x05FF);
+}
+
+QCoro::Task<std::optional<QByteArray>> noStyle() { co_return std::nullopt; }
+
+// Print-size style transfer through the registered service; none without it.
+QCoro::Task<std::optional<QByteArray>> registeredStyle(QByteArray source, QString photoId, StylePreset preset) {
+  if (auto* styles = ServiceLocator::tryGet<AdvancedEffectsService>())
+    return styles->getOrProcess(true, std::move(source), std::move(photoId), preset);
+  return noStyle();
+}
+
+}  // namespace
+
+ExportService::ExportService(QObject* parent) : QObject(parent), styleStep_(&registeredStyle) {
+  files_.setObjectName(QStringLiteral("export_files"));
+  files_.setMaxThreadCount(1);
+}
+
+ExportService::~ExportService() { files_.waitForDone(); }
+
+QSize ExportService::pictureSize(const MagnetSizeModel& magnet, int dpi) {
+  const double k = dpi / 2.54;
+  return QSize(int(std::lround(magnet.widthCm * k)), int(std::lround(magnet.heightCm * k)));
+}
+
+QString ExportService::safeBaseName(const ImageItem& photo) {
+  QString name = photo.displayName();
+  // Base name without folder (either separator) and without its last extension;
+  // a leading dot does not start an extension.
+  while (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))) name.chop(1);
+  const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+  name = name.mid(separator + 1);
+  if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0) name.truncate(dot);
+  // One UTF-16 unit at a time: a character outside the basic plane becomes "__".
+  for (QChar& c : name)
+    if (!isKeptCharacter(c)) c = QLatin1Char('_');
+  return name.isEmpty() ? QStringLiteral("image") : name;
+}
+
+QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int index) {
+  return safeBaseName(photo) + QLatin1Char('_') + QString::number(size.width()) + QLatin1Char('x') +
+         QString::number(size.height()) + QLatin1Char('_') + QString::number(dpi) + QStringLiteral("dpi_") +
+         QString::number(index).rightJustified(3, QLatin1Char('0')) + QStringLiteral(".jpg");
+}
+
+QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<ImageItem> images, int jpegQuality,
+                                                             QString folder) {
+  const int quality = std::clamp(jpegQuality, 1, 100);
+  QSize size;
+  QList<PhotoPlan> plans;
+  try {
+    if (dpi < 1) co_return exportFailure(QStringLiteral("Resolution must be at least 1 dpi"));
+    size = pictureSize(ServiceLocator::get<MagnetSizeManager>().currentSize(), dpi);
+    if (size.width() < 1 || size.height() < 1 ||
+        qint64(size.width()) * size.height() > PrintCanvasComposer::kMaxCellPixels)
+      co_return exportFailure(QStringLiteral("Picture size out of range: %1x%2").arg(size.width()).arg(size.height()));
+
+    // Everything the pictures depend on is read now, so that changes made
+    // while the export runs do not mix into it.
+    const FrameManager& frames = ServiceLocator::get<FrameManager>();
+    const EffectsManager& effects = ServiceLocator::get<EffectsManager>();
+    for (const ImageItem& photo : images) {
+      if (photo.duplicateCount < 1) continue;
+      PhotoPlan plan{photo, effects.getImageEffects(photo.id), effects.getImageStylePreset(photo.id), {}, {}};
+      if (photo.frameType != FrameType::None) {
+        plan.frameFile = frames.getFrameFileForType(photo.frameType);
+        const double b = frames.getFrameBrightness(photo.frameType);
+        const double s = frames.getFrameSaturation(photo.frameType);
+        const double t = frames.getFrameTemperature(photo.frameType);
+        // As in print: the frame is coloured unless all three adjustments are 0.
+        if (plan.frameFile && !ColorMatrixBuilder::frameColorIsNeutral(b, s, t))
+          plan.frameColorMatrix = ColorMatrixBuilder::createFrameColorMatrix(b, s, t);
+      }
+      plans.append(plan);
+    }
+  } catch (const std::exception& e) {
+    co_return exportFailure(QString::fromUtf8(e.what()));
+  }
+
+  QPointer<ExportService> self(this);
+  const QString gone = QStringLiteral("the export service was closed");
+  QFuture<QString> making = QtConcurrent::run(&files_, &makeFolder, folder);
+  if (const QString why = co_await making; !why.isEmpty()) co_return exportFailure(why);
+  if (!self) co_return exportFailure(gone);
+
+  PageGeometry cell;
+  cell.effectiveCellWidthPx = size.width();
+  cell.effectiveCellHeightPx = size.height();
+  QStringList written;
+  int index = 0;
+  for (const PhotoPlan& plan : plans) {
+    QFuture<Result<QByteArray>> reading = QtConcurrent::run(&files_, &readPhoto, plan.photo.path);
+    const Result<QByteArray> read = co_await reading;
+    if (!self) co_return exportFailure(gone);
+    if (read.isFailure()) co_return exportFailure(read.error()->message);
+    QByteArray source = read.value();
+
+    if (plan.preset != StylePreset::none && styleStep_) {
+      // A style that fails leaves the photo unstyled.
+      try {
+        QCoro::Task<std::optional<QByteArray>> styling = styleStep_(source, plan.photo.id, plan.preset);
+        const std::optional<QByteArray> styled = co_await std::move(styling);
+        if (styled && !styled->isEmpty()) source = *styled;
+      } catch (...) {
+      }
+      if (!self) co_return exportFailure(gone);
+    }
+
+    for (int copy = 0; copy < plan.photo.duplicateCount; ++copy, ++index) {
+      CellComposeRequest request;
+      request.cellWidth = size.width();
+      request.cellHeight = size.height();
+      request.viewport = plan.photo.editorViewportSize;
+      request.effects = plan.effects;
+      request.offset = plan.photo.imageOffset;
+      request.scale = plan.photo.imageScale;
+      request.jpegQuality = quality;
+      request.rotated = PrintCellList::isTurned(cell, plan.photo.dimensions);
+      request.source = source;
+      request.framePngPath = plan.frameFile;
+      request.frameColorMatrix = plan.frameColorMatrix;
+      request.imageRotationDeg = plan.photo.imageRotation;
+      QCoro::Task<Result<ComposedCell>> composing = composer_.compose(std::move(request));
+      const Result<ComposedCell> composed = co_await std::move(composing);
+      if (!self) co_return exportFailure(gone);
+      if (composed.isFailure()) co_return exportFailure(composed.error()->message);
+
+      const QString path = QDir(folder).filePath(fileName(plan.photo, size, dpi, index));
+      QFuture<QString> writing = QtConcurrent::run(&files_, &writePicture, path, composed.value().bytes);
+      const QString why = co_await writing;
+      if (!self) co_return exportFailure(gone);
+      if (!why.isEmpty()) co_return exportFailure(why);
+      written.append(path);
+    }
+  }
+  co_return Success{written};
+}

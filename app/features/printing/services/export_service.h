@@ -1,0 +1,57 @@
+// Writes every copy of every photo as a finished magnet picture: one JPEG per
+// copy at the current magnet size and a given resolution, composed like the
+// print's cells (framing with the straighten angle, effects, style, border,
+// frame picture with its colour adjustment).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "app/core/models/image_item.h"
+#include "app/core/models/result.h"
+#include "app/features/effects/models/style_preset.h"
+#include "app/features/printing/services/print_canvas_composer.h"
+
+struct MagnetSizeModel;
+
+class ExportService : public QObject {
+  Q_OBJECT
+ public:
+  // The style-transfer step: the photo's bytes in `preset` at print size, or
+  // none. By default the registered AdvancedEffectsService; tests replace it.
+  using StyleStep = std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray source, QString photoId,
+                                                                         StylePreset preset)>;
+
+  explicit ExportService(QObject* parent = nullptr);
+  ~ExportService() override;
+
+  void setStyleStep(StyleStep step) { styleStep_ = std::move(step); }
+
+  // Creates `folder` (with its parents) and writes the copies one after the
+  // other, in list order. Success: the written paths in order. Failure: a
+  // PrintError "EXPORT_ERROR" with the translated message and the reason; the
+  // pictures written before it stay.
+  QCoro::Task<Result<QStringList>> exportImages(int dpi, QList<ImageItem> images, int jpegQuality, QString folder);
+
+  // widthCm and heightCm at `dpi`, rounded half away from zero.
+  static QSize pictureSize(const MagnetSizeModel& magnet, int dpi);
+  // "<base>_<W>x<H>_<dpi>dpi_<index, at least 3 digits>.jpg".
+  static QString fileName(const ImageItem& photo, QSize size, int dpi, int index);
+  // The photo's name (or its path's last part) without folder and extension,
+  // every character other than ASCII letters, digits, "_", "-", ".", space and
+  // Hebrew (U+0590..U+05FF) replaced by "_"; "image" when nothing is left.
+  static QString safeBaseName(const ImageItem& photo);
+
+ private:
+  PrintCanvasComposer composer_{1};
+  QThreadPool files_;  // folder creation, reading photos, writing pictures
+  StyleStep styleStep_;
+};

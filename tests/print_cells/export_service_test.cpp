@@ -1,0 +1,254 @@
+// The export of magnet pictures: files, names, sizes, and pictures that show
+// what the print shows.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+
+#include "app/core/localization/app_locale.h"
+#include "app/core/services/frame_manager.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/effects/rendering/pixel_effects.h"
+#include "app/features/effects/services/effects_manager.h"
+#include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/printing/services/export_service.h"
+#include "tests/core/core_test_util.h"
+#include "tests/photos/photo_test_support.h"
+#include "tests/print_cells/cell_test_support.h"
+
+namespace {
+
+using celltest::kBlue;
+using celltest::kGreen;
+using celltest::kRed;
+using celltest::pixelNear;
+using coretest::await;
+
+ImageItem photoItem(const QString& id, const QString& path, QSize size, int copies) {
+  ImageItem item;
+  item.id = id;
+  item.path = path;
+  item.dimensions = QSizeF(size);
+  item.orientation = size.width() > size.height() ? ImageOrientation::Landscape : ImageOrientation::Portrait;
+  item.duplicateCount = copies;
+  return item;
+}
+
+class ExportServiceTest : public ::testing::Test {
+ protected:
+  ExportServiceTest() {
+    ServiceLocator::registerSingleton(std::make_unique<FrameManager>());
+    ServiceLocator::registerSingleton(std::make_unique<EffectsManager>());
+    ServiceLocator::registerSingleton(std::make_unique<MagnetSizeManager>());  // 7.5 × 10 cm
+  }
+
+  QString picture(const QString& name, const QImage& image) {
+    const QString path = env.file(name);
+    EXPECT_TRUE(celltest::writeFile(path, celltest::encode(image, "png")));
+    return path;
+  }
+  QString folder(const QString& name = "out") const { return env.file(name); }
+  Result<QStringList> run(const QList<ImageItem>& photos, int dpi = 100, int quality = 90) {
+    return await(service.exportImages(dpi, photos, quality, folder()));
+  }
+
+  phototest::PhotoEnv env;
+  ExportService service;
+};
+
+TEST_F(ExportServiceTest, OneFilePerCopyNumberedOverTheWholeExport) {
+  const QString a = picture("IMG_4711.png", celltest::quadrants(300, 400));
+  const QString b = picture("beach.png", celltest::quadrants(300, 400));
+  const QString c = picture("skipped.png", celltest::quadrants(300, 400));
+  const Result<QStringList> done =
+      run({photoItem("a", a, {300, 400}, 3), photoItem("c", c, {300, 400}, 0), photoItem("b", b, {300, 400}, 1)});
+  ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+  // 7.5 × 10 cm at 100 dpi: 295 × 394.
+  const QStringList expected = {"IMG_4711_295x394_100dpi_000.jpg", "IMG_4711_295x394_100dpi_001.jpg",
+                                "IMG_4711_295x394_100dpi_002.jpg", "beach_295x394_100dpi_003.jpg"};
+  QStringList names;
+  for (const QString& path : done.value()) {
+    names << QFileInfo(path).fileName();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder()).absoluteFilePath());
+    EXPECT_EQ(celltest::decode(celltest::readFile(path)).size(), QSize(295, 394));
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(ExportServiceTest, FileNames) {
+  struct Case {
+    std::optional<QString> name;
+    QString path;
+    int index;
+    QString expected;
+  };
+  const QSize size(1772, 2362);
+  const std::vector<Case> cases = {
+      {"IMG_4711.jpg", "/p/IMG_4711.jpg", 0, "IMG_4711_1772x2362_600dpi_000.jpg"},
+      {std::nullopt, "/photos/trip/IMG_1.jpeg", 7, "IMG_1_1772x2362_600dpi_007.jpg"},
+      {"שלום 12!.jpg", "", 1, "שלום 12__1772x2362_600dpi_001.jpg"},
+      {"!!!", "", 2, "____1772x2362_600dpi_002.jpg"},
+      {"", "/p/x.jpg", 3, "image_1772x2362_600dpi_003.jpg"},
+      {"C:\\Users\\me\\a.b.c.png", "", 4, "a.b.c_1772x2362_600dpi_004.jpg"},
+      {".hidden", "", 5, ".hidden_1772x2362_600dpi_005.jpg"},
+      {"smile\U0001F600.jpg", "", 6, "smile___1772x2362_600dpi_006.jpg"},
+      {"x.jpg", "", 999, "x_1772x2362_600dpi_999.jpg"},
+      {"x.jpg", "", 1000, "x_1772x2362_600dpi_1000.jpg"},
+  };
+  for (const Case& c : cases) {
+    ImageItem item;
+    item.name = c.name;
+    item.path = c.path;
+    EXPECT_EQ(ExportService::fileName(item, size, 600, c.index), c.expected) << c.expected.toStdString();
+  }
+}
+
+TEST_F(ExportServiceTest, PictureSizeFollowsTheMagnetAndTheResolution) {
+  const MagnetSizeModel magnet = PredefinedMagnetSizes::defaultSize();
+  EXPECT_EQ(ExportService::pictureSize(magnet, 300), QSize(886, 1181));
+  EXPECT_EQ(ExportService::pictureSize(magnet, 600), QSize(1772, 2362));
+}
+
+TEST_F(ExportServiceTest, LandscapePhotoIsTurnedIntoAPortraitMagnet) {
+  const QString landscape = picture("landscape.png", celltest::quadrants(400, 300));
+  const Result<QStringList> done = run({photoItem("l", landscape, {400, 300}, 1)}, 600, 98);
+  ASSERT_TRUE(done.isSuccess());
+  const QImage exported = celltest::decode(celltest::readFile(done.value().first()));
+  ASSERT_EQ(exported.size(), QSize(1772, 2362));
+  // Turned clockwise: the photo's top left (red) is at the top right.
+  EXPECT_TRUE(pixelNear(exported, 1300, 500, kRed, 8));
+  EXPECT_TRUE(pixelNear(exported, 400, 500, kBlue, 8));
+
+  // On a square magnet nothing turns.
+  ServiceLocator::get<MagnetSizeManager>().setCurrentSize(PredefinedMagnetSizes::all().at(3));  // 10 × 10
+  const Result<QStringList> square = run({photoItem("l", landscape, {400, 300}, 1)}, 100);
+  ASSERT_TRUE(square.isSuccess());
+  const QImage flat = celltest::decode(celltest::readFile(square.value().first()));
+  ASSERT_EQ(flat.size(), QSize(394, 394));
+  EXPECT_TRUE(pixelNear(flat, 100, 100, kRed, 8));
+}
+
+TEST_F(ExportServiceTest, StraightenedAndFramedPhotoMatchesItsPrintCell) {
+  const QImage photo = celltest::quadrants(600, 800);
+  const QString path = picture("photo.png", photo);
+  // A frame with an opaque grey band; the print colours it through its adjustments.
+  QImage frame(300, 400, QImage::Format_ARGB32);
+  frame.fill(Qt::transparent);
+  QPainter(&frame).fillRect(0, 0, 300, 30, QColor(100, 120, 140));
+  const QString framePath = picture("frame.png", frame);
+  FrameManager& frames = ServiceLocator::get<FrameManager>();
+  ASSERT_TRUE(await(frames.setFrameFileForType(FrameType::Portrait, framePath)).isSuccess());
+  frames.setAllFramesBrightness(0.2);
+  frames.setAllFramesSaturation(-0.3);
+
+  ImageItem item = photoItem("p", path, {600, 800}, 1);
+  item.frameType = FrameType::Portrait;
+  item.imageRotation = 7;
+  item.imageScale = 1.3;
+  item.imageOffset = {10, -5};
+  item.editorViewportSize = QSizeF(150, 200);
+  ServiceLocator::get<EffectsManager>().applyEffectToImage("p", EffectType::contrast, 0.3);
+  const Result<QStringList> done = run({item}, 300, 95);
+  ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+  const QImage exported = celltest::decode(celltest::readFile(done.value().first()));
+
+  // The print pre-renders this cell from the photo, its framing and its
+  // colour-baked frame file.
+  QImage baked = celltest::decode(celltest::readFile(framePath)).convertToFormat(QImage::Format_ARGB32);
+  PixelEffects::applyColorMatrixInPlace(baked, ColorMatrixBuilder::createFrameColorMatrix(0.2, -0.3, 0));
+  CellComposeRequest print;
+  print.cellWidth = 886;
+  print.cellHeight = 1181;
+  print.viewport = item.editorViewportSize;
+  print.effects = ServiceLocator::get<EffectsManager>().getImageEffects("p");
+  print.offset = item.imageOffset;
+  print.scale = item.imageScale;
+  print.jpegQuality = 95;
+  print.source = celltest::readFile(path);
+  print.framePngBytes = celltest::encode(baked, "png");
+  print.imageRotationDeg = 7;
+  PrintCanvasComposer composer(1);
+  const Result<ComposedCell> cell = await(composer.compose(print));
+  ASSERT_TRUE(cell.isSuccess());
+  EXPECT_LE(celltest::maxDifference(exported, celltest::decode(cell.value().bytes)), 1);
+
+  // ... and not what the same photo looks like unstraightened with a plain frame.
+  print.imageRotationDeg = 0;
+  print.framePngBytes = celltest::readFile(framePath);
+  const Result<ComposedCell> plain = await(composer.compose(print));
+  EXPECT_GT(celltest::maxDifference(exported, celltest::decode(plain.value().bytes)), 50);
+}
+
+TEST_F(ExportServiceTest, QualityIsClampedToOneToAHundred) {
+  const QString path = picture("photo.png", celltest::quadrants(300, 400));
+  const QList<ImageItem> photos = {photoItem("q", path, {300, 400}, 1)};
+  auto bytesAt = [&](int quality) { return celltest::readFile(run(photos, 100, quality).value().first()); };
+  EXPECT_EQ(bytesAt(0), bytesAt(1));
+  EXPECT_EQ(bytesAt(150), bytesAt(100));
+  EXPECT_NE(bytesAt(1), bytesAt(100));
+}
+
+TEST_F(ExportServiceTest, StylePresetUsesTheStyledPictureAndFallsBackWhenItFails) {
+  const QString path = picture("photo.png", celltest::quadrants(300, 400));
+  ServiceLocator::get<EffectsManager>().setImageStylePreset("s", StylePreset::anime);
+  // No style service registered: the photo as it is.
+  Result<QStringList> done = run({photoItem("s", path, {300, 400}, 1)});
+  ASSERT_TRUE(done.isSuccess());
+  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().at(0))), 60, 60, kRed, 8));
+
+  QList<QString> calls;
+  bool failStyle = false;
+  service.setStyleStep([&](QByteArray, QString id, StylePreset preset) -> QCoro::Task<std::optional<QByteArray>> {
+    calls << id + ":" + stylePresetName(preset);
+    if (failStyle) throw std::runtime_error("no model");
+    return [](QByteArray bytes) -> QCoro::Task<std::optional<QByteArray>> { co_return bytes; }(
+        celltest::encode(celltest::solid(300, 400, kGreen), "png"));
+  });
+  const QList<ImageItem> photos = {photoItem("s", path, {300, 400}, 2), photoItem("n", path, {300, 400}, 1)};
+  done = run(photos);
+  ASSERT_TRUE(done.isSuccess());
+  EXPECT_EQ(calls, QList<QString>{"s:anime"});  // once per photo with a preset
+  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().at(1))), 60, 60, kGreen, 8));
+  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().at(2))), 60, 60, kRed, 8));
+
+  failStyle = true;
+  done = run(photos);
+  ASSERT_TRUE(done.isSuccess());
+  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().at(0))), 60, 60, kRed, 8));
+}
+
+TEST_F(ExportServiceTest, NothingToExportStillMakesTheFolder) {
+  const QString nested = env.file("a/b/c");
+  const Result<QStringList> done =
+      await(service.exportImages(300, {photoItem("z", env.file("zero.png"), {300, 400}, 0)}, 90, nested));
+  ASSERT_TRUE(done.isSuccess());
+  EXPECT_TRUE(done.value().isEmpty());
+  EXPECT_TRUE(QFileInfo(nested).isDir());
+}
+
+TEST_F(ExportServiceTest, FailuresStopTheExportAndKeepWhatWasWritten) {
+  const QString path = picture("photo.png", celltest::quadrants(300, 400));
+  // The second picture's name is taken by a folder: writing it fails.
+  ASSERT_TRUE(QDir().mkpath(folder() + "/photo_295x394_100dpi_001.jpg"));
+  Result<QStringList> done = run({photoItem("p", path, {300, 400}, 3)});
+  ASSERT_TRUE(done.isFailure());
+  EXPECT_EQ(done.error()->kind, AppError::Kind::Print);
+  EXPECT_EQ(done.error()->code, QString("EXPORT_ERROR"));
+  EXPECT_TRUE(done.error()->message.startsWith(QString::fromUtf8("שגיאה בייצוא תמונות: ")));
+  EXPECT_TRUE(QFileInfo::exists(folder() + "/photo_295x394_100dpi_000.jpg"));
+  EXPECT_FALSE(QFileInfo::exists(folder() + "/photo_295x394_100dpi_002.jpg"));
+
+  AppLocale::setEnglish(true);
+  done = run({photoItem("m", env.file("missing.png"), {300, 400}, 1)});
+  ASSERT_TRUE(done.isFailure());
+  EXPECT_TRUE(done.error()->message.startsWith("Error exporting pictures: Cannot read ")) << done.error()->message.toStdString();
+
+  const QString text = env.file("notes.png");
+  ASSERT_TRUE(celltest::writeFile(text, "not a picture"));
+  EXPECT_TRUE(run({photoItem("t", text, {300, 400}, 1)}).isFailure());
+  EXPECT_TRUE(run({photoItem("p", path, {300, 400}, 1)}, 0).isFailure());
+}
+
+}  // namespace

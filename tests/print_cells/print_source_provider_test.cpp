@@ -1,0 +1,256 @@
+// Print sources: optimised copies, fast bakes, their cache and their queues.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "app/core/services/picture_decoder.h"
+#include "app/core/services/print_source_provider.h"
+#include "tests/core/core_test_util.h"
+#include "tests/photos/photo_test_pictures.h"
+#include "tests/photos/photo_test_support.h"
+#include "tests/print_cells/cell_test_support.h"
+
+namespace {
+
+using celltest::decode;
+using coretest::await;
+
+QImage noise(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QRandomGenerator random(7);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) line[x] = random.generate() | 0xff000000u;
+  }
+  return image;
+}
+
+QImage gradient(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) line[x] = qRgb(x * 255 / width, y * 255 / height, 128);
+  }
+  return image;
+}
+
+class PrintSourceProviderTest : public ::testing::Test {
+ protected:
+  QString file(const QString& name) const { return env.file(name); }
+  QString cacheDir() const { return env.file("cache/Stickora/stickora_print_src_cache"); }
+  QStringList cachedFiles() const { return QDir(cacheDir()).entryList(QDir::Files); }
+  QString writePicture(const QString& name, const QImage& image, const char* format = "png", int quality = -1) {
+    const QString path = file(name);
+    EXPECT_TRUE(celltest::writeFile(path, celltest::encode(image, format, quality)));
+    return path;
+  }
+
+  phototest::PhotoEnv env;
+  PrintSourceProvider provider{PrintSourceProvider::Options{{}, 4}};
+};
+
+TEST_F(PrintSourceProviderTest, OptimisationLowersTheQualityInStepsOfFourUntilTheTargetFits) {
+  // Noise never fits 819,200 bytes at 2560 px: every step down to 76 is tried.
+  const auto noisy = PrintSourceProvider::optimizeImage(celltest::encode(noise(2800, 1000), "png"), 2560, 819200,
+                                                        78, 92);
+  ASSERT_TRUE(noisy);
+  EXPECT_EQ(noisy->quality, 76);
+  EXPECT_EQ(noisy->size, QSize(2560, 914));
+  EXPECT_EQ(decode(noisy->jpeg).size(), QSize(2560, 914));
+
+  const auto smooth = PrintSourceProvider::optimizeImage(celltest::encode(gradient(3000, 2000), "png"), 2560,
+                                                         819200, 78, 92);
+  ASSERT_TRUE(smooth);
+  EXPECT_EQ(smooth->quality, 92);
+  EXPECT_LE(smooth->jpeg.size(), 819200);
+
+  EXPECT_FALSE(PrintSourceProvider::optimizeImage("not a picture", 2560, 819200, 78, 92));
+}
+
+TEST_F(PrintSourceProviderTest, OptimisedCopyIsCachedOnlyWhenSmallerThanThePhoto) {
+  const QString big = writePicture("big.png", noise(2800, 1000));
+  const QString optimized = await(provider.getOptimizedPath(big));
+  EXPECT_NE(optimized, big);
+  EXPECT_TRUE(optimized.startsWith(cacheDir() + "/"));
+  EXPECT_EQ(decode(celltest::readFile(optimized)).size(), QSize(2560, 914));
+  // Asked again: the same copy, not made again.
+  const QDateTime made = QFileInfo(optimized).lastModified();
+  EXPECT_EQ(await(provider.getOptimizedPath(big)), optimized);
+  EXPECT_EQ(QFileInfo(optimized).lastModified(), made);
+  const Result<QByteArray> bytes = await(provider.getOptimizedBytes(big));
+  ASSERT_TRUE(bytes.isSuccess());
+  EXPECT_EQ(bytes.value(), celltest::readFile(optimized));
+
+  // A small, strongly compressed JPEG cannot be made smaller: its own path, nothing cached.
+  const QString small = writePicture("small.jpg", gradient(200, 150), "jpeg", 20);
+  const int before = int(cachedFiles().size());
+  EXPECT_EQ(await(provider.getOptimizedPath(small)), small);
+  EXPECT_EQ(await(provider.getOptimizedPath(small)), small);
+  EXPECT_EQ(cachedFiles().size(), before);
+
+  const QString missing = file("missing.jpg");
+  EXPECT_EQ(await(provider.getOptimizedPath(missing)), missing);
+  EXPECT_TRUE(await(provider.getOptimizedBytes(missing)).isFailure());
+}
+
+TEST_F(PrintSourceProviderTest, SourcesAreBakedUpright) {
+  // Stored 3000 × 2000 with its top-left quarter red, orientation 6 (a quarter turn clockwise).
+  const QString turned = file("turned.jpg");
+  ASSERT_TRUE(phototest::writeJpeg(turned, {.width = 3000, .height = 2000, .orientation = 6, .quality = 100}));
+
+  const Result<QByteArray> fast = await(provider.getFastBakeBytes(turned, 1000));
+  ASSERT_TRUE(fast.isSuccess());
+  const QImage baked = decode(fast.value());
+  ASSERT_EQ(baked.size(), QSize(667, 1000));
+  EXPECT_TRUE(celltest::pixelNear(baked, 600, 100, QColor(255, 0, 0), 40));  // the stored top left, now top right
+  EXPECT_TRUE(celltest::pixelNear(baked, 60, 100, QColor(0, 0, 255), 40));
+
+  const QImage optimized = decode(celltest::readFile(await(provider.getOptimizedPath(turned))));
+  ASSERT_EQ(optimized.size(), QSize(1707, 2560));
+  EXPECT_TRUE(celltest::pixelNear(optimized, 1600, 200, QColor(255, 0, 0), 40));
+}
+
+TEST_F(PrintSourceProviderTest, FastBakeReachesTheRequestedEdgeButNeverEnlarges) {
+  const QString photo = writePicture("photo.png", celltest::quadrants(4000, 3000));
+  const QString small = writePicture("small.png", celltest::quadrants(300, 200));
+  struct Case {
+    QString path;
+    int maxEdge;
+    QSize expected;
+  };
+  for (const Case& c : {Case{photo, 1000, {1000, 750}}, Case{photo, 2560, {2560, 1920}}, Case{small, 2560, {300, 200}}}) {
+    const Result<QByteArray> bytes = await(provider.getFastBakeBytes(c.path, c.maxEdge));
+    ASSERT_TRUE(bytes.isSuccess());
+    EXPECT_EQ(decode(bytes.value()).size(), c.expected) << c.maxEdge;
+    const std::optional<QString> cached = provider.peekFastBakePath(c.path, c.maxEdge);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(celltest::readFile(*cached), bytes.value());
+  }
+}
+
+TEST_F(PrintSourceProviderTest, CachedBakeIsReusedAndAChangedPhotoGetsANewOne) {
+  const QString photo = writePicture("photo.png", celltest::quadrants(800, 600));
+  ASSERT_TRUE(phototest::setModified(photo, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000)));
+  EXPECT_FALSE(provider.peekFastBakePath(photo, 500));
+  const QString first = await(provider.getFastBakePath(photo, 500));
+  EXPECT_EQ(provider.peekFastBakePath(photo, 500), first);
+  EXPECT_NE(first, photo);
+  const QDateTime made = QFileInfo(first).lastModified();
+
+  // A fresh provider (a later run) finds the copy and does not bake again.
+  PrintSourceProvider later(PrintSourceProvider::Options{{}, 4});
+  EXPECT_EQ(await(later.getFastBakePath(photo, 500)), first);
+  EXPECT_TRUE(await(later.getFastBakeBytes(photo, 500)).isSuccess());
+  EXPECT_EQ(QFileInfo(first).lastModified(), made);
+
+  // Another max edge is another copy.
+  EXPECT_NE(await(provider.getFastBakePath(photo, 400)), first);
+
+  // The photo changed: a new copy under a new name; the old one stays.
+  ASSERT_TRUE(celltest::writeFile(photo, celltest::encode(celltest::quadrants(600, 800), "png")));
+  ASSERT_TRUE(phototest::setModified(photo, QDateTime::fromMSecsSinceEpoch(1'700'000'100'000)));
+  EXPECT_FALSE(provider.peekFastBakePath(photo, 500));
+  const QString second = await(provider.getFastBakePath(photo, 500));
+  EXPECT_NE(second, first);
+  EXPECT_NE(second, photo);
+  EXPECT_EQ(decode(celltest::readFile(second)).size(), QSize(375, 500));
+  EXPECT_TRUE(QFileInfo::exists(first));
+}
+
+TEST_F(PrintSourceProviderTest, LongHebrewPathStillHitsTheCache) {
+  // Three folders of 120 Hebrew letters: 720 bytes of path in folder names alone.
+  QString folder = env.dir().path();
+  for (int i = 0; i < 3; ++i) {
+    folder += "/" + QString(120, QChar(0x05D0 + i));
+    ASSERT_TRUE(QDir().mkpath(folder));
+  }
+  const QString photo = folder + "/" + QString(100, QChar(0x05E9)) + ".png";
+  ASSERT_TRUE(celltest::writeFile(photo, celltest::encode(celltest::quadrants(640, 480), "png")));
+
+  const QString baked = await(provider.getFastBakePath(photo, 320));
+  ASSERT_NE(baked, photo);
+  EXPECT_EQ(provider.peekFastBakePath(photo, 320), baked);
+  EXPECT_LT(QFileInfo(baked).fileName().toUtf8().size(), 255);
+  EXPECT_EQ(decode(celltest::readFile(baked)).size(), QSize(320, 240));
+  const QString optimized = await(provider.getOptimizedPath(photo));
+  EXPECT_TRUE(optimized == photo || QFileInfo(optimized).fileName().toUtf8().size() < 255);
+}
+
+TEST_F(PrintSourceProviderTest, MissingAndUndecodablePhotos) {
+  const QString missing = file("missing.jpg");
+  const Result<QByteArray> none = await(provider.getFastBakeBytes(missing, 2560));
+  ASSERT_TRUE(none.isFailure());
+  EXPECT_EQ(none.error()->kind, AppError::Kind::FileSystem);
+  EXPECT_FALSE(provider.peekFastBakePath(missing, 2560));
+  EXPECT_EQ(await(provider.getFastBakePath(missing, 2560)), missing);
+  EXPECT_EQ(await(provider.getFastBakePath(QString(), 2560)), QString());
+
+  // Not a picture: its own bytes, no copy, and the photo's path to print from.
+  const QString text = file("notes.jpg");
+  ASSERT_TRUE(celltest::writeFile(text, "just some text"));
+  const Result<QByteArray> own = await(provider.getFastBakeBytes(text, 2560));
+  ASSERT_TRUE(own.isSuccess());
+  EXPECT_EQ(own.value(), QByteArray("just some text"));
+  EXPECT_FALSE(provider.peekFastBakePath(text, 2560));
+  EXPECT_EQ(await(provider.getFastBakePath(text, 2560)), text);
+  EXPECT_TRUE(cachedFiles().isEmpty());
+}
+
+TEST_F(PrintSourceProviderTest, PendingPathRequestIsSharedWhateverItsMaxEdge) {
+  const QString photo = writePicture("photo.png", celltest::quadrants(1200, 900));
+  std::optional<QString> first;
+  std::optional<QString> second;
+  auto a = phototest::storeResult(provider.getFastBakePath(photo, 600), &first);
+  auto b = phototest::storeResult(provider.getFastBakePath(photo, 300), &second);
+  ASSERT_TRUE(testutil::waitUntil([&] { return first && second; }));
+  EXPECT_EQ(*first, *second);
+  EXPECT_EQ(decode(celltest::readFile(*first)).size(), QSize(600, 450));
+  EXPECT_FALSE(provider.peekFastBakePath(photo, 300));
+}
+
+TEST_F(PrintSourceProviderTest, ConcurrentRequestsForOneCopyShareOneBake) {
+  const QString photo = writePicture("photo.png", celltest::quadrants(1600, 1200));
+  std::optional<Result<QByteArray>> first;
+  std::optional<Result<QByteArray>> second;
+  std::optional<QString> path;
+  auto a = phototest::storeResult(provider.getFastBakeBytes(photo, 800), &first);
+  auto b = phototest::storeResult(provider.getFastBakeBytes(photo, 800), &second);
+  auto c = phototest::storeResult(provider.getFastBakePath(photo, 800), &path);
+  ASSERT_TRUE(testutil::waitUntil([&] { return first && second && path; }));
+  ASSERT_TRUE(first->isSuccess());
+  EXPECT_EQ(first->value(), second->value());
+  EXPECT_EQ(celltest::readFile(*path), first->value());
+  EXPECT_EQ(cachedFiles().size(), 1);
+}
+
+TEST_F(PrintSourceProviderTest, WarmingBakesEveryQueuedPhotoOnce) {
+  const QString a = writePicture("a.png", celltest::quadrants(900, 600));
+  const QString b = writePicture("b.png", celltest::quadrants(600, 900));
+  const QString c = writePicture("c.png", celltest::quadrants(700, 700));
+  // One warm bake at a time (4 processors): a starts, b waits.
+  provider.warmFastBake({a, b, "", a});
+  // b is queued already; c joins the queue. Both are baked at the edge of the
+  // pump that takes them, the first one's.
+  provider.warmFastBake({c, b}, 500);
+  EXPECT_TRUE(testutil::waitUntil([&] {
+    return provider.peekFastBakePath(a, 2560) && provider.peekFastBakePath(b, 2560) &&
+           provider.peekFastBakePath(c, 2560);
+  }));
+  EXPECT_FALSE(provider.peekFastBakePath(b, 500));
+  EXPECT_EQ(cachedFiles().size(), 3);
+}
+
+TEST(PrintSourceProviderLimits, FromTheNumberOfProcessors) {
+  struct Case {
+    int processors, warm, path;
+  };
+  for (const Case& c : {Case{1, 1, 2}, Case{4, 1, 2}, Case{5, 1, 3}, Case{7, 1, 4}, Case{8, 2, 4}, Case{32, 2, 4}}) {
+    EXPECT_EQ(PrintSourceProvider::fastWarmLimit(c.processors), c.warm) << c.processors;
+    EXPECT_EQ(PrintSourceProvider::pathJobLimit(c.processors), c.path) << c.processors;
+  }
+}
+
+}  // namespace
