@@ -1,5 +1,7 @@
 #include "base/desktop_color_scheme.h"
 
+#include "base/work_dir.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -42,15 +44,9 @@ std::optional<bool> readDesktopPrefersDark(const std::filesystem::path& configHo
 }
 
 std::optional<bool> readDesktopPrefersDark() {
-  std::filesystem::path config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    config = std::filesystem::path(home) / ".config";
-  } else {
-    return std::nullopt;
-  }
-  return readDesktopPrefersDark(config);
+  auto config = configHome();
+  if (!config) return std::nullopt;
+  return readDesktopPrefersDark(*config);
 }
 
 }  // namespace base

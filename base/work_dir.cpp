@@ -37,6 +37,12 @@ std::filesystem::path ensurePrivateDir(const std::filesystem::path& dir, std::st
 
 }  // namespace
 
+std::optional<std::filesystem::path> configHome() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg);
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
+  return std::nullopt;
+}
+
 std::filesystem::path workDirPath() {
   if (const char* over = std::getenv("STICKORA_WORK_DIR"); over && *over) return over;
   return cacheHome() / "Stickora_Temp";

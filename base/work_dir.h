@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace base {
@@ -14,6 +15,9 @@ std::filesystem::path workDirPath();
 // folder that is a symbolic link or belongs to another user. Empty on failure,
 // with the reason in *error when given.
 std::filesystem::path ensureWorkDir(std::string* error = nullptr);
+
+// $XDG_CONFIG_HOME when absolute, else ~/.config; nullopt without either.
+std::optional<std::filesystem::path> configHome();
 
 // Creates a fresh private folder (mode 0700) below `parent` whose name starts
 // with `prefix` (mkdtemp). Empty on failure.

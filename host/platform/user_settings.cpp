@@ -1,5 +1,7 @@
 #include "host/platform/user_settings.h"
 
+#include "base/work_dir.h"
+
 #include <QSaveFile>
 #include <cstdlib>
 #include <fstream>
@@ -26,15 +28,8 @@ Load loadJson(const std::filesystem::path& file, nlohmann::json& out) {
 UserSettings::UserSettings(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::filesystem::path UserSettings::defaultPath() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    base = std::filesystem::temp_directory_path();
-  }
-  return base / "Stickora" / "user_settings.json";
+  const auto config = base::configHome();
+  return config.value_or(std::filesystem::temp_directory_path()) / "Stickora" / "user_settings.json";
 }
 
 std::optional<std::string> UserSettings::readString(const std::string& key, const std::string& name) const {

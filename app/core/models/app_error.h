@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <exception>
 #include <optional>
 
 struct AppError {
@@ -38,4 +39,15 @@ inline AppError FileSystemError(QString message, std::optional<QString> code = s
 }
 inline AppError PrintError(QString message, std::optional<QString> code = std::nullopt) {
   return {AppError::Kind::Print, std::move(message), std::move(code), std::nullopt};
+}
+
+// The text of a caught error, for the "<operation> failed: <why>" messages.
+inline QString exceptionText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
 }

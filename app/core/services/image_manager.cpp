@@ -23,16 +23,6 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 // Modification time in whole milliseconds since 1970, rounded down.
 qint64 modificationMillis(const QString& path) {
   struct stat st {};
@@ -158,7 +148,7 @@ QCoro::Task<Result<QList<ImageItem>>> ImageManager::addImagesFromPathsConcurrent
       co_return Failure{GenericError(QStringLiteral("Failed to add ") + QString::number(missing) + QStringLiteral(" images"))};
     co_return Success{added};
   } catch (...) {
-    co_return Failure{GenericError(QStringLiteral("Batch add failed: ") + errorText(std::current_exception()))};
+    co_return Failure{GenericError(QStringLiteral("Batch add failed: ") + exceptionText(std::current_exception()))};
   }
 }
 
@@ -216,7 +206,7 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
     photo.cropLocked = cropLockDefault_;
     co_return Success{applyFrameChoice(std::move(photo))};
   } catch (...) {
-    co_return Failure{GenericError(QStringLiteral("Failed to create image item: ") + errorText(std::current_exception()))};
+    co_return Failure{GenericError(QStringLiteral("Failed to create image item: ") + exceptionText(std::current_exception()))};
   }
 }
 
@@ -364,7 +354,7 @@ QCoro::Task<Result<ImageItem>> ImageManager::detectFacesInImage(QString id) {
     co_return Success{updated};
   } catch (...) {
     co_return Failure{
-        GenericError(QStringLiteral("Face detection failed for image: ") + errorText(std::current_exception()))};
+        GenericError(QStringLiteral("Face detection failed for image: ") + exceptionText(std::current_exception()))};
   }
 }
 
@@ -395,7 +385,7 @@ QCoro::Task<Result<FaceCopiesOutcome>> ImageManager::detectFacesInAllImages(std:
     }
     co_return Success{outcome};
   } catch (...) {
-    co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + errorText(std::current_exception()))};
+    co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + exceptionText(std::current_exception()))};
   }
 }
 

@@ -28,16 +28,6 @@ constexpr int kWorkers = 2;
 
 void log(const QString& line) { AppConsole::print(line); }
 
-QString describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 struct InitOutcome {
   bool ready = false;
   QString error;
@@ -50,7 +40,7 @@ InitOutcome initializeDetector(std::shared_ptr<FaceDetectorBackend> detector) {
     out.ready = detector->initialize(&why);
     if (!out.ready) out.error = QString::fromStdString(why.empty() ? std::string("unknown error") : why);
   } catch (...) {
-    out.error = describe(std::current_exception());
+    out.error = exceptionText(std::current_exception());
   }
   return out;
 }
@@ -123,7 +113,7 @@ QCoro::Task<void> OnDeviceFaceDetectionService::initializeShared(std::shared_ptr
       try {
         state->detector = state->factory();
       } catch (...) {
-        const QString why = describe(std::current_exception());
+        const QString why = exceptionText(std::current_exception());
         log(QStringLiteral("[TFLiteFace] Failed to initialize detector: ") + why);
         throw initFailure(why);
       }
@@ -223,7 +213,7 @@ OnDeviceFaceDetectionService::PictureOutcome OnDeviceFaceDetectionService::analy
     result.processingTimeMs = int(clock.elapsed());
     return {result, {}};
   } catch (...) {
-    const QString why = describe(std::current_exception());
+    const QString why = exceptionText(std::current_exception());
     log(QStringLiteral("[TFLiteFace] Error detecting faces: ") + why);
     return failed(why);
   }
@@ -246,7 +236,7 @@ QCoro::Task<Result<FaceDetectionResult>> OnDeviceFaceDetectionService::detectOne
     if (outcome.result.failed) co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + outcome.error)};
     co_return Success{outcome.result};
   } catch (...) {
-    co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + describe(std::current_exception()))};
+    co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + exceptionText(std::current_exception()))};
   }
 }
 
@@ -280,7 +270,7 @@ QCoro::Task<Result<QList<FaceDetectionResult>>> OnDeviceFaceDetectionService::de
             .arg(clock.elapsed()));
     co_return Success{results};
   } catch (...) {
-    log(QStringLiteral("[TFLiteFace] Error in batch detection: ") + describe(std::current_exception()));
+    log(QStringLiteral("[TFLiteFace] Error in batch detection: ") + exceptionText(std::current_exception()));
     QList<FaceDetectionResult> unknown;
     for (const QString& id : imageIds) unknown.append(FaceDetectionResult::empty(id, 0, true));
     co_return Success{unknown};
