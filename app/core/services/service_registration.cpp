@@ -16,10 +16,12 @@
 #include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/face_detection/on_device_face_detection_service.h"
 #include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/export_service.h"
 #include "app/features/printing/services/print_image_processor.h"
 #include "app/features/printing/services/print_progress_notifier.h"
 #include "app/features/printing/services/printing_service.h"
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
 #include "app/features/settings/theme_service.h"
 
 namespace {
@@ -63,7 +65,9 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   // Starts its detector on first use.
   ServiceLocator::registerSingleton<FaceDetectionService>(std::make_unique<OnDeviceFaceDetectionService>());
   ServiceLocator::registerSingleton(std::make_unique<PrintingService>());
+  ServiceLocator::registerSingleton(PrintingWorkflowOrchestrator::makeDefault());
   ServiceLocator::registerSingleton(std::make_unique<PrintProgressNotifier>());
+  ServiceLocator::registerSingleton(std::make_unique<BackgroundPrintPreparer>());
   ServiceLocator::registerSingleton(std::make_unique<PrintImageProcessor>());
   ServiceLocator::registerSingleton(std::make_unique<ExportService>());
   // Loaded later in start-up, once the registry is complete.

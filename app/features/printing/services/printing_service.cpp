@@ -6,7 +6,9 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
+#include "app/core/services/service_locator.h"
 #include "app/features/printing/services/print_preferences_service.h"
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
 
 namespace {
 
@@ -179,4 +181,16 @@ QCoro::Task<bool> PrintingService::setSelectedColorProfile(QString profileId) {
     AppConsole::print(QStringLiteral("DEBUG: PrintingService - setSelectedColorProfile failed: ") + errorText(e));
     co_return false;
   }
+}
+
+QCoro::Task<Result<void>> PrintingService::printImagesWithLayoutAdvanced(DirectPrintRequest request) {
+  std::exception_ptr error;
+  try {
+    auto printing = ServiceLocator::get<PrintingWorkflowOrchestrator>().printImagesWithLayoutAdvanced(std::move(request));
+    Result<void> printed = co_await printing;
+    co_return printed;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  co_return Failure{failure("ADV_PRINT_ERROR", loc::tr("שגיאה בהדפסה: {0}", exceptionText(error)))};
 }

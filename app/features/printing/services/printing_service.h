@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/result.h"
+#include "app/features/printing/models/direct_print_request.h"
 #include "app/features/printing/models/paper_size_model.h"
 #include "app/features/printing/models/printer_model.h"
 #include "app/features/printing/platform/printing_channel_gateway.h"
@@ -39,6 +40,11 @@ class PrintingService : public QObject {
   QCoro::Task<QString> getSelectedColorProfile();
   // False on any error.
   QCoro::Task<bool> setSelectedColorProfile(QString profileId);
+
+  // The direct print of the print panel, by the registered
+  // PrintingWorkflowOrchestrator: its result unchanged, or "ADV_PRINT_ERROR"
+  // for an error it throws.
+  QCoro::Task<Result<void>> printImagesWithLayoutAdvanced(DirectPrintRequest request);
 
   // A paper named by a bare text: the constant paper of that name, else a
   // 210 × 297 mm paper carrying the text as id and name.

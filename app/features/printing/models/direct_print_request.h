@@ -1,0 +1,32 @@
+// Everything the direct print path renders and prints from, in one value.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "app/core/models/image_item.h"
+#include "app/features/printing/models/background_print_settings.h"
+#include "app/features/printing/models/paper_size_model.h"
+#include "app/features/printing/models/print_progress_callback.h"
+
+struct DirectPrintRequest {
+  int columns = 2;
+  QPointer<QWidget> context;  // the screen the preview opens over
+  QString cutGridColor = QStringLiteral("darkGray");
+  int dpi = 600;
+  QList<ImageItem> images;  // with their copies, not yet expanded
+  double cutGridWidthMm = 0.5;
+  double gamma = 1.0;  // applied only when printing
+  // The panel's cancel flag; the direct path runs to its end once started.
+  std::function<bool()> isCancelled;
+  int jpegQuality = 95;
+  MarginsMm marginsMm;
+  PrintProgressCallback onProgress;
+  PaperSizeModel paper;
+  QString printerName;
+  int rows = 2;
+  bool showCutGrid = false;
+};

@@ -1,0 +1,91 @@
+// Keeps the print job of the print panel's current state ready: prepares it
+// in the background after a short debounce, holds the one finished job and
+// the one request waiting behind a running preparation, and deletes the
+// files of a job it replaces or drops.
+//
+// Process-wide (registered at start-up); UI thread only. Notifies (changed)
+// when a preparation starts, when it ends and when invalidate drops the job.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "app/core/models/image_item.h"
+#include "app/features/printing/models/background_print_settings.h"
+#include "app/features/printing/models/prepared_print_job.h"
+#include "app/features/printing/models/print_progress_callback.h"
+#include "app/features/printing/services/print_clock.h"
+
+class BackgroundPrintPreparer : public QObject {
+  Q_OBJECT
+ public:
+  struct Options {
+    std::chrono::milliseconds debounce{200};
+    // prepareNowAndGet looks this often for a running preparation's job,
+    // for at most waitLimit.
+    std::chrono::milliseconds waitPoll{30};
+    std::chrono::milliseconds waitLimit{std::chrono::seconds(60)};
+  };
+
+  // `clock` null: the system clock. The orchestrator is looked up in the
+  // service registry when a preparation starts.
+  explicit BackgroundPrintPreparer(QObject* parent = nullptr);
+  BackgroundPrintPreparer(std::shared_ptr<PrintClock> clock, Options options, QObject* parent = nullptr);
+  ~BackgroundPrintPreparer() override;
+
+  bool isPreparing() const { return isPreparing_; }
+
+  // Prepares the job of these photos and settings 200 ms after the last such
+  // call, unless it is ready already. Ignored without photos or paper.
+  void schedulePreparation(QList<ImageItem> images, BackgroundPrintSettings settings);
+
+  // The kept job is for `key` and all its files are there.
+  bool isReady(const QString& key) const;
+  std::optional<PreparedPrintJob> getJob(const QString& key) const;
+
+  // The job for these photos and settings: the kept one, the one a running
+  // preparation of the same key finishes within 60 s, or a new preparation
+  // whose progress goes to `onProgress`. None without photos or paper, when
+  // cancelled meanwhile, or when the preparation failed.
+  QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem> images,
+                                                                PrintProgressCallback onProgress,
+                                                                BackgroundPrintSettings settings);
+
+  // Stops the debounce and drops the waiting request; a running preparation
+  // ends at its next progress report and its job is not kept. The kept job stays.
+  void cancel();
+  // As cancel, and drops the kept job (its files are deleted in the background).
+  void invalidate();
+
+ signals:
+  void changed();
+
+ private:
+  struct Request {
+    QList<ImageItem> images;
+    QString key;
+    BackgroundPrintSettings settings;
+  };
+
+  QCoro::Task<void> run(QList<ImageItem> images, BackgroundPrintSettings settings, QString key,
+                        PrintProgressCallback onProgress);
+  void startRun(QList<ImageItem> images, BackgroundPrintSettings settings, QString key);
+  static void startCleanup(const PreparedPrintJob& job);
+
+  std::shared_ptr<PrintClock> clock_;
+  Options options_;
+  bool isPreparing_ = false;
+  std::unique_ptr<PrintClock::Timer> debounceTimer_;
+  bool cancelled_ = false;
+  std::optional<QString> runningKey_;
+  bool isRunning_ = false;
+  std::optional<PreparedPrintJob> currentJob_;
+  std::optional<QString> currentJobKey_;
+  std::optional<Request> pendingRequest_;
+  PrintProgressCallback progressListener_;
+};

@@ -1,0 +1,150 @@
+#include "app/features/printing/services/print_cell_renderer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <qcoro/qcorofuture.h>
+#include <stdexcept>
+
+#include "app/core/services/app_console.h"
+#include "app/core/services/print_source_provider.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/effects/rendering/pixel_effects.h"
+#include "app/features/effects/services/advanced_effects_service.h"
+#include "app/features/printing/platform/print_cache_files.h"
+
+namespace {
+
+Result<QByteArray> readFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())};
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())};
+  return Success{bytes};
+}
+
+QString bakeFrameFile(const FrameBakeJob& job) {
+  const Result<QByteArray> source = readFile(job.source);
+  if (source.isFailure()) return source.error()->message;
+  const QByteArray baked = PrintCellRenderer::bakeFrameColorMatrix(source.value(), job.matrix);
+  if (!PrintCacheFiles::writeReplacing(job.target, baked)) return QStringLiteral("Cannot write ") + job.target;
+  return {};
+}
+
+bool writeCell(const QString& path, const QByteArray& bytes) { return PrintCacheFiles::writeReplacing(path, bytes); }
+
+QCoro::Task<std::optional<QByteArray>> noStyle() { co_return std::nullopt; }
+
+QCoro::Task<std::optional<QByteArray>> registeredStyle(QByteArray source, QString photoId, StylePreset preset) {
+  if (auto* styles = ServiceLocator::tryGet<AdvancedEffectsService>())
+    return styles->getOrProcess(true, std::move(source), std::move(photoId), preset);
+  return noStyle();
+}
+
+QString errorText(const std::exception_ptr& error) { return exceptionText(error); }
+
+}  // namespace
+
+PrintCellRenderer::PrintCellRenderer(int concurrentCells, StyleStep styleStep)
+    : composer_(std::max(1, concurrentCells)),
+      limiter_(concurrentCells),
+      style_(styleStep ? std::move(styleStep) : StyleStep(&registeredStyle)) {
+  files_.setObjectName(QStringLiteral("print_cell_files"));
+  files_.setMaxThreadCount(2);
+}
+
+PrintCellRenderer::~PrintCellRenderer() { files_.waitForDone(); }
+
+QByteArray PrintCellRenderer::bakeFrameColorMatrix(const QByteArray& bytes, const ColorMatrix& matrix) {
+  QImage image = QImage::fromData(bytes);
+  if (image.isNull()) return bytes;
+  PixelEffects::applyColorMatrixInPlace(image, matrix);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return bytes;
+  return png;
+}
+
+QCoro::Task<QString> PrintCellRenderer::bakeFrame(FrameBakeJob job) {
+  auto baking = QtConcurrent::run(&files_, &bakeFrameFile, std::move(job));
+  co_return co_await baking;
+}
+
+QCoro::Task<PreRenderResult> PrintCellRenderer::preRender(PreRenderJob job) {
+  const QString output =
+      job.cachePath ? *job.cachePath
+                    : QDir(job.printFolder)
+                          .filePath(QStringLiteral("prerender_") +
+                                    QString::number(job.cellIndex).rightJustified(4, QLatin1Char('0')) +
+                                    QStringLiteral(".jpg"));
+  if (job.cachePath && PrintCacheFiles::isFile(*job.cachePath)) co_return PreRenderResult{output, QString(), true};
+
+  auto entering = limiter_.acquire();
+  co_await entering;
+  const AsyncLimiter::Slot slot(limiter_);
+
+  std::exception_ptr failure;
+  try {
+    QByteArray source;
+    if (auto* provider = ServiceLocator::tryGet<PrintSourceProvider>()) {
+      auto optimizing = provider->getOptimizedBytes(job.photo.path);
+      const Result<QByteArray> optimized = co_await optimizing;
+      if (optimized.isSuccess()) source = optimized.value();
+    }
+    if (source.isEmpty()) {
+      auto reading = QtConcurrent::run(&files_, &readFile, job.photo.path);
+      const Result<QByteArray> read = co_await reading;
+      if (read.isFailure()) throw std::runtime_error(read.error()->message.toStdString());
+      source = read.value();
+    }
+
+    if (job.preset != StylePreset::none) {
+      std::exception_ptr styleFailure;
+      std::optional<QByteArray> styled;
+      try {
+        auto styling = style_(source, job.photo.id, job.preset);
+        styled = co_await styling;
+      } catch (...) {
+        styleFailure = std::current_exception();
+      }
+      if (styled && !styled->isEmpty()) {
+        source = *styled;
+      } else {
+        AppConsole::print(QStringLiteral("WARNING: Style preset failed for image ") + job.photo.id +
+                          QStringLiteral(": ") +
+                          (styleFailure ? errorText(styleFailure) : QStringLiteral("no styled picture")));
+      }
+    }
+
+    CellComposeRequest request;
+    request.cellWidth = job.cellWidth;
+    request.cellHeight = job.cellHeight;
+    request.viewport = job.photo.editorViewportSize;
+    request.effects = job.effects;
+    request.offset = job.photo.imageOffset;
+    request.scale = job.photo.imageScale;
+    request.jpegQuality = job.jpegQuality;
+    request.rotated = job.turned;
+    request.source = std::move(source);
+    if (!job.frameFile.isEmpty()) request.framePngPath = job.frameFile;
+    request.imageRotationDeg = job.photo.imageRotation;
+    auto composing = composer_.compose(std::move(request));
+    const Result<ComposedCell> composed = co_await composing;
+    if (composed.isFailure()) throw std::runtime_error(composed.error()->message.toStdString());
+
+    auto writing = QtConcurrent::run(&files_, &writeCell, output, composed.value().bytes);
+    if (!co_await writing) throw std::runtime_error(("Cannot write " + output).toStdString());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return PreRenderResult{output, QString(), true};
+  AppConsole::print(QStringLiteral("WARNING: Pre-render failed for image ") + job.photo.id + QStringLiteral(": ") +
+                    errorText(failure) + QStringLiteral(", using original"));
+  co_return PreRenderResult{job.photo.path, job.frameFile, false};
+}

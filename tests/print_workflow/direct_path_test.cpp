@@ -1,0 +1,101 @@
+// The direct path: every page rendered into a fresh folder without caches,
+// then previewed and printed.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "tests/print_workflow/workflow_fixture.h"
+
+namespace {
+
+using namespace flowtest;
+
+class DirectPath : public ::testing::Test {
+ protected:
+  FlowEnv env;
+  FakePrintHost host;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000);
+  std::shared_ptr<FakePreview> preview = std::make_shared<FakePreview>();
+  std::unique_ptr<PrintingWorkflowOrchestrator> flow = orchestrator(host, clock, preview);
+  QWidget screen;
+
+  void SetUp() override { screen.show(); }
+
+  DirectPrintRequest request(QList<ImageItem> photos) {
+    DirectPrintRequest r;
+    r.context = &screen;
+    r.images = std::move(photos);
+    r.rows = 2;
+    r.columns = 2;
+    r.dpi = 100;
+    r.gamma = 0.9;
+    r.marginsMm = settings().marginsMm();
+    r.paper = *settings().paper;
+    r.printerName = "Office";
+    return r;
+  }
+};
+
+TEST_F(DirectPath, RendersEveryPageIntoAFreshFolderAndPrints) {
+  const QString red = env.photo("red.jpg", Qt::red);
+  const QList<ImageItem> photos{photoItem("A", red, 5)};
+  ProgressLog progress;
+  DirectPrintRequest r = request(photos);
+  r.onProgress = progress.callback();
+
+  for (int run = 0; run < 2; ++run) {
+    const Result<void> result = finish(flow->printImagesWithLayoutAdvanced(r));
+    ASSERT_TRUE(result.isSuccess()) << result.error()->message.toStdString();
+  }
+  // No cache: both prints render both pages, each into a folder of its own.
+  ASSERT_EQ(host.gridRequests.size(), 2u);
+  const QStringList first = host.gridList(0, "outputPaths");
+  const QStringList second = host.gridList(1, "outputPaths");
+  ASSERT_EQ(first.size(), 2);
+  ASSERT_EQ(second.size(), 2);
+  EXPECT_TRUE(QFileInfo(first[0]).dir().dirName().startsWith("print_"));
+  EXPECT_FALSE(QFileInfo(first[0]).dir().dirName().startsWith("print_bg_"));
+  EXPECT_NE(QFileInfo(first[0]).dir(), QFileInfo(second[0]).dir());
+  EXPECT_EQ(host.gridList(0, "imagePaths"), QStringList(5, red));
+  EXPECT_TRUE(env.workEntries("page_cache").isEmpty());
+
+  ASSERT_EQ(host.printRequests.size(), 2u);
+  EXPECT_EQ(host.printedPages(0), first);
+  EXPECT_EQ(host.printRequests[0].at("gammaFactor"), engine::Value(0.9));
+  EXPECT_EQ(progress.reports.back().stage, "Complete");
+
+  clock->advance(300'000);
+  EXPECT_TRUE(testutil::waitUntil([&] { return env.workEntries("print_").isEmpty(); }));
+}
+
+TEST_F(DirectPath, ClosedPreviewIsCancelledAndPrintsNothing) {
+  preview->pick = [](const QStringList&) { return std::optional<QStringList>(); };
+  const Result<void> result =
+      finish(flow->printImagesWithLayoutAdvanced(request({photoItem("A", env.photo("a.jpg", Qt::red), 2)})));
+  ASSERT_TRUE(result.isFailure());
+  EXPECT_EQ(result.error()->code, "CANCELLED");
+  EXPECT_TRUE(host.printRequests.empty());
+}
+
+TEST_F(DirectPath, EmptyListIsRefusedBeforeAnyFolderIsMade) {
+  const QString red = env.photo("red.jpg", Qt::red);
+  for (const QList<ImageItem>& photos : {QList<ImageItem>{}, QList<ImageItem>{photoItem("A", red, 0)}}) {
+    const Result<void> result = finish(flow->printImagesWithLayoutAdvanced(request(photos)));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.error()->code, "NO_IMAGES");
+  }
+  EXPECT_TRUE(env.workEntries("print_").isEmpty());
+  EXPECT_TRUE(host.gridRequests.empty());
+}
+
+TEST_F(DirectPath, FailedGridRunIsGridError) {
+  host.failRunWith = "compositor crashed";
+  const Result<void> result =
+      finish(flow->printImagesWithLayoutAdvanced(request({photoItem("A", env.photo("a.jpg", Qt::red), 2)})));
+  ASSERT_TRUE(result.isFailure());
+  EXPECT_EQ(result.error()->code, "GRID_ERROR");
+  EXPECT_TRUE(result.error()->message.contains("compositor crashed"));
+  EXPECT_TRUE(host.printRequests.empty());
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// Preparing a print against a host that records its page-grid requests: page
+// order, the page cache, what the job key covers, and how grid failures end.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QThread>
+#include <utility>
+
+#include "app/features/printing/domain/print_page_geometry.h"
+#include "app/features/printing/platform/print_cache_files.h"
+#include "tests/photos/photo_test_pictures.h"
+#include "tests/print_workflow/workflow_fixture.h"
+
+namespace {
+
+using namespace flowtest;
+
+class Preparation : public ::testing::Test {
+ protected:
+  FlowEnv env;
+  FakePrintHost host;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000);
+  std::unique_ptr<PrintingWorkflowOrchestrator> flow = orchestrator(host, clock);
+
+  QString red = env.photo("red.jpg", Qt::red);
+  QString green = env.photo("green.jpg", Qt::green);
+  QString blue = env.photo("blue.jpg", Qt::blue);
+
+  // 10 copies on 2 × 2: A A A A | B B B C | C C
+  QList<ImageItem> tenCopies() const {
+    return {photoItem("A", red, 4), photoItem("B", green, 3), photoItem("C", blue, 3)};
+  }
+
+  PreparedPrintJob prepare(const QList<ImageItem>& photos, const BackgroundPrintSettings& s,
+                           PrintProgressCallback progress = {}) {
+    const Result<PreparedPrintJob> result = finish(flow->prepareForPrint(photos, std::move(progress), s));
+    if (result.isFailure()) {
+      ADD_FAILURE() << result.error()->code.value_or("").toStdString() << " " << result.error()->message.toStdString();
+      return {};
+    }
+    return result.value();
+  }
+  Result<PreparedPrintJob> attempt(const QList<ImageItem>& photos, const BackgroundPrintSettings& s) {
+    return finish(flow->prepareForPrint(photos, {}, s));
+  }
+};
+
+QStringList pageNames(const QStringList& paths) {
+  QStringList names;
+  for (const QString& path : paths) names.append(QFileInfo(path).fileName());
+  return names;
+}
+
+TEST_F(Preparation, TenCopiesOnTwoByTwoMakeThreePagesInCellOrder) {
+  const BackgroundPrintSettings s = settings();
+  ProgressLog progress;
+  const PreparedPrintJob job = prepare(tenCopies(), s, progress.callback());
+
+  EXPECT_EQ(pageNames(job.pagePaths), (QStringList{"page_000.jpg", "page_001.jpg", "page_002.jpg"}));
+  EXPECT_TRUE(QFileInfo(job.pagePaths[0]).dir().dirName().startsWith("print_bg_"));
+  EXPECT_TRUE(job.isFilesValid());
+  EXPECT_EQ(job.cacheKey, flow->buildCacheKey(tenCopies(), s));
+  EXPECT_EQ(job.rows, 2);
+  EXPECT_EQ(job.cols, 2);
+
+  ASSERT_EQ(host.gridRequests.size(), 1u);
+  EXPECT_EQ(host.gridList(0, "imagePaths"), (QStringList{red, red, red, red, green, green, green, blue, blue, blue}));
+  EXPECT_EQ(host.gridList(0, "outputPaths"), job.pagePaths);
+  EXPECT_EQ(host.gridList(0, "framePaths"), QStringList(10, QString()));
+  const engine::ValueMap& request = host.gridRequests[0];
+  const PageGeometry g = PrintPageGeometry::compute(2, 2, s.marginsMm(), 100, *s.paper, env.magnets->currentSize());
+  EXPECT_EQ(request.at("pageWidth"), engine::Value(int32_t(g.pageWidthPx)));
+  EXPECT_EQ(request.at("pageHeight"), engine::Value(int32_t(g.pageHeightPx)));
+  EXPECT_EQ(request.at("marginTop"), engine::Value(int32_t(g.marginTopPx)));
+  EXPECT_EQ(request.at("dpi"), engine::Value(int32_t(100)));
+  EXPECT_EQ(request.count("imageEffects"), 0u);  // no photo has an effect
+
+  ASSERT_FALSE(progress.reports.empty());
+  EXPECT_EQ(progress.reports.front().stage, "Preparing images");
+  EXPECT_EQ(progress.reports.back().stage, "Complete");
+  EXPECT_EQ(progress.reports.back().current, 3);
+  EXPECT_EQ(progress.reports.back().total, 3);
+}
+
+TEST_F(Preparation, UnchangedSecondPreparationTakesEveryPageFromTheCache) {
+  const PreparedPrintJob first = prepare(tenCopies(), settings());
+  const PreparedPrintJob second = prepare(tenCopies(), settings());
+
+  EXPECT_EQ(host.gridRequests.size(), 1u);  // nothing asked of the host the second time
+  EXPECT_EQ(second.cacheKey, first.cacheKey);
+  ASSERT_EQ(second.pagePaths.size(), 3);
+  EXPECT_NE(QFileInfo(second.pagePaths[0]).dir(), QFileInfo(first.pagePaths[0]).dir());
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(readAll(second.pagePaths[p]), readAll(first.pagePaths[p])) << p;
+}
+
+TEST_F(Preparation, TwoPagesWithTheSameCellsAreRenderedOnce) {
+  const PreparedPrintJob job = prepare({photoItem("A", red, 8)}, settings());
+  ASSERT_EQ(host.gridRequests.size(), 1u);
+  EXPECT_EQ(host.gridList(0, "outputPaths"), QStringList{job.pagePaths[0]});
+  EXPECT_EQ(host.gridList(0, "imagePaths").size(), 4);
+  EXPECT_EQ(readAll(job.pagePaths[1]), readAll(job.pagePaths[0]));
+}
+
+TEST_F(Preparation, ChangedExposureRendersOnlyThePagesHoldingThatPhoto) {
+  const PreparedPrintJob first = prepare(tenCopies(), settings());
+  env.effects->applyEffectToImage("C", EffectType::exposure, 40);
+  const PreparedPrintJob second = prepare(tenCopies(), settings());
+
+  EXPECT_NE(second.cacheKey, first.cacheKey);
+  ASSERT_EQ(host.gridRequests.size(), 2u);
+  EXPECT_EQ(host.gridList(1, "outputPaths"), (QStringList{second.pagePaths[1], second.pagePaths[2]}));
+  EXPECT_EQ(host.gridList(1, "imagePaths"), (QStringList{green, green, green, blue, blue, blue}));
+  const auto& effects = *host.gridRequests[1].at("imageEffects").getIf<engine::ValueList>();
+  ASSERT_EQ(effects.size(), 6u);
+  EXPECT_EQ(effects[0].find("exposure"), nullptr);
+  ASSERT_NE(effects[3].find("exposure"), nullptr);
+  EXPECT_TRUE(second.isFilesValid());
+}
+
+TEST_F(Preparation, PhotoEditedOnDiskIsNotServedFromAnOldPage) {
+  const QList<ImageItem> photos{photoItem("A", red, 4), photoItem("B", green, 4)};
+  const PreparedPrintJob first = prepare(photos, settings());
+  // The same path with other content and a later time.
+  env.photo("green.jpg", Qt::yellow, 160, 90);
+  ASSERT_TRUE(phototest::setModified(green, QDateTime::currentDateTime().addSecs(60)));
+
+  const PreparedPrintJob second = prepare(photos, settings());
+  EXPECT_NE(second.cacheKey, first.cacheKey);
+  ASSERT_EQ(host.gridRequests.size(), 2u);
+  EXPECT_EQ(host.gridList(1, "outputPaths"), QStringList{second.pagePaths[1]});
+}
+
+TEST_F(Preparation, JobKeyCoversWhatChangesThePagesButNotTheGamma) {
+  const QString frame = env.photo("frame.png", Qt::white);
+  const QString otherFrame = env.photo("frame2.png", Qt::black);
+  ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, frame)).isSuccess());
+  QList<ImageItem> photos = tenCopies();
+  photos[0].frameType = FrameType::Landscape;
+  const BackgroundPrintSettings base = settings();
+  const QString key = flow->buildCacheKey(photos, base);
+  EXPECT_EQ(flow->buildCacheKey(photos, base), key);
+
+  BackgroundPrintSettings gamma = base;
+  gamma.gammaCorrectionFactor = 1.4;
+  EXPECT_EQ(flow->buildCacheKey(photos, gamma), key);
+
+  const std::vector<std::pair<const char*, std::function<void(BackgroundPrintSettings&)>>> settingChanges{
+      {"cut-grid width", [](auto& s) { s.cutGridWidthMm = 0.6; }},
+      {"cut-grid colour", [](auto& s) { s.gridColor = "black"; }},
+      {"cut grid shown", [](auto& s) { s.showCutGrid = true; }},
+      {"rows", [](auto& s) { s.rows = 3; }},
+      {"margin", [](auto& s) { s.marginLeftMm = 2; }},
+      {"dpi", [](auto& s) { s.dpi = 300; }},
+      {"quality", [](auto& s) { s.jpegQuality = 90; }},
+      {"paper", [](auto& s) { s.paper = Papers::fallbackList()[1]; }},
+  };
+  for (const auto& [what, change] : settingChanges) {
+    BackgroundPrintSettings changed = base;
+    change(changed);
+    EXPECT_NE(flow->buildCacheKey(photos, changed), key) << what;
+  }
+
+  const std::vector<std::pair<const char*, std::function<void(QList<ImageItem>&)>>> photoChanges{
+      {"copies", [](auto& p) { p[1].duplicateCount = 2; }},
+      {"pan", [](auto& p) { p[1].imageOffset = QPointF(3, 0); }},
+      {"zoom", [](auto& p) { p[1].imageScale = 1.2; }},
+      {"frame kind", [](auto& p) { p[1].frameType = FrameType::Landscape; }},
+  };
+  for (const auto& [what, change] : photoChanges) {
+    QList<ImageItem> changed = photos;
+    change(changed);
+    EXPECT_NE(flow->buildCacheKey(changed, base), key) << what;
+  }
+
+  MagnetSizeModel bigger = env.magnets->currentSize();
+  bigger.id = "custom_test";
+  bigger.widthCm += 1;
+  env.magnets->setCurrentSize(bigger);
+  const QString magnetKey = flow->buildCacheKey(photos, base);
+  EXPECT_NE(magnetKey, key) << "magnet size";
+
+  ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, otherFrame)).isSuccess());
+  EXPECT_NE(flow->buildCacheKey(photos, base), magnetKey) << "frame file";
+}
+
+TEST_F(Preparation, BakedFrameIsCachedUnderANameThatCoversTheFrameFile) {
+  const QString frameA = env.photo("frame_a.png", QColor(200, 200, 200));
+  const QString frameB = env.photo("frame_b.png", QColor(200, 200, 200));
+  const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
+  ASSERT_TRUE(phototest::setModified(frameA, when) && phototest::setModified(frameB, when));
+  ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, frameA)).isSuccess());
+  env.frames->setAllFramesBrightness(0.2);
+  QList<ImageItem> photos{photoItem("A", red, 4)};
+  photos[0].frameType = FrameType::Landscape;
+
+  prepare(photos, settings());
+  const QDir frameCache(env.work() + "/frame_cache");
+  const QStringList baked = frameCache.entryList({"fb_*.png"}, QDir::Files);
+  ASSERT_EQ(baked.size(), 1);
+  EXPECT_EQ(host.gridList(0, "framePaths"), QStringList(4, frameCache.filePath(baked[0])));
+  EXPECT_FALSE(QImage(frameCache.filePath(baked[0])).isNull());
+
+  // Same content and time, another file: baked anew under another name.
+  ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, frameB)).isSuccess());
+  prepare(photos, settings());
+  EXPECT_EQ(frameCache.entryList({"fb_*.png"}, QDir::Files).size(), 2);
+}
+
+TEST_F(Preparation, CutGridWidthChangeRendersEveryPageAgain) {
+  const PreparedPrintJob first = prepare(tenCopies(), settings());
+  BackgroundPrintSettings wider = settings();
+  wider.cutGridWidthMm = 1.0;
+  const PreparedPrintJob second = prepare(tenCopies(), wider);
+  EXPECT_NE(second.cacheKey, first.cacheKey);
+  ASSERT_EQ(host.gridRequests.size(), 2u);
+  EXPECT_EQ(host.gridList(1, "outputPaths"), second.pagePaths);
+}
+
+TEST_F(Preparation, NoCopiesAreRefusedBeforeAnyFolderIsMade) {
+  for (const QList<ImageItem>& photos : {QList<ImageItem>{}, QList<ImageItem>{photoItem("A", red, 0)}}) {
+    const Result<PreparedPrintJob> result = attempt(photos, settings());
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.error()->code, "NO_IMAGES");
+  }
+  EXPECT_TRUE(env.workEntries("print_").isEmpty());
+  EXPECT_TRUE(host.gridRequests.empty());
+}
+
+TEST_F(Preparation, GridFailuresEndAsGridErrorWithTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePrintHost&)> setUp;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"failed run", [](FakePrintHost& h) { h.failRunWith = "tilepress exited with code 3"; },
+       "tilepress exited with code 3"},
+      {"failed run without message", [](FakePrintHost& h) { h.failRunWith = ""; }, "Grid creation failed"},
+      {"job unknown to the host", [](FakePrintHost& h) { h.statusError = "JOB_NOT_FOUND"; }, "JOB_NOT_FOUND"},
+      {"pages not written", [](FakePrintHost& h) { h.writePages = false; }, "page_000.jpg"},
+      {"hung job", [](FakePrintHost& h) { h.neverComplete = true; }, "did not finish"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePrintHost failing;
+    c.setUp(failing);
+    auto failingFlow = orchestrator(failing, clock);
+    const qint64 start = clock->nowMs();
+    const Result<PreparedPrintJob> result = finish(failingFlow->prepareForPrint(tenCopies(), {}, settings()));
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.error()->code, "GRID_ERROR");
+    EXPECT_TRUE(result.error()->message.contains(c.reason)) << result.error()->message.toStdString();
+    if (failing.neverComplete) {
+      EXPECT_GE(clock->nowMs() - start, 20000);  // the time limit, on the clock
+    }
+  }
+  // Nothing of the failed runs went into the page cache.
+  EXPECT_TRUE(QDir(env.work() + "/page_cache").entryList(QDir::Files).isEmpty());
+
+  // A later preparation is not held up by the failed ones.
+  const PreparedPrintJob job = prepare(tenCopies(), settings());
+  EXPECT_EQ(job.pagePaths.size(), 3);
+}
+
+TEST_F(Preparation, FailedPreparationsFolderGoesAfterTheCleanUpDelay) {
+  host.failRunWith = "no";
+  ASSERT_TRUE(attempt(tenCopies(), settings()).isFailure());
+  const QStringList folders = env.workEntries("print_bg_");
+  ASSERT_EQ(folders.size(), 1);
+  clock->advance(299'000);
+  EXPECT_TRUE(exists(folders[0]));
+  clock->advance(1'000);
+  EXPECT_TRUE(testutil::waitUntil([&] { return !exists(folders[0]); }));
+}
+
+TEST_F(Preparation, ThrowingProgressCallbackEndsThePreparation) {
+  PrintProgressCallback cancel = [](int, int, const QString& stage, const std::optional<QString>&) {
+    if (stage == "Creating print pages...") throw std::runtime_error("cancelled");
+  };
+  const Result<PreparedPrintJob> result = finish(flow->prepareForPrint(tenCopies(), cancel, settings()));
+  ASSERT_TRUE(result.isFailure());
+  EXPECT_EQ(result.error()->code, "PREPARE_ERROR");
+  EXPECT_TRUE(host.gridRequests.empty());
+}
+
+TEST_F(Preparation, EndOfAPreparationPrunesOldCachedFiles) {
+  const QString cache = env.work() + "/page_cache";
+  QDir().mkpath(cache);
+  const QString old = cache + "/pg_old.jpg";
+  QFile(old).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(phototest::setModified(old, QDateTime::currentDateTime().addSecs(-7 * 3600)));
+  prepare(tenCopies(), settings());
+  EXPECT_TRUE(testutil::waitUntil([&] { return !exists(old); }));
+  EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), 3);  // the new pages stay
+}
+
+TEST(CachePruning, OldFilesGoFirstThenTheOldestBeyondTheLimit) {
+  FlowEnv env;
+  const QString cache = env.work() + "/prerender_cache";
+  QDir().mkpath(cache + "/nested");
+  const QDateTime now = QDateTime::currentDateTime();
+  auto file = [&](const QString& name, qint64 ageSeconds) {
+    const QString path = cache + "/" + name;
+    QFile(path).open(QIODevice::WriteOnly);
+    phototest::setModified(path, now.addSecs(-ageSeconds));
+    return path;
+  };
+  QStringList fresh;
+  for (int i = 0; i < 8; ++i) fresh.append(file(QString("pr_%1.jpg").arg(i), 60 * (i + 1)));  // pr_0 newest
+  const QString expired = file("pr_old.jpg", 6 * 3600 + 60);
+  const QString otherKind = file("fb_old.png", 7 * 3600);
+
+  const int removed =
+      PrintCacheFiles::prune(cache, ".jpg", 5, now.toMSecsSinceEpoch(), env.work().toStdString());
+  EXPECT_EQ(removed, 4);  // the expired one, then the three oldest of eight
+  EXPECT_FALSE(exists(expired));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(exists(fresh[i]), i < 5) << i;
+  EXPECT_TRUE(exists(otherKind));
+  EXPECT_TRUE(QDir(cache + "/nested").exists());
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The background preparer over a stand-in orchestrator whose preparations the
+// test holds and releases: debounce, the one job and one waiting request,
+// replacement, cancellation and the print's wait for a running preparation.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFuture>
+#include <QPromise>
+#include <QSignalSpy>
+#include <qcoro/qcorofuture.h>
+
+#include "app/features/printing/services/background_print_preparer.h"
+#include "tests/print_workflow/workflow_fixture.h"
+
+namespace {
+
+using namespace flowtest;
+
+// Prepares a one-page job per call; while `hold` is set each preparation
+// waits for release() between its two progress reports.
+class HeldOrchestrator : public PrintingWorkflowOrchestrator {
+ public:
+  explicit HeldOrchestrator(QString work) : PrintingWorkflowOrchestrator(Dependencies()), work_(std::move(work)) {}
+
+  bool hold = false;
+  QStringList started;  // keys, in start order
+  int finished = 0;
+
+  QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) const override {
+    QString key;
+    for (const ImageItem& photo : images) key += photo.id + QString::number(photo.duplicateCount) + "|";
+    return key + QString::number(settings.rows);
+  }
+
+  QCoro::Task<Result<PreparedPrintJob>> prepareForPrint(QList<ImageItem> images, PrintProgressCallback onProgress,
+                                                        BackgroundPrintSettings settings) override {
+    const QString key = buildCacheKey(images, settings);
+    started.append(key);
+    const QString folder = work_ + "/print_bg_" + QString::number(started.size());
+    QDir().mkpath(folder);
+    PreparedPrintJob job;
+    job.cacheKey = key;
+    job.pagePaths = {folder + "/page_000.jpg"};
+    job.tempFiles = {folder};
+    QFile page(job.pagePaths[0]);
+    page.open(QIODevice::WriteOnly);
+    page.write("page");
+    page.close();
+    std::optional<QString> failure;
+    try {
+      onProgress(0, 1, "Preparing images", std::nullopt);
+      if (hold) {
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        gates_.push_back(gate);
+        QFuture<void> opened = gate->future();
+        co_await opened;
+      }
+      onProgress(1, 1, "Complete", std::nullopt);
+    } catch (const std::exception& e) {
+      failure = QString::fromUtf8(e.what());
+    }
+    ++finished;
+    if (failure) co_return Failure{GenericError(*failure, "PREPARE_ERROR")};
+    co_return Success{job};
+  }
+
+  // Lets the oldest held preparation go on.
+  void release() {
+    if (gates_.empty()) return;
+    auto gate = gates_.front();
+    gates_.erase(gates_.begin());
+    gate->finish();
+  }
+  bool holding() const { return !gates_.empty(); }
+
+ private:
+  QString work_;
+  std::vector<std::shared_ptr<QPromise<void>>> gates_;
+};
+
+template <class T>
+std::shared_ptr<detail::Outcome<T>> begin(QCoro::Task<T> task) {
+  auto out = std::make_shared<detail::Outcome<T>>();
+  auto running = detail::collect(std::move(task), out);
+  return out;
+}
+
+class Preparer : public ::testing::Test {
+ protected:
+  FlowEnv env;
+  HeldOrchestrator* flow = nullptr;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::unique_ptr<BackgroundPrintPreparer> preparer;
+  std::unique_ptr<QSignalSpy> changes;
+  QString red = env.photo("red.jpg", Qt::red);
+
+  void SetUp() override {
+    auto owned = std::make_unique<HeldOrchestrator>(env.work());
+    flow = owned.get();
+    ServiceLocator::registerSingleton<PrintingWorkflowOrchestrator>(std::move(owned));
+    preparer = std::make_unique<BackgroundPrintPreparer>(clock, BackgroundPrintPreparer::Options());
+    changes = std::make_unique<QSignalSpy>(preparer.get(), &BackgroundPrintPreparer::changed);
+  }
+  void TearDown() override {
+    flow->hold = false;
+    while (flow->holding()) flow->release();
+    testutil::waitUntil([&] {
+      clock->advance(30);
+      return !preparer->isPreparing();
+    });
+  }
+
+  QList<ImageItem> photos(int copies) const { return {photoItem("A", red, copies)}; }
+  QString key(int copies) const { return flow->buildCacheKey(photos(copies), settings()); }
+  void schedule(int copies) { preparer->schedulePreparation(photos(copies), settings()); }
+  // Schedules and lets the debounce run out.
+  void request(int copies) {
+    schedule(copies);
+    clock->advance(200);
+  }
+  bool readyFor(int copies) {
+    return testutil::waitUntil([&] { return preparer->isReady(key(copies)); });
+  }
+};
+
+TEST_F(Preparer, DebounceStartsOnePreparation200MsAfterTheLastRequest) {
+  schedule(1);
+  clock->advance(100);
+  schedule(1);
+  clock->advance(199);
+  EXPECT_TRUE(flow->started.isEmpty());
+  clock->advance(1);
+  EXPECT_EQ(flow->started, QStringList{key(1)});
+  ASSERT_TRUE(readyFor(1));
+
+  // The kept, valid job of the same key starts nothing.
+  request(1);
+  EXPECT_EQ(flow->started.size(), 1);
+  EXPECT_EQ(preparer->getJob(key(1))->cacheKey, key(1));
+  EXPECT_FALSE(preparer->getJob(key(2)).has_value());
+}
+
+TEST_F(Preparer, RequestsDuringAPreparationLeaveOnlyTheNewestWaiting) {
+  flow->hold = true;
+  request(1);
+  ASSERT_EQ(flow->started.size(), 1);
+  EXPECT_TRUE(preparer->isPreparing());
+  request(2);
+  request(3);
+  request(4);
+  EXPECT_EQ(flow->started.size(), 1);
+
+  flow->release();
+  ASSERT_TRUE(testutil::waitUntil([&] { return flow->started.size() == 2; }));
+  EXPECT_EQ(flow->started[1], key(4));
+  flow->release();
+  ASSERT_TRUE(readyFor(4));
+  EXPECT_FALSE(preparer->isReady(key(1)));  // replaced
+  EXPECT_EQ(flow->started.size(), 2);
+  EXPECT_GE(changes->count(), 4);  // start and end of each preparation
+}
+
+TEST_F(Preparer, NewKeyReplacesTheJobAndDeletesItsFiles) {
+  request(1);
+  ASSERT_TRUE(readyFor(1));
+  const PreparedPrintJob old = *preparer->getJob(key(1));
+  request(2);
+  ASSERT_TRUE(readyFor(2));
+  EXPECT_TRUE(testutil::waitUntil([&] { return !exists(old.pagePaths[0]) && !exists(old.tempFiles[0]); }));
+  EXPECT_TRUE(preparer->getJob(key(2))->isFilesValid());
+}
+
+TEST_F(Preparer, JobThatLostAPageIsPreparedAgainAndItsRestDeleted) {
+  request(1);
+  ASSERT_TRUE(readyFor(1));
+  const PreparedPrintJob old = *preparer->getJob(key(1));
+  QFile::remove(old.pagePaths[0]);
+  EXPECT_FALSE(preparer->isReady(key(1)));
+  request(1);
+  ASSERT_TRUE(readyFor(1));
+  EXPECT_EQ(flow->started.size(), 2);
+  EXPECT_TRUE(testutil::waitUntil([&] { return !exists(old.tempFiles[0]); }));
+}
+
+TEST_F(Preparer, CancelEndsTheRunningPreparationWithoutAJobAndKeepsTheEarlierOne) {
+  request(1);
+  ASSERT_TRUE(readyFor(1));
+  flow->hold = true;
+  request(2);
+  ASSERT_EQ(flow->started.size(), 2);
+  const int changesBefore = changes->count();
+  preparer->cancel();
+  flow->release();
+  ASSERT_TRUE(testutil::waitUntil([&] { return !preparer->isPreparing(); }));
+  EXPECT_FALSE(preparer->isReady(key(2)));
+  EXPECT_TRUE(preparer->isReady(key(1)));
+  EXPECT_GT(changes->count(), changesBefore);
+}
+
+TEST_F(Preparer, InvalidateDropsTheJobAndDeletesItsFiles) {
+  request(1);
+  ASSERT_TRUE(readyFor(1));
+  const PreparedPrintJob job = *preparer->getJob(key(1));
+  const int changesBefore = changes->count();
+  preparer->invalidate();
+  EXPECT_FALSE(preparer->isReady(key(1)));
+  EXPECT_EQ(changes->count(), changesBefore + 1);
+  EXPECT_TRUE(testutil::waitUntil([&] { return !exists(job.tempFiles[0]); }));
+}
+
+TEST_F(Preparer, PrintWaitsForTheRunningPreparationOfItsKeyAndGetsItsProgress) {
+  flow->hold = true;
+  request(1);
+  ProgressLog progress;
+  auto got = begin(preparer->prepareNowAndGet(photos(1), progress.callback(), settings()));
+  clock->advance(30);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(got->done);
+
+  flow->release();
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    clock->advance(30);
+    return got->done;
+  }));
+  ASSERT_FALSE(got->failure);
+  ASSERT_TRUE(got->value->has_value());
+  EXPECT_EQ((*got->value)->cacheKey, key(1));
+  EXPECT_EQ(flow->started.size(), 1);  // the running preparation's job, not a new one
+  ASSERT_FALSE(progress.reports.empty());
+  EXPECT_EQ(progress.reports.back().stage, "Complete");
+}
+
+TEST_F(Preparer, PrintGivesUpAfterTheWaitLimitWhileAnotherKeyRuns) {
+  flow->hold = true;
+  request(1);
+  auto got = begin(preparer->prepareNowAndGet(photos(2), {}, settings()));
+  clock->advance(59'000);
+  ASSERT_TRUE(testutil::waitUntil([&] { return clock->pendingTimers() == 1; }));  // looking again
+  EXPECT_FALSE(got->done);
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    clock->advance(30);
+    return got->done;
+  }));
+  ASSERT_FALSE(got->failure);
+  EXPECT_FALSE(got->value->has_value());
+  EXPECT_EQ(flow->started.size(), 1);
+}
+
+TEST_F(Preparer, NothingToPrintGivesNoJobAtOnce) {
+  BackgroundPrintSettings noPaper = settings();
+  noPaper.paper.reset();
+  for (const auto& [images, s] : {std::pair{QList<ImageItem>{}, settings()}, std::pair{photos(1), noPaper}}) {
+    preparer->schedulePreparation(images, s);
+    clock->advance(200);
+    EXPECT_FALSE(finish(preparer->prepareNowAndGet(images, {}, s)).has_value());
+  }
+  EXPECT_TRUE(flow->started.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "tests/print_workflow/workflow_fixture.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/features/printing/models/paper_size_model.h"
+
+namespace flowtest {
+
+// --- ManualClock ---------------------------------------------------------------
+
+class ManualClock::ManualTimer : public PrintClock::Timer {
+ public:
+  explicit ManualTimer(std::weak_ptr<Entry> entry) : entry_(std::move(entry)) {}
+  ~ManualTimer() override {
+    if (auto entry = entry_.lock()) entry->cancelled = true;
+  }
+
+ private:
+  std::weak_ptr<Entry> entry_;
+};
+
+ManualClock::ManualClock(qint64 autoFireBelowMs) : autoFireBelowMs_(autoFireBelowMs) {}
+
+ManualClock::~ManualClock() { *alive_ = false; }
+
+std::unique_ptr<PrintClock::Timer> ManualClock::singleShot(qint64 delayMs, std::function<void()> fire) {
+  auto entry = std::make_shared<Entry>();
+  entry->due = now_ + std::max<qint64>(0, delayMs);
+  entry->fire = std::move(fire);
+  entries_.push_back(entry);
+  if (delayMs < autoFireBelowMs_) {
+    std::weak_ptr<Entry> weak = entry;
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, [this, weak, alive] {
+      const auto entry = weak.lock();
+      if (entry && alive.lock() && *alive.lock()) fireEntry(entry);
+    });
+  }
+  return std::make_unique<ManualTimer>(entry);
+}
+
+void ManualClock::fireEntry(std::shared_ptr<Entry> entry) {
+  const auto it = std::find(entries_.begin(), entries_.end(), entry);
+  if (it == entries_.end()) return;  // fired already
+  entries_.erase(it);
+  if (entry->cancelled) return;
+  now_ = std::max(now_, entry->due);
+  // A copy: the callback may destroy the timer that holds it.
+  const std::function<void()> fire = entry->fire;
+  fire();
+}
+
+void ManualClock::advance(qint64 ms) {
+  const qint64 target = now_ + ms;
+  for (;;) {
+    std::erase_if(entries_, [](const auto& e) { return e->cancelled; });
+    auto next = std::min_element(entries_.begin(), entries_.end(),
+                                 [](const auto& a, const auto& b) { return a->due < b->due; });
+    if (next == entries_.end() || (*next)->due > target) break;
+    fireEntry(*next);
+  }
+  now_ = std::max(now_, target);
+}
+
+int ManualClock::pendingTimers() const {
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
+}
+
+// --- FakePrintHost -------------------------------------------------------------
+
+namespace {
+
+QStringList textsOf(const engine::Value* list) {
+  QStringList out;
+  if (const auto* items = list ? list->getIf<engine::ValueList>() : nullptr)
+    for (const engine::Value& item : *items) out.append(QString::fromStdString(item.asString().value_or("")));
+  return out;
+}
+
+}  // namespace
+
+FakePrintHost::FakePrintHost() {
+  hostSide_.setMethodCallHandler([this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+    if (call.method == "createGridImagesFastAsync") {
+      const auto* args = call.arguments.getIf<engine::ValueMap>();
+      gridRequests.push_back(args ? *args : engine::ValueMap{});
+      if (writePages) {
+        for (const QString& page : textsOf(call.arguments.find("outputPaths"))) {
+          QFile file(page);
+          if (file.open(QIODevice::WriteOnly)) file.write(("page " + page).toUtf8());
+        }
+      }
+      const int32_t id = nextJob_++;
+      polls_[id] = 0;
+      result->success(engine::Value(id));
+    } else if (call.method == "checkGridJobStatus") {
+      ++statusCalls;
+      if (statusError) {
+        result->error(*statusError, std::string("status refused"));
+        return;
+      }
+      const int32_t id = call.arguments.asInt32().value_or(0);
+      const auto job = polls_.find(id);
+      if (job == polls_.end()) {
+        result->error("JOB_NOT_FOUND", "Job ID not found: " + std::to_string(id));
+        return;
+      }
+      if (neverComplete || job->second++ < pendingPolls) {
+        result->success(engine::ValueMap{{"completed", false}});
+        return;
+      }
+      polls_.erase(job);
+      engine::ValueMap done{{"completed", true},
+                            {"success", !failRunWith.has_value()},
+                            {"errorMessage", failRunWith.value_or("")},
+                            {"totalTimeMs", int32_t(5)}};
+      result->success(engine::Value(std::move(done)));
+    } else if (call.method == "printWithLayoutWindows") {
+      const auto* args = call.arguments.getIf<engine::ValueMap>();
+      printRequests.push_back(args ? *args : engine::ValueMap{});
+      if (printError) {
+        result->error(*printError, std::string("Failed to print any pages"));
+        return;
+      }
+      result->success(engine::Value(true));
+    } else {
+      result->notImplemented();
+    }
+  });
+}
+
+QStringList FakePrintHost::gridList(size_t request, const char* key) const {
+  if (request >= gridRequests.size()) return {};
+  const auto it = gridRequests[request].find(key);
+  return it == gridRequests[request].end() ? QStringList() : textsOf(&it->second);
+}
+
+QStringList FakePrintHost::printedPages(size_t request) const {
+  if (request >= printRequests.size()) return {};
+  const auto it = printRequests[request].find("imagePaths");
+  return it == printRequests[request].end() ? QStringList() : textsOf(&it->second);
+}
+
+// --- FakePreview ---------------------------------------------------------------
+
+QCoro::Task<std::optional<QStringList>> FakePreview::show(PrintPreviewRequest request) {
+  shown.push_back(request);
+  co_return pick(request.pagePaths);
+}
+
+// --- FlowEnv -------------------------------------------------------------------
+
+FlowEnv::FlowEnv() {
+  auto ownedEffects = std::make_unique<EffectsManager>(store.store);
+  effects = ownedEffects.get();
+  ServiceLocator::registerSingleton(std::move(ownedEffects));
+  auto ownedFrames = std::make_unique<FrameManager>();
+  frames = ownedFrames.get();
+  ServiceLocator::registerSingleton(std::move(ownedFrames));
+  auto ownedMagnets = std::make_unique<MagnetSizeManager>();
+  magnets = ownedMagnets.get();
+  ServiceLocator::registerSingleton(std::move(ownedMagnets));
+}
+
+QString FlowEnv::photo(const QString& name, QColor colour, int width, int height) const {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(colour);
+  const QString path = dir.filePath(name);
+  image.save(path, nullptr, 95);  // the format of the name
+  return path;
+}
+
+QStringList FlowEnv::workEntries(const QString& prefix) const {
+  QStringList found;
+  for (const QString& name : QDir(work()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+    if (name.startsWith(prefix)) found.append(QDir(work()).filePath(name));
+  return found;
+}
+
+ImageItem photoItem(const QString& id, const QString& path, int copies, QSizeF dimensions) {
+  ImageItem item;
+  item.id = id;
+  item.path = path;
+  item.dimensions = dimensions;
+  item.orientation = dimensions.width() >= dimensions.height() ? ImageOrientation::Landscape : ImageOrientation::Portrait;
+  item.duplicateCount = copies;
+  return item;
+}
+
+BackgroundPrintSettings settings(int rows, int cols) {
+  BackgroundPrintSettings s;
+  s.rows = rows;
+  s.cols = cols;
+  s.dpi = 100;
+  s.paper = Papers::fallbackA4();
+  return s;
+}
+
+PrintingWorkflowOrchestrator::Options fastOptions() {
+  PrintingWorkflowOrchestrator::Options o;
+  o.gridJobTimeLimit = std::chrono::seconds(20);
+  return o;
+}
+
+std::unique_ptr<PrintingWorkflowOrchestrator> orchestrator(FakePrintHost& host, std::shared_ptr<PrintClock> clock,
+                                                           std::shared_ptr<PrintPreview> preview,
+                                                           PrintingWorkflowOrchestrator::Options options) {
+  PrintingWorkflowOrchestrator::Dependencies deps;
+  deps.gateway = host.gateway();
+  deps.clock = std::move(clock);
+  deps.preview = std::move(preview);
+  return std::make_unique<PrintingWorkflowOrchestrator>(std::move(deps), options);
+}
+
+bool exists(const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace flowtest

@@ -1,0 +1,203 @@
+// Stand-ins for the print workflow suites: a hand-driven clock, a printing
+// channel host that records requests and writes the page files, a page
+// preview that picks pages or closes, and a private working folder with the
+// services the workflow reads.
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/core/models/image_item.h"
+#include "app/core/services/frame_manager.h"
+#include "app/features/effects/services/effects_manager.h"
+#include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/printing/models/background_print_settings.h"
+#include "app/features/printing/models/prepared_print_job.h"
+#include "app/features/printing/platform/printing_channel_gateway.h"
+#include "app/features/printing/services/print_clock.h"
+#include "app/features/printing/services/print_preview.h"
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
+#include "engine/method_channel.h"
+#include "tests/print_rules/store_fixture.h"
+#include "tests/support/test_util.h"
+
+namespace flowtest {
+
+// Time that moves only when told. Timers shorter than `autoFireBelowMs` fire
+// on the next turn of the event loop and move the clock to their due time,
+// so short waits (job polling) run by themselves while long ones (the
+// clean-up delay, the debounce) wait for advance().
+class ManualClock : public PrintClock {
+ public:
+  explicit ManualClock(qint64 autoFireBelowMs = 0);
+  ~ManualClock() override;
+
+  qint64 nowMs() const override { return now_; }
+  std::unique_ptr<Timer> singleShot(qint64 delayMs, std::function<void()> fire) override;
+
+  // Moves the clock on, firing the timers that fall due in order.
+  void advance(qint64 ms);
+  // Timers not yet fired or cancelled.
+  int pendingTimers() const;
+
+ private:
+  struct Entry {
+    qint64 due = 0;
+    std::function<void()> fire;
+    bool cancelled = false;
+  };
+  class ManualTimer;
+
+  // By value: it may be the last holder once taken off the list.
+  void fireEntry(std::shared_ptr<Entry> entry);
+
+  qint64 now_ = 1'000'000;
+  qint64 autoFireBelowMs_;
+  std::vector<std::shared_ptr<Entry>> entries_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The host end of printing_channel. Page-grid requests are recorded and their
+// page files written at once; each job reports `pendingPolls` unfinished
+// polls before it completes as told; print requests are recorded.
+class FakePrintHost {
+ public:
+  FakePrintHost();
+
+  PrintingChannelGateway gateway() { return PrintingChannelGateway(&appSide_); }
+
+  std::vector<engine::ValueMap> gridRequests;
+  std::vector<engine::ValueMap> printRequests;
+  int statusCalls = 0;
+
+  int pendingPolls = 0;
+  bool neverComplete = false;
+  bool writePages = true;
+  std::optional<std::string> failRunWith;  // completed, success false, this errorMessage
+  std::optional<std::string> statusError;  // checkGridJobStatus answers this error code
+  std::optional<std::string> printError;   // printWithLayoutWindows answers this error code
+
+  // The texts of a list in the n-th page-grid request (empty when absent).
+  QStringList gridList(size_t request, const char* key) const;
+  QStringList printedPages(size_t request) const;
+
+ private:
+  engine::BinaryMessenger messenger_;
+  engine::MethodChannel hostSide_{&messenger_, "printing_channel"};
+  engine::MethodChannel appSide_{&messenger_, "printing_channel"};
+  std::map<int32_t, int> polls_;
+  int32_t nextJob_ = 1;
+};
+
+// Answers with the pages `pick` chooses, or closes (none) without one.
+class FakePreview : public PrintPreview {
+ public:
+  std::function<std::optional<QStringList>(const QStringList& pages)> pick = [](const QStringList& p) {
+    return std::optional<QStringList>(p);
+  };
+  std::vector<PrintPreviewRequest> shown;
+
+  QCoro::Task<std::optional<QStringList>> show(PrintPreviewRequest request) override;
+};
+
+// A clean registry with a preferences store, EffectsManager, FrameManager and
+// MagnetSizeManager, and a private working folder (STICKORA_WORK_DIR).
+struct FlowEnv {
+  RegisteredStore store;
+  QTemporaryDir dir;
+  std::string workPath = QDir(dir.path()).filePath("work").toStdString();
+  testutil::ScopedEnv workDir{"STICKORA_WORK_DIR", workPath};
+  EffectsManager* effects = nullptr;
+  FrameManager* frames = nullptr;
+  MagnetSizeManager* magnets = nullptr;
+
+  FlowEnv();
+
+  QString work() const { return QString::fromStdString(workPath); }
+  // A picture of one colour (format by the name) beside, not inside, the working folder.
+  QString photo(const QString& name, QColor colour, int width = 120, int height = 90) const;
+  // Entries of the working folder whose names start with `prefix`.
+  QStringList workEntries(const QString& prefix) const;
+};
+
+ImageItem photoItem(const QString& id, const QString& path, int copies, QSizeF dimensions = QSizeF(120, 90));
+// A4, `rows` × `cols`, 1.5 mm margins, 100 dpi so pages stay small.
+BackgroundPrintSettings settings(int rows = 2, int cols = 2);
+
+PrintingWorkflowOrchestrator::Options fastOptions();
+std::unique_ptr<PrintingWorkflowOrchestrator> orchestrator(FakePrintHost& host, std::shared_ptr<PrintClock> clock,
+                                                           std::shared_ptr<PrintPreview> preview = nullptr,
+                                                           PrintingWorkflowOrchestrator::Options options = fastOptions());
+
+// Runs the event loop until `task` finished (at most `timeoutMs`) and gives
+// its value; throws when it did not finish in time or failed.
+template <class T>
+T finish(QCoro::Task<T> task, int timeoutMs = 20000);
+
+// Every report of a progress callback.
+struct ProgressLog {
+  struct Report {
+    int current;
+    int total;
+    QString stage;
+  };
+  std::vector<Report> reports;
+  PrintProgressCallback callback() {
+    return [this](int current, int total, const QString& stage, const std::optional<QString>&) {
+      reports.push_back({current, total, stage});
+    };
+  }
+};
+
+bool exists(const QString& path);
+QByteArray readAll(const QString& path);
+
+// --- template ----------------------------------------------------------------
+
+namespace detail {
+// Shared with the coroutine, so a task that outlives a timed-out wait writes
+// into live memory.
+template <class T>
+struct Outcome {
+  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+  std::exception_ptr failure;
+  bool done = false;
+};
+template <class T>
+QCoro::Task<void> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await task;
+      out->value = true;
+    } else {
+      out->value.emplace(co_await task);
+    }
+  } catch (...) {
+    out->failure = std::current_exception();
+  }
+  out->done = true;
+}
+}  // namespace detail
+
+template <class T>
+T finish(QCoro::Task<T> task, int timeoutMs) {
+  auto out = std::make_shared<detail::Outcome<T>>();
+  auto running = detail::collect(std::move(task), out);
+  if (!testutil::waitUntil([&] { return out->done; }, timeoutMs)) throw std::runtime_error("task did not finish");
+  if (out->failure) std::rethrow_exception(out->failure);
+  if constexpr (!std::is_void_v<T>) return std::move(*out->value);
+}
+
+}  // namespace flowtest
