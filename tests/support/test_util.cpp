@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QWidget>
 #include <cstdlib>
 
 namespace testutil {
@@ -16,6 +17,21 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     QThread::msleep(1);
   }
   return true;
+}
+
+void pump(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QString saveScreenshot(QWidget* widget, const QString& name) {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  const auto dir = binDir().parent_path() / "screenshots";
+  std::filesystem::create_directories(dir);
+  const QString path = QString::fromStdString((dir / (name.toStdString() + ".png")).string());
+  widget->grab().save(path);
+  return path;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {

@@ -1,10 +1,13 @@
 // Small helpers shared by the test suites.
 #pragma once
 
+#include <QString>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+class QWidget;
 
 namespace testutil {
 
@@ -22,6 +25,13 @@ class ScopedEnv {
   bool had_ = false;
   std::string old_;
 };
+
+// Runs the Qt event loop for `ms` milliseconds.
+void pump(int ms);
+
+// Saves `widget` as <build>/screenshots/<name>.png, after its pending layout
+// work, so that it can be looked at; returns the file's path.
+QString saveScreenshot(QWidget* widget, const QString& name);
 
 std::filesystem::path binDir();
 std::filesystem::path sourceDir();

@@ -1,6 +1,7 @@
 #include "app/core/services/service_registration.h"
 
 #include "app/core/services/app_logger.h"
+#include "app/core/services/decoded_picture_cache.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/host_channels.h"
 #include "app/core/services/image_manager.h"
@@ -54,6 +55,8 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   // them, the thumbnail cache with the first placeholder.
   ServiceLocator::registerLazySingleton<ImageMetaIsolatePool>([] { return std::make_unique<ImageMetaIsolatePool>(); });
   ServiceLocator::registerLazySingleton<ThumbnailProvider>([] { return std::make_unique<ThumbnailProvider>(); });
+  // The photo cells' decoded pictures, with the first cell shown.
+  ServiceLocator::registerLazySingleton<DecodedPictureCache>([] { return std::make_unique<DecodedPictureCache>(); });
   ServiceLocator::registerSingleton(std::make_unique<EffectsManager>());
   // The style model is loaded on the first style request.
   ServiceLocator::registerSingleton(std::make_unique<StylizationServiceOnnx>());

@@ -1,0 +1,101 @@
+#include "app/core/services/decoded_picture_cache.h"
+
+#include <QFile>
+#include <QPixmapCache>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/services/picture_decoder.h"
+
+DecodedPictureCache::DecodedPictureCache(QObject* parent) : DecodedPictureCache(Options{}, parent) {}
+
+DecodedPictureCache::DecodedPictureCache(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+  if (!options_.decodeFile) options_.decodeFile = &DecodedPictureCache::decodeWithPictureDecoder;
+  const int threads = options_.threads > 0 ? options_.threads : std::clamp(QThread::idealThreadCount() - 1, 2, 4);
+  pool_.setMaxThreadCount(threads);
+  pool_.setObjectName(QStringLiteral("DecodedPictureCache"));
+}
+
+DecodedPictureCache::~DecodedPictureCache() {
+  pool_.clear();
+  pool_.waitForDone();
+}
+
+QString DecodedPictureCache::fileKey(const FileRequest& request) {
+  QString key = QStringLiteral("file|") + request.path + QLatin1Char('|');
+  switch (request.limit) {
+    case Limit::Width:
+      return key + QLatin1Char('w') + QString::number(request.size);
+    case Limit::Height:
+      return key + QLatin1Char('h') + QString::number(request.size);
+    case Limit::None:
+      break;
+  }
+  return key + QStringLiteral("full");
+}
+
+QString DecodedPictureCache::bytesKey(const QString& name) { return QStringLiteral("bytes|") + name; }
+
+std::optional<QPixmap> DecodedPictureCache::find(const QString& key) const {
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  return std::nullopt;
+}
+
+QString DecodedPictureCache::request(const FileRequest& request) {
+  const QString key = fileKey(request);
+  if (!inFlight_.contains(key) && !find(key)) {
+    FileDecoder decode = options_.decodeFile;
+    start(key, [decode, request] { return decode(request); });
+  }
+  return key;
+}
+
+QString DecodedPictureCache::requestBytes(const QString& name, const QByteArray& bytes) {
+  const QString key = bytesKey(name);
+  if (!inFlight_.contains(key) && !find(key)) {
+    start(key, [bytes] { return PictureDecoder::decode(bytes); });
+  }
+  return key;
+}
+
+void DecodedPictureCache::start(const QString& key, std::function<QImage()> work) {
+  inFlight_.insert(key);
+  QtConcurrent::run(&pool_, std::move(work)).then(this, [this, key](QImage image) {
+    inFlight_.remove(key);
+    if (image.isNull()) {
+      emit failed(key);
+      return;
+    }
+    const QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    // A picture larger than the whole cache is still handed to the listeners.
+    QPixmapCache::insert(key, pixmap);
+    emit loaded(key, pixmap);
+  });
+}
+
+QFuture<QByteArray> DecodedPictureCache::readFile(const QString& path) {
+  return QtConcurrent::run(&pool_, [path] {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+  });
+}
+
+QImage DecodedPictureCache::decodeWithPictureDecoder(const FileRequest& request) {
+  if (request.limit == Limit::None || request.size <= 0) return PictureDecoder::decode(request.path);
+  const auto info = PictureDecoder::readInfo(request.path);
+  if (!info || info->size.isEmpty()) return {};
+  const double w = info->size.width();
+  const double h = info->size.height();
+  QSize scaled;
+  if (request.limit == Limit::Width) {
+    scaled = QSize(request.size, std::max(1, static_cast<int>(std::lround(request.size * h / w))));
+  } else {
+    scaled = QSize(std::max(1, static_cast<int>(std::lround(request.size * w / h))), request.size);
+  }
+  return PictureDecoder::decode(request.path, {.scaledSize = scaled});
+}

@@ -1,0 +1,82 @@
+// Pictures decoded for the screen, shared by every photo cell: photo files
+// decoded with one side limited, and encoded pictures (thumbnails, styled
+// photos). Decoding runs through PictureDecoder on a worker pool of its own;
+// results are kept in the application's pixmap cache (QPixmapCache, sized at
+// start-up), so equal requests find the picture already decoded.
+//
+// UI thread only:
+//   const QString key = cache.request({.path = p, .limit = Limit::Width, .size = 512});
+//   if (auto pix = cache.find(key)) ... else wait for loaded(key, pixmap) or failed(key).
+// Equal requests in flight share one decode; the signals go to every listener,
+// who compare the key with the one they wait for.
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
+
+class DecodedPictureCache : public QObject {
+  Q_OBJECT
+ public:
+  enum class Limit { None, Width, Height };
+
+  struct FileRequest {
+    QString path;
+    // With Width or Height the picture is decoded with that side exactly
+    // `size` pixels (enlarged when smaller) and the other side in proportion.
+    Limit limit = Limit::None;
+    int size = 0;
+  };
+
+  // Decodes a file request; runs on a worker. A null picture is a failure.
+  using FileDecoder = std::function<QImage(const FileRequest&)>;
+
+  struct Options {
+    // Empty: PictureDecoder. Tests put a decoder here that they can hold back.
+    FileDecoder decodeFile;
+    // Worker threads; 0: processors - 1, within 2..4.
+    int threads = 0;
+  };
+
+  explicit DecodedPictureCache(QObject* parent = nullptr);
+  explicit DecodedPictureCache(Options options, QObject* parent = nullptr);
+  ~DecodedPictureCache() override;
+
+  // "file|<path>|w<size>", "file|<path>|h<size>" or "file|<path>|full".
+  static QString fileKey(const FileRequest& request);
+  // "bytes|<name>": `name` must say what the bytes are (equal names, equal pixels).
+  static QString bytesKey(const QString& name);
+
+  std::optional<QPixmap> find(const QString& key) const;
+  bool isPending(const QString& key) const { return inFlight_.contains(key); }
+
+  // The key of the request. Unless the picture is cached or being decoded, a
+  // decode starts; loaded or failed follow for that key.
+  QString request(const FileRequest& request);
+  QString requestBytes(const QString& name, const QByteArray& bytes);
+
+  // The whole file on a worker; empty when it cannot be read.
+  QFuture<QByteArray> readFile(const QString& path);
+
+  // The default decoding of a file request through PictureDecoder.
+  static QImage decodeWithPictureDecoder(const FileRequest& request);
+
+ signals:
+  void loaded(const QString& key, const QPixmap& picture);
+  void failed(const QString& key);
+
+ private:
+  void start(const QString& key, std::function<QImage()> work);
+
+  Options options_;
+  QSet<QString> inFlight_;
+  QThreadPool pool_;
+};

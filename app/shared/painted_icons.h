@@ -1,0 +1,39 @@
+// The small icons of the photo cells and the size dialog, drawn with QPainter
+// paths so that they stay sharp at any size and need no asset files.
+//
+//   PaintedIcons::paint(painter, PaintedIcons::Glyph::Star, QRectF(0, 0, 18, 18), Qt::white);
+//   button->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Delete, color, 18));
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+class PaintedIcons {
+ public:
+  PaintedIcons() = delete;
+
+  enum class Glyph {
+    Edit,         // a pencil
+    Reset,        // a circular arrow
+    Star,         // a filled five-pointed star
+    StarOutline,  // the same star, outlined
+    Face,         // a face with eyes and a smile
+    Sparkle,      // a four-pointed sparkle with a small one beside it
+    Robot,        // a robot head
+    Crop,         // two crop corners
+    Delete,       // a bin
+    Add,          // a plus
+    Remove,       // a minus
+    ArrowBack,    // an arrow pointing to the start of the line
+    Info,         // an "i" in a circle
+    BrokenImage,  // a picture torn in two
+  };
+
+  // Draws `glyph` filling `box` (kept square, centred) in `color`.
+  static void paint(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& color);
+  // An icon of `size` logical pixels, sharp at every device pixel ratio up to 3.
+  static QIcon icon(Glyph glyph, const QColor& color, int size);
+};

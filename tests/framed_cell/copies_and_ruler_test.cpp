@@ -1,0 +1,246 @@
+// The copies control and the straighten ruler on their own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/shared/duplicate_controls.h"
+#include "app/shared/straighten_bar.h"
+#include "app/shared/straighten_ruler.h"
+#include "tests/framed_cell/cell_test_support.h"
+
+using namespace celltest;
+
+namespace {
+
+ImageItem withCopies(int count) {
+  ImageItem item;
+  item.id = "c1";
+  item.path = "/photos/c1.jpg";
+  item.duplicateCount = count;
+  return item;
+}
+
+// A control in a window with a second, focusable widget to click into.
+struct CopiesWindow {
+  CopiesWindow(int count, int minCount) {
+    window = new QWidget();
+    auto* column = new QVBoxLayout(window);
+    controls = new DuplicateControls(
+        withCopies(count), [this](int c) { reported.append(c); }, minCount, window);
+    other = new QPushButton("other", window);
+    column->addWidget(controls);
+    column->addWidget(other);
+    window->show();
+    QApplication::setActiveWindow(window);
+  }
+  ~CopiesWindow() { delete window; }
+
+  void type(const QString& keys) {
+    QTest::mouseClick(controls->countLabel(), Qt::LeftButton);
+    QTest::keyClicks(controls->field(), keys);
+  }
+
+  QWidget* window;
+  DuplicateControls* controls;
+  QPushButton* other;
+  QList<int> reported;
+};
+
+}  // namespace
+
+TEST(CopiesControl, ButtonsFollowTheCountAndTheLimits) {
+  struct Case {
+    int count, minCount;
+    bool minus, plus;
+  };
+  for (const Case& c : {Case{0, 0, false, true}, Case{1, 0, true, true}, Case{1, 1, false, true},
+                        Case{2, 1, true, true}, Case{99, 0, true, false}, Case{98, 1, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.count << " of min " << c.minCount);
+    CopiesWindow w(c.count, c.minCount);
+    EXPECT_EQ(w.controls->minusButton()->isEnabled(), c.minus);
+    EXPECT_EQ(w.controls->plusButton()->isEnabled(), c.plus);
+    QTest::mouseClick(w.controls->minusButton(), Qt::LeftButton);
+    QTest::mouseClick(w.controls->plusButton(), Qt::LeftButton);
+    QList<int> expected;
+    if (c.minus) expected << c.count - 1;
+    if (c.plus) expected << c.count + 1;
+    EXPECT_EQ(w.reported, expected) << "a disabled button ignores presses";
+  }
+}
+
+TEST(CopiesControl, PlusReportsAndShowsTheNewCountOnlyAfterTheOwnerStoresIt) {
+  CopiesWindow w(5, 0);
+  QTest::mouseClick(w.controls->plusButton(), Qt::LeftButton);
+  EXPECT_EQ(w.reported, QList<int>{6});
+  EXPECT_EQ(w.controls->imageItem().duplicateCount, 5);
+  w.controls->setImageItem(withCopies(6));
+  EXPECT_EQ(w.controls->imageItem().duplicateCount, 6);
+  EXPECT_EQ(w.controls->field()->text(), "6");
+}
+
+TEST(CopiesControl, TypedValues) {
+  struct Case {
+    const char* keys;
+    int minCount;
+    QString shown;            // the field's text after typing
+    std::optional<int> report;
+  };
+  const Case cases[] = {
+      {"99", 0, "99", 99},
+      {"123", 0, "12", 12},   // at most two characters
+      {"a7b", 0, "7", 7},     // only digits
+      {"", 0, "", std::nullopt},
+      {"0", 1, "0", std::nullopt},  // below the editor's minimum: the old count comes back
+      {"0", 0, "0", 0},
+      {"3", 0, "3", 3},       // equal to the count is still reported
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    CopiesWindow w(3, c.minCount);
+    QTest::mouseClick(w.controls->countLabel(), Qt::LeftButton);
+    ASSERT_TRUE(w.controls->isEditing());
+    EXPECT_TRUE(w.controls->field()->hasSelectedText()) << "the count is selected, so typing replaces it";
+    if (*c.keys == '\0') {
+      QTest::keyClick(w.controls->field(), Qt::Key_Backspace);  // the operator erases the count
+    } else {
+      QTest::keyClicks(w.controls->field(), c.keys);
+    }
+    EXPECT_EQ(w.controls->field()->text(), c.shown);
+    QTest::keyClick(w.controls->field(), Qt::Key_Return);
+    EXPECT_FALSE(w.controls->isEditing());
+    EXPECT_EQ(w.reported, c.report ? QList<int>{*c.report} : QList<int>{});
+    if (!c.report) {
+      EXPECT_EQ(w.controls->field()->text(), "3");
+    }
+  }
+}
+
+TEST(CopiesControl, EnterThenFocusLossReportsOnce) {
+  CopiesWindow w(2, 0);
+  w.type("7");
+  QTest::keyClick(w.controls->field(), Qt::Key_Return);
+  w.other->setFocus();
+  QTest::mouseClick(w.other, Qt::LeftButton);
+  EXPECT_EQ(w.reported, QList<int>{7});
+}
+
+TEST(CopiesControl, FocusLossOrAClickOutsideEndsTheEdit) {
+  {
+    CopiesWindow w(2, 0);
+    w.type("8");
+    w.other->setFocus();
+    EXPECT_FALSE(w.controls->isEditing());
+    EXPECT_EQ(w.reported, QList<int>{8});
+  }
+  {
+    // A click on a part of the window that takes no focus.
+    CopiesWindow w(2, 0);
+    w.type("9");
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, {2, w.window->height() - 2});
+    EXPECT_FALSE(w.controls->isEditing());
+    EXPECT_EQ(w.reported, QList<int>{9});
+  }
+}
+
+TEST(CopiesControl, AnOutsideUpdateWhileTypingKeepsTheText) {
+  CopiesWindow w(2, 0);
+  w.type("4");
+  w.controls->setImageItem(withCopies(5));  // face detection set the count meanwhile
+  EXPECT_EQ(w.controls->field()->text(), "4");
+  EXPECT_TRUE(w.controls->isEditing());
+  QTest::keyClick(w.controls->field(), Qt::Key_Return);
+  EXPECT_EQ(w.reported, QList<int>{4});
+  // Not editing: an outside change shows.
+  w.controls->setImageItem(withCopies(11));
+  EXPECT_EQ(w.controls->field()->text(), "11");
+}
+
+TEST(StraightenRulerModel, DragTable) {
+  struct Case {
+    double start;
+    QList<double> moves;
+    QList<double> reported;
+  };
+  const Case cases[] = {
+      {0, {-70}, {10}},
+      {0, {14}, {-2}},
+      {0, {-2.1, -0.7}, {0, 0.4}},         // the snap only hides small angles
+      {14, {-14, -70, 7}, {15, 15, 14}},   // clamped raw angle: back at once
+      {-15, {0, 7}, {-15}},                // a move of 0 reports nothing; -16 clamps to -15
+  };
+  for (const Case& c : cases) {
+    StraightenRuler ruler;
+    ruler.setValue(c.start);
+    QList<double> reported;
+    ruler.onChanged = [&](double v) { reported.append(v); };
+    ruler.beginDrag();
+    for (double dx : c.moves) ruler.handleMove(dx);
+    ruler.endDrag();
+    ASSERT_EQ(reported.size(), c.reported.size()) << c.start;
+    for (int i = 0; i < reported.size(); ++i)
+      EXPECT_NEAR(reported[i], c.reported[i], 1e-9) << c.start << " step " << i;
+    EXPECT_FALSE(ruler.dragValue());
+  }
+}
+
+TEST(StraightenRulerModel, DragGoesOnFromItsOwnAngleNotTheRebuiltValue) {
+  StraightenRuler ruler;
+  ruler.onChanged = [&](double v) { ruler.setValue(v); };
+  ruler.beginDrag();
+  ruler.handleMove(-2.1);  // raw 0.3, reported and stored as 0
+  EXPECT_EQ(ruler.value(), 0);
+  ruler.handleMove(-0.7);  // from 0.3, not from 0
+  EXPECT_NEAR(ruler.value(), 0.4, 1e-9);
+}
+
+TEST(StraightenRulerModel, TicksAndLabels) {
+  const auto ticks = StraightenRuler::ticks(210, 0);
+  ASSERT_EQ(ticks.size(), 31);
+  EXPECT_EQ(ticks.first().degree, -15);
+  EXPECT_DOUBLE_EQ(ticks.first().x, 0);
+  EXPECT_EQ(ticks.last().degree, 15);
+  EXPECT_DOUBLE_EQ(ticks.last().x, 210);
+  QList<int> majors;
+  for (const auto& t : ticks)
+    if (t.major) majors << t.degree;
+  EXPECT_EQ(majors, (QList<int>{-15, -10, -5, 0, 5, 10, 15}));
+  // At 10° the marker stands on the 10 tick, the ticks beyond 15 are gone.
+  for (const auto& t : StraightenRuler::ticks(210, 10)) {
+    EXPECT_LE(t.degree, 15);
+    if (t.degree == 10) {
+      EXPECT_DOUBLE_EQ(t.x, 105);
+    }
+  }
+
+  EXPECT_EQ(StraightenBar::angleLabel(0), QString::fromUtf8("0.0°"));
+  EXPECT_EQ(StraightenBar::angleLabel(-12.34), QString::fromUtf8("-12.3°"));
+  EXPECT_EQ(StraightenBar::angleLabel(3.5), QString::fromUtf8("3.5°"));
+}
+
+TEST(StraightenRulerModel, PointerDragOnTheWidget) {
+  StraightenRuler ruler;
+  ruler.resize(210, 26);
+  ruler.show();
+  QList<double> reported;
+  ruler.onChanged = [&](double v) {
+    reported.append(v);
+    ruler.setValue(v);
+  };
+  int resets = 0;
+  ruler.onReset = [&] { ++resets; };
+  QTest::mousePress(&ruler, Qt::LeftButton, {}, {105, 13});
+  QTest::mouseMove(&ruler, {70, 13});   // 35 to the left: +5
+  QTest::mouseMove(&ruler, {175, 13});  // 105 to the right: 15 lower
+  QTest::mouseRelease(&ruler, Qt::LeftButton, {}, {175, 13});
+  ASSERT_EQ(reported.size(), 2);
+  EXPECT_DOUBLE_EQ(reported[0], 5);
+  EXPECT_DOUBLE_EQ(reported[1], -10);
+  QTest::mouseDClick(&ruler, Qt::LeftButton);
+  QTest::mouseRelease(&ruler, Qt::LeftButton);
+  EXPECT_EQ(resets, 1);
+}

@@ -1,0 +1,128 @@
+// The photo grid cell: what it shows in each state and where its buttons go.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "app/shared/duplicate_controls.h"
+#include "app/shared/image_grid_item.h"
+#include "app/shared/interactive_framed_image.h"
+#include "tests/framed_cell/cell_test_support.h"
+
+using namespace celltest;
+
+namespace {
+
+struct Calls {
+  int taps = 0, effects = 0, faces = 0, stars = 0;
+  QList<int> counts;
+  QList<ImageItem> updates;
+};
+
+ImageGridItem::Callbacks callbacks(Calls& calls, bool withFaces) {
+  ImageGridItem::Callbacks c;
+  c.onTap = [&calls] { ++calls.taps; };
+  c.onImageUpdated = [&calls](const ImageItem& item) { calls.updates.append(item); };
+  c.onDuplicateCountChanged = [&calls](int count) { calls.counts.append(count); };
+  c.onEffectsPressed = [&calls](const ImageItem&) { ++calls.effects; };
+  if (withFaces) c.onDetectFaces = [&calls](const ImageItem&) { ++calls.faces; };
+  c.onStarToggled = [&calls](const ImageItem&) { ++calls.stars; };
+  return c;
+}
+
+bool shown(QWidget* w) { return w && w->isVisible(); }
+
+}  // namespace
+
+TEST(PhotoGridCell, EditModeShowsThePictureAlone) {
+  CellEnv env;
+  Calls calls;
+  ImageItem item = photo("g1", writePicture(env.file("g1.png"), {300, 400}), {300, 400});
+  QWidget window;
+  auto* cell = new ImageGridItem(item, callbacks(calls, true), false, true, &window);
+  cell->resize(300, 450);
+  window.resize(300, 450);
+  window.show();
+
+  EXPECT_TRUE(shown(cell->starButton()));
+  EXPECT_TRUE(shown(cell->faceButton()));
+  EXPECT_TRUE(shown(cell->effectsButton()));
+  EXPECT_TRUE(shown(cell->selectionFrame()));
+  EXPECT_TRUE(shown(cell->duplicateControls()));
+  EXPECT_EQ(cell->framedImage()->geometry(), QRect(0, 0, 300, 400)) << "50 pixels are the copies row";
+
+  cell->setState(item.copyWith({.isEditMode = true}), false, true);
+  EXPECT_FALSE(shown(cell->starButton()));
+  EXPECT_FALSE(shown(cell->faceButton()));
+  EXPECT_FALSE(shown(cell->effectsButton()));
+  EXPECT_FALSE(shown(cell->selectionFrame()));
+  EXPECT_FALSE(shown(cell->duplicateControls()));
+  EXPECT_EQ(cell->framedImage()->geometry(), QRect(0, 0, 300, 450));
+
+  cell->setState(item, false, true);
+  EXPECT_TRUE(shown(cell->starButton()));
+  EXPECT_TRUE(shown(cell->duplicateControls()));
+
+  // Without a file: buttons, star and frame, but no copies row.
+  ImageItem noPath = item;
+  noPath.path.clear();
+  cell->setState(noPath, false, true);
+  EXPECT_FALSE(shown(cell->duplicateControls()));
+  EXPECT_TRUE(shown(cell->starButton()));
+  EXPECT_TRUE(shown(cell->selectionFrame()));
+}
+
+TEST(PhotoGridCell, ActionButtonsKeepToTheTopRightInBothDirections) {
+  for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    for (bool withFaces : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (direction == Qt::RightToLeft ? "rtl " : "ltr ") << withFaces);
+      CellEnv env;
+      Calls calls;
+      QWidget window;
+      window.setLayoutDirection(direction);
+      auto* cell = new ImageGridItem(photo("b1", env.file("b1.png"), {300, 400}), callbacks(calls, withFaces), false,
+                                     false, &window);
+      cell->resize(300, 450);
+      window.show();
+      const int size = ImageGridItem::kButtonSize;
+      QAbstractButton* last = cell->effectsButton();  // the end of the row in reading order
+      QAbstractButton* first = withFaces ? cell->faceButton() : nullptr;
+      QAbstractButton* rightmost = direction == Qt::LeftToRight || !first ? last : first;
+      EXPECT_EQ(rightmost->geometry().topLeft(), QPoint(300 - 8 - size, 8));
+      if (first) {
+        QAbstractButton* other = rightmost == last ? first : last;
+        EXPECT_EQ(other->geometry().topLeft(), QPoint(300 - 8 - 2 * size - 4, 8));
+      } else {
+        EXPECT_EQ(cell->faceButton(), nullptr);
+      }
+      EXPECT_EQ(cell->starButton()->geometry().topLeft(), QPoint(6, 6));
+    }
+  }
+}
+
+TEST(PhotoGridCell, ASelectedPhotoStillTakesClicksThroughItsFrame) {
+  CellEnv env;
+  Calls calls;
+  QWidget window;
+  ImageItem item = photo("s1", writePicture(env.file("s1.png"), {300, 400}), {300, 400});
+  item.duplicateCount = 2;
+  auto* cell = new ImageGridItem(item, callbacks(calls, true), false, true, &window);
+  cell->resize(300, 450);
+  window.resize(300, 450);
+  window.show();
+  ASSERT_TRUE(cell->selectionFrame()->isVisible());
+
+  // What lies under the pointer: the frame lets every click through.
+  for (QAbstractButton* button : {cell->starButton(), cell->faceButton(), cell->effectsButton()}) {
+    QWidget* target = window.childAt(cell->mapTo(&window, button->geometry().center()));
+    ASSERT_EQ(target, button);
+    QTest::mouseClick(target, Qt::LeftButton);
+  }
+  QWidget* middle = window.childAt(cell->mapTo(&window, QPoint(150, 200)));
+  EXPECT_EQ(middle, cell->framedImage()->box());
+  EXPECT_EQ(calls.stars, 1);
+  EXPECT_EQ(calls.faces, 1);
+  EXPECT_EQ(calls.effects, 1);
+  QTest::mouseClick(cell->duplicateControls()->plusButton(), Qt::LeftButton);
+  EXPECT_EQ(calls.counts, QList<int>{3});
+}

@@ -1,0 +1,331 @@
+// Where the cell's pictures come from: decode sizes, the shared decoded
+// pictures, placeholders, the fast-bake display source, the style picture
+// and the frame picture.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QMutex>
+#include <QSet>
+#include <QWaitCondition>
+#include <QWheelEvent>
+#include <qcoro/qcorotimer.h>
+
+#include "app/core/services/frame_manager.h"
+#include "app/core/services/image_manager.h"
+#include "app/core/services/preferences_store.h"
+#include "app/core/services/print_source_provider.h"
+#include "app/core/services/service_locator.h"
+#include "app/core/services/thumbnail_provider.h"
+#include "app/features/effects/services/effects_manager.h"
+#include "app/shared/display_decode_sizing.h"
+#include "app/shared/interactive_framed_image.h"
+#include "tests/framed_cell/cell_test_support.h"
+#include "tests/photos/photo_test_support.h"
+
+using namespace celltest;
+using Content = InteractiveFramedImage::PhotoContent;
+
+namespace {
+
+// A decoder that waits until the test lets a request through.
+class DecodeGate {
+ public:
+  DecodedPictureCache::FileDecoder decoder() {
+    return [this](const DecodedPictureCache::FileRequest& request) {
+      const QString key = DecodedPictureCache::fileKey(request);
+      QMutexLocker lock(&mutex_);
+      while (!open_.contains(key) && !openAll_) changed_.wait(&mutex_);
+      lock.unlock();
+      return DecodedPictureCache::decodeWithPictureDecoder(request);
+    };
+  }
+  void open(const QString& key) {
+    QMutexLocker lock(&mutex_);
+    open_.insert(key);
+    changed_.wakeAll();
+  }
+  void openAll() {
+    QMutexLocker lock(&mutex_);
+    openAll_ = true;
+    changed_.wakeAll();
+  }
+
+ private:
+  QMutex mutex_;
+  QWaitCondition changed_;
+  QSet<QString> open_;
+  bool openAll_ = false;
+};
+
+engine::Bytes pngBytes(QSize size, QColor color) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  testPicture(size, color).save(&buffer, "PNG");
+  return engine::Bytes(data.begin(), data.end());
+}
+
+QCoro::Task<std::optional<QByteArray>> styledAfter(QByteArray bytes, int delayMs) {
+  co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+  co_return bytes;
+}
+
+bool sendWheel(QWidget* box, int angleY) {
+  const QPointF pos(box->width() / 2.0, box->height() / 2.0);
+  QWheelEvent event(pos, box->mapToGlobal(pos), QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(box, &event);
+  return event.isAccepted();
+}
+
+}  // namespace
+
+TEST(FramedCellSources, DecodeSizingTable) {
+  struct Case {
+    const char* what;
+    QSizeF photo;
+    QSizeF cell;
+    double dpr;
+    bool edit;
+    double scale;
+    int targetW, targetH;
+    bool wider;
+    int limited;  // the decode size of the limited side
+  };
+  const Case cases[] = {
+      {"landscape photo, portrait cell", {4000, 3000}, {300, 400}, 1.5, false, 1.0, 801, 602, false, 640},
+      {"the same in edit mode", {4000, 3000}, {300, 400}, 1.5, true, 1.0, 2404, 1805, false, 1920},
+      {"portrait photo", {3000, 4000}, {300, 400}, 1.0, false, 1.0, 301, 401, true, 384},
+      {"scale 3.4 gives factor 4", {3000, 4000}, {300, 400}, 1.0, false, 3.4, 1204, 1604, true, 1280},
+      {"scale 0.6 gives factor 1", {3000, 4000}, {300, 400}, 1.0, false, 0.6, 301, 401, true, 384},
+      {"capped at 10000", {3000, 4000}, {3000, 4000}, 2.0, true, 1.0, 10000, 10000, true, 10112},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QSizeF box = framing::coverSize(c.photo, c.cell, true);
+    const DisplayDecode d = DisplayDecodeSizing::compute(box, c.dpr, c.edit, c.scale, c.photo);
+    EXPECT_EQ(d.targetWidth, c.targetW);
+    EXPECT_EQ(d.targetHeight, c.targetH);
+    EXPECT_EQ(d.wider, c.wider);
+    EXPECT_EQ(c.wider ? d.decodeWidth : d.decodeHeight, c.limited);
+  }
+  EXPECT_EQ(DisplayDecodeSizing::zoomFactor(false, 3.4), 4);
+  EXPECT_EQ(DisplayDecodeSizing::zoomFactor(false, 0.6), 1);
+  EXPECT_EQ(DisplayDecodeSizing::zoomFactor(false, 9), 4);
+
+  for (auto [in, out] : {std::pair{128, 128}, {129, 256}, {256, 256}, {257, 384}, {1, 128}})
+    EXPECT_EQ(DisplayDecodeSizing::quantizeDecodeDim(in), out) << in;
+  const DisplayDecode tiny = DisplayDecodeSizing::compute({0.2, 0.2}, 1.0, false, 1.0, {10, 10});
+  EXPECT_EQ(tiny.targetWidth, 1);
+  EXPECT_EQ(tiny.decodeWidth, 128);
+  for (auto [in, out] : {std::pair{512, 512}, {513, 1024}, {4096, 1024}, {128, 512}})
+    EXPECT_EQ(DisplayDecodeSizing::quantizePlaceholderDim(in), out) << in;
+}
+
+TEST(FramedCellSources, DecodesAtTheShownSizeAndSharesThePicture) {
+  CellEnv env;
+  Owner owner;
+  const QString path = writePicture(env.file("land.png"), {400, 300});
+  CellWindow w(photo("s1", path, {400, 300}), owner);  // portrait cell 300 x 400
+  ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
+  // Cover box 534.3 x 401: the height is the limited side, 401 -> 512.
+  EXPECT_FALSE(w.cell->decodeRequest().wider);
+  EXPECT_EQ(w.cell->shownPhotoKey(), "file|" + path + "|h512");
+
+  // A second cell of the same size finds the decoded picture at once.
+  Owner other;
+  CellWindow second(photo("s2", path, {400, 300}), other);
+  EXPECT_EQ(second.cell->photoContent(), Content::Picture);
+  EXPECT_EQ(second.cell->shownPhotoKey(), w.cell->shownPhotoKey());
+}
+
+TEST(FramedCellSources, MissingOrEmptyFileShowsTheErrorPlaceholder) {
+  CellEnv env;
+  Owner owner;
+  CellWindow w(photo("m1", env.file("missing.jpg"), {400, 300}), owner);
+  EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::ErrorPlaceholder; }));
+  Owner second;
+  CellWindow empty(photo("m2", QString(), {}), second);
+  EXPECT_EQ(empty.cell->photoContent(), Content::ErrorPlaceholder);
+}
+
+TEST(FramedCellSources, ALatePictureForAnOldRequestIsIgnored) {
+  DecodeGate gate;
+  CellEnv env({.decodeFile = gate.decoder()});
+  Owner owner;
+  const QString path = writePicture(env.file("late.png"), {400, 300});
+  CellWindow w(photo("l1", path, {400, 300}), owner);
+  const QString first = w.cell->photoRequestKey();
+  ASSERT_EQ(first, "file|" + path + "|h512");
+
+  w.window->resize(600, 800);  // cover box 1067.7 x 801: h896
+  pump(30);
+  const QString second = w.cell->photoRequestKey();
+  ASSERT_EQ(second, "file|" + path + "|h896");
+
+  gate.open(first);
+  pump(200);
+  EXPECT_TRUE(w.cell->shownPhotoKey().isEmpty()) << "the picture of the old size must not be shown";
+  EXPECT_NE(w.cell->photoContent(), Content::Picture);
+
+  gate.open(second);
+  ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->shownPhotoKey() == second; }));
+  EXPECT_EQ(w.cell->photoContent(), Content::Picture);
+
+  // Shrinking again keeps the bigger picture until the smaller one is decoded.
+  w.window->resize(300, 400);
+  pump(30);
+  EXPECT_EQ(w.cell->photoRequestKey(), first);
+  EXPECT_EQ(w.cell->photoContent(), Content::Picture);
+  gate.openAll();
+}
+
+TEST(FramedCellSources, NativeThumbnailPlaceholderIgnoresALateAnswer) {
+  DecodeGate gate;  // the photo never decodes in this test
+  CellEnv env({.decodeFile = gate.decoder()});
+  phototest::FakeHost host;
+  ServiceLocator::registerSingleton(std::make_unique<ThumbnailProvider>());
+  Owner owner;
+  const QString path = writePicture(env.file("thumb.png"), {400, 300});
+  CellWindow w(photo("t1", path, {400, 300}), owner);
+  // Decode 896 x 512 gives placeholder sizes 1024 x 512.
+  ASSERT_TRUE(testutil::waitUntil([&] { return host.pendingThumbnail.size() == 1; }));
+  EXPECT_EQ(w.cell->thumbnailRequestKey(), ThumbnailProvider::cacheKey(path, 1024, 512, 1.0));
+  EXPECT_EQ(w.cell->photoContent(), Content::Nothing);
+
+  w.window->resize(600, 800);  // decode 1152 x 896: placeholder 1024 x 1024
+  ASSERT_TRUE(testutil::waitUntil([&] { return host.pendingThumbnail.size() == 2; }));
+  EXPECT_EQ(w.cell->thumbnailRequestKey(), ThumbnailProvider::cacheKey(path, 1024, 1024, 1.0));
+
+  host.pendingThumbnail.takeFirst().result->success(engine::Value(pngBytes({64, 48}, Qt::red)));
+  pump(150);
+  EXPECT_EQ(w.cell->photoContent(), Content::Nothing) << "a late thumbnail of the old size is dropped";
+
+  host.pendingThumbnail.takeFirst().result->success(engine::Value(pngBytes({64, 64}, Qt::green)));
+  EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::NativeThumbnail; }));
+  gate.openAll();
+  EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
+}
+
+TEST(FramedCellSources, DiskThumbnailShowsWhileThePhotoLoads) {
+  DecodeGate gate;
+  CellEnv env({.decodeFile = gate.decoder()});
+  Owner owner;
+  ImageItem item = photo("d1", writePicture(env.file("big.png"), {400, 300}), {400, 300});
+  item.thumbnailPath = writePicture(env.file("small.png"), {40, 30}, Qt::darkGreen);
+  gate.open(DecodedPictureCache::fileKey({*item.thumbnailPath}));  // only the photo is held back
+  CellWindow w(item, owner);
+  EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::DiskThumbnail; }));
+  gate.openAll();
+  EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
+}
+
+TEST(FramedCellSources, FastBakeIsUsedWhenPresentAndMadeOnlyInEditMode) {
+  EnvOptions withSources;
+  withSources.printSources = true;
+  CellEnv env(withSources);
+  const QString path = writePicture(env.file("bake.png"), {400, 300});
+  auto& sources = ServiceLocator::get<PrintSourceProvider>();
+  {
+    Owner owner;
+    CellWindow w(photo("f1", path, {400, 300}), owner);
+    pump(300);
+    EXPECT_FALSE(w.cell->displaySource()) << "a cell outside edit mode never asks for a bake";
+    EXPECT_FALSE(sources.peekFastBakePath(path, 2560));
+
+    // Entering edit mode (through the owner) asks for one and switches to it.
+    ImageItem edit = w.cell->imageItem().copyWith({.isEditMode = true});
+    w.cell->setImageItem(edit);
+    ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->displaySource().has_value(); }, 10000));
+    EXPECT_EQ(w.cell->displaySource(), sources.peekFastBakePath(path, 2560));
+    EXPECT_TRUE(w.cell->photoRequestKey().startsWith("file|" + *w.cell->displaySource() + "|"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
+  }
+  // Another cell of the photo finds the bake with a file check, outside edit mode.
+  Owner owner;
+  CellWindow w(photo("f2", path, {400, 300}), owner);
+  EXPECT_EQ(w.cell->displaySource(), sources.peekFastBakePath(path, 2560));
+  // The editor's larger edge is another bake.
+  Owner editor;
+  CellWindow big(photo("f3", path, {400, 300}), editor, {300, 400}, 4096);
+  EXPECT_FALSE(big.cell->displaySource());
+}
+
+TEST(FramedCellSources, StylePictureLoadsOncePerPhotoAndPreset) {
+  CellEnv env;
+  auto& effects = ServiceLocator::get<EffectsManager>();
+  effects.setImageStylePreset("st1", StylePreset::anime);
+  ImageItem item = photo("st1", writePicture(env.file("style.png"), {400, 300}), {400, 300});
+  item.isEditMode = true;
+  item.editorViewportSize = QSizeF(300, 400);
+
+  int calls = 0;
+  QByteArray styled;
+  {
+    QBuffer buffer(&styled);
+    buffer.open(QIODevice::WriteOnly);
+    testPicture({200, 150}, Qt::magenta).save(&buffer, "PNG");
+  }
+  Owner owner;
+  auto* window = new QWidget();
+  auto* cell = new InteractiveFramedImage(item, owner.onUpdated(), {}, {}, window);
+  owner.cell = cell;
+  cell->setStyledLoader([&calls, styled](QString, QString, StylePreset) {
+    ++calls;
+    return styledAfter(styled, 80);
+  });
+  cell->resize(300, 400);
+  window->resize(300, 400);
+  window->show();
+  ASSERT_TRUE(testutil::waitUntil([&] { return calls == 1; }));
+  EXPECT_TRUE(cell->isStyleLoading());
+
+  // Gestures and effect changes while it loads and after: no new load.
+  for (int i = 0; i < 5; ++i) sendWheel(cell->box(), -120);
+  effects.applyEffectToImage("st1", EffectType::contrast, 0.3);
+  ASSERT_TRUE(testutil::waitUntil([&] { return cell->photoContent() == Content::StyledPicture; }));
+  EXPECT_FALSE(cell->isStyleLoading());
+  for (int i = 0; i < 5; ++i) sendWheel(cell->box(), 120);
+  EXPECT_EQ(calls, 1);
+
+  // Another preset is another picture.
+  effects.setImageStylePreset("st1", StylePreset::cartoon);
+  EXPECT_EQ(calls, 2);
+  ASSERT_TRUE(testutil::waitUntil([&] { return cell->photoContent() == Content::StyledPicture; }));
+  // No preset: the decoded photo.
+  effects.resetImageStylePreset("st1");
+  cell->setImageItem(cell->imageItem().copyWith({.imageScale = 1.1}));
+  EXPECT_TRUE(testutil::waitUntil([&] { return cell->photoContent() == Content::Picture; }));
+  delete window;
+}
+
+TEST(FramedCellSources, FramePictureFollowsTheFrameKindAndItsColourAdjustment) {
+  CellEnv env;
+  // A frame with an opaque grey band of 20 pixels and a clear middle.
+  QImage frameImage(300, 400, QImage::Format_ARGB32);
+  frameImage.fill(QColor(128, 128, 128));
+  for (int y = 20; y < 380; ++y)
+    for (int x = 20; x < 280; ++x) frameImage.setPixelColor(x, y, Qt::transparent);
+  const QString framePath = env.file("frame.png");
+  ASSERT_TRUE(frameImage.save(framePath));
+  auto& frames = ServiceLocator::get<FrameManager>();
+  ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, framePath)).isSuccess());
+
+  Owner owner;
+  ImageItem item = photo("fr1", writePicture(env.file("fr.png"), {300, 400}), {300, 400});
+  item.frameType = FrameType::Portrait;
+  CellWindow w(item, owner);
+  ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->showsFrame(); }));
+  auto bandGrey = [&] { return qRed(w.cell->box()->grab().toImage().pixel(8, 200)); };
+  EXPECT_NEAR(bandGrey(), 128, 2);
+
+  // Brightness 0.2: an offset of 33.15 on every channel, as in the print bake.
+  frames.setAllFramesBrightness(0.2);
+  EXPECT_TRUE(testutil::waitUntil([&] { return std::abs(bandGrey() - 161) <= 2; })) << bandGrey();
+
+  // No frame kind: no frame picture.
+  w.cell->setImageItem(w.cell->imageItem().copyWith({.frameType = FrameType::None}));
+  EXPECT_FALSE(w.cell->showsFrame());
+}
