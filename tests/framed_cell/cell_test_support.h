@@ -3,8 +3,6 @@
 // screenshots.
 #pragma once
 
-#include "tests/support/test_util.h"
-
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -16,6 +14,7 @@
 #include "app/core/models/image_item.h"
 #include "app/core/services/decoded_picture_cache.h"
 #include "tests/core/core_test_util.h"
+#include "tests/support/test_util.h"
 
 class InteractiveFramedImage;
 class QWidget;
