@@ -219,13 +219,17 @@ void PaintedIcons::paint(QPainter& painter, Glyph glyph, const QRectF& box, cons
 }
 
 QIcon PaintedIcons::icon(Glyph glyph, const QColor& color, int size) {
+  return iconFrom(size, [&](QPainter& painter, const QRectF& box) { paint(painter, glyph, box, color); });
+}
+
+QIcon PaintedIcons::iconFrom(int size, const std::function<void(QPainter&, const QRectF&)>& draw) {
   QIcon icon;
   for (int ratio = 1; ratio <= 3; ++ratio) {
     QPixmap pixmap(size * ratio, size * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paint(painter, glyph, QRectF(0, 0, size, size), color);
+    draw(painter, QRectF(0, 0, size, size));
     painter.end();
     icon.addPixmap(pixmap);
   }

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
+#include <functional>
 
 class QPainter;
 
@@ -36,4 +37,7 @@ class PaintedIcons {
   static void paint(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& color);
   // An icon of `size` logical pixels, sharp at every device pixel ratio up to 3.
   static QIcon icon(Glyph glyph, const QColor& color, int size);
+  // An icon of `size` logical pixels that `draw` paints into a square box, at
+  // every device pixel ratio up to 3; for the other painted icon sets.
+  static QIcon iconFrom(int size, const std::function<void(QPainter&, const QRectF&)>& draw);
 };

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/core/services/app_console.h"
+#include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
 #include "base/work_dir.h"
@@ -41,20 +42,6 @@ bool isNonEmptyFile(const QString& path) {
   return info.isFile() && info.size() > 0;
 }
 
-std::optional<QByteArray> readAll(const QString& path, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = file.errorString();
-    return std::nullopt;
-  }
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    if (error) *error = file.errorString();
-    return std::nullopt;
-  }
-  return bytes;
-}
-
 // Written under a temporary name and renamed, so that a copy that exists is
 // always complete (concurrent preparations trust any cached file).
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
@@ -78,7 +65,7 @@ QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
 
 // Worker: the optimised copy written to `cacheFile`, or none.
 std::optional<QString> generateOptimized(const QString& source, const QString& cacheFile) {
-  const std::optional<QByteArray> bytes = readAll(source, nullptr);
+  const std::optional<QByteArray> bytes = readFileBytes(source).data();
   if (!bytes) return std::nullopt;
   const auto optimized =
       PrintSourceProvider::optimizeImage(*bytes, PrintSourceProvider::kOptimizedMaxEdge,
@@ -95,18 +82,12 @@ std::optional<QString> generateOptimized(const QString& source, const QString& c
 // write is ignored). A photo that does not decode gives its own bytes, one
 // that cannot be read gives empty bytes.
 QByteArray generateFastBake(const QString& source, const QString& cacheFile, int maxEdge) {
-  const std::optional<QByteArray> bytes = readAll(source, nullptr);
+  const std::optional<QByteArray> bytes = readFileBytes(source).data();
   if (!bytes) return {};
   const QByteArray jpeg = PrintSourceProvider::fastBake(*bytes, maxEdge);
   if (jpeg.isEmpty()) return *bytes;
   if (!cacheFile.isEmpty()) writeAtomically(cacheFile, jpeg);
   return jpeg;
-}
-
-Result<QByteArray> readResult(const QString& path) {
-  QString error;
-  if (std::optional<QByteArray> bytes = readAll(path, &error)) return Success{*bytes};
-  return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + error)};
 }
 
 }  // namespace
@@ -206,7 +187,7 @@ QCoro::Task<Result<QByteArray>> PrintSourceProvider::getOptimizedBytes(QString p
 }
 
 QCoro::Task<Result<QByteArray>> PrintSourceProvider::readOnWorker(QString path) {
-  QFuture<Result<QByteArray>> reading = QtConcurrent::run(&pool_, &readResult, path);
+  QFuture<Result<QByteArray>> reading = QtConcurrent::run(&pool_, &readFileBytes, path);
   co_return co_await reading;
 }
 

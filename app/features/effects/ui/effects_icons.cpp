@@ -2,9 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <algorithm>
 #include <cmath>
+
+#include "app/shared/painted_icons.h"
 
 namespace {
 
@@ -198,15 +199,5 @@ void EffectsIcons::paint(QPainter& painter, Glyph glyph, const QRectF& box, cons
 }
 
 QIcon EffectsIcons::icon(Glyph glyph, const QColor& color, int size) {
-  QIcon result;
-  for (int dpr = 1; dpr <= 3; ++dpr) {
-    QPixmap pixmap(size * dpr, size * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    paint(p, glyph, QRectF(0, 0, size, size), color);
-    p.end();
-    result.addPixmap(pixmap);
-  }
-  return result;
+  return PaintedIcons::iconFrom(size, [&](QPainter& painter, const QRectF& box) { paint(painter, glyph, box, color); });
 }

@@ -11,6 +11,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
+#include "app/core/services/file_bytes.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/advanced_effects_service.h"
@@ -36,16 +37,6 @@ Result<QStringList> exportFailure(const QString& why) {
 QString makeFolder(const QString& folder) {
   if (folder.isEmpty() || !QDir().mkpath(folder)) return QStringLiteral("Cannot create folder ") + folder;
   return {};
-}
-
-Result<QByteArray> readPhoto(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())};
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())};
-  return Success{bytes};
 }
 
 // Replaces a file of that name; never leaves a half-written picture.
@@ -152,7 +143,7 @@ QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<Imag
   QStringList written;
   int index = 0;
   for (const PhotoPlan& plan : plans) {
-    QFuture<Result<QByteArray>> reading = QtConcurrent::run(&files_, &readPhoto, plan.photo.path);
+    QFuture<Result<QByteArray>> reading = QtConcurrent::run(&files_, &readFileBytes, plan.photo.path);
     const Result<QByteArray> read = co_await reading;
     if (!self) co_return exportFailure(gone);
     if (read.isFailure()) co_return exportFailure(read.error()->message);

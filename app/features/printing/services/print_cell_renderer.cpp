@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/core/services/app_console.h"
+#include "app/core/services/file_bytes.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/rendering/pixel_effects.h"
@@ -18,18 +19,8 @@
 
 namespace {
 
-Result<QByteArray> readFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())};
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString())};
-  return Success{bytes};
-}
-
 QString bakeFrameFile(const FrameBakeJob& job) {
-  const Result<QByteArray> source = readFile(job.source);
+  const Result<QByteArray> source = readFileBytes(job.source);
   if (source.isFailure()) return source.error()->message;
   const QByteArray baked = PrintCellRenderer::bakeFrameColorMatrix(source.value(), job.matrix);
   if (!PrintCacheFiles::writeReplacing(job.target, baked)) return QStringLiteral("Cannot write ") + job.target;
@@ -98,7 +89,7 @@ QCoro::Task<PreRenderResult> PrintCellRenderer::preRender(PreRenderJob job) {
       if (optimized.isSuccess()) source = optimized.value();
     }
     if (source.isEmpty()) {
-      auto reading = QtConcurrent::run(&files_, &readFile, job.photo.path);
+      auto reading = QtConcurrent::run(&files_, &readFileBytes, job.photo.path);
       const Result<QByteArray> read = co_await reading;
       if (read.isFailure()) throw std::runtime_error(read.error()->message.toStdString());
       source = read.value();
