@@ -23,18 +23,18 @@ QImage pattern(int width, int height) {
 
 }  // namespace
 
-bool writeJpeg(const QString& path, const JpegSpec& spec) {
+bool writeJpeg(const QString& path, const JpegSpec& picture) {
   QImageWriter writer(path, "jpeg");
-  writer.setQuality(spec.quality);
-  if (!writer.write(pattern(spec.width, spec.height))) return false;
-  if (spec.orientation == 0 && !spec.dateTimeOriginal && !spec.dateTime) return true;
+  writer.setQuality(picture.quality);
+  if (!writer.write(pattern(picture.width, picture.height))) return false;
+  if (picture.orientation == 0 && !picture.dateTimeOriginal && !picture.dateTime) return true;
   try {
     auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
     image->readMetadata();
     Exiv2::ExifData exif;
-    if (spec.orientation) exif["Exif.Image.Orientation"] = uint16_t(spec.orientation);
-    if (spec.dateTimeOriginal) exif["Exif.Photo.DateTimeOriginal"] = *spec.dateTimeOriginal;
-    if (spec.dateTime) exif["Exif.Image.DateTime"] = *spec.dateTime;
+    if (picture.orientation) exif["Exif.Image.Orientation"] = uint16_t(picture.orientation);
+    if (picture.dateTimeOriginal) exif["Exif.Photo.DateTimeOriginal"] = *picture.dateTimeOriginal;
+    if (picture.dateTime) exif["Exif.Image.DateTime"] = *picture.dateTime;
     image->setExifData(exif);
     image->writeMetadata();
   } catch (...) {

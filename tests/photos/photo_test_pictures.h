@@ -21,7 +21,7 @@ struct JpegSpec {
 
 // A picture whose stored top-left quarter is red and the rest blue, so a
 // decoded picture shows where its stored top-left went.
-bool writeJpeg(const QString& path, const JpegSpec& spec);
+bool writeJpeg(const QString& path, const JpegSpec& picture);
 bool writePng(const QString& path, int width, int height, bool transparent = false);
 // GIF of the same pattern (Qt reads GIF but cannot write it).
 bool writeGif(const QString& path, int width, int height);

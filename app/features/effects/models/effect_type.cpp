@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Spec {
+struct Traits {
   const char* name;
   double defaultValue;
   double minValue;
@@ -16,7 +16,7 @@ struct Spec {
 };
 
 // Indexed by EffectType.
-constexpr std::array<Spec, 16> kSpecs = {{
+constexpr std::array<Traits, 16> kTraits = {{
     {"exposure", 0, -100, 100, 400},
     {"brightness", 0.5, 0, 0.6, 100},
     {"contrast", 0, -1, 1, 100},
@@ -35,7 +35,7 @@ constexpr std::array<Spec, 16> kSpecs = {{
     {"wbTint", 0, -1, 1, 100},
 }};
 
-const Spec& spec(EffectType type) { return kSpecs[static_cast<std::size_t>(type)]; }
+const Traits& traits(EffectType type) { return kTraits[static_cast<std::size_t>(type)]; }
 
 // Halves away from zero; a value that is no number shows as 0.
 long long rounded(double v) {
@@ -67,12 +67,12 @@ QString argbText(double v) {
 
 }  // namespace
 
-double EffectTypeExtension::defaultValue(EffectType type) { return spec(type).defaultValue; }
-double EffectTypeExtension::minValue(EffectType type) { return spec(type).minValue; }
-double EffectTypeExtension::maxValue(EffectType type) { return spec(type).maxValue; }
+double EffectTypeExtension::defaultValue(EffectType type) { return traits(type).defaultValue; }
+double EffectTypeExtension::minValue(EffectType type) { return traits(type).minValue; }
+double EffectTypeExtension::maxValue(EffectType type) { return traits(type).maxValue; }
 
 std::optional<int> EffectTypeExtension::divisions(EffectType type) {
-  const int d = spec(type).divisions;
+  const int d = traits(type).divisions;
   if (d == 0) return std::nullopt;
   return d;
 }
@@ -124,17 +124,17 @@ QString EffectTypeExtension::getDisplayValue(EffectType type, double v) {
   return {};
 }
 
-QString EffectTypeExtension::name(EffectType type) { return QString::fromLatin1(spec(type).name); }
+QString EffectTypeExtension::name(EffectType type) { return QString::fromLatin1(traits(type).name); }
 
 std::optional<EffectType> EffectTypeExtension::fromName(const QString& name) {
   for (EffectType type : kAllEffectTypes) {
-    if (name == QLatin1String(spec(type).name)) return type;
+    if (name == QLatin1String(traits(type).name)) return type;
   }
   return std::nullopt;
 }
 
 double EffectTypeExtension::clampToRange(EffectType type, double value) {
   if (std::isnan(value)) return value;
-  const Spec& s = spec(type);
+  const Traits& s = traits(type);
   return value < s.minValue ? s.minValue : (value > s.maxValue ? s.maxValue : value);
 }

@@ -417,13 +417,13 @@ QWidget* EffectsSidebar::buildFrameSection() {
   row->addWidget(noFrame_);
   column->addWidget(header);
 
-  struct RowSpec {
+  struct FrameRow {
     const char* label;
     bool translated;
     QList<QColor> colors;
     void (FrameManager::*set)(double);
   };
-  const RowSpec specs[] = {
+  const FrameRow kinds[] = {
       {"בהירות", true, {QColor(0xFF000000), QColor(0xFF555555), QColor(0xFFAAAAAA), QColor(0xFFFFFFFF)},
        &FrameManager::setAllFramesBrightness},
       {"רוויה", true, {QColor(0xFF808080), QColor(0xFF80C080), QColor(0xFF40E040), QColor(0xFF00FF00)},
@@ -431,13 +431,13 @@ QWidget* EffectsSidebar::buildFrameSection() {
       {"WB", false, {QColor(0xFF4488FF), QColor(0xFF88AAEE), QColor(0xFFFFCC88), QColor(0xFFFF8822)},
        &FrameManager::setAllFramesTemperature},
   };
-  for (const RowSpec& spec : specs) {
+  for (const FrameRow& kind : kinds) {
     WbSliderRow::Params params;
-    params.label = spec.translated ? loc::tr(spec.label) : QString::fromLatin1(spec.label);
-    params.colors = spec.colors;
+    params.label = kind.translated ? loc::tr(kind.label) : QString::fromLatin1(kind.label);
+    params.colors = kind.colors;
     params.labelWidth = 52;
     params.displayValue = frameValueText(0);
-    auto set = spec.set;
+    auto set = kind.set;
     params.onChanged = [this, set](double v) {
       if (!frames_) return;
       (frames_.data()->*set)(v);
