@@ -189,7 +189,7 @@ TEST_F(EditorTest, EditModeLiftsTheCopiesOverlayAndStaysWithThePhoto) {
 
 TEST_F(EditorTest, OpenCompletesWhenClosedAndReturnsToTheScreen) {
   const ImageItem a = env.addPhoto("a", {300, 400});
-  AppWindow app(false);
+  AppWindow app(false, {1200, 800});
   QWidget* home = app.root->currentPage();
   bool done = false;
   auto run = [&]() -> QCoro::Task<void> {

@@ -71,18 +71,4 @@ QImage testPicture(QSize size, QColor base) {
   return image;
 }
 
-AppWindow::AppWindow(bool english, QSize size) {
-  AppLocale::setEnglish(english);
-  theme = std::make_unique<ThemeService>(ThemeModeSetting::Light);
-  root = new VexiloProApp(*theme);
-  root->resize(size);
-  root->show();
-}
-
-AppWindow::~AppWindow() {
-  delete root;
-  AppLocale::setEnglish(false);
-  QApplication::setLayoutDirection(Qt::LeftToRight);
-}
-
 }  // namespace paneltest

@@ -11,6 +11,7 @@
 
 #include "app/core/models/image_item.h"
 #include "tests/core/core_test_util.h"
+#include "tests/support/app_window.h"
 #include "tests/support/test_util.h"
 
 class EffectsManager;
@@ -51,13 +52,7 @@ class PanelEnv {
 // A picture with a gradient and a diagonal, so that framing and tone show.
 QImage testPicture(QSize size, QColor base);
 
-// The root component as the application shows it, light theme.
-struct AppWindow {
-  explicit AppWindow(bool english, QSize size = {1200, 800});
-  ~AppWindow();
-  std::unique_ptr<ThemeService> theme;
-  VexiloProApp* root;
-};
+using testutil::AppWindow;
 
 using testutil::pump;
 using testutil::saveScreenshot;

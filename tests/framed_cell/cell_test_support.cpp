@@ -99,18 +99,4 @@ CellWindow::CellWindow(const ImageItem& item, Owner& owner, QSize size, std::opt
 
 CellWindow::~CellWindow() { delete window; }
 
-AppWindow::AppWindow(bool english, QSize size) {
-  AppLocale::setEnglish(english);
-  theme = std::make_unique<ThemeService>(ThemeModeSetting::Light);
-  root = new VexiloProApp(*theme);
-  root->resize(size);
-  root->show();
-}
-
-AppWindow::~AppWindow() {
-  delete root;
-  AppLocale::setEnglish(false);
-  QApplication::setLayoutDirection(Qt::LeftToRight);
-}
-
 }  // namespace celltest

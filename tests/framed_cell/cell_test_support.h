@@ -14,6 +14,7 @@
 #include "app/core/models/image_item.h"
 #include "app/core/services/decoded_picture_cache.h"
 #include "tests/core/core_test_util.h"
+#include "tests/support/app_window.h"
 #include "tests/support/test_util.h"
 
 class InteractiveFramedImage;
@@ -74,13 +75,7 @@ struct CellWindow {
   InteractiveFramedImage* cell;
 };
 
-// The root component as the application shows it, in Hebrew or English.
-struct AppWindow {
-  explicit AppWindow(bool english, QSize size = {900, 700});
-  ~AppWindow();
-  std::unique_ptr<ThemeService> theme;
-  VexiloProApp* root;
-};
+using testutil::AppWindow;
 
 using testutil::pump;
 using testutil::saveScreenshot;

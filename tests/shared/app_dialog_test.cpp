@@ -13,25 +13,12 @@
 #include "app/shared/app_dialog.h"
 #include "app/shared/modern_progress_ring.h"
 #include "app/shared/progress_dialog_content.h"
+#include "tests/support/app_window.h"
 #include "tests/support/test_util.h"
 
 namespace {
 
-// A window with the root component, as the application shows it.
-struct AppWindow {
-  explicit AppWindow(bool english, QSize size = {1000, 800}) {
-    AppLocale::setEnglish(english);
-    root = new VexiloProApp(theme);
-    root->resize(size);
-    root->show();
-  }
-  ~AppWindow() {
-    delete root;
-    AppLocale::setEnglish(false);
-  }
-  ThemeService theme{ThemeModeSetting::Light};
-  VexiloProApp* root;
-};
+using testutil::AppWindow;
 
 AppDialog* themeDialog(QWidget* parent) {
   QList<QWidget*> body;

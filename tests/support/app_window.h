@@ -1,0 +1,33 @@
+// The root component in a window, as the application shows it, in Hebrew or
+// English with the light theme; for the widget suites.
+#pragma once
+
+#include <QApplication>
+#include <QSize>
+
+#include "app/core/localization/app_locale.h"
+#include "app/core/vexilo_pro_app.h"
+#include "app/features/settings/theme_service.h"
+
+namespace testutil {
+
+struct AppWindow {
+  explicit AppWindow(bool english, QSize size = {1000, 800}) {
+    AppLocale::setEnglish(english);
+    root = new VexiloProApp(theme);
+    root->resize(size);
+    root->show();
+  }
+  ~AppWindow() {
+    delete root;
+    AppLocale::setEnglish(false);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+  }
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  ThemeService theme{ThemeModeSetting::Light};
+  VexiloProApp* root;
+};
+
+}  // namespace testutil
