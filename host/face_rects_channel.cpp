@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include <QImage>
-#include <QImageReader>
 
 #include "base/face/blazeface_detector.h"
+#include "host/upright_picture.h"
 
 namespace host {
 namespace {
@@ -30,13 +30,12 @@ engine::Value entry(const std::string& path, engine::ValueList faces, std::strin
 // Pictures the detector does not decode itself (WebP, TIFF) go through Qt's
 // readers, which turn them upright as well.
 face::Detection detectWithQt(const face::BlazeFaceDetector& detector, const std::string& path) {
-  QImageReader reader(QString::fromStdString(path));
-  reader.setAutoTransform(true);
-  QImage image = reader.read();
+  UprightPicture picture(path);
+  QImage image = picture.read();
   if (image.isNull()) {
     face::Detection d;
     d.error = face::DetectError::kUndecodable;
-    d.message = "the picture cannot be decoded: " + reader.errorString().toStdString();
+    d.message = "the picture cannot be decoded: " + picture.errorString().toStdString();
     return d;
   }
   image = image.convertToFormat(QImage::Format_RGB888);

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
-#include <QTransform>
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -22,8 +21,6 @@ std::int32_t msSince(Clock::time_point start) {
   return static_cast<std::int32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
-
-QImage turnedClockwise(const QImage& image) { return image.transformed(QTransform().rotate(90)); }
 
 // Reads the layout the way tilepress does, so both refuse the same requests.
 std::optional<tilepress::PageGeometry> geometryOf(const GridRequest& r, std::string* error) {

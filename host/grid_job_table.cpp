@@ -38,12 +38,9 @@ std::optional<GridJobTable::Status> GridJobTable::check(std::int32_t id) {
     if (it == gridJobs_.end()) return std::nullopt;
     state = it->second;
   }
-  if (!state->completed && state->pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-    state->result = state->pending.get();
-    state->completed = true;
-  }
-  Status status{state->completed, state->result};
-  if (status.completed) {
+  Status status;
+  if (state->pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    status = {true, state->pending.get()};
     std::lock_guard lock(gridJobsMutex_);
     gridJobs_.erase(id);
   }

@@ -51,9 +51,7 @@ class GridJobTable {
  private:
   using Clock = std::chrono::steady_clock;
   struct GridJobState {
-    std::future<GridResult> pending;
-    bool completed = false;
-    GridResult result;
+    std::future<GridResult> pending;  // read once, when the job is reported
     std::optional<Clock::time_point> seenFinished;  // first noticed finished while unreported
   };
 

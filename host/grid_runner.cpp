@@ -143,14 +143,15 @@ tilepress::GridConfig gridConfigFor(const GridRequest& r) {
   return c;
 }
 
-fs::path writeGridConfigFile(const GridRequest& request, std::string* error) {
+namespace {
+
+// Writes configuration text that formatted cleanly into the working folder
+// under a name that no other run shares.
+fs::path writeConfigText(const tilepress::GridConfigText& text, std::size_t effectEntries, std::string* error) {
   auto refuse = [&](std::string why) {
     if (error) *error = std::move(why);
     return fs::path();
   };
-  const tilepress::GridConfig config = gridConfigFor(request);
-  const tilepress::GridConfigText text = tilepress::formatGridConfig(config);
-  if (!text.ok) return refuse(configProblem(config, text));
   std::string why;
   const fs::path dir = base::ensureWorkDir(&why);
   if (dir.empty()) return refuse("Failed to create config file: " + why);
@@ -170,9 +171,21 @@ fs::path writeGridConfigFile(const GridRequest& request, std::string* error) {
     ::unlink(name.c_str());
     return refuse("Failed to create config file: cannot write " + name);
   }
-  std::cerr << "DEBUG: imageEffects vector size = " << request.effects.size() << "\nDEBUG: Wrote "
+  std::cerr << "DEBUG: imageEffects vector size = " << effectEntries << "\nDEBUG: Wrote "
             << text.effectLines << " effects entries to config file" << std::endl;
   return name;
+}
+
+}  // namespace
+
+fs::path writeGridConfigFile(const GridRequest& request, std::string* error) {
+  const tilepress::GridConfig config = gridConfigFor(request);
+  const tilepress::GridConfigText text = tilepress::formatGridConfig(config);
+  if (!text.ok) {
+    if (error) *error = configProblem(config, text);
+    return {};
+  }
+  return writeConfigText(text, request.effects.size(), error);
 }
 
 GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunnerOptions& options) {
@@ -188,16 +201,15 @@ GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunn
   std::cerr << "DEBUG: Looking for helper at: " << options.compositor.string() << std::endl;
   if (!request.imagePaths.empty()) std::cerr << "DEBUG: First image path: " << request.imagePaths.front() << std::endl;
   // Paths are checked first, so a request fails the same way with or without tilepress.
-  if (auto problem = configProblem(configValues, tilepress::formatGridConfig(configValues)); !problem.empty()) {
-    return failure(problem, start);
-  }
+  const tilepress::GridConfigText text = tilepress::formatGridConfig(configValues);
+  if (auto problem = configProblem(configValues, text); !problem.empty()) return failure(problem, start);
   std::error_code ec;
   if (!fs::exists(options.compositor, ec)) return fallback(request, options, "tilepress not found");
 
   std::cerr << "DEBUG: CreateGridImagesWithHelper showCutGrid=" << (request.showCutGrid ? 1 : 0)
             << ", widthMm=" << tilepress::formatReal(request.cutGridWidthMm)
             << ", cutGridColor=" << request.cutGridColor << std::endl;
-  const fs::path config = writeGridConfigFile(request, &why);
+  const fs::path config = writeConfigText(text, request.effects.size(), &why);
   if (config.empty()) return failure(why, start);
   std::cerr << "DEBUG: Config file created with " << request.imagePaths.size() << " images, "
             << request.outputPaths.size() << " outputs\nDEBUG: Running tilepress..." << std::endl;

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
-#include <QTransform>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -36,8 +35,6 @@ int nextBakeFileNumber() {
   static std::atomic<int> counter{0};
   return counter.fetch_add(1);
 }
-
-QImage turnedClockwise(const QImage& image) { return image.transformed(QTransform().rotate(90)); }
 
 std::tm localNow(int* millis) {
   const auto now = std::chrono::system_clock::now();

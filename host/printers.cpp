@@ -15,8 +15,7 @@ engine::Value printerValue(const std::string& name, bool isDefault, bool isOnlin
                           {"supportedPaperSizes", fixedPaperNames()}};
 }
 
-}  // namespace
-
+// The paper map of the capabilities reply.
 engine::Value paperValue(const platform::Paper& paper) {
   return engine::ValueMap{{"id", paper.id},
                           {"name", paper.name},
@@ -24,6 +23,8 @@ engine::Value paperValue(const platform::Paper& paper) {
                           {"height", static_cast<int32_t>(paper.lengthMm())},
                           {"isDefault", false}};
 }
+
+}  // namespace
 
 void handleGetPrinters(HostContext&, const engine::Value&, std::unique_ptr<engine::MethodResult> result) {
   engine::ValueList list;

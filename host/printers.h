@@ -11,9 +11,6 @@
 
 namespace host {
 
-// The paper map of the capabilities reply.
-engine::Value paperValue(const platform::Paper& paper);
-
 // getPrintersWindows and getAvailablePrinters.
 void handleGetPrinters(HostContext& ctx, const engine::Value& args, std::unique_ptr<engine::MethodResult> result);
 void handleGetDefaultPrinter(HostContext& ctx, const engine::Value& args,

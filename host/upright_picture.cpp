@@ -1,6 +1,7 @@
 #include "host/upright_picture.h"
 
 #include <QFile>
+#include <QTransform>
 
 namespace host {
 
@@ -25,5 +26,7 @@ QImage UprightPicture::read(QSize scaledTo) {
   if (!size_.isValid()) size_ = image.size();
   return image;
 }
+
+QImage turnedClockwise(const QImage& image) { return image.transformed(QTransform().rotate(90)); }
 
 }  // namespace host

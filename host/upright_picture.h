@@ -29,4 +29,7 @@ class UprightPicture {
   QString error_;
 };
 
+// The picture turned a quarter clockwise.
+QImage turnedClockwise(const QImage& image);
+
 }  // namespace host

@@ -13,17 +13,10 @@
 
 namespace host::platform {
 
-// The reading is shared with the application library, which follows the same setting.
-std::optional<bool> readDesktopPrefersDark(const std::filesystem::path& configHome) {
-  return base::readDesktopPrefersDark(configHome);
-}
-
-std::optional<bool> readDesktopPrefersDark() { return base::readDesktopPrefersDark(); }
-
 void applyTitleBarTheme(QWidget* window) {
 #ifdef STICKORA_HAVE_XCB
   if (!window || QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto dark = readDesktopPrefersDark();
+  auto dark = base::readDesktopPrefersDark();
   if (!dark) return;  // the desktop did not say: keep the window manager's default
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !x11->connection()) return;

@@ -1,17 +1,9 @@
-// The desktop's light or dark preference, and the dark title bar that follows it.
+// The dark or light title bar that follows the desktop's preference (read by base/desktop_color_scheme.h).
 #pragma once
-
-#include <filesystem>
-#include <optional>
 
 class QWidget;
 
 namespace host::platform {
-
-// True for dark, false for light; nullopt when the desktop does not say.
-// Looks at GTK_THEME, then the GTK settings files under `configHome`.
-std::optional<bool> readDesktopPrefersDark(const std::filesystem::path& configHome);
-std::optional<bool> readDesktopPrefersDark();
 
 // Asks the window manager for a dark or light title bar on X11
 // (_GTK_THEME_VARIANT). Elsewhere the title bar follows the desktop already.

@@ -43,8 +43,6 @@ class PdfPrintJob {
   bool finish();
 
   int pageCount() const { return pages_; }
-  // The printable area of the sheet as it is seen upright, in device pixels.
-  QSize printableSize() const { return printable_.size(); }
 
  private:
   QPdfWriter writer_;

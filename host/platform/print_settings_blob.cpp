@@ -95,11 +95,6 @@ class Reader {
 
 }  // namespace
 
-bool isSettingsOptionKey(const std::string& key) {
-  return std::any_of(std::begin(kSettingsOptionKeys), std::end(kSettingsOptionKeys),
-                     [&](const char* k) { return key == k; });
-}
-
 bool validPrintOption(const std::string& key, const std::string& value) {
   if (value.empty() || value.size() > kMaxValueBytes) return false;
   if (key == "media") {

@@ -23,7 +23,6 @@ struct PrintSettings {
 inline constexpr const char* kSettingsOptionKeys[] = {"media", "orientation-requested", "print-quality",
                                                       "print-color-mode"};
 
-bool isSettingsOptionKey(const std::string& key);
 // True for a key of kSettingsOptionKeys with a value of the form CUPS gives it.
 bool validPrintOption(const std::string& key, const std::string& value);
 

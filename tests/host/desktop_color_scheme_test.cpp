@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/platform/desktop_color_scheme.h"
+#include "base/desktop_color_scheme.h"
 #include "tests/support/test_util.h"
 
 TEST(DesktopColorScheme, ReadsGtkSettings) {
@@ -27,8 +27,8 @@ TEST(DesktopColorScheme, ReadsGtkSettings) {
       std::filesystem::create_directories(home / "gtk-3.0");
       std::ofstream(home / "gtk-3.0" / "settings.ini") << c.file;
     }
-    EXPECT_EQ(host::platform::readDesktopPrefersDark(home), c.dark) << (c.file ? c.file : "none");
+    EXPECT_EQ(base::readDesktopPrefersDark(home), c.dark) << (c.file ? c.file : "none");
   }
   testutil::ScopedEnv dark("GTK_THEME", "Adwaita:dark");
-  EXPECT_EQ(host::platform::readDesktopPrefersDark(std::filesystem::path("/nonexistent")), true);
+  EXPECT_EQ(base::readDesktopPrefersDark(std::filesystem::path("/nonexistent")), true);
 }
