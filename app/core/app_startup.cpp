@@ -14,6 +14,7 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/app_console.h"
+#include "app/core/services/picture_decoder.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/vexilo_pro_app.h"
 #include "app/features/magnet/magnet_size_manager.h"
@@ -24,8 +25,6 @@ namespace {
 
 // Decoded pictures kept for reuse: at most 768 MiB.
 constexpr int kPixmapCacheKiB = 805306368 / 1024;
-// Photos of more than about 32 megapixels are normal here.
-constexpr int kImageAllocationLimitMiB = 1024;
 
 struct StartupState {
   bool done = false;
@@ -78,7 +77,7 @@ QCoro::Task<VexiloProApp*> startApplication(engine::EngineView* view, StartupOpt
   if (!view) throw std::runtime_error("the engine has no view");
 
   QPixmapCache::setCacheLimit(kPixmapCacheKiB);
-  QImageReader::setAllocationLimit(kImageAllocationLimitMiB);
+  QImageReader::setAllocationLimit(PictureDecoder::kAllocationLimitMiB);
 
   // Runs alongside the rest of start-up; nothing waits for it.
   QPointer<QWidget> window = view->window();

@@ -69,13 +69,18 @@ QSize AppDialog::maxSizeFor(QSize windowSize, double maxWidth, double maxHeightF
   return {std::max(0, static_cast<int>(std::floor(width))), std::max(0, static_cast<int>(std::floor(height)))};
 }
 
-void AppDialog::fitToWindow() {
-  const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+QRect AppDialog::hostArea(const QWidget* dialog) {
+  const QWidget* host = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
   QRect area = host ? host->geometry() : QRect();
   if (area.isEmpty()) {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
     area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
   }
+  return area;
+}
+
+void AppDialog::fitToWindow() {
+  const QRect area = hostArea(this);
   const QSize cap = maxSizeFor(area.size(), maxWidth_, maxHeightFactor_);
   setMaximumSize(cap);
   // As high as the content wants, up to the cap; the body scrolls beyond it.

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QRect>
 
 class QLabel;
 class QScrollArea;
@@ -25,6 +26,8 @@ class AppDialog : public QDialog {
 
   // The largest size the dialog may take in a window of `windowSize`.
   static QSize maxSizeFor(QSize windowSize, double maxWidth, double maxHeightFactor);
+  // The area a dialog stands over: its parent's window, else its screen.
+  static QRect hostArea(const QWidget* dialog);
 
   QLabel* titleLabel() const { return title_; }
   QScrollArea* body() const { return scroll_; }

@@ -164,7 +164,6 @@ void InteractiveFramedImage::setImageItem(const ImageItem& imageItem) {
   if (working_.id != subscribedId_) subscribeEffects();
 
   if (previous.path != working_.path) {
-    lastThumbBytes_.clear();
     thumbKey_.clear();
     thumbPictureKey_.clear();
     thumbPicture_ = {};
@@ -437,12 +436,16 @@ void InteractiveFramedImage::refreshPhoto(DecodedPictureCache* cache) {
   request.limit = decode_.wider ? DecodedPictureCache::Limit::Width : DecodedPictureCache::Limit::Height;
   request.size = decode_.wider ? decode_.decodeWidth : decode_.decodeHeight;
   photoKey_ = DecodedPictureCache::fileKey(request);
-  if (!cache || photo_.key == photoKey_ || photoErrorKey_ == photoKey_) return;
-  if (auto found = cache->find(photoKey_)) {
-    photo_ = {photoKey_, *found};
-  } else {
-    cache->request(request);
-  }
+  if (cache) showOrRequest(*cache, request, photoKey_, photoErrorKey_, photo_);
+}
+
+void InteractiveFramedImage::showOrRequest(DecodedPictureCache& cache, const DecodedPictureCache::FileRequest& request,
+                                           const QString& key, const QString& errorKey, Held& held) {
+  if (held.key == key || errorKey == key) return;
+  if (auto found = cache.find(key))
+    held = {key, *found};
+  else
+    cache.request(request);
 }
 
 void InteractiveFramedImage::refreshPlaceholder(DecodedPictureCache* cache, double dpr) {
@@ -450,11 +453,7 @@ void InteractiveFramedImage::refreshPlaceholder(DecodedPictureCache* cache, doub
   if (working_.thumbnailPath) {
     const DecodedPictureCache::FileRequest request{*working_.thumbnailPath};
     diskThumbKey_ = DecodedPictureCache::fileKey(request);
-    if (diskThumb_.key == diskThumbKey_ || diskThumbErrorKey_ == diskThumbKey_) return;
-    if (auto found = cache->find(diskThumbKey_))
-      diskThumb_ = {diskThumbKey_, *found};
-    else
-      cache->request(request);
+    showOrRequest(*cache, request, diskThumbKey_, diskThumbErrorKey_, diskThumb_);
     return;
   }
   auto* thumbnails = ServiceLocator::tryGet<ThumbnailProvider>();
@@ -491,7 +490,6 @@ void InteractiveFramedImage::adoptThumbnailBytes(const QByteArray& bytes, const 
   if (!cache) return;
   const QString key = DecodedPictureCache::bytesKey(QStringLiteral("thumb|") + thumbKey);
   if (key == thumbPictureKey_) return;
-  lastThumbBytes_ = bytes;
   thumbPictureKey_ = cache->requestBytes(QStringLiteral("thumb|") + thumbKey, bytes);
   if (auto found = cache->find(thumbPictureKey_)) thumbPicture_ = {thumbPictureKey_, *found};
 }
@@ -614,12 +612,7 @@ void InteractiveFramedImage::refreshFrame(DecodedPictureCache* cache, double dpr
   const int width = DisplayDecodeSizing::quantizeDecodeDim(static_cast<int>(std::lround(viewport_->width() * dpr)));
   const DecodedPictureCache::FileRequest request{*file, DecodedPictureCache::Limit::Width, width};
   frameKey_ = DecodedPictureCache::fileKey(request);
-  if (frame_.key != frameKey_ && frameErrorKey_ != frameKey_) {
-    if (auto found = cache->find(frameKey_))
-      frame_ = {frameKey_, *found};
-    else
-      cache->request(request);
-  }
+  showOrRequest(*cache, request, frameKey_, frameErrorKey_, frame_);
 
   // The frame colour adjustment, the same matrix as the print bake's.
   auto* frames = ServiceLocator::tryGet<FrameManager>();

@@ -34,10 +34,10 @@
 
 #include "app/core/framing/framing_geometry.h"
 #include "app/core/models/image_item.h"
+#include "app/core/services/decoded_picture_cache.h"
 #include "app/features/effects/models/style_preset.h"
 #include "app/shared/display_decode_sizing.h"
 
-class DecodedPictureCache;
 class EditBadge;
 class EffectsRenderer;
 class MagnetAspect;
@@ -158,6 +158,10 @@ class InteractiveFramedImage : public QWidget {
   void refreshSources();
   void refreshPhoto(DecodedPictureCache* cache);
   void refreshPlaceholder(DecodedPictureCache* cache, double dpr);
+  // Takes the cached picture of `key` into `held`, else asks the cache for it;
+  // nothing when `held` shows it already or its decode failed (`errorKey`).
+  static void showOrRequest(DecodedPictureCache& cache, const DecodedPictureCache::FileRequest& request,
+                            const QString& key, const QString& errorKey, Held& held);
   void refreshStyled(DecodedPictureCache* cache);
   void refreshFilter();
   void refreshFrame(DecodedPictureCache* cache, double dpr);
@@ -231,8 +235,7 @@ class InteractiveFramedImage : public QWidget {
   QString diskThumbErrorKey_;
   Held diskThumb_;
   QString thumbKey_;          // the pending native thumbnail request
-  QByteArray lastThumbBytes_;
-  QString thumbPictureKey_;   // the decode of lastThumbBytes_
+  QString thumbPictureKey_;   // the decode of the native thumbnail's bytes
   Held thumbPicture_;
 
   // The style-transfer picture.

@@ -35,3 +35,15 @@ QVariant channelValueToVariant(const engine::Value& value) {
       },
       value.variant());
 }
+
+bool isIntegerVariant(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return true;
+    default:
+      return false;
+  }
+}

@@ -9,3 +9,6 @@
 // real -> double, text -> QString, bytes -> QByteArray, list -> QVariantList,
 // map -> QVariantMap.
 QVariant channelValueToVariant(const engine::Value& value);
+
+// True for a variant holding a whole number of any width (int, qint64, unsigned).
+bool isIntegerVariant(const QVariant& value);

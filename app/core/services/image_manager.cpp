@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "app/core/services/channel_variant.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_meta_isolate_pool.h"
 #include "app/core/services/media_info_client.h"
@@ -35,23 +36,11 @@ qint64 modificationMillis(const QString& path) {
   return secs * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-bool isInteger(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The integer under `key`; throws for a value that is not one (missing is 0).
 qint64 requireInteger(const QVariantMap& meta, const char* key) {
   const QVariant v = meta.value(QString::fromLatin1(key));
   if (!v.isValid()) return 0;
-  if (!isInteger(v)) throw std::runtime_error(std::string("\"") + key + "\" is not an integer");
+  if (!isIntegerVariant(v)) throw std::runtime_error(std::string("\"") + key + "\" is not an integer");
   return v.toLongLong();
 }
 
@@ -61,8 +50,8 @@ std::optional<QVariantMap> usableQuickMeta(const std::optional<QVariantMap>& rep
   const QVariant w = reply->value(QStringLiteral("width"));
   const QVariant h = reply->value(QStringLiteral("height"));
   const QVariant captured = reply->value(QStringLiteral("capturedAtMillis"));
-  if (!isInteger(w) || !isInteger(h) || w.toLongLong() <= 0 || h.toLongLong() <= 0) return std::nullopt;
-  if (captured.isValid() && !isInteger(captured)) return std::nullopt;
+  if (!isIntegerVariant(w) || !isIntegerVariant(h) || w.toLongLong() <= 0 || h.toLongLong() <= 0) return std::nullopt;
+  if (captured.isValid() && !isIntegerVariant(captured)) return std::nullopt;
   QVariantMap meta{{QStringLiteral("width"), w}, {QStringLiteral("height"), h}};
   if (captured.isValid()) meta.insert(QStringLiteral("capturedAtMillis"), captured);
   return meta;
@@ -192,7 +181,7 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
     const qint64 width = requireInteger(*meta, "width");
     const qint64 height = requireInteger(*meta, "height");
     const QVariant captured = meta->value(QStringLiteral("capturedAtMillis"));
-    if (captured.isValid() && !isInteger(captured)) throw std::runtime_error("\"capturedAtMillis\" is not an integer");
+    if (captured.isValid() && !isIntegerVariant(captured)) throw std::runtime_error("\"capturedAtMillis\" is not an integer");
 
     ImageItem photo;
     photo.id = newId();

@@ -1,9 +1,7 @@
 #include "app/core/services/image_meta_worker.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
@@ -14,7 +12,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "app/core/services/channel_variant.h"
 #include "app/core/services/picture_decoder.h"
+#include "app/core/services/picture_encoder.h"
 
 namespace {
 
@@ -42,15 +42,8 @@ bool flag(const QVariantMap& m, const char* key, bool fallback) {
 
 int integer(const QVariantMap& m, const char* key, int fallback) {
   const QVariant v = m.value(QString::fromLatin1(key));
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-      return int(std::clamp<qint64>(v.toLongLong(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    default:
-      return fallback;
-  }
+  if (!isIntegerVariant(v)) return fallback;
+  return int(std::clamp<qint64>(v.toLongLong(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QVariantMap reply(int width, int height, QVariant thumb, std::optional<qint64> captured) {
@@ -155,13 +148,9 @@ QVariantMap imageMetaWorkerFromPath(const QVariantMap& request) {
                        std::clamp(int(std::lround(height * s)), 1, height));
       const QImage small = PictureDecoder::decode(bytes, {.scaledSize = size});
       if (small.isNull()) return emptyImageMetaReply(fileTime);
-      QByteArray jpeg;
-      QBuffer out(&jpeg);
-      out.open(QIODevice::WriteOnly);
-      QImageWriter writer(&out, "jpeg");
-      writer.setQuality(quality);
-      if (!writer.write(small.hasAlphaChannel() ? small.convertToFormat(QImage::Format_RGB32) : small))
-        return emptyImageMetaReply(fileTime);
+      const QByteArray jpeg = PictureEncoder::encode(
+          small.hasAlphaChannel() ? small.convertToFormat(QImage::Format_RGB32) : small, "jpeg", quality);
+      if (jpeg.isEmpty()) return emptyImageMetaReply(fileTime);
       thumbBytes = jpeg;
     } else {
       // Proves the picture decodes; a reduced decode is enough for that and

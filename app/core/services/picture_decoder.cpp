@@ -11,13 +11,11 @@
 
 namespace {
 
-// Photos of 50 megapixels and more are normal; Qt refuses 128 MB by default.
-constexpr int kAllocationLimitMiB = 1024;
-
 void ensureAllocationLimit() {
   static std::once_flag once;
   std::call_once(once, [] {
-    if (QImageReader::allocationLimit() < kAllocationLimitMiB) QImageReader::setAllocationLimit(kAllocationLimitMiB);
+    if (QImageReader::allocationLimit() < PictureDecoder::kAllocationLimitMiB)
+      QImageReader::setAllocationLimit(PictureDecoder::kAllocationLimitMiB);
   });
 }
 

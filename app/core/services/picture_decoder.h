@@ -48,4 +48,7 @@ class PictureDecoder {
 
   // Pictures above this many pixels are refused before anything is allocated.
   static constexpr qint64 kMaxPixels = qint64(1) << 28;
+  // Qt's reader limit for one picture (it refuses 128 MB by default); photos
+  // of 50 megapixels and more are normal here.
+  static constexpr int kAllocationLimitMiB = 1024;
 };

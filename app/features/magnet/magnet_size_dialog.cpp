@@ -1,7 +1,6 @@
 #include "app/features/magnet/magnet_size_dialog.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
@@ -578,12 +576,7 @@ void MagnetSizeDialog::showMessage(const QString& text) {
 }
 
 void MagnetSizeDialog::fitToWindow() {
-  const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-  QRect area = host ? host->geometry() : QRect();
-  if (area.isEmpty()) {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-  }
+  const QRect area = AppDialog::hostArea(this);
   const int width = std::min(kWidth, std::max(0, area.width() - 2 * kWindowMargin));
   const int maxHeight = std::min(kMaxHeight, std::max(0, area.height() - 2 * kWindowMargin));
   layout()->activate();
