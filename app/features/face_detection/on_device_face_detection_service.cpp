@@ -82,13 +82,10 @@ OnDeviceFaceDetectionService::~OnDeviceFaceDetectionService() = default;
 // --- rules ------------------------------------------------------------------------
 
 OnDeviceFaceDetectionService::Preparation OnDeviceFaceDetectionService::prepareForDetection(QSize upright) {
-  const int longer = std::max(upright.width(), upright.height());
-  if (upright.isEmpty() || longer <= kMaxDetectionSide) return {upright, 1.0};
-  const double s = double(kMaxDetectionSide) / longer;
   // A very long, thin picture keeps at least one pixel on its shorter side.
-  const int w = std::max(1, int(std::lround(upright.width() * s)));
-  const int h = std::max(1, int(std::lround(upright.height() * s)));
-  return {QSize(w, h), s};
+  const QSize size = PictureDecoder::fitWithin(upright, QSize(kMaxDetectionSide, kMaxDetectionSide));
+  if (size == upright) return {upright, 1.0};
+  return {size, double(kMaxDetectionSide) / std::max(upright.width(), upright.height())};
 }
 
 bool OnDeviceFaceDetectionService::isFrontalFace(std::optional<face::Point> leftEye,

@@ -6,33 +6,26 @@
 
 namespace {
 
-ImageEffectsModel::Entries::iterator findEntry(ImageEffectsModel::Entries& entries, EffectType type) {
-  return std::find_if(entries.begin(), entries.end(), [type](const auto& e) { return e.first == type; });
+// The value replaces an existing entry of the type in place, or is appended.
+void put(ImageEffectsModel::Entries& entries, EffectType type, double value) {
+  const auto it = std::find_if(entries.begin(), entries.end(), [type](const auto& e) { return e.first == type; });
+  if (it == entries.end()) {
+    entries.emplace_back(type, value);
+  } else {
+    it->second = value;
+  }
 }
 
 }  // namespace
 
 ImageEffectsModel::ImageEffectsModel(Entries entries) {
   entries_.reserve(entries.size());
-  for (const auto& [type, value] : entries) {
-    auto it = findEntry(entries_, type);
-    if (it == entries_.end()) {
-      entries_.emplace_back(type, value);
-    } else {
-      it->second = value;
-    }
-  }
+  for (const auto& [type, value] : entries) put(entries_, type, value);
 }
 
 ImageEffectsModel ImageEffectsModel::setEffect(EffectType type, double value) const {
   ImageEffectsModel copy(*this);
-  const double clamped = EffectTypeExtension::clampToRange(type, value);
-  auto it = findEntry(copy.entries_, type);
-  if (it == copy.entries_.end()) {
-    copy.entries_.emplace_back(type, clamped);
-  } else {
-    it->second = clamped;
-  }
+  put(copy.entries_, type, EffectTypeExtension::clampToRange(type, value));
   return copy;
 }
 

@@ -94,7 +94,7 @@ QCoro::Task<std::optional<QByteArray>> AdvancedEffectsService::getOrProcess(bool
   const QString key = co_await keying;
   if (const QByteArray* cached = cache_.object(key)) co_return *cached;
 
-  auto processing = processInternal(highQuality, std::move(bytes), imageId, width);
+  auto processing = processInternal(highQuality, std::move(bytes), imageId, width, stylizer);
   std::optional<QByteArray> result = co_await processing;
   if (result) {
     const auto cost = static_cast<qsizetype>(std::max<qint64>(1, result->size() / 1024));
@@ -103,17 +103,11 @@ QCoro::Task<std::optional<QByteArray>> AdvancedEffectsService::getOrProcess(bool
   co_return result;
 }
 
-QCoro::Task<std::optional<QByteArray>> AdvancedEffectsService::processInternal(bool highQuality, QByteArray bytes,
-                                                                               QString imageId, int width) {
+QCoro::Task<std::optional<QByteArray>> AdvancedEffectsService::processInternal(
+    bool highQuality, QByteArray bytes, QString imageId, int width, QPointer<StylizationServiceOnnx> stylizer) {
   auto decoding = QtConcurrent::run(&pool_, &decodeSource, bytes);
   const QImage source = co_await decoding;
-  if (source.isNull()) co_return std::nullopt;
-
-  StylizationServiceOnnx* stylizer = ServiceLocator::tryGet<StylizationServiceOnnx>();
-  if (!stylizer) co_return std::nullopt;
-  auto availability = stylizer->ensureAvailable();
-  const bool available = co_await availability;
-  if (!available) co_return std::nullopt;
+  if (source.isNull() || !stylizer) co_return std::nullopt;
 
   auto styling = trackedStylize(stylizer, bytes, width, pendingStyleRuns_);
   auto limited = awaitWithin(std::move(styling), options_.styleTimeLimit);

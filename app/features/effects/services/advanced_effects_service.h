@@ -20,6 +20,7 @@
 #include "app/features/face_detection/face_detection_result.h"
 
 class FaceDetectionService;
+class StylizationServiceOnnx;
 
 class AdvancedEffectsService : public QObject {
   Q_OBJECT
@@ -61,8 +62,9 @@ class AdvancedEffectsService : public QObject {
     QString path;
   };
 
+  // `stylizer` has already answered that its model is available.
   QCoro::Task<std::optional<QByteArray>> processInternal(bool highQuality, QByteArray bytes, QString imageId,
-                                                         int width);
+                                                         int width, QPointer<StylizationServiceOnnx> stylizer);
   // Face boxes in pixels of the decoded photo; none when the detector is not
   // ready (it is then started), fails or is late.
   QCoro::Task<QList<FaceBoundingBox>> findFaces(QString imageId, QByteArray bytes);

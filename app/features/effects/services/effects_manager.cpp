@@ -166,9 +166,7 @@ QCoro::Task<QString> EffectsManager::autoEnhanceAllImages(QList<ImageItem> photo
     const auto result = co_await self->autoEnhance_->analyzeAndEnhance(photo.path, strength);
     if (!self) break;
     if (!result) continue;
-    self->effects_.insert(photo.id, self->merged(photo.id, result->adjustments));
-    self->notifyImageChanged(photo.id);
-    self->getStrokeNotifier(photo.id).bump();
+    self->setImageEffects(photo.id, self->merged(photo.id, result->adjustments));
     ++count;
   }
   co_return loc::tr("תוקנו {0} תמונות אוטומטית", count);
