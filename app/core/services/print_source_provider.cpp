@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
@@ -270,9 +269,12 @@ void PrintSourceProvider::pumpPathQueue() {
 
 QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
   QPointer<PrintSourceProvider> self(this);
-  QCoro::Task<Result<QByteArray>> baking = getFastBakeBytes(request.path, request.maxEdge);
-  co_await std::move(baking);
-  if (!self) co_return;
+  // A copy made while the request waited (by warming) needs no reading.
+  if (!peekFastBakePath(request.path, request.maxEdge)) {
+    QCoro::Task<Result<QByteArray>> baking = getFastBakeBytes(request.path, request.maxEdge);
+    co_await std::move(baking);
+    if (!self) co_return;
+  }
   const QString result = peekFastBakePath(request.path, request.maxEdge).value_or(request.path);
   --activePathJobs_;
   pathRequests_.remove(request.path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/features/printing/domain/stroke_utils.h"
+
 CellEffectMap CellEffects::build(const ImageEffectsModel& effects, double strokeScale) {
   auto entry = [&](EffectType type) { return std::pair{EffectTypeExtension::name(type), effects.getEffect(type)}; };
   return {
@@ -23,9 +25,8 @@ CellEffectMap CellEffects::build(const ImageEffectsModel& effects, double stroke
 }
 
 double CellEffects::strokeScale(int cellWidthPx, int cellHeightPx, bool turned, std::optional<QSizeF> viewport) {
-  const double W = turned ? cellHeightPx : cellWidthPx;
-  const double H = turned ? cellWidthPx : cellHeightPx;
   if (viewport && viewport->width() > 0 && viewport->height() > 0)
-    return std::min(W / viewport->width(), H / viewport->height());
-  return std::clamp((W / 270 + H / 270) / 2, 0.1, 100.0);
+    return StrokeUtils::computeStrokeScale(QSizeF(cellWidthPx, cellHeightPx), viewport, turned);
+  // Without a viewport the sides' order does not matter.
+  return std::clamp((cellWidthPx / 270.0 + cellHeightPx / 270.0) / 2, 0.1, 100.0);
 }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QList>
-#include <QSizeF>
 #include <QString>
 #include <QStringView>
 #include <optional>

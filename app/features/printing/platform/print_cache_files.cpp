@@ -1,8 +1,6 @@
 #include "app/features/printing/platform/print_cache_files.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 #include <chrono>

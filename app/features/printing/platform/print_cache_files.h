@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <filesystem>
 
 #include "app/features/printing/domain/print_cache_keys.h"

@@ -25,7 +25,6 @@ class AsyncLimiter {
   QCoro::Task<void> acquire() {
     if (free_ > 0) {
       --free_;
-      ++inUse_;
       co_return;
     }
     auto promise = std::make_shared<QPromise<void>>();
@@ -43,10 +42,7 @@ class AsyncLimiter {
       return;
     }
     ++free_;
-    --inUse_;
   }
-
-  int inUse() const { return inUse_; }
 
   // Holds one acquired slot until destroyed.
   class Slot {
@@ -62,6 +58,5 @@ class AsyncLimiter {
 
  private:
   int free_;
-  int inUse_ = 0;
   std::deque<std::shared_ptr<QPromise<void>>> waiters_;
 };

@@ -69,14 +69,12 @@ void BackgroundPrintPreparer::startCleanup(const PreparedPrintJob& job) {
 QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, BackgroundPrintSettings settings, QString key,
                                                PrintProgressCallback onProgress) {
   if (isReady(key)) co_return;
-  if (isRunning_) {
+  if (runningKey_) {
     pendingRequest_ = Request{std::move(images), key, std::move(settings)};
     co_return;
   }
-  isRunning_ = true;
   runningKey_ = key;
   cancelled_ = false;
-  isPreparing_ = true;
   emit changed();
 
   QPointer<BackgroundPrintPreparer> self(this);
@@ -111,9 +109,7 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
   }
   if (!self) co_return;
 
-  if (runningKey_ == key) runningKey_.reset();
-  isPreparing_ = false;
-  isRunning_ = false;
+  runningKey_.reset();
   emit changed();
   std::optional<Request> pending = std::move(pendingRequest_);
   pendingRequest_.reset();
@@ -137,9 +133,9 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
       if (self && self->runningKey_ == key && onProgress) onProgress(current, total, stage, detail);
     };
     const qint64 deadline = clock_->nowMs() + options_.waitLimit.count();
-    while (isRunning_ && clock_->nowMs() < deadline) {
+    while (runningKey_ && clock_->nowMs() < deadline) {
       pendingRequest_.reset();
-      if (currentJobKey_ == key && currentJob_ && currentJob_->isFilesValid()) {
+      if (isReady(key)) {
         progressListener_ = {};
         co_return currentJob_;
       }

@@ -38,7 +38,7 @@ class BackgroundPrintPreparer : public QObject {
   BackgroundPrintPreparer(std::shared_ptr<PrintClock> clock, Options options, QObject* parent = nullptr);
   ~BackgroundPrintPreparer() override;
 
-  bool isPreparing() const { return isPreparing_; }
+  bool isPreparing() const { return runningKey_.has_value(); }
 
   // Prepares the job of these photos and settings 200 ms after the last such
   // call, unless it is ready already. Ignored without photos or paper.
@@ -79,11 +79,9 @@ class BackgroundPrintPreparer : public QObject {
 
   std::shared_ptr<PrintClock> clock_;
   Options options_;
-  bool isPreparing_ = false;
   std::unique_ptr<PrintClock::Timer> debounceTimer_;
   bool cancelled_ = false;
-  std::optional<QString> runningKey_;
-  bool isRunning_ = false;
+  std::optional<QString> runningKey_;  // the key of the running preparation
   std::optional<PreparedPrintJob> currentJob_;
   std::optional<QString> currentJobKey_;
   std::optional<Request> pendingRequest_;

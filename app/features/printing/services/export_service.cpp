@@ -1,7 +1,6 @@
 #include "app/features/printing/services/export_service.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -14,10 +13,10 @@
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/service_locator.h"
-#include "app/features/effects/services/advanced_effects_service.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/domain/print_cell_list.h"
+#include "app/features/printing/services/print_cell_renderer.h"
 
 namespace {
 
@@ -54,18 +53,9 @@ bool isKeptCharacter(QChar c) {
          u == u'-' || u == u'.' || u == u' ' || (u >= 0x0590 && u <= 0x05FF);
 }
 
-QCoro::Task<std::optional<QByteArray>> noStyle() { co_return std::nullopt; }
-
-// Print-size style transfer through the registered service; none without it.
-QCoro::Task<std::optional<QByteArray>> registeredStyle(QByteArray source, QString photoId, StylePreset preset) {
-  if (auto* styles = ServiceLocator::tryGet<AdvancedEffectsService>())
-    return styles->getOrProcess(true, std::move(source), std::move(photoId), preset);
-  return noStyle();
-}
-
 }  // namespace
 
-ExportService::ExportService(QObject* parent) : QObject(parent), styleStep_(&registeredStyle) {
+ExportService::ExportService(QObject* parent) : QObject(parent), styleStep_(&PrintCellRenderer::registeredStyle) {
   files_.setObjectName(QStringLiteral("export_files"));
   files_.setMaxThreadCount(1);
 }
@@ -160,25 +150,26 @@ QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<Imag
       if (!self) co_return exportFailure(gone);
     }
 
-    for (int copy = 0; copy < plan.photo.duplicateCount; ++copy, ++index) {
-      CellComposeRequest request;
-      request.cellWidth = size.width();
-      request.cellHeight = size.height();
-      request.viewport = plan.photo.editorViewportSize;
-      request.effects = plan.effects;
-      request.offset = plan.photo.imageOffset;
-      request.scale = plan.photo.imageScale;
-      request.jpegQuality = quality;
-      request.rotated = PrintCellList::isTurned(cell, plan.photo.dimensions);
-      request.source = source;
-      request.framePngPath = plan.frameFile;
-      request.frameColorMatrix = plan.frameColorMatrix;
-      request.imageRotationDeg = plan.photo.imageRotation;
-      QCoro::Task<Result<ComposedCell>> composing = composer_.compose(std::move(request));
-      const Result<ComposedCell> composed = co_await std::move(composing);
-      if (!self) co_return exportFailure(gone);
-      if (composed.isFailure()) co_return exportFailure(composed.error()->message);
+    // Every copy of a photo is the same picture: composed once, written per copy.
+    CellComposeRequest request;
+    request.cellWidth = size.width();
+    request.cellHeight = size.height();
+    request.viewport = plan.photo.editorViewportSize;
+    request.effects = plan.effects;
+    request.offset = plan.photo.imageOffset;
+    request.scale = plan.photo.imageScale;
+    request.jpegQuality = quality;
+    request.rotated = PrintCellList::isTurned(cell, plan.photo.dimensions);
+    request.source = std::move(source);
+    request.framePngPath = plan.frameFile;
+    request.frameColorMatrix = plan.frameColorMatrix;
+    request.imageRotationDeg = plan.photo.imageRotation;
+    QCoro::Task<Result<ComposedCell>> composing = composer_.compose(std::move(request));
+    const Result<ComposedCell> composed = co_await std::move(composing);
+    if (!self) co_return exportFailure(gone);
+    if (composed.isFailure()) co_return exportFailure(composed.error()->message);
 
+    for (int copy = 0; copy < plan.photo.duplicateCount; ++copy, ++index) {
       const QString path = QDir(folder).filePath(fileName(plan.photo, size, dpi, index));
       QFuture<QString> writing = QtConcurrent::run(&files_, &writePicture, path, composed.value().bytes);
       const QString why = co_await writing;

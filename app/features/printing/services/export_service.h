@@ -4,14 +4,12 @@
 // frame picture with its colour adjustment).
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +17,7 @@
 #include "app/core/models/result.h"
 #include "app/features/effects/models/style_preset.h"
 #include "app/features/printing/services/print_canvas_composer.h"
+#include "app/features/printing/services/print_cell_renderer.h"
 
 struct MagnetSizeModel;
 
@@ -27,8 +26,7 @@ class ExportService : public QObject {
  public:
   // The style-transfer step: the photo's bytes in `preset` at print size, or
   // none. By default the registered AdvancedEffectsService; tests replace it.
-  using StyleStep = std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray source, QString photoId,
-                                                                         StylePreset preset)>;
+  using StyleStep = PrintCellRenderer::StyleStep;
 
   explicit ExportService(QObject* parent = nullptr);
   ~ExportService() override;

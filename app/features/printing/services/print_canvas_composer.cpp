@@ -1,7 +1,6 @@
 #include "app/features/printing/services/print_canvas_composer.h"
 
 #include <QColor>
-#include <QFile>
 #include <QPainter>
 #include <QThread>
 #include <QTransform>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/core/framing/framing_geometry.h"
+#include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
 #include "app/features/effects/rendering/pixel_effects.h"
@@ -89,9 +89,7 @@ QImage loadFrame(const CellComposeRequest& request, int width) {
   if (request.framePngBytes) {
     bytes = *request.framePngBytes;
   } else if (request.framePngPath && !request.framePngPath->isEmpty()) {
-    QFile file(*request.framePngPath);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    bytes = file.readAll();
+    bytes = readFileBytes(*request.framePngPath).data().value_or(QByteArray());
   }
   if (bytes.isEmpty()) return {};
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);

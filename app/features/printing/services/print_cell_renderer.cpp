@@ -1,8 +1,6 @@
 #include "app/features/printing/services/print_cell_renderer.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -11,6 +9,7 @@
 
 #include "app/core/services/app_console.h"
 #include "app/core/services/file_bytes.h"
+#include "app/core/services/picture_encoder.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/rendering/pixel_effects.h"
@@ -27,19 +26,16 @@ QString bakeFrameFile(const FrameBakeJob& job) {
   return {};
 }
 
-bool writeCell(const QString& path, const QByteArray& bytes) { return PrintCacheFiles::writeReplacing(path, bytes); }
-
 QCoro::Task<std::optional<QByteArray>> noStyle() { co_return std::nullopt; }
 
-QCoro::Task<std::optional<QByteArray>> registeredStyle(QByteArray source, QString photoId, StylePreset preset) {
+}  // namespace
+
+QCoro::Task<std::optional<QByteArray>> PrintCellRenderer::registeredStyle(QByteArray source, QString photoId,
+                                                                         StylePreset preset) {
   if (auto* styles = ServiceLocator::tryGet<AdvancedEffectsService>())
     return styles->getOrProcess(true, std::move(source), std::move(photoId), preset);
   return noStyle();
 }
-
-QString errorText(const std::exception_ptr& error) { return exceptionText(error); }
-
-}  // namespace
 
 PrintCellRenderer::PrintCellRenderer(int concurrentCells, StyleStep styleStep)
     : composer_(std::max(1, concurrentCells)),
@@ -55,11 +51,8 @@ QByteArray PrintCellRenderer::bakeFrameColorMatrix(const QByteArray& bytes, cons
   QImage image = QImage::fromData(bytes);
   if (image.isNull()) return bytes;
   PixelEffects::applyColorMatrixInPlace(image, matrix);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return bytes;
-  return png;
+  const QByteArray png = PictureEncoder::encode(image, "png");
+  return png.isEmpty() ? bytes : png;
 }
 
 QCoro::Task<QString> PrintCellRenderer::bakeFrame(FrameBakeJob job) {
@@ -109,7 +102,7 @@ QCoro::Task<PreRenderResult> PrintCellRenderer::preRender(PreRenderJob job) {
       } else {
         AppConsole::print(QStringLiteral("WARNING: Style preset failed for image ") + job.photo.id +
                           QStringLiteral(": ") +
-                          (styleFailure ? errorText(styleFailure) : QStringLiteral("no styled picture")));
+                          (styleFailure ? exceptionText(styleFailure) : QStringLiteral("no styled picture")));
       }
     }
 
@@ -129,13 +122,13 @@ QCoro::Task<PreRenderResult> PrintCellRenderer::preRender(PreRenderJob job) {
     const Result<ComposedCell> composed = co_await composing;
     if (composed.isFailure()) throw std::runtime_error(composed.error()->message.toStdString());
 
-    auto writing = QtConcurrent::run(&files_, &writeCell, output, composed.value().bytes);
+    auto writing = QtConcurrent::run(&files_, &PrintCacheFiles::writeReplacing, output, composed.value().bytes);
     if (!co_await writing) throw std::runtime_error(("Cannot write " + output).toStdString());
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) co_return PreRenderResult{output, QString(), true};
   AppConsole::print(QStringLiteral("WARNING: Pre-render failed for image ") + job.photo.id + QStringLiteral(": ") +
-                    errorText(failure) + QStringLiteral(", using original"));
+                    exceptionText(failure) + QStringLiteral(", using original"));
   co_return PreRenderResult{job.photo.path, job.frameFile, false};
 }

@@ -59,6 +59,11 @@ class PrintCellRenderer {
   using StyleStep =
       std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray source, QString photoId, StylePreset preset)>;
 
+  // The print-size style transfer of the registered AdvancedEffectsService;
+  // none without it.
+  static QCoro::Task<std::optional<QByteArray>> registeredStyle(QByteArray source, QString photoId,
+                                                                StylePreset preset);
+
   PrintCellRenderer(int concurrentCells, StyleStep styleStep);
   ~PrintCellRenderer();
   PrintCellRenderer(const PrintCellRenderer&) = delete;
@@ -70,9 +75,6 @@ class PrintCellRenderer {
   // The cell's picture, reused from its cache path when that file exists.
   // Never fails: a cell that cannot be rendered falls back to its photo.
   QCoro::Task<PreRenderResult> preRender(PreRenderJob job);
-
-  // Pre-renders reading, decoding or composing right now.
-  int cellsInProgress() const { return limiter_.inUse(); }
 
   // The frame picture (any format Qt reads) through the matrix, as PNG; the
   // bytes unchanged when they do not decode. Alpha stays as it is.

@@ -35,8 +35,6 @@ void report(const PrintProgressCallback& onProgress, int current, int total, con
   if (onProgress) onProgress(current, total, QString::fromLatin1(stage), std::nullopt);
 }
 
-QString textOf(const std::exception_ptr& error) { return exceptionText(error); }
-
 Failure noImages() { return Failure{GenericError(loc::tr("אין תמונות להכנה"), QStringLiteral("NO_IMAGES"))}; }
 Failure gridError(const QString& why) {
   return Failure{GenericError(loc::tr("כשל ביצירת דפי הדפסה: {0}", why), QStringLiteral("GRID_ERROR"))};
@@ -204,9 +202,7 @@ void diagnosticLines(const PageGeometry& g, const DirectPrintRequest& r, const s
 }  // namespace
 
 std::unique_ptr<PrintingWorkflowOrchestrator> PrintingWorkflowOrchestrator::makeDefault() {
-  Dependencies deps;
-  deps.adapter = NativeV2Adapter();
-  return std::make_unique<PrintingWorkflowOrchestrator>(std::move(deps));
+  return std::make_unique<PrintingWorkflowOrchestrator>(Dependencies());
 }
 
 PrintingWorkflowOrchestrator::PrintingWorkflowOrchestrator(Dependencies dependencies, Options options, QObject* parent)
@@ -311,7 +307,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::prepareForPr
     failure = std::current_exception();
   }
   co_return Failure{
-      GenericError(loc::tr("שגיאה בהכנת ההדפסה: {0}", textOf(failure)), QStringLiteral("PREPARE_ERROR"))};
+      GenericError(loc::tr("שגיאה בהכנת ההדפסה: {0}", exceptionText(failure)), QStringLiteral("PREPARE_ERROR"))};
 }
 
 QCoro::Task<std::map<FrameType, QString>> PrintingWorkflowOrchestrator::bakeFrameColours(QString printFolder,
@@ -326,7 +322,7 @@ QCoro::Task<std::map<FrameType, QString>> PrintingWorkflowOrchestrator::bakeFram
     const double b = frames->getFrameBrightness(type);
     const double s = frames->getFrameSaturation(type);
     const double t = frames->getFrameTemperature(type);
-    if (b == 0 && s == 0 && t == 0) continue;
+    if (ColorMatrixBuilder::frameColorIsNeutral(b, s, t)) continue;
 
     FrameBakeJob job;
     job.type = type;
@@ -607,7 +603,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       gridFailure = std::current_exception();
     }
     if (gridFailure) {
-      const QString why = textOf(gridFailure);
+      const QString why = exceptionText(gridFailure);
       AppConsole::print(QStringLiteral("BG_PREPARER: page-grid job failed: ") + why);
       co_return gridError(why);
     }
@@ -709,7 +705,7 @@ QCoro::Task<Result<void>> PrintingWorkflowOrchestrator::executePrint(QPointer<QW
   } catch (...) {
     failure = std::current_exception();
   }
-  co_return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", textOf(failure)), QStringLiteral("EXECUTE_ERROR"))};
+  co_return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", exceptionText(failure)), QStringLiteral("EXECUTE_ERROR"))};
 }
 
 // --- direct path ------------------------------------------------------------------
@@ -726,7 +722,7 @@ QCoro::Task<Result<void>> PrintingWorkflowOrchestrator::printImagesWithLayoutAdv
   } catch (...) {
     failure = std::current_exception();
   }
-  co_return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", textOf(failure)), QStringLiteral("ADV_PRINT_ERROR"))};
+  co_return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", exceptionText(failure)), QStringLiteral("ADV_PRINT_ERROR"))};
 }
 
 QCoro::Task<Result<void>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRequest r) {
@@ -794,7 +790,7 @@ QCoro::Task<Result<void>> PrintingWorkflowOrchestrator::printDirect(DirectPrintR
     gridFailure = std::current_exception();
   }
   if (gridFailure) {
-    const QString why = textOf(gridFailure);
+    const QString why = exceptionText(gridFailure);
     AppConsole::print(QStringLiteral("ERROR: Fast grid creation failed: ") + why);
     co_return gridError(why);
   }
