@@ -1,4 +1,4 @@
-// Reading a whole file as a Result, with the operator-readable reason on failure.
+// Reading and writing a whole file as a Result, with the reason on failure.
 #pragma once
 
 #include <QByteArray>
@@ -8,3 +8,8 @@
 
 // The file's bytes, or a FileSystemError "Cannot read <path>: <reason>".
 Result<QByteArray> readFileBytes(const QString& path);
+
+// Writes `bytes` under a temporary name and renames it over `path`, so that a
+// file of that name is always complete; a FileSystemError
+// "Cannot write <path>: <reason>" on failure.
+Result<void> writeFileBytes(const QString& path, const QByteArray& bytes);

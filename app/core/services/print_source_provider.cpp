@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,18 +40,6 @@ bool isNonEmptyFile(const QString& path) {
   return info.isFile() && info.size() > 0;
 }
 
-// Written under a temporary name and renamed, so that a copy that exists is
-// always complete (concurrent preparations trust any cached file).
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
-}
-
 QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
   if (!info || info->size.isEmpty()) return {};
@@ -73,7 +60,8 @@ std::optional<QString> generateOptimized(const QString& source, const QString& c
                                          PrintSourceProvider::kOptimizedMaxQuality);
   // Only a copy smaller than the photo is worth keeping.
   if (!optimized || optimized->jpeg.isEmpty() || optimized->jpeg.size() >= bytes->size()) return std::nullopt;
-  if (!writeAtomically(cacheFile, optimized->jpeg)) return std::nullopt;
+  // Written atomically: concurrent preparations trust any cached file.
+  if (writeFileBytes(cacheFile, optimized->jpeg).isFailure()) return std::nullopt;
   return cacheFile;
 }
 
@@ -85,7 +73,7 @@ QByteArray generateFastBake(const QString& source, const QString& cacheFile, int
   if (!bytes) return {};
   const QByteArray jpeg = PrintSourceProvider::fastBake(*bytes, maxEdge);
   if (jpeg.isEmpty()) return *bytes;
-  if (!cacheFile.isEmpty()) writeAtomically(cacheFile, jpeg);
+  if (!cacheFile.isEmpty()) (void)writeFileBytes(cacheFile, jpeg);
   return jpeg;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/services/file_bytes.h"
 #include "app/features/printing/platform/print_file_cleanup.h"
 
 namespace fs = std::filesystem;
@@ -55,10 +56,7 @@ QString PrintCacheFiles::createPrintFolder(const QString& workDir, const QString
 }
 
 bool PrintCacheFiles::writeReplacing(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  file.cancelWriting();
-  return false;
+  return writeFileBytes(path, bytes).isSuccess();
 }
 
 bool PrintCacheFiles::copyReplacing(const QString& from, const QString& to) {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -40,11 +39,8 @@ QString makeFolder(const QString& folder) {
 
 // Replaces a file of that name; never leaves a half-written picture.
 QString writePicture(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return {};
-  const QString why = file.errorString();
-  file.cancelWriting();
-  return QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + why;
+  const Result<void> written = writeFileBytes(path, bytes);
+  return written.isFailure() ? written.error()->message : QString();
 }
 
 bool isKeptCharacter(QChar c) {
