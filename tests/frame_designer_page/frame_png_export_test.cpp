@@ -1,0 +1,145 @@
+// The saved frame picture: its size for every template, what it draws and
+// leaves transparent, the built-in template pictures, and its file name.
+#include <gtest/gtest.h>
+
+#include <QFont>
+
+#include "app/features/frame_designer/services/frame_png_export.h"
+#include "tests/design_canvas/canvas_test_support.h"
+
+using namespace canvastest;
+
+namespace {
+
+const QString kDataFolder = QStringLiteral(STICKORA_BIN_DIR "/data");
+
+DesignText::FontLookup defaultFonts() {
+  return [](const QString&, int, bool) { return QFont(); };
+}
+
+FrameTemplate builtIn(FrameTemplateType type) {
+  for (const FrameTemplate& t : FrameTemplate::getDefaultTemplates()) {
+    if (t.type == type) return t;
+  }
+  return {};
+}
+
+TEST(FramePngExportTest, OutputSizeFollowsTheTemplateAlone) {
+  const struct {
+    const char* what;
+    QSizeF templateSize;
+    QSize expected;
+  } cases[] = {
+      {"portrait", builtIn(FrameTemplateType::portrait).size, {4500, 6000}},
+      {"landscape", builtIn(FrameTemplateType::landscape).size, {6000, 4500}},
+      {"polaroid", builtIn(FrameTemplateType::polaroid).size, {4800, 6000}},
+      {"custom 1000 x 750", {1000, 750}, {6000, 4500}},
+      {"fractions dropped", {7, 3}, {6000, 2571}},
+      {"no size", {0, 0}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FramePngExport::outputSize(c.templateSize), c.expected);
+  }
+  DesignProject empty = DesignProject::create(QStringLiteral("p"), plainTemplate(QStringLiteral("t"), {0, 0}));
+  EXPECT_TRUE(FramePngExport::render(empty, defaultFonts(), kDataFolder).isNull());
+}
+
+TEST(FramePngExportTest, BuiltInTemplatesExportTheirBandAroundATransparentOpening) {
+  // Band widths: padding × r, each edge sharp (whole pixels).
+  const struct {
+    FrameTemplateType type;
+    QSize size;
+    int left, top, right, bottom;
+  } cases[] = {
+      {FrameTemplateType::portrait, {4500, 6000}, 451, 451, 451, 451},
+      {FrameTemplateType::landscape, {6000, 4500}, 451, 451, 451, 451},
+      {FrameTemplateType::polaroid, {4800, 6000}, 720, 720, 720, 2640},
+  };
+  for (const auto& c : cases) {
+    const FrameTemplate t = builtIn(c.type);
+    SCOPED_TRACE(frameTemplateTypeKey(c.type));
+    const QImage image = FramePngExport::render(DesignProject::create(QStringLiteral("p"), t), defaultFonts(),
+                                                kDataFolder);
+    ASSERT_EQ(image.size(), c.size);
+    const int w = c.size.width(), h = c.size.height();
+    const int midX = c.left + (w - c.left - c.right) / 2, midY = c.top + (h - c.top - c.bottom) / 2;
+    const struct {
+      QPoint at;
+      QRgb color;
+    } pixels[] = {
+        {{0, 0}, kWhite},
+        {{w - 1, h - 1}, kWhite},
+        {{c.left - 1, midY}, kWhite},
+        {{c.left, midY}, 0},
+        {{w - c.right - 1, midY}, 0},
+        {{w - c.right, midY}, kWhite},
+        {{midX, c.top - 1}, kWhite},
+        {{midX, c.top}, 0},
+        {{midX, h - c.bottom - 1}, 0},
+        {{midX, h - c.bottom}, kWhite},
+        {{midX, midY}, 0},
+    };
+    for (const auto& p : pixels) {
+      SCOPED_TRACE(testing::Message() << p.at.x() << "," << p.at.y());
+      EXPECT_EQ(image.pixel(p.at), p.color);
+    }
+  }
+}
+
+TEST(FramePngExportTest, DrawsElementsAtScaleAndNothingElse) {
+  // A 1000 x 750 template with a white background colour, grid and selection
+  // that the canvas would show: only the elements reach the picture.
+  QTemporaryDir dir;
+  const QString blue = writePng(dir.filePath("blue.png"), {10, 10}, kBlue);
+  DesignProject project = DesignProject::create(QStringLiteral("p"), plainTemplate(QStringLiteral("t"), {1000, 750}));
+  DesignerElement line = shape(QStringLiteral("line"), {100, 0, 1, 750}, kRed, 1);
+  line.isSelected = true;
+  project = project.addElement(line).addElement(
+      DesignerElement::imageElement(QStringLiteral("pic"), blue, {500, 300}, {100, 100}, 2));
+
+  const QImage image = FramePngExport::render(project, defaultFonts(), dir.path());
+  ASSERT_EQ(image.size(), QSize(6000, 4500));
+  // The one-pixel line is six pixels wide at r = 6, with sharp sides.
+  for (int x = 600; x < 606; ++x) EXPECT_EQ(image.pixel(x, 2000), kRed) << x;
+  EXPECT_EQ(image.pixel(599, 2000), 0u);
+  EXPECT_EQ(image.pixel(606, 2000), 0u);
+  // The picture element fills (3000, 1800)–(3600, 2400).
+  EXPECT_EQ(image.pixel(3300, 2100), kBlue);
+  EXPECT_EQ(image.pixel(2990, 2100), 0u);
+  // Apart from the two elements every pixel is fully transparent: no
+  // background colour, grid lines or selection border.
+  const QRect lineArea(600, 0, 6, 4500), pictureArea(3000, 1800, 600, 600);
+  int stray = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (row[x] != 0 && !lineArea.contains(x, y) && !pictureArea.contains(x, y)) ++stray;
+    }
+  }
+  EXPECT_EQ(stray, 0);
+}
+
+TEST(FramePngExportTest, FileNames) {
+  const struct {
+    QString in, suggested;
+  } names[] = {
+      {"פרוייקט דיוקן", "פרוייקט_דיוקן.png"},
+      {"my   frame \t two", "my_frame_two.png"},
+      {"frame", "frame.png"},
+  };
+  for (const auto& n : names) EXPECT_EQ(FramePngExport::suggestedFileName(n.in), n.suggested) << n.in.toStdString();
+
+  const struct {
+    QString in, out;
+  } paths[] = {
+      {"/tmp/frame", "/tmp/frame.png"},
+      {"/tmp/frame.v2", "/tmp/frame.v2.png"},
+      {"/tmp/X.PNG", "/tmp/X.PNG"},
+      {"/tmp/x.png", "/tmp/x.png"},
+      {"/tmp/xpng", "/tmp/xpng.png"},
+  };
+  for (const auto& p : paths) EXPECT_EQ(FramePngExport::withPngSuffix(p.in), p.out) << p.in.toStdString();
+}
+
+}  // namespace
