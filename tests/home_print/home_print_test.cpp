@@ -6,12 +6,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <filesystem>
 
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
-#include "app/core/services/service_registration.h"
 #include "app/core/vexilo_pro_app.h"
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/home/presentation/home_page.h"
@@ -22,10 +19,8 @@
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/print_sidebar.h"
-#include "tests/core/core_test_util.h"
-#include "tests/host_grid/grid_fixture.h"
-#include "tests/host_printing/printing_test_support.h"
 #include "tests/support/app_window.h"
+#include "tests/support/cups_print_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -46,25 +41,9 @@ struct PickedPhotos : FileDialogs {
   QStringList paths;
 };
 
-TEST(HomePrint, PhotosFromThePickerPrintOnTwoPages) {
-  if (!std::filesystem::exists(gridtest::realTilepress())) GTEST_SKIP() << "tilepress is not built";
-  PrivateCups& cups = PrivateCups::instance();
-  ASSERT_TRUE(cups.start()) << cups.why();
-  ASSERT_TRUE(cups.removeAllPrinters());
-  cups.resetUserDefaults();
-  ASSERT_TRUE(cups.addPrinter("Magnets"));
-  ASSERT_TRUE(cups.setServerDefault("Magnets"));
+class HomePrint : public CupsPrintTest {};
 
-  coretest::CleanState clean;
-  QTemporaryDir dir;
-  testutil::ScopedEnv work("STICKORA_WORK_DIR", dir.filePath("work").toStdString());
-  testutil::ScopedEnv cache("XDG_CACHE_HOME", dir.filePath("cache").toStdString());
-  gridtest::GridChannel host;
-  coretest::await(registerServices({dir.filePath("preferences.json"), &host.messenger}));
-  // The host lists papers in CUPS's order without a default: A4 is the last paper used.
-  ASSERT_TRUE(PrintPreferencesService::saveLastPaperAndPrinter(QStringLiteral("Magnets"), "iso_a4_210x297mm", "A4",
-                                                               210, 297)
-                  .isSuccess());
+TEST_F(HomePrint, PhotosFromThePickerPrintOnTwoPages) {
   PrintPreferencesService::saveHomeStartFromZero(false);
 
   QStringList paths;

@@ -4,44 +4,23 @@
 
 #include <QImage>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <filesystem>
 
 #include "app/core/services/service_locator.h"
-#include "app/core/services/service_registration.h"
 #include "app/features/printing/presentation/print_preview_dialog.h"
 #include "app/features/printing/presentation/preview_page_card.h"
 #include "app/features/printing/presentation/print_preview_dialog_state.h"
-#include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/print_sidebar.h"
-#include "tests/core/core_test_util.h"
-#include "tests/host_grid/grid_fixture.h"
-#include "tests/host_printing/printing_test_support.h"
 #include "tests/support/app_window.h"
+#include "tests/support/cups_print_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace {
 
-TEST(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
-  if (!std::filesystem::exists(gridtest::realTilepress())) GTEST_SKIP() << "tilepress is not built";
-  PrivateCups& cups = PrivateCups::instance();
-  ASSERT_TRUE(cups.start()) << cups.why();
-  ASSERT_TRUE(cups.removeAllPrinters());
-  cups.resetUserDefaults();
-  ASSERT_TRUE(cups.addPrinter("Magnets"));
-  ASSERT_TRUE(cups.setServerDefault("Magnets"));
+class PrintToCups : public CupsPrintTest {};
 
-  coretest::CleanState clean;
-  QTemporaryDir dir;
-  testutil::ScopedEnv work("STICKORA_WORK_DIR", dir.filePath("work").toStdString());
-  gridtest::GridChannel host;
-  coretest::await(registerServices({dir.filePath("preferences.json"), &host.messenger}));
-  ASSERT_TRUE(PrintPreferencesService::saveLastPaperAndPrinter(QStringLiteral("Magnets"), "iso_a4_210x297mm", "A4",
-                                                               210, 297)
-                  .isSuccess());
-
+TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   QList<ImageItem> photos;
   for (int i = 0; i < 10; ++i) {
     QImage picture(300, 400, QImage::Format_RGB32);

@@ -1,0 +1,83 @@
+#include "tests/support/cups_print_fixture.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/core/services/service_registration.h"
+#include "app/features/printing/services/print_preferences_service.h"
+#include "app/features/printing/services/print_preview.h"
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
+
+namespace {
+
+// The operator prints every page the preview shows.
+struct EveryPage : PrintPreview {
+  QCoro::Task<std::optional<QStringList>> show(PrintPreviewRequest request) override {
+    co_return std::optional<QStringList>(request.pagePaths);
+  }
+};
+
+// The task's value once it finished within `timeoutMs`, else none.
+template <class T>
+std::optional<T> finish(QCoro::Task<T> task, int timeoutMs) {
+  auto out = std::make_shared<std::optional<T>>();
+  auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<void> {
+    o->emplace(co_await std::move(t));
+  }(std::move(task), out);
+  testutil::waitUntil([&] { return out->has_value(); }, timeoutMs);
+  return *out;
+}
+
+}  // namespace
+
+void CupsPrintTest::SetUp() {
+  if (!std::filesystem::exists(gridtest::realTilepress())) GTEST_SKIP() << "tilepress is not built";
+  ASSERT_TRUE(cups.start()) << cups.why();
+  ASSERT_TRUE(cups.removeAllPrinters());
+  cups.resetUserDefaults();
+  ASSERT_TRUE(cups.addPrinter(kPrinter));
+  ASSERT_TRUE(cups.setServerDefault(kPrinter));
+  coretest::await(registerServices({dir.filePath("preferences.json"), &host.messenger}));
+  // The host lists papers in CUPS's order without a default: A4 is the last paper used.
+  ASSERT_TRUE(PrintPreferencesService::saveLastPaperAndPrinter(QString::fromLatin1(kPrinter), "iso_a4_210x297mm",
+                                                               "A4", 210, 297)
+                  .isSuccess());
+}
+
+QImage CupsPrintTest::printWithWorkflow(const QList<ImageItem>& photos, QWidget* context) {
+  PrintingWorkflowOrchestrator::Dependencies deps;
+  deps.preview = std::make_shared<EveryPage>();
+  PrintingWorkflowOrchestrator flow(std::move(deps));
+  PaperSizeModel a4;
+  a4.id = QStringLiteral("iso_a4_210x297mm");
+  a4.name = QStringLiteral("A4");
+  BackgroundPrintSettings settings;
+  settings.rows = 4;
+  settings.cols = 2;
+  settings.dpi = 300;
+  settings.paper = a4;
+
+  const auto prepared = finish(flow.prepareForPrint(photos, {}, settings), 120000);
+  if (!prepared || prepared->isFailure()) {
+    ADD_FAILURE() << "preparation: " << (prepared ? prepared->error()->message.toStdString() : "did not finish");
+    return {};
+  }
+  const int jobsBefore = cups.lastJobId();
+  const auto sent = finish(flow.executePrint(QPointer<QWidget>(context), prepared->value(), a4,
+                                             QString::fromLatin1(kPrinter), settings),
+                           60000);
+  if (!sent || sent->isFailure()) {
+    ADD_FAILURE() << "print: " << (sent ? sent->error()->message.toStdString() : "did not finish");
+    return {};
+  }
+  EXPECT_EQ(sent->value(), prepared->value().pagePaths.size());
+  if (!testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, 60000) ||
+      !cups.waitForJob(cups.lastJobId())) {
+    ADD_FAILURE() << "the printer received no finished job";
+    return {};
+  }
+  return renderPdfPage(cups.outputFile(kPrinter).string(), 1, 50);
+}

@@ -1,0 +1,41 @@
+// The application's services on one host context that serves both the
+// page-grid jobs and printing, over the private CUPS server: for the suites
+// that print end to end through tilepress to a printer's PDF.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QList>
+#include <QTemporaryDir>
+
+#include "app/core/models/image_item.h"
+#include "tests/core/core_test_util.h"
+#include "tests/host_grid/grid_fixture.h"
+#include "tests/host_printing/printing_test_support.h"
+
+class QWidget;
+
+// Each test starts with the printer "Magnets" as the server's only printer and
+// default, A4 as its last paper used, the services registered afresh and a
+// private working folder and cache. Skipped when tilepress is not built.
+class CupsPrintTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kPrinter = "Magnets";
+
+  void SetUp() override;
+
+  // Prepares `photos` with the print workflow on A4 in 4 × 2 cells (the print
+  // panel's grid for the default magnet size), prints every page over the
+  // shown `context` with a preview that keeps them all, and gives page 1 as
+  // the printer received it, at 50 dpi; a null picture (and a failure) when
+  // a step failed.
+  QImage printWithWorkflow(const QList<ImageItem>& photos, QWidget* context);
+
+  PrivateCups& cups = PrivateCups::instance();
+  coretest::CleanState clean;
+  QTemporaryDir dir;
+  testutil::ScopedEnv work{"STICKORA_WORK_DIR", dir.filePath("work").toStdString()};
+  testutil::ScopedEnv cache{"XDG_CACHE_HOME", dir.filePath("cache").toStdString()};
+  gridtest::GridChannel host;
+};
