@@ -32,15 +32,15 @@ TEST_F(CollagePrint, FourColoursPrintInTheMagnetCellsQuadrants) {
   testutil::AppWindow window(false, {1280, 800});
   auto* page = new CollagePage();
   window.root->push(page);
-  ASSERT_EQ(collagetest::await(ServiceLocator::get<CollageService>().autoFillWithPhotos(photos)), 4);
+  ASSERT_EQ(finish(ServiceLocator::get<CollageService>().autoFillWithPhotos(photos)), 4);
   auto exporting = page->exportCollage();
   ASSERT_TRUE(testutil::waitUntil([&] { return exporting.isReady(); }, 60000));
   ASSERT_EQ(QImageReader(exported).size(),
             CollagePage::exportPixelSize(ServiceLocator::get<MagnetSizeManager>().currentSize()));
 
   ImageManager& images = ServiceLocator::get<ImageManager>();
-  const auto added = collagetest::await(images.addImagesFromPathsConcurrent({exported}, 1, {}));
-  ASSERT_TRUE(added.isSuccess()) << added.error()->message.toStdString();
+  const auto added = finish(images.addImagesFromPathsConcurrent({exported}, 1, {}));
+  ASSERT_TRUE(added && added->isSuccess());
   ASSERT_EQ(images.images().size(), 1);
   EXPECT_EQ(images.images().first().duplicateCount, 1);
 

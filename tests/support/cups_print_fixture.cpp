@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 #include "app/core/services/service_registration.h"
 #include "app/features/printing/services/print_preferences_service.h"
@@ -19,17 +18,6 @@ struct EveryPage : PrintPreview {
     co_return std::optional<QStringList>(request.pagePaths);
   }
 };
-
-// The task's value once it finished within `timeoutMs`, else none.
-template <class T>
-std::optional<T> finish(QCoro::Task<T> task, int timeoutMs) {
-  auto out = std::make_shared<std::optional<T>>();
-  auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<void> {
-    o->emplace(co_await std::move(t));
-  }(std::move(task), out);
-  testutil::waitUntil([&] { return out->has_value(); }, timeoutMs);
-  return *out;
-}
 
 }  // namespace
 
@@ -79,5 +67,5 @@ QImage CupsPrintTest::printWithWorkflow(const QList<ImageItem>& photos, QWidget*
     ADD_FAILURE() << "the printer received no finished job";
     return {};
   }
-  return renderPdfPage(cups.outputFile(kPrinter).string(), 1, 50);
+  return renderPdfPage(cups.outputFile(kPrinter).string(), 1, 100);
 }

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QList>
 #include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_item.h"
 #include "tests/core/core_test_util.h"
@@ -28,9 +31,21 @@ class CupsPrintTest : public ::testing::Test {
   // Prepares `photos` with the print workflow on A4 in 4 × 2 cells (the print
   // panel's grid for the default magnet size), prints every page over the
   // shown `context` with a preview that keeps them all, and gives page 1 as
-  // the printer received it, at 50 dpi; a null picture (and a failure) when
+  // the printer received it, at 100 dpi; a null picture (and a failure) when
   // a step failed.
   QImage printWithWorkflow(const QList<ImageItem>& photos, QWidget* context);
+
+  // The task's value once it finished within `timeoutMs`, else none.
+  template <class T>
+  static std::optional<T> finish(QCoro::Task<T> task, int timeoutMs = 60000) {
+    // Shared with the coroutine, so a task that outlives the wait writes into live memory.
+    auto out = std::make_shared<std::optional<T>>();
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<void> {
+      o->emplace(co_await std::move(t));
+    }(std::move(task), out);
+    testutil::waitUntil([&] { return out->has_value(); }, timeoutMs);
+    return *out;
+  }
 
   PrivateCups& cups = PrivateCups::instance();
   coretest::CleanState clean;
