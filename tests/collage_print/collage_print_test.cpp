@@ -8,7 +8,6 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
-#include "app/core/vexilo_pro_app.h"
 #include "app/features/collage/presentation/collage_page.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/magnet/magnet_size_manager.h"
