@@ -26,11 +26,11 @@
 #include "app/features/collage/presentation/grid_selector_widget.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/effects/ui/effects_icons.h"
+#include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/home/presentation/home_app_bar.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/settings/settings_page.h"
-#include "app/shared/placeholder_page.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
@@ -173,7 +173,7 @@ void CollagePage::refreshAppBar() {
   p.onShowAbout = [this] { showAbout(); };
   p.onEditPrice = [] {};
   p.onResetEvent = [] {};
-  p.onCreateFrame = [this] { pushPage(makePlaceholderPage(loc::tr("יצירת מסגרת"))); };
+  p.onCreateFrame = [this] { pushPage(new FrameDesignerPage()); };
   p.onCreateCollage = [this] { pushPage(new CollagePage()); };
   p.gridZoom = topZoom_;
   p.onZoomIn = [this] { zoomInTop(); };

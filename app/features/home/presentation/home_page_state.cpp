@@ -31,6 +31,7 @@
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/effects_sidebar.h"
+#include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/home/presentation/face_copies_action.h"
 #include "app/features/home/presentation/frame_type_chip.h"
 #include "app/features/home/presentation/home_app_bar.h"
@@ -53,7 +54,6 @@
 #include "app/features/stats/event_stats_service.h"
 #include "app/features/stats/stats_page.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/placeholder_page.h"
 #include "app/shared/print_sidebar.h"
 #include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
@@ -539,7 +539,7 @@ void HomePageState::openStarred() {
 
 void HomePageState::openCollage() { pushPage(new CollagePage()); }
 
-void HomePageState::openFrameDesigner() { pushPage(makePlaceholderPage(loc::tr("יצירת מסגרת"))); }
+void HomePageState::openFrameDesigner() { pushPage(new FrameDesignerPage()); }
 
 // --- magnet size -----------------------------------------------------------------
 
