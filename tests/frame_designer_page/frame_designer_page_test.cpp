@@ -31,9 +31,9 @@ TEST_F(FrameDesignerPageTest, ATemplateOpensTheDesignAndTheCloseDialogAsksFirst)
   ASSERT_TRUE(selector);
   QTest::mouseClick(selector->cards().front(), Qt::LeftButton);
   ASSERT_TRUE(testutil::waitUntil([&] { return page->canvas() && page->canvas()->isVisible(); }));
-  ASSERT_TRUE(service_.currentProject());
-  EXPECT_EQ(service_.currentProject()->frameTemplate, service_.availableTemplates().front());
-  EXPECT_EQ(page->titleLabel()->text(), loc::tr("מעצב מסגרות - {0}", service_.currentProject()->name));
+  ASSERT_TRUE(service_->currentProject());
+  EXPECT_EQ(service_->currentProject()->frameTemplate, service_->availableTemplates().front());
+  EXPECT_EQ(page->titleLabel()->text(), loc::tr("מעצב מסגרות - {0}", service_->currentProject()->name));
   EXPECT_TRUE(page->actions()->isVisible());
   EXPECT_TRUE(page->showsElementsTab());
 
@@ -43,7 +43,7 @@ TEST_F(FrameDesignerPageTest, ATemplateOpensTheDesignAndTheCloseDialogAsksFirst)
     ASSERT_TRUE(dialog);
     dialog->findChild<QPushButton*>(answer)->click();
     testutil::pump(20);
-    EXPECT_EQ(service_.currentProject().has_value(), QString::fromLatin1(answer) == "cancelClose") << answer;
+    EXPECT_EQ(service_->currentProject().has_value(), QString::fromLatin1(answer) == "cancelClose") << answer;
   }
   ASSERT_TRUE(testutil::waitUntil([&] { return page->templateChoice() && page->templateChoice()->isVisible(); }));
   EXPECT_FALSE(page->designInterface());
@@ -65,20 +65,20 @@ TEST_F(FrameDesignerPageTest, APngFileBecomesTheTemplateAndAnUndecodableOneOpens
   page->uploadCustomFrame();
   ASSERT_TRUE(testutil::waitUntil([&] { return !message().isEmpty(); }));
   EXPECT_EQ(message(), loc::tr("שגיאה בטעינת קובץ התמונה"));
-  EXPECT_FALSE(service_.currentProject());
+  EXPECT_FALSE(service_->currentProject());
   EXPECT_EQ(dialogs_->lastOpen->title, loc::tr("בחר קובץ PNG למסגרת"));
 
   dialogs_->open = FileDialogAnswer::chosenPaths({gold});
   page->uploadCustomFrame();
-  ASSERT_TRUE(testutil::waitUntil([&] { return service_.currentProject().has_value(); }));
-  const FrameTemplate& t = service_.currentProject()->frameTemplate;
+  ASSERT_TRUE(testutil::waitUntil([&] { return service_->currentProject().has_value(); }));
+  const FrameTemplate& t = service_->currentProject()->frameTemplate;
   EXPECT_EQ(t.size, QSizeF(1000, 750));
   EXPECT_TRUE(t.id.startsWith("custom_")) << t.id.toStdString();
   EXPECT_EQ(t.type, FrameTemplateType::custom);
   EXPECT_EQ(t.name, "gold.png");
   EXPECT_EQ(t.customImagePath, gold);
   EXPECT_EQ(qAlpha(t.backgroundColor), 0);
-  EXPECT_EQ(service_.currentProject()->name, loc::tr("פרוייקט {0}", QStringLiteral("gold.png")));
+  EXPECT_EQ(service_->currentProject()->name, loc::tr("פרוייקט {0}", QStringLiteral("gold.png")));
 }
 
 TEST_F(FrameDesignerPageTest, NewTextsAndElementsAreCentredAndTheirKindFollowsTheExtension) {
@@ -88,15 +88,15 @@ TEST_F(FrameDesignerPageTest, NewTextsAndElementsAreCentredAndTheirKindFollowsTh
   for (int i = 1; i < 5; ++i) EXPECT_FALSE(page->toolButtons()[i]->isEnabled()) << i;
 
   page->addTextToCanvas(QStringLiteral("שלום"), {}, 0, 0xFFFFFFFF);
-  const DesignerElement text = service_.currentProject()->elements.last();
+  const DesignerElement text = service_->currentProject()->elements.last();
   EXPECT_EQ(text.position, QPointF(737.5, 1200));
-  EXPECT_EQ(service_.selectedElementId(), text.id);
+  EXPECT_EQ(service_->selectedElementId(), text.id);
   // Adding a text enables the duplicate, delete, front and back buttons at once.
   EXPECT_TRUE(page->toolButtons()[0]->isEnabled());
   for (int i = 1; i < 5; ++i) EXPECT_TRUE(page->toolButtons()[i]->isEnabled()) << i;
 
   page->addElementFromPanel(asset("/x/a.png", {600, 600}));
-  EXPECT_EQ(service_.currentProject()->elements.last().position, QPointF(637.5, 950));
+  EXPECT_EQ(service_->currentProject()->elements.last().position, QPointF(637.5, 950));
 
   const struct {
     const char* path;
@@ -108,8 +108,8 @@ TEST_F(FrameDesignerPageTest, NewTextsAndElementsAreCentredAndTheirKindFollowsTh
   };
   for (const auto& k : kinds) {
     page->addElementToCanvas(asset(k.path, {10, 10}), {1, 2});
-    EXPECT_EQ(service_.currentProject()->elements.last().type, k.kind) << k.path;
-    EXPECT_EQ(service_.currentProject()->elements.last().position, QPointF(1, 2)) << k.path;
+    EXPECT_EQ(service_->currentProject()->elements.last().type, k.kind) << k.path;
+    EXPECT_EQ(service_->currentProject()->elements.last().position, QPointF(1, 2)) << k.path;
   }
 }
 
@@ -126,47 +126,47 @@ TEST_F(FrameDesignerPageTest, StatusBarCountsAndToolbarActsOnTheSelection) {
   EXPECT_EQ(status[1]->text(), loc::tr("טקסטים: {0}", 1));
   EXPECT_EQ(status[2]->text(), loc::tr("אייקונים: {0}", 0));
   EXPECT_EQ(status[3]->text(),
-            loc::tr("עודכן: {0}", service_.currentProject()->modifiedAt.toString(QStringLiteral("HH:mm"))));
+            loc::tr("עודכן: {0}", service_->currentProject()->modifiedAt.toString(QStringLiteral("HH:mm"))));
   EXPECT_EQ(FrameDesignerPage::formatTime(QDateTime(QDate(2024, 1, 2), QTime(7, 5))), "07:05");
 
   // Duplicate, then send the copy to the back; delete removes the selected one.
-  const QString selected = *service_.selectedElementId();
+  const QString selected = *service_->selectedElementId();
   page->toolButtons()[1]->click();
-  EXPECT_EQ(service_.currentProject()->elements.size(), 4);
+  EXPECT_EQ(service_->currentProject()->elements.size(), 4);
   page->toolButtons()[4]->click();
-  EXPECT_EQ(service_.currentProject()->sortedElements().front().id, selected);
+  EXPECT_EQ(service_->currentProject()->sortedElements().front().id, selected);
   page->toolButtons()[2]->click();
-  EXPECT_FALSE(service_.currentProject()->findElement(selected));
-  EXPECT_EQ(page->zoomLabel()->text(), QString::number(std::lround(service_.canvasZoom() * 100)) + "%");
+  EXPECT_FALSE(service_->currentProject()->findElement(selected));
+  EXPECT_EQ(page->zoomLabel()->text(), QString::number(std::lround(service_->canvasZoom() * 100)) + "%");
 }
 
 TEST_F(FrameDesignerPageTest, ChangingTheTemplateKeepsTheElementsAndSkipsTheCanvasForTwoTurns) {
   FrameDesignerPage* page = openPage();
   createProject(FrameTemplateType::portrait);
   const QString id = addShape({100, 200, 50, 50}, 0xFFFF0000);
-  const QString name = service_.currentProject()->name;
+  const QString name = service_->currentProject()->name;
   ASSERT_TRUE(testutil::waitUntil([&] { return page->canvas() != nullptr; }));
 
   page->showTemplateSelector();
-  auto* dialog = shownDialog<AppDialog>("changeTemplateDialog");
+  QPointer<AppDialog> dialog = shownDialog<AppDialog>("changeTemplateDialog");
   ASSERT_TRUE(dialog);
   auto* selector = dialog->findChild<TemplateSelector*>();
   QTest::mouseClick(selector->cards()[1], Qt::LeftButton);  // landscape
-  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(!dialog || !dialog->isVisible());
   EXPECT_TRUE(page->isChangingTemplate());
   EXPECT_FALSE(page->canvas());
-  EXPECT_EQ(service_.currentProject()->frameTemplate.type, FrameTemplateType::portrait);
+  EXPECT_EQ(service_->currentProject()->frameTemplate.type, FrameTemplateType::portrait);
   // First turn: the template changes while no canvas is shown.
   QCoreApplication::sendPostedEvents();
-  EXPECT_EQ(service_.currentProject()->frameTemplate.type, FrameTemplateType::landscape);
+  EXPECT_EQ(service_->currentProject()->frameTemplate.type, FrameTemplateType::landscape);
   EXPECT_FALSE(page->canvas());
   // Second turn: a new canvas on the changed project.
   QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(page->isChangingTemplate());
   ASSERT_TRUE(page->canvas());
   EXPECT_EQ(page->canvas()->project()->frameTemplate.type, FrameTemplateType::landscape);
-  EXPECT_EQ(service_.currentProject()->findElement(id)->position, QPointF(100, 200));
-  EXPECT_EQ(service_.currentProject()->name, name);
+  EXPECT_EQ(service_->currentProject()->findElement(id)->position, QPointF(100, 200));
+  EXPECT_EQ(service_->currentProject()->name, name);
 }
 
 TEST_F(FrameDesignerPageTest, ReopeningShowsTheOpenProjectOnTheElementsTab) {
@@ -175,15 +175,15 @@ TEST_F(FrameDesignerPageTest, ReopeningShowsTheOpenProjectOnTheElementsTab) {
   page->addTextToCanvas(QStringLiteral("טקסט"), {}, 0, 0xFFFFFFFF);
   page->showElementsTab(false);
   EXPECT_FALSE(page->showsElementsTab());
-  const DesignProject kept = *service_.currentProject();
+  const DesignProject kept = *service_->currentProject();
   page->backButton()->click();
   testutil::pump(20);
 
   page = openPage();
   ASSERT_TRUE(page->designInterface());
   EXPECT_TRUE(page->showsElementsTab());
-  EXPECT_EQ(*service_.currentProject(), kept);
-  EXPECT_EQ(service_.selectedElementId(), kept.elements.last().id);
+  EXPECT_EQ(*service_->currentProject(), kept);
+  EXPECT_EQ(service_->selectedElementId(), kept.elements.last().id);
   ASSERT_TRUE(testutil::waitUntil([&] { return page->canvas() && page->canvas()->project(); }));
   EXPECT_EQ(*page->canvas()->project(), kept);
 }

@@ -41,29 +41,34 @@ FrameDesignerPage* PageTest::openPage(bool english, QSize size) {
   if (!window_) {
     window_ = std::make_unique<testutil::AppWindow>(english, size);
     window_->root->push(new QWidget());
+    service_ = std::make_unique<FrameDesignerService>(&store_, dir_.path());
   }
-  auto* page = new FrameDesignerPage(&service_);
+  auto* page = new FrameDesignerPage(service_.get());
   window_->root->push(page);
   testutil::pump(50);
   return page;
 }
 
 void PageTest::createProject(FrameTemplateType type) {
-  for (const FrameTemplate& t : service_.availableTemplates()) {
-    if (t.type == type) service_.createNewProject(t);
+  for (const FrameTemplate& t : service_->availableTemplates()) {
+    if (t.type == type) service_->createNewProject(t);
   }
 }
 
 QString PageTest::addShape(QRectF box, QRgb color) {
-  service_.addTextElement(QString(), {}, 0xFFFFFFFF, std::nullopt, 0);
-  const DesignerElement e = canvastest::shape(service_.currentProject()->elements.last().id, box, color);
-  service_.updateElement(e);
+  service_->addTextElement(QString(), {}, 0xFFFFFFFF, std::nullopt, 0);
+  const DesignerElement e = canvastest::shape(service_->currentProject()->elements.last().id, box, color);
+  service_->updateElement(e);
   return e.id;
 }
 
 QString PageTest::message() const {
   MessageBar* bar = MessageBar::current(window_->root);
   return bar && bar->isVisible() ? bar->text() : QString();
+}
+
+void PageTest::clearMessage() {
+  if (MessageBar* bar = MessageBar::current(window_->root)) bar->hide();
 }
 
 }  // namespace pagetest

@@ -43,6 +43,8 @@ class PageTest : public ::testing::Test {
   QString addShape(QRectF box, QRgb color);
   // The text of the message bar shown now, or empty.
   QString message() const;
+  // Hides the message bar shown now, so that the next message can be waited for.
+  void clearMessage();
   // Waits for a shown dialog of this object name (one closed before may not be deleted yet).
   template <class T>
   T* shownDialog(const QString& name) const {
@@ -58,7 +60,8 @@ class PageTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   PreferencesStore store_{dir_.filePath("preferences.json")};
-  FrameDesignerService service_{&store_, dir_.path()};
+  // Made with the window, in its language: the templates keep the language they were made in.
+  std::unique_ptr<FrameDesignerService> service_;
   ScriptedDialogs* dialogs_ = nullptr;
   std::unique_ptr<testutil::AppWindow> window_;  // goes first, with the pages
 };

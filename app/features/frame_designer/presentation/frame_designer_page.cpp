@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
@@ -137,6 +138,23 @@ class Banner : public QWidget {
 
  private:
   QImage picture_;
+};
+
+// A column that keeps its content at most kContentMaxWidth wide, centred.
+class CentredColumn : public QWidget {
+ public:
+  CentredColumn() { column_ = new QVBoxLayout(this); }
+  QVBoxLayout* column() const { return column_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    const int side = std::max(24, (width() - FrameDesignerPage::kContentMaxWidth) / 2);
+    column_->setContentsMargins(side, 24, side, 24);
+    QWidget::resizeEvent(event);
+  }
+
+ private:
+  QVBoxLayout* column_;
 };
 
 // A font table for a worker: every face the design's texts ask for, looked up
@@ -277,17 +295,11 @@ QWidget* FrameDesignerPage::buildTemplateChoice() {
   scroll->setObjectName(QStringLiteral("templateChoice"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget();
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(16);
-  column->addWidget(buildBanner(), 0, Qt::AlignHCenter);
-
-  auto* centre = new QWidget();
-  centre->setMaximumWidth(kContentMaxWidth);
-  auto* inner = new QVBoxLayout(centre);
-  inner->setContentsMargins(0, 0, 0, 0);
-  inner->setSpacing(12);
+  auto* content = new CentredColumn();
+  QVBoxLayout* column = content->column();
+  column->setSpacing(12);
+  column->addWidget(buildBanner());
+  column->addSpacing(8);
   const AppTheme& theme = AppTheme::of(this);
   auto* heading = new QLabel(loc::tr("בחר תבנית מסגרת"));
   QFont headingFont = theme.text.headlineSmall.font();
@@ -306,11 +318,10 @@ QWidget* FrameDesignerPage::buildTemplateChoice() {
   upload->setIcon(DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Upload, theme.colors.primary, 18));
   upload->setCursor(Qt::PointingHandCursor);
   connect(upload, &QPushButton::clicked, this, [this] { uploadCustomFrame(); });
-  inner->addWidget(heading);
-  inner->addWidget(line);
-  inner->addWidget(selector);
-  inner->addWidget(upload, 0, Qt::AlignHCenter);
-  column->addWidget(centre, 0, Qt::AlignHCenter);
+  column->addWidget(heading);
+  column->addWidget(line);
+  column->addWidget(selector);
+  column->addWidget(upload, 0, Qt::AlignHCenter);
   column->addStretch(1);
   scroll->setWidget(content);
   return scroll;
@@ -428,7 +439,7 @@ QWidget* FrameDesignerPage::buildToolbar() {
   bold.setBold(true);
   zoom_->setFont(bold);
   zoom_->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 6px; padding: 4px 10px;"));
-  row->addWidget(zoom_);
+  row->addWidget(zoom_, 0, Qt::AlignVCenter);
   return bar;
 }
 
@@ -521,10 +532,10 @@ void FrameDesignerPage::refreshAppBar() {
   const bool gridShown = service_->showGrid();
   grid_->setIcon(FrameDesignerPageIcons::icon(gridShown ? Icon::GridOn : Icon::GridOff, ink, kIconSize));
   grid_->setToolTip(gridShown ? loc::tr("הסתר רשת") : loc::tr("הצג רשת"));
-  export_->setEnabled(!isExporting_);
   export_->setIcon(isExporting_ ? QIcon() : FrameDesignerPageIcons::icon(Icon::Download, ink, kIconSize));
   exportRing_->move((export_->width() - exportRing_->width()) / 2, (export_->height() - exportRing_->height()) / 2);
   exportRing_->setVisible(isExporting_);
+  export_->setEnabled(!isExporting_);
 }
 
 void FrameDesignerPage::refreshDesign() {
