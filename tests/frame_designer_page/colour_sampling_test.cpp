@@ -101,6 +101,14 @@ TEST_F(PageSamplingTest, CancelGivesNoColourAndKeepsTheTextColour) {
   testutil::pump(20);
   EXPECT_TRUE(!dialog || !dialog->isVisible());
   EXPECT_EQ(tools->textColour(), before);
+
+  // A click outside the dialog gives no colour either.
+  std::optional<std::optional<QRgb>> result;
+  dialog = startPick(page, result);
+  ASSERT_TRUE(dialog);
+  QTest::mouseClick(window_->root->windowHandle(), Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));
+  EXPECT_FALSE(*result);
 }
 
 }  // namespace

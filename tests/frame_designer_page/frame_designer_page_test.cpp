@@ -147,8 +147,19 @@ TEST_F(FrameDesignerPageTest, ChangingTheTemplateKeepsTheElementsAndSkipsTheCanv
   const QString name = service_->currentProject()->name;
   ASSERT_TRUE(testutil::waitUntil([&] { return page->canvas() != nullptr; }));
 
+  // A click outside the dialog closes it without a change.
   page->showTemplateSelector();
   QPointer<AppDialog> dialog = shownDialog<AppDialog>("changeTemplateDialog");
+  ASSERT_TRUE(dialog);
+
+  QTest::mouseClick(window_->root->windowHandle(), Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+  testutil::pump(10);
+  EXPECT_FALSE(page->isChangingTemplate());
+  EXPECT_EQ(service_->currentProject()->frameTemplate.type, FrameTemplateType::portrait);
+
+  page->showTemplateSelector();
+  dialog = shownDialog<AppDialog>("changeTemplateDialog");
   ASSERT_TRUE(dialog);
   auto* selector = dialog->findChild<TemplateSelector*>();
   QTest::mouseClick(selector->cards()[1], Qt::LeftButton);  // landscape

@@ -1,5 +1,7 @@
 // Screenshots of the frame designer screen for a look by eye: the template
-// choice and the design interface with a selected text, in Hebrew and English.
+// choice, the design interface with a selected text on both tabs and the
+// eyedropper dialog, in Hebrew and English.
+#include "app/features/frame_designer/presentation/colour_sampling_dialog.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "tests/frame_designer_page/page_test_support.h"
 
@@ -24,6 +26,14 @@ class FrameDesignerScreenshots : public PageTest {
     page->showElementsTab(false);
     testutil::pump(50);
     testutil::saveScreenshot(window_->root, QStringLiteral("frame_designer_text_tab_") + language);
+
+    std::optional<QRgb> unused;
+    page->pickColorFromFrame().then([&unused](std::optional<QRgb> colour) { unused = colour; });
+    auto* dialog = shownDialog<ColourSamplingDialog>("colourSamplingDialog");
+    ASSERT_TRUE(dialog);
+    testutil::pump(50);
+    testutil::saveScreenshot(dialog, QStringLiteral("frame_designer_sampling_") + language);
+    dialog->reject();
   }
 };
 

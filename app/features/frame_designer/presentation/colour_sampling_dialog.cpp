@@ -34,22 +34,30 @@ class ColourSamplingDialog::Area : public QWidget {
   ColourSamplingDialog* dialog_;
 };
 
-ColourSamplingDialog::ColourSamplingDialog(QImage capture, QWidget* parent)
-    : AppDialog({}, {}, {}, parent, kMaxWidth, 0.9),
-      capture_(capture.convertToFormat(QImage::Format_ARGB32)) {
-  setObjectName(QStringLiteral("colourSamplingDialog"));
-  auto* line = new QLabel(loc::tr("לחץ על צבע במסגרת או באלמנטים לדגימה"));
-  line->setWordWrap(true);
-  area_ = new Area(this);
+namespace {
+
+QPushButton* cancelButton() {
   auto* cancel = new QPushButton(loc::tr("ביטול"));
   cancel->setObjectName(QStringLiteral("cancelSampling"));
   cancel->setProperty("variant", QStringLiteral("text"));
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  // The body's layout: the line, the area, the button; the area takes the height.
+  return cancel;
+}
+
+}  // namespace
+
+ColourSamplingDialog::ColourSamplingDialog(QImage capture, QWidget* parent)
+    : AppDialog({}, {}, {cancelButton()}, parent, kMaxWidth, 0.9),
+      capture_(capture.convertToFormat(QImage::Format_ARGB32)) {
+  setObjectName(QStringLiteral("colourSamplingDialog"));
+  connect(actionRow()->findChild<QPushButton*>(QStringLiteral("cancelSampling")), &QPushButton::clicked, this,
+          &QDialog::reject);
+  auto* line = new QLabel(loc::tr("לחץ על צבע במסגרת או באלמנטים לדגימה"));
+  line->setWordWrap(true);
+  area_ = new Area(this);
+  // The body's column ends in a stretch; the picture area takes the height before it.
   auto* column = qobject_cast<QBoxLayout*>(body()->widget()->layout());
   column->insertWidget(0, line);
-  column->insertWidget(1, area_, 1);
-  column->insertWidget(2, cancel, 0, Qt::AlignHCenter);
+  column->insertWidget(1, area_, 100);
 }
 
 QRectF ColourSamplingDialog::pictureRect(QSizeF area, QSize picture) {

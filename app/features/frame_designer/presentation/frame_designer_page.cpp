@@ -140,6 +140,13 @@ class Banner : public QWidget {
   QImage picture_;
 };
 
+// Makes `dialog` close with no result when the operator clicks outside it:
+// as a popup, any press outside it closes it.
+void closeOnOutsideClick(QDialog* dialog) {
+  dialog->setModal(false);
+  dialog->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+}
+
 // A column that keeps its content at most kContentMaxWidth wide, centred.
 class CentredColumn : public QWidget {
  public:
@@ -667,6 +674,7 @@ void FrameDesignerPage::showTemplateSelector() {
       },
       TemplateSelector::Height::Bounded);
   layout->addWidget(selector);
+  closeOnOutsideClick(dialog);
   connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
   dialog->open();
 }
@@ -807,6 +815,7 @@ QCoro::Task<std::optional<QRgb>> FrameDesignerPage::pickColorFromFrame() {
   const QImage capture = captureCanvas();
   if (capture.isNull()) co_return std::nullopt;
   QPointer<ColourSamplingDialog> dialog = new ColourSamplingDialog(capture, this);
+  closeOnOutsideClick(dialog);
   dialog->open();
   co_await qCoro(dialog.data(), &QDialog::finished);
   if (!dialog) co_return std::nullopt;
