@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
-
 #include <tuple>
 
 #include "app/core/localization/app_locale.h"
@@ -26,6 +25,7 @@
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
+#include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/vexilo_pro_app.h"
 #include "app/features/frame_designer/presentation/colour_sampling_dialog.h"
@@ -36,6 +36,7 @@
 #include "app/features/frame_designer/presentation/frame_designer_page_icons.h"
 #include "app/features/frame_designer/presentation/template_selector.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
+#include "app/features/frame_designer/services/font_resolver.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/frame_designer/services/frame_png_export.h"
 #include "app/shared/app_dialog.h"
@@ -49,7 +50,6 @@ using Icon = FrameDesignerPageIcons::Glyph;
 
 constexpr int kIconSize = 22;
 constexpr QRgb kGrey = 0xFF757575;
-constexpr QRgb kLightGrey = 0xFFEEEEEE;
 constexpr int kSavedMessageMs = 5000;
 const char* const kBannerAsset = "assets/images/promo_banner.png";
 
@@ -145,6 +145,23 @@ class Banner : public QWidget {
 void closeOnOutsideClick(QDialog* dialog) {
   dialog->setModal(false);
   dialog->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+}
+
+// A question with "ביטול" (rejects) and a raised `confirm` button (accepts);
+// `names` are the two buttons' object names.
+AppDialog* questionDialog(const QString& title, const QString& question, std::pair<const char*, const char*> names,
+                          const QString& confirm, QWidget* parent) {
+  auto* text = new QLabel(question);
+  text->setWordWrap(true);
+  auto* cancelButton = new QPushButton(loc::tr("ביטול"));
+  cancelButton->setObjectName(QString::fromLatin1(names.first));
+  cancelButton->setProperty("variant", QStringLiteral("text"));
+  auto* confirmButton = new QPushButton(confirm);
+  confirmButton->setObjectName(QString::fromLatin1(names.second));
+  auto* dialog = new AppDialog(title, {text}, {cancelButton, confirmButton}, parent);
+  QObject::connect(cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(confirmButton, &QPushButton::clicked, dialog, &QDialog::accept);
+  return dialog;
 }
 
 // A column that keeps its content at most kContentMaxWidth wide, centred.
@@ -697,17 +714,10 @@ void FrameDesignerPage::changeTemplate(const FrameTemplate& frameTemplate) {
 }
 
 void FrameDesignerPage::showCloseProjectDialog() {
-  auto* text = new QLabel(loc::tr("האם ברצונך לסגור את הפרוייקט? שינויים שלא נשמרו יאבדו."));
-  text->setWordWrap(true);
-  auto* cancel = new QPushButton(loc::tr("ביטול"));
-  cancel->setObjectName(QStringLiteral("cancelClose"));
-  cancel->setProperty("variant", QStringLiteral("text"));
-  auto* confirm = new QPushButton(loc::tr("סגור"));
-  confirm->setObjectName(QStringLiteral("confirmClose"));
-  auto* dialog = new AppDialog(loc::tr("סגור פרוייקט"), {text}, {cancel, confirm}, this);
+  AppDialog* dialog = questionDialog(loc::tr("סגור פרוייקט"),
+                                     loc::tr("האם ברצונך לסגור את הפרוייקט? שינויים שלא נשמרו יאבדו."),
+                                     {"cancelClose", "confirmClose"}, loc::tr("סגור"), this);
   dialog->setObjectName(QStringLiteral("closeProjectDialog"));
-  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
   connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
     dialog->deleteLater();
     if (result == QDialog::Accepted && service_) service_->closeProject();
@@ -716,17 +726,10 @@ void FrameDesignerPage::showCloseProjectDialog() {
 }
 
 QCoro::Task<bool> FrameDesignerPage::confirmReplace(QString path) {
-  auto* text = new QLabel(loc::tr("הקובץ {0} כבר קיים. להחליף אותו?", QFileInfo(path).fileName()));
-  text->setWordWrap(true);
-  auto* cancel = new QPushButton(loc::tr("ביטול"));
-  cancel->setObjectName(QStringLiteral("keepFile"));
-  cancel->setProperty("variant", QStringLiteral("text"));
-  auto* replace = new QPushButton(loc::tr("החלף"));
-  replace->setObjectName(QStringLiteral("replaceFile"));
-  QPointer<AppDialog> dialog = new AppDialog(loc::tr("הקובץ כבר קיים"), {text}, {cancel, replace}, this);
+  QPointer<AppDialog> dialog =
+      questionDialog(loc::tr("הקובץ כבר קיים"), loc::tr("הקובץ {0} כבר קיים. להחליף אותו?", QFileInfo(path).fileName()),
+                     {"keepFile", "replaceFile"}, loc::tr("החלף"), this);
   dialog->setObjectName(QStringLiteral("replaceFileDialog"));
-  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  connect(replace, &QPushButton::clicked, dialog, &QDialog::accept);
   dialog->open();
   const int result = co_await qCoro(dialog.data(), &QDialog::finished);
   if (dialog) dialog->deleteLater();
@@ -769,8 +772,11 @@ QCoro::Task<void> FrameDesignerPage::exportProject() {
   if (!service_->currentProject() || isExporting_) co_return;
   // A snapshot: edits made while the export runs belong to the next one.
   const DesignProject project = *service_->currentProject();
-  const DesignText::FontLookup fonts =
-      fontSnapshot(project, canvas_ ? canvas_->designPainter().fonts : DesignText::FontLookup());
+  DesignText::FontLookup live;
+  if (FontResolver* resolver = ServiceLocator::tryGet<FontResolver>()) {
+    live = [resolver](const QString& family, int weight, bool italic) { return resolver->font(family, weight, italic); };
+  }
+  const DesignText::FontLookup fonts = fontSnapshot(project, live);
   isExporting_ = true;
   refreshAppBar();
   QFuture<ExportOutcome> exporting = QtConcurrent::run(&pool_, renderAndWrite, project, fonts, path);

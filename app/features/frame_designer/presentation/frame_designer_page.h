@@ -7,6 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
+#include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QPointer>
 #include <QRgb>
@@ -25,7 +28,6 @@ class ElementsPanel;
 class FrameDesignerService;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
