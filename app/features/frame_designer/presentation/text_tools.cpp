@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kMenuMaxHeight = 420;
 const char* kToggleStyle =
-    "QPushButton { border: 1px solid #BDBDBD; border-radius: 8px; padding: 6px 10px; background: white; color: #212121; }"
+    "QPushButton { border: 1px solid #BDBDBD; border-radius: 8px; padding: 6px 4px; background: white; color: #212121; }"
     "QPushButton[on=\"true\"] { background: #212121; color: white; border-color: #212121; }";
 
 // A 32 x 32 colour square; a chosen one has a thick black border.
@@ -88,6 +88,12 @@ QPushButton* wideButton(const QIcon& icon, const QString& text, const char* name
   button->setObjectName(QString::fromLatin1(name));
   button->setProperty("variant", QStringLiteral("outlined"));
   button->setMinimumHeight(36);
+  // The panel is narrow: a long label may be cut rather than widen the panel past its edge.
+  button->setMinimumWidth(1);
+  button->setStyleSheet(QStringLiteral("QPushButton { padding-left: 6px; padding-right: 6px; }"));
+  QFont small = button->font();
+  small.setPixelSize(13);
+  button->setFont(small);
   return button;
 }
 
@@ -96,6 +102,10 @@ QPushButton* toggleButton(const QString& text, const QString& name) {
   button->setObjectName(name);
   button->setStyleSheet(QString::fromLatin1(kToggleStyle));
   button->setCursor(Qt::PointingHandCursor);
+  button->setMinimumWidth(1);
+  QFont small = button->font();
+  small.setPixelSize(12);
+  button->setFont(small);
   return button;
 }
 
@@ -273,7 +283,10 @@ QWidget* TextTools::buildSizeSelector() {
     quickSizeButtons_.append(button);
     quick.append(button);
   }
-  return column({row({sectionLabel(loc::tr("גודל פונט")), sizeValue_}, true), sizeSlider_, row(quick)});
+  // Widths follow the labels, so a long one ("Medium") is not cut while a short one has room to spare.
+  QWidget* quickRow = row(quick);
+  for (int i = 0; i < quick.size(); ++i) static_cast<QHBoxLayout*>(quickRow->layout())->setStretch(i, 0);
+  return column({row({sectionLabel(loc::tr("גודל פונט")), sizeValue_}, true), sizeSlider_, quickRow});
 }
 
 QWidget* TextTools::palette(const QList<QRgb>& colours, bool stroke) {
