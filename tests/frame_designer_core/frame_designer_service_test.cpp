@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 
 #include "app/core/services/preferences_store.h"
@@ -74,12 +75,13 @@ TEST_F(FrameDesignerServiceTest, NewElementsStackUpAndTakeTheSelection) {
 }
 
 TEST_F(FrameDesignerServiceTest, CanvasZoomIsClamped) {
-  const std::pair<double, double> cases[] = {{0.05, 0.1}, {7, 5}, {2.5, 2.5}, {2.5, 2.5}};
+  const std::pair<double, double> cases[] = {
+      {0.05, 0.1}, {7, 5}, {2.5, 2.5}, {2.5, 2.5}, {std::nan(""), 2.5}, {INFINITY, 2.5}};
   for (const auto& [asked, kept] : cases) {
     service.setCanvasZoom(asked);
     EXPECT_DOUBLE_EQ(service.canvasZoom(), kept) << asked;
   }
-  EXPECT_EQ(changed.count(), 4);  // also when the value stays
+  EXPECT_EQ(changed.count(), 6);  // also when the value stays
 }
 
 TEST_F(FrameDesignerServiceTest, DeletingAndDuplicatingAndTheSelection) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -145,7 +146,8 @@ void FrameDesignerService::sendToBack(const QString& id) {
 }
 
 void FrameDesignerService::setCanvasZoom(double zoom) {
-  canvasZoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+  // A zoom that is not a number would pass the clamp and break every later view transform.
+  if (std::isfinite(zoom)) canvasZoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
   emit changed();
 }
 
