@@ -104,8 +104,8 @@ void PrintSidebar::setParams(QList<ImageItem> images, bool showOnlyPrintable,
                              std::function<void()> onToggleShowOnlyPrintable) {
   showOnlyPrintable_ = showOnlyPrintable;
   onToggleShowOnlyPrintable_ = std::move(onToggleShowOnlyPrintable);
+  // The state announces the new photos: the panel redraws from that.
   state_->setImages(std::move(images));
-  refresh();
 }
 
 QSize PrintSidebar::sizeHint() const { return {kWidth, 600}; }
@@ -284,18 +284,21 @@ void PrintSidebar::refresh() {
   marginsEditor_->setVisible(s.marginsExpanded());
   marginsEditor_->setValues(s.margins());
 
-  colorButton_->setIcon(EffectsIcons::icon(
-      s.colorSectionExpanded() ? EffectsIcons::Glyph::ExpandLess : EffectsIcons::Glyph::ExpandMore,
-      theme.iconColor(), 18));
+  const bool expanded = s.colorSectionExpanded();
+  if (whenChanged(colorIconDrawn_, {expanded, theme.iconColor().rgba()}))
+    colorButton_->setIcon(EffectsIcons::icon(expanded ? EffectsIcons::Glyph::ExpandLess : EffectsIcons::Glyph::ExpandMore,
+                                             theme.iconColor(), 18));
   colorSelector_->setVisible(s.colorSectionExpanded());
   colorSelector_->setValues(s.colorProfile(), s.customProfilePath());
 
   const double gamma = s.gammaCorrectionFactor();
   gammaValue_->setText(QString::number(gamma, 'f', 2));
-  QPalette valuePalette = gammaValue_->palette();
-  valuePalette.setColor(QPalette::WindowText,
-                        std::abs(gamma - 1.0) >= 0.01 ? theme.colors.primary : theme.colors.onSurface);
-  gammaValue_->setPalette(valuePalette);
+  const QColor valueColour = std::abs(gamma - 1.0) >= 0.01 ? theme.colors.primary : theme.colors.onSurface;
+  if (gammaValue_->palette().color(QPalette::WindowText) != valueColour) {
+    QPalette valuePalette = gammaValue_->palette();
+    valuePalette.setColor(QPalette::WindowText, valueColour);
+    gammaValue_->setPalette(valuePalette);
+  }
   gammaReset_->setVisible(std::abs(gamma - 1.0) > 0.01);
   gammaSlider_->setValue(gamma);
   gammaPrompt_->setValue(s.promptGammaBeforePrint());
@@ -306,9 +309,10 @@ void PrintSidebar::refresh() {
   printButton_->setText(s.isPrinting() ? loc::tr("מדפיס...") : loc::tr("הדפסה"));
   exportButton_->setEnabled(!s.isExporting());
   exportButton_->setText(s.isExporting() ? loc::tr("מייצא...") : loc::tr("הורדה (JPEG)"));
-  exportButton_->setIcon(s.isExporting() ? QIcon()
-                                         : PrintPanelIcons::icon(PrintPanelIcons::Glyph::Download,
-                                                                 theme.colors.primary, 18));
+  if (whenChanged(exportIconDrawn_, {s.isExporting(), theme.colors.primary.rgba()}))
+    exportButton_->setIcon(s.isExporting() ? QIcon()
+                                           : PrintPanelIcons::icon(PrintPanelIcons::Glyph::Download,
+                                                                   theme.colors.primary, 18));
   exportRing_->setVisible(s.isExporting());
   refreshFilterButton();
 }
@@ -317,13 +321,21 @@ void PrintSidebar::refreshFilterButton() {
   filterButton_->setVisible(bool(onToggleShowOnlyPrintable_));
   const AppTheme& theme = AppTheme::of(this);
   const bool on = showOnlyPrintable_;
+  filterButton_->setToolTip(on ? loc::tr("הצג את כל התמונות") : loc::tr("הצג רק תמונות להדפסה (עותקים מעל 0)"));
+  const QColor ink = on ? theme.colors.onPrimary : theme.iconColor();
+  const QColor back = on ? theme.colors.primary : theme.colors.surfaceContainerHighest;
+  if (!whenChanged(filterDrawn_, {on, ink.rgba(), back.rgba()})) return;
   filterButton_->setIcon(PrintPanelIcons::icon(on ? PrintPanelIcons::Glyph::Filter : PrintPanelIcons::Glyph::FilterOutline,
                                                on ? theme.colors.onPrimary : theme.iconColor(), 20));
   filterButton_->setIconSize({20, 20});
-  filterButton_->setToolTip(on ? loc::tr("הצג את כל התמונות") : loc::tr("הצג רק תמונות להדפסה (עותקים מעל 0)"));
   filterButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; }")
-                                   .arg(on ? theme.colors.primary.name()
-                                           : theme.colors.surfaceContainerHighest.name(QColor::HexArgb)));
+                                   .arg(on ? back.name() : back.name(QColor::HexArgb)));
+}
+
+bool PrintSidebar::whenChanged(std::optional<Drawn>& drawn, const Drawn& now) {
+  if (drawn == now) return false;
+  drawn = now;
+  return true;
 }
 
 AppDialog* PrintSidebar::presetsDialog() const { return presetsDialog_; }

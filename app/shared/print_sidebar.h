@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/core/models/image_item.h"
 #include "app/shared/print_sidebar_state.h"
@@ -106,6 +107,16 @@ class PrintSidebar : public QWidget {
   void refreshFilterButton();
   void showMessage(PrintSidebarState::MessageKind kind, const QString& text);
 
+  // What an icon or a style sheet was last made for: a flag and its colours.
+  struct Drawn {
+    bool flag;
+    QRgb ink;
+    QRgb back = 0;
+    bool operator==(const Drawn&) const = default;
+  };
+  // True, and `drawn` takes `now`, when they differ: the part is made again.
+  static bool whenChanged(std::optional<Drawn>& drawn, const Drawn& now);
+
   std::unique_ptr<PrintSidebarState> state_;
   // The print and export buttons' work; they go before the state.
   std::unique_ptr<PrintProgressDialog> progress_;
@@ -135,6 +146,10 @@ class PrintSidebar : public QWidget {
   QToolButton* filterButton_ = nullptr;
   QPushButton* exportButton_ = nullptr;
   SmallProgressRing* exportRing_ = nullptr;
+  // Icons and style sheets are made again only when what they show changed.
+  std::optional<Drawn> colorIconDrawn_;
+  std::optional<Drawn> exportIconDrawn_;
+  std::optional<Drawn> filterDrawn_;
   QPointer<AppDialog> presetsDialog_;
   QPointer<MarginPresetsContent> presetsContent_;
 };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 
+#include "app/features/home/presentation/frame_type_chip.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "tests/effects_panel/panel_test_support.h"
 
@@ -16,6 +19,14 @@ HomeControlBarParams params(bool hasImages, int starred, QList<QWidget*> chips =
   p.magnetSizeLabel = QStringLiteral("7.5x10");
   p.onResetCopies = [] {};
   return p;
+}
+
+// The chips the home screen makes on every refresh, the portrait one selected or not.
+QList<QWidget*> frameChips(bool portraitSelected) {
+  QList<QWidget*> chips;
+  for (FrameType type : {FrameType::None, FrameType::Landscape, FrameType::Portrait, FrameType::Polaroid})
+    chips << new FrameTypeChip(type, portraitSelected && type == FrameType::Portrait, false, {}, {});
+  return chips;
 }
 
 }  // namespace
@@ -78,4 +89,39 @@ TEST(HomeControlBar, FrameChipsSitBetweenTheSeparatorsAfterTheirLabel) {
   testutil::pump(20);
   EXPECT_TRUE(chips.rowItems().contains(b));
   EXPECT_EQ(chips.starredButton()->text(), QStringLiteral("Enlargements"));
+}
+
+TEST(HomeControlBar, LikeChipsKeepTheShownOnesAndNewChipsCountForTheHeightAtOnce) {
+  paneltest::PanelEnv env;
+  HomeControlBar bar(params(true, 0));
+  // Wide enough for the row without chips, too narrow with them.
+  const int bare = bar.findChild<QScrollArea*>()->widget()->sizeHint().width();
+  bar.resize(bare + 20, bar.height());
+  bar.show();
+  testutil::pump(20);
+  const int fitting = bar.height();
+
+  const QList<QWidget*> shown = frameChips(false);
+  bar.setParams(params(true, 0, shown));
+  EXPECT_GT(bar.height(), fitting);  // room for the row's scroll bar
+  const int scrolling = bar.height();
+
+  // A fresh set showing the same: the shown chips stay, the fresh ones go.
+  QList<QPointer<QWidget>> fresh;
+  const QList<QWidget*> like = frameChips(false);
+  for (QWidget* chip : like) fresh << chip;
+  bar.setParams(params(true, 0, like));
+  for (const QPointer<QWidget>& chip : fresh) EXPECT_TRUE(chip.isNull());
+  for (QWidget* chip : shown) EXPECT_TRUE(bar.rowItems().contains(chip));
+  EXPECT_EQ(bar.height(), scrolling);
+
+  // Another selection: the new set replaces the shown one, in its place.
+  QPointer<QWidget> old(shown[0]);
+  const QList<QWidget*> selected = frameChips(true);
+  bar.setParams(params(true, 0, selected));
+  EXPECT_TRUE(old.isNull());
+  const QList<QWidget*> items = bar.rowItems();
+  const int at = items.indexOf(bar.framesLabel());
+  for (int i = 0; i < selected.size(); ++i) EXPECT_EQ(items[at + 1 + i], selected[i]);
+  EXPECT_TRUE(static_cast<FrameTypeChip*>(selected[2])->isVisible());
 }

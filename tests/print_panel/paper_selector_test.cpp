@@ -129,3 +129,23 @@ TEST(PaperSelector, LoadingEmptyAndPrinterForms) {
   EXPECT_TRUE(selector.printerBox()->isVisible());
   EXPECT_EQ(selector.printerLabel()->text(), QStringLiteral("Photo"));
 }
+
+TEST(PaperSelector, ARedrawPutsBackTheOwnersPaperAndFollowsNewNamesOfTheSameIds) {
+  NativePaperSelector selector({}, {});
+  const QList<PaperSizeModel> papers = {paper("letter", "Letter", 216, 279), paper("a4", "A4", 210, 297)};
+  selector.setValues({papers[1], QStringLiteral("Photo"), papers, false});
+  QComboBox* combo = selector.dropdown()->comboBox();
+  ASSERT_EQ(selector.entries()[0].id, QStringLiteral("a4"));
+
+  // The operator moved the list; the owner redraws with its paper unchanged.
+  combo->setCurrentIndex(1);
+  selector.setValues({papers[1], QStringLiteral("Photo"), papers, false});
+  EXPECT_EQ(combo->currentIndex(), 0);
+
+  // The same ids under other names (papers are equal by id): the texts follow.
+  const QList<PaperSizeModel> renamed = {paper("letter", "US Letter", 216, 279), paper("a4", "ISO A4", 210, 297)};
+  selector.setValues({renamed[1], QStringLiteral("Photo"), renamed, false});
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("ISO A4 (21×29 cm)"));
+  EXPECT_EQ(combo->itemText(1), QStringLiteral("US Letter (21×27 cm)"));
+  EXPECT_EQ(selector.paperLabel()->text(), QStringLiteral("ISO A4 (21×29 cm)"));
+}

@@ -8,9 +8,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
+#include <algorithm>
+#include <utility>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
+#include "app/features/home/presentation/frame_type_chip.h"
 #include "app/features/home/presentation/home_icons.h"
 #include "app/shared/painted_icons.h"
 
@@ -32,24 +37,40 @@ QString colours(const QColor& background, const QColor& text) {
       .arg(background.name(QColor::HexArgb), text.name(QColor::HexArgb));
 }
 
-QPushButton* button(const QString& text, const QIcon& icon, const char* name, const std::function<void()>& onTap,
-                    QWidget* owner) {
-  auto* b = new QPushButton(text);
+QPushButton* button(const char* name) {
+  auto* b = new QPushButton();
   b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(icon);
   b->setIconSize(QSize(kIcon, kIcon));
   b->setCursor(Qt::PointingHandCursor);
-  if (onTap) QObject::connect(b, &QPushButton::clicked, owner, [onTap] { onTap(); });
   return b;
+}
+
+// Calls a copy: the action may give the bar new params, which replace the one it runs.
+void call(std::function<void()> action) {
+  if (action) action();
+}
+
+// A fresh chip shows what a shown one does: the home screen makes its chips
+// anew on every refresh, always with the same actions.
+bool sameChip(QWidget* shown, QWidget* fresh) {
+  if (shown == fresh) return true;
+  const auto* a = qobject_cast<FrameTypeChip*>(shown);
+  const auto* b = qobject_cast<FrameTypeChip*>(fresh);
+  auto badgeLook = [](const FrameTypeChip* chip) { return chip->badge() ? chip->badge()->styleSheet() : QString(); };
+  return a && b && a->type() == b->type() && a->isSelected() == b->isSelected() &&
+         a->hasCheckMark() == b->hasCheckMark() && a->chip()->text() == b->chip()->text() &&
+         badgeLook(a) == badgeLook(b);
 }
 
 }  // namespace
 
-HomeControlBar::HomeControlBar(HomeControlBarParams params, QWidget* parent)
-    : QWidget(parent), params_(std::move(params)) {
-  rebuildLater_.setSingleShot(true);
-  rebuildLater_.setInterval(0);
-  connect(&rebuildLater_, &QTimer::timeout, this, [this] { rebuild(); });
+HomeControlBar::HomeControlBar(HomeControlBarParams params, QWidget* parent) : QWidget(parent) {
+  restyleLater_.setSingleShot(true);
+  restyleLater_.setInterval(0);
+  connect(&restyleLater_, &QTimer::timeout, this, [this] {
+    restyle();
+    fitHeight();
+  });
   setLayoutDirection(Qt::LeftToRight);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 1);
@@ -61,104 +82,176 @@ HomeControlBar::HomeControlBar(HomeControlBarParams params, QWidget* parent)
   // The bar's tint shows through; the scroll bar keeps its own look.
   scroll_->viewport()->setAutoFillBackground(false);
   outer->addWidget(scroll_);
-  rebuild();
+  build();
+  params_ = std::move(params);
+  showChips({});
+  restyle();
+  fitHeight();
 }
 
 void HomeControlBar::setParams(HomeControlBarParams params) {
-  for (QWidget* chip : params_.frameTypeButtons) {
-    if (!params.frameTypeButtons.contains(chip)) delete chip;
+  const HomeControlBarParams before = std::exchange(params_, std::move(params));
+  showChips(before.frameTypeButtons);
+  if (look() != drawnLook_) {
+    restyle();
+  } else {
+    if (params_.effectsPanelOpen != before.effectsPanelOpen) showEffects();
+    if (params_.magnetSizeLabel != before.magnetSizeLabel) showMagnetSize();
+    if (params_.hasImages != before.hasImages) showResetCopies();
+    if (params_.starredCount != before.starredCount) showStarred();
   }
-  params_ = std::move(params);
-  rebuild();
+  fitHeight();
+}
+
+HomeControlBar::Look HomeControlBar::look() const {
+  const ColorScheme& c = AppTheme::of(this).colors;
+  Look look;
+  look.english = AppLocale::isEnglish();
+  for (const QColor& colour : {c.primary, c.onPrimary, c.primaryContainer, c.onPrimaryContainer, c.secondaryContainer,
+                               c.onSecondaryContainer, c.error, c.onSurface})
+    look.colours << colour.rgba();
+  return look;
 }
 
 QList<QWidget*> HomeControlBar::rowItems() const {
   QList<QWidget*> out;
-  if (!row_) return out;
-  for (int i = 0; i < row_->layout()->count(); ++i) {
-    if (QWidget* w = row_->layout()->itemAt(i)->widget()) out << w;
-  }
+  std::function<void(QLayout*)> walk = [&](QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+      QLayoutItem* item = layout->itemAt(i);
+      if (item->widget()) out << item->widget();
+      if (item->layout()) walk(item->layout());
+    }
+  };
+  walk(row_->layout());
   return out;
 }
 
-void HomeControlBar::rebuild() {
-  const AppTheme& theme = AppTheme::of(this);
-  const ColorScheme& c = theme.colors;
+// The row is made once; refreshes change its parts in place.
+void HomeControlBar::build() {
   row_ = new QWidget();
   row_->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(row_);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(0);
 
-  upload_ = button(loc::tr("העלאת תמונות"), HomeIcons::icon(HomeIcons::Glyph::AddPhoto, c.onPrimary, kIcon), "upload",
-                   params_.onUploadImages, this);
+  upload_ = button("upload");
   upload_->setProperty("variant", QStringLiteral("filled"));
+  connect(upload_, &QPushButton::clicked, this, [this] { call(params_.onUploadImages); });
   row->addWidget(upload_);
   row->addSpacing(30);
   row->addWidget(separator());
   row->addSpacing(30);
 
-  framesLabel_ = new QLabel(loc::tr("מסגרות:"));
+  framesLabel_ = new QLabel();
   framesLabel_->setObjectName(QStringLiteral("framesLabel"));
   row->addWidget(framesLabel_);
-  for (QWidget* chip : params_.frameTypeButtons) {
-    row->addSpacing(4);
-    row->addWidget(chip);
-  }
+  chipRow_ = new QHBoxLayout();
+  chipRow_->setSpacing(0);
+  row->addLayout(chipRow_);
   row->addSpacing(30);
   row->addWidget(separator());
   row->addSpacing(30);
 
-  faces_ = button(loc::tr("פרצופים"), PaintedIcons::icon(PaintedIcons::Glyph::Face, c.onSecondaryContainer, kIcon),
-                  "faces", params_.onDetectFaces, this);
-  faces_->setStyleSheet(colours(c.secondaryContainer, c.onSecondaryContainer));
+  faces_ = button("faces");
+  connect(faces_, &QPushButton::clicked, this, [this] { call(params_.onDetectFaces); });
   row->addWidget(faces_);
   row->addSpacing(8);
 
-  const bool open = params_.effectsPanelOpen;
-  effects_ = button(loc::tr("אפקטים"),
-                    HomeIcons::icon(open ? HomeIcons::Glyph::TuneOutlined : HomeIcons::Glyph::TuneFilled,
-                                    open ? c.onPrimary : c.primary, kIcon),
-                    "effects", params_.onToggleEffects, this);
-  if (open) effects_->setStyleSheet(colours(c.primary, c.onPrimary));
+  effects_ = button("effects");
+  connect(effects_, &QPushButton::clicked, this, [this] { call(params_.onToggleEffects); });
   row->addWidget(effects_);
   row->addSpacing(8);
 
-  magnet_ = button(params_.magnetSizeLabel, PaintedIcons::icon(PaintedIcons::Glyph::Crop, c.onPrimaryContainer, kIcon),
-                   "magnetSize", params_.onChooseMagnetSize, this);
-  magnet_->setStyleSheet(colours(c.primaryContainer, c.onPrimaryContainer));
+  magnet_ = button("magnetSize");
+  connect(magnet_, &QPushButton::clicked, this, [this] { call(params_.onChooseMagnetSize); });
   row->addWidget(magnet_);
   row->addSpacing(8);
 
-  resetIconColor_ = params_.hasImages ? c.error : AppTheme::withOpacity(c.onSurface, 0.38);
-  resetCopies_ = button(loc::tr("איפוס עותקים"), PaintedIcons::icon(PaintedIcons::Glyph::Reset, resetIconColor_, kIcon),
-                        "resetCopies", params_.hasImages ? params_.onResetCopies : std::function<void()>(), this);
-  resetCopies_->setEnabled(params_.hasImages);
+  resetCopies_ = button("resetCopies");
+  connect(resetCopies_, &QPushButton::clicked, this, [this] {
+    if (params_.hasImages) call(params_.onResetCopies);
+  });
   row->addWidget(resetCopies_);
   row->addSpacing(24);
   row->addWidget(separator());
   row->addSpacing(24);
 
-  const QString starredText = params_.starredCount < 1
-                                  ? loc::tr("הגדלות")
-                                  : loc::tr("הגדלות ({0})", {QString::number(params_.starredCount)});
-  starred_ = button(starredText, PaintedIcons::icon(PaintedIcons::Glyph::StarOutline, Qt::white, kIcon), "starred",
-                    params_.onOpenStarred, this);
-  starred_->setStyleSheet(colours(QColor::fromRgba(kStarredAmber), Qt::white));
+  starred_ = button("starred");
+  connect(starred_, &QPushButton::clicked, this, [this] { call(params_.onOpenStarred); });
   row->addWidget(starred_);
   row->addStretch(1);
-
-  // Replacing the row deletes the old one; the chips have moved to the new one.
   scroll_->setWidget(row_);
-  fitHeight();
+}
+
+void HomeControlBar::restyle() {
+  drawnLook_ = look();
+  const ColorScheme& c = AppTheme::of(this).colors;
+  upload_->setText(loc::tr("העלאת תמונות"));
+  upload_->setIcon(HomeIcons::icon(HomeIcons::Glyph::AddPhoto, c.onPrimary, kIcon));
+  framesLabel_->setText(loc::tr("מסגרות:"));
+  faces_->setText(loc::tr("פרצופים"));
+  faces_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Face, c.onSecondaryContainer, kIcon));
+  faces_->setStyleSheet(colours(c.secondaryContainer, c.onSecondaryContainer));
+  effects_->setText(loc::tr("אפקטים"));
+  showEffects();
+  magnet_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Crop, c.onPrimaryContainer, kIcon));
+  magnet_->setStyleSheet(colours(c.primaryContainer, c.onPrimaryContainer));
+  showMagnetSize();
+  resetCopies_->setText(loc::tr("איפוס עותקים"));
+  showResetCopies();
+  starred_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::StarOutline, Qt::white, kIcon));
+  starred_->setStyleSheet(colours(QColor::fromRgba(kStarredAmber), Qt::white));
+  showStarred();
+}
+
+void HomeControlBar::showEffects() {
+  const ColorScheme& c = AppTheme::of(this).colors;
+  const bool open = params_.effectsPanelOpen;
+  effects_->setIcon(HomeIcons::icon(open ? HomeIcons::Glyph::TuneOutlined : HomeIcons::Glyph::TuneFilled,
+                                    open ? c.onPrimary : c.primary, kIcon));
+  effects_->setStyleSheet(open ? colours(c.primary, c.onPrimary) : QString());
+}
+
+void HomeControlBar::showMagnetSize() { magnet_->setText(params_.magnetSizeLabel); }
+
+void HomeControlBar::showResetCopies() {
+  const ColorScheme& c = AppTheme::of(this).colors;
+  resetIconColor_ = params_.hasImages ? c.error : AppTheme::withOpacity(c.onSurface, 0.38);
+  resetCopies_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Reset, resetIconColor_, kIcon));
+  resetCopies_->setEnabled(params_.hasImages);
+}
+
+void HomeControlBar::showStarred() {
+  starred_->setText(params_.starredCount < 1 ? loc::tr("הגדלות")
+                                             : loc::tr("הגדלות ({0})", {QString::number(params_.starredCount)}));
+}
+
+// `shown` are the chips on the row until now; params_ holds the new set.
+void HomeControlBar::showChips(QList<QWidget*> shown) {
+  QList<QWidget*>& fresh = params_.frameTypeButtons;
+  const bool same = shown.size() == fresh.size() && std::equal(shown.begin(), shown.end(), fresh.begin(), sameChip);
+  if (same) {
+    for (QWidget* chip : fresh)
+      if (!shown.contains(chip)) delete chip;
+    fresh = shown;
+    return;
+  }
+  for (QWidget* chip : shown)
+    if (!fresh.contains(chip)) delete chip;
+  while (QLayoutItem* item = chipRow_->takeAt(0)) delete item;  // spacings and the (kept) chips' places
+  for (QWidget* chip : fresh) {
+    chipRow_->addSpacing(4);
+    chipRow_->addWidget(chip);
+    chip->show();  // now, not on the next turn: the bar's height counts it
+  }
 }
 
 // The row scrolls sideways when the bar is too narrow; its scroll bar then
 // takes room below the row instead of squeezing it.
 void HomeControlBar::fitHeight() {
-  const bool overflow = row_ && row_->sizeHint().width() > width();
+  const bool overflow = row_->sizeHint().width() > width();
   const int bar = overflow ? scroll_->horizontalScrollBar()->sizeHint().height() : 0;
-  setFixedHeight((row_ ? row_->sizeHint().height() : 0) + 1 + bar);
+  setFixedHeight(row_->sizeHint().height() + 1 + bar);
 }
 
 void HomeControlBar::resizeEvent(QResizeEvent* event) {
@@ -175,5 +268,5 @@ void HomeControlBar::paintEvent(QPaintEvent*) {
 
 void HomeControlBar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) rebuildLater_.start();
+  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) restyleLater_.start();
 }

@@ -1,6 +1,7 @@
 // The strip under the title bar with a batch's main actions: upload, frame
 // types, faces, effects, magnet size, reset copies and enlargements. It keeps
-// no state: its owner gives it new values with setParams.
+// no state: its owner gives it new values with setParams, and it redraws in
+// place only the parts whose values changed.
 #pragma once
 
 #include <QList>
@@ -8,13 +9,16 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 
 struct HomeControlBarParams {
   // One chip per frame type, made by the home screen; the bar owns them from
-  // then on and deletes those that a later setParams no longer lists.
+  // then on and deletes those that a later setParams no longer lists. A new
+  // set whose frame chips show what the shown ones do (kind, selection, mark,
+  // text, badge) is deleted instead and the shown chips stay.
   QList<QWidget*> frameTypeButtons;
   std::function<void()> onUploadImages;
   std::function<void()> onDetectFaces;
@@ -56,12 +60,28 @@ class HomeControlBar : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void rebuild();
+  // The language and the theme colours the parts are drawn in.
+  struct Look {
+    bool english = false;
+    QList<QRgb> colours;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const;
+
+  void build();
+  // Texts, icons and colours of every part, for the language and theme now.
+  void restyle();
+  void showEffects();
+  void showMagnetSize();
+  void showResetCopies();
+  void showStarred();
+  void showChips(QList<QWidget*> chips);
   void fitHeight();
 
   HomeControlBarParams params_;
   QScrollArea* scroll_ = nullptr;
   QWidget* row_ = nullptr;
+  QHBoxLayout* chipRow_ = nullptr;
   QPushButton* upload_ = nullptr;
   QPushButton* faces_ = nullptr;
   QPushButton* effects_ = nullptr;
@@ -70,7 +90,8 @@ class HomeControlBar : public QWidget {
   QPushButton* starred_ = nullptr;
   QLabel* framesLabel_ = nullptr;
   QColor resetIconColor_;
-  // Language and theme changes rebuild on the next turn of the event loop:
-  // widgets must not be deleted while Qt walks them to repolish.
-  QTimer rebuildLater_;
+  Look drawnLook_;
+  // Language and theme changes restyle on the next turn of the event loop,
+  // once Qt has finished walking the widgets to repolish them.
+  QTimer restyleLater_;
 };

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
@@ -33,6 +35,22 @@ int tokenScore(const PaperSizeModel& paper) {
 }
 
 bool near(int side, int size) { return std::abs(side - size) <= NativePaperSelector::kNearMm; }
+
+// Papers equal in all that the section shows or orders by (their == compares ids only).
+bool looksSame(const PaperSizeModel& a, const PaperSizeModel& b) {
+  return a.id == b.id && a.name == b.name && a.width == b.width && a.height == b.height && a.isDefault == b.isDefault;
+}
+
+bool looksSame(const std::optional<PaperSizeModel>& a, const std::optional<PaperSizeModel>& b) {
+  return a.has_value() == b.has_value() && (!a || looksSame(*a, *b));
+}
+
+bool looksSame(const NativePaperSelector::Values& a, const NativePaperSelector::Values& b) {
+  return a.isLoading == b.isLoading && a.printerName == b.printerName && looksSame(a.selectedPaper, b.selectedPaper) &&
+         a.papers.size() == b.papers.size() &&
+         std::equal(a.papers.begin(), a.papers.end(), b.papers.begin(),
+                    [](const PaperSizeModel& x, const PaperSizeModel& y) { return looksSame(x, y); });
+}
 
 // A small icon drawn at the start of an information box.
 class BoxIcon : public QWidget {
@@ -112,20 +130,25 @@ QWidget* NativePaperSelector::infoBox(int glyph, ElidedLabel*& label) {
 }
 
 void NativePaperSelector::setValues(Values v) {
-  const bool hasPrinter = v.printerName && !v.printerName->isEmpty();
-  printerBox_->setVisible(hasPrinter);
-  printerLabel_->setText(hasPrinter ? *v.printerName : QString());
-  paperBox_->setVisible(v.selectedPaper.has_value());
-  paperLabel_->setText(v.selectedPaper ? entryText(*v.selectedPaper) : QString());
+  if (!shown_ || !looksSame(*shown_, v)) {
+    const bool hasPrinter = v.printerName && !v.printerName->isEmpty();
+    printerBox_->setVisible(hasPrinter);
+    printerLabel_->setText(hasPrinter ? *v.printerName : QString());
+    paperBox_->setVisible(v.selectedPaper.has_value());
+    paperLabel_->setText(v.selectedPaper ? entryText(*v.selectedPaper) : QString());
 
-  ring_->setVisible(v.isLoading);
-  emptyText_->setVisible(!v.isLoading && v.papers.isEmpty());
-  dropdown_->setVisible(!v.isLoading && !v.papers.isEmpty());
-  entries_ = dropdownEntries(v.papers, v.selectedPaper);
-  QStringList texts;
-  for (const PaperSizeModel& p : entries_) texts.append(entryText(p));
-  dropdown_->setEntries(texts);
+    ring_->setVisible(v.isLoading);
+    emptyText_->setVisible(!v.isLoading && v.papers.isEmpty());
+    dropdown_->setVisible(!v.isLoading && !v.papers.isEmpty());
+    entries_ = dropdownEntries(v.papers, v.selectedPaper);
+    QStringList texts;
+    for (const PaperSizeModel& p : entries_) texts.append(entryText(p));
+    dropdown_->setEntries(texts);
+  }
+  // Also when nothing changed: the list shows the owner's paper, not one the
+  // operator picked and the owner did not take.
   dropdown_->setCurrent(v.selectedPaper ? int(entries_.indexOf(*v.selectedPaper)) : -1);
+  shown_ = std::move(v);
 }
 
 QString NativePaperSelector::canonicalName(const PaperSizeModel& paper) {
@@ -143,15 +166,22 @@ QString NativePaperSelector::entryText(const PaperSizeModel& paper) {
 }
 
 QList<PaperSizeModel> NativePaperSelector::preferredOrder(QList<PaperSizeModel> papers) {
-  std::stable_sort(papers.begin(), papers.end(), [](const PaperSizeModel& a, const PaperSizeModel& b) {
-    const int sa = tokenScore(a);
-    const int sb = tokenScore(b);
-    if (sa != sb) return sa < sb;
-    if (a.isDefault != b.isDefault) return a.isDefault;
-    return double(a.width) * a.height < double(b.width) * b.height;
+  // Each paper's score is worked out once, not on every comparison.
+  struct Ranked {
+    int score;
+    const PaperSizeModel* paper;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(papers.size());
+  for (const PaperSizeModel& paper : std::as_const(papers)) ranked.push_back({tokenScore(paper), &paper});
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.score != b.score) return a.score < b.score;
+    if (a.paper->isDefault != b.paper->isDefault) return a.paper->isDefault;
+    return double(a.paper->width) * a.paper->height < double(b.paper->width) * b.paper->height;
   });
-  if (papers.size() > kMaxOffered) papers.resize(kMaxOffered);
-  return papers;
+  QList<PaperSizeModel> offered;
+  for (size_t i = 0; i < std::min(ranked.size(), size_t(kMaxOffered)); ++i) offered.append(*ranked[i].paper);
+  return offered;
 }
 
 QList<PaperSizeModel> NativePaperSelector::dropdownEntries(const QList<PaperSizeModel>& papers,

@@ -35,6 +35,7 @@ class NativePaperSelector : public QWidget {
   NativePaperSelector(std::function<void()> onPickPrinter, std::function<void(const PaperSizeModel&)> onPaperSelected,
                       QWidget* parent = nullptr);
 
+  // Redraws only when what it shows changed.
   void setValues(Values values);
 
   // "10x15 cm", "13x18 cm", "15x20 cm" or "20x30 cm" for sizes within 8 mm of
@@ -75,4 +76,5 @@ class NativePaperSelector : public QWidget {
   QLabel* emptyText_;
   LabelledDropdown* dropdown_;
   QList<PaperSizeModel> entries_;
+  std::optional<Values> shown_;
 };
