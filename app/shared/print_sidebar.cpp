@@ -325,8 +325,8 @@ void PrintSidebar::refreshFilterButton() {
   const QColor ink = on ? theme.colors.onPrimary : theme.iconColor();
   const QColor back = on ? theme.colors.primary : theme.colors.surfaceContainerHighest;
   if (!whenChanged(filterDrawn_, {on, ink.rgba(), back.rgba()})) return;
-  filterButton_->setIcon(PrintPanelIcons::icon(on ? PrintPanelIcons::Glyph::Filter : PrintPanelIcons::Glyph::FilterOutline,
-                                               on ? theme.colors.onPrimary : theme.iconColor(), 20));
+  filterButton_->setIcon(
+      PrintPanelIcons::icon(on ? PrintPanelIcons::Glyph::Filter : PrintPanelIcons::Glyph::FilterOutline, ink, 20));
   filterButton_->setIconSize({20, 20});
   filterButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; }")
                                    .arg(on ? back.name() : back.name(QColor::HexArgb)));
