@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -20,7 +21,6 @@ class GridSelectorWidget;
 class HomeAppBar;
 class MagnetSizeManager;
 class QAbstractButton;
-class QDialog;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
