@@ -1,7 +1,5 @@
 #include "host/host_workers.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 
 namespace host {
@@ -12,15 +10,6 @@ HostWorkers::HostWorkers(int parallelThreads) {
   // A single thread takes its queue first in, first out.
   ordered_.setObjectName(QStringLiteral("host_ordered"));
   ordered_.setMaxThreadCount(1);
-}
-
-void lowerThisThreadPriority() {
-  // Linux keeps a nice value per thread: this changes the calling thread only.
-  constexpr int kWorkerNice = 5;
-  thread_local bool lowered = false;
-  if (lowered) return;
-  lowered = true;
-  setpriority(PRIO_PROCESS, 0, kWorkerNice);
 }
 
 HostWorkers::~HostWorkers() { waitForDone(); }

@@ -6,12 +6,11 @@
 #include <QThreadPool>
 #include <functional>
 
+#include "base/worker_priority.h"
+
 namespace host {
 
-// Puts the calling worker thread below the UI thread's priority, once; threads
-// and child processes it starts inherit that. A busy machine then still gives
-// the window its turns.
-void lowerThisThreadPriority();
+using base::lowerThisThreadPriority;
 
 class HostWorkers {
  public:

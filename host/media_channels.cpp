@@ -15,6 +15,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "base/worker_priority.h"
+
 namespace host {
 namespace {
 
@@ -243,6 +245,7 @@ void MediaChannels::answerOnWorker(std::unique_ptr<engine::MethodResult> result,
   // The answer is sent from the worker; the messenger brings it to the UI thread.
   std::shared_ptr<engine::MethodResult> pending(std::move(result));
   workers_.start([pending, arguments = std::move(arguments), reply] {
+    base::lowerThisThreadPriority();  // thumbnails give way to the window
     engine::Value value;
     try {
       value = reply(arguments);

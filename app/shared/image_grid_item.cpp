@@ -122,6 +122,8 @@ ImageGridItem::ImageGridItem(const ImageItem& imageItem, Callbacks callbacks, bo
 }
 
 void ImageGridItem::setState(const ImageItem& imageItem, bool isEffectsActive, bool isSelected) {
+  // Rebuilds hand every cell its state again: one that did not change costs nothing.
+  if (imageItem == item_ && isEffectsActive == effectsActive_ && isSelected == selected_) return;
   item_ = imageItem;
   effectsActive_ = isEffectsActive;
   selected_ = isSelected;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -16,9 +18,17 @@ void threadTimes(qint64* cpu, qint64* queued) {
   }
 }
 
+// The monotonic clock in seconds, the clock `perf record -k CLOCK_MONOTONIC` stamps its samples with.
+double monotonicSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 }  // namespace
 
 StallMonitor::StallMonitor() {
+  if (const char* trace = std::getenv("UI_STALLS_TRACE_MS")) traceMs_ = std::atof(trace);
   heartbeat_.setTimerType(Qt::PreciseTimer);
   heartbeat_.setInterval(kHeartbeatMs);
   connect(&heartbeat_, &QTimer::timeout, this, &StallMonitor::tick);
@@ -48,6 +58,11 @@ void StallMonitor::tick() {
   threadTimes(&cpu, &queued);
   const double gap = (now - lastTickNs_) / 1e6;
   gapsMs_.push_back(gap);
+  if (traceMs_ > 0 && gap >= traceMs_) {
+    const double end = monotonicSeconds();
+    std::fprintf(stderr, "gap %.1f ms from %.6f to %.6f (cpu %.1f ms)\n", gap, end - gap / 1e3, end,
+                 (cpu - lastCpuNs_) / 1e6);
+  }
   if (gap > longestMs_) {
     longestMs_ = gap;
     longestCpuMs_ = (cpu - lastCpuNs_) / 1e6;

@@ -40,6 +40,8 @@ class StallMonitor : public QObject {
   qint64 lastTickNs_ = 0;
   qint64 lastCpuNs_ = 0;
   qint64 lastQueuedNs_ = 0;
+  // UI_STALLS_TRACE_MS=30: every gap that long printed with its monotonic start and end.
+  double traceMs_ = 0;
   QString phase_;
   std::vector<double> gapsMs_;
   double longestMs_ = 0, longestCpuMs_ = 0, longestQueuedMs_ = 0;

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -286,6 +287,31 @@ int main(int argc, char** argv) {
   PrivateCups& cups = PrivateCups::instance();  // sets the print environment first
   QApplication application(argc, argv);
 
+  struct Phase {
+    const char* key;  // chosen on the command line
+    const char* name;
+    std::function<bool(Bench&)> run;  // empty: not built yet
+  };
+  const Phase phases[] = {
+      {"import", "import 500 photos of 12 MP", importPhotos},
+      {"scroll", "scroll the grid top to bottom", scrollGrid},
+      {"channels", "host channels under load", hostChannelsUnderLoad},
+      {"prepare", "background preparation, 40 pages", backgroundPreparation},
+      {"dialog", "printer dialog, slow print server", printerDialog},
+      {"print", "print 2 pages, slow print server", printTwoPages},
+  };
+  // `ui_stalls import scroll` runs only those phases (in the table's order);
+  // no arguments run them all. A phase that needs an earlier one's work
+  // (scroll after import, print after prepare) fails without it.
+  const QStringList chosen = QCoreApplication::arguments().mid(1);
+  for (const QString& key : chosen) {
+    if (std::none_of(std::begin(phases), std::end(phases), [&](const Phase& p) { return key == QLatin1String(p.key); })) {
+      std::fprintf(stderr, "ui_stalls: no phase %s (import, scroll, channels, prepare, dialog, print)\n",
+                   qPrintable(key));
+      return 2;
+    }
+  }
+
   Bench b;
   const QDir dir(b.dir.path());
   for (const char* sub : {"work", "config", "cache", "data", "photos"}) dir.mkpath(QString::fromLatin1(sub));
@@ -344,23 +370,12 @@ int main(int argc, char** argv) {
   b.window = &view;
   ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<ScriptedDialogs>(imported));
 
-  struct Phase {
-    const char* name;
-    std::function<bool(Bench&)> run;  // empty: not built yet
-  };
-  const Phase phases[] = {
-      {"import 500 photos of 12 MP", importPhotos},
-      {"scroll the grid top to bottom", scrollGrid},
-      {"host channels under load", hostChannelsUnderLoad},
-      {"background preparation, 40 pages", backgroundPreparation},
-      {"printer dialog, slow print server", printerDialog},
-      {"print 2 pages, slow print server", printTwoPages},
-  };
   // The host writes its own lines as it goes: the table comes at the end.
   StallMonitor monitor;
   std::vector<std::string> rows;
   char row[256];
   for (const Phase& phase : phases) {
+    if (!chosen.isEmpty() && !chosen.contains(QLatin1String(phase.key))) continue;
     if (!phase.run) {
       std::snprintf(row, sizeof row, "%-38s %8s %12s %10s %8s %16s  %s", phase.name, "-", "-", "-", "-", "-",
                     "not built yet");

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/core/services/picture_decoder.h"
+#include "base/worker_priority.h"
 
 DecodedPictureCache::DecodedPictureCache(QObject* parent) : DecodedPictureCache(Options{}, parent) {}
 
@@ -64,7 +65,11 @@ QString DecodedPictureCache::requestBytes(const QString& name, const QByteArray&
 
 void DecodedPictureCache::start(const QString& key, std::function<QImage()> work) {
   inFlight_.insert(key);
-  QtConcurrent::run(&pool_, std::move(work)).then(this, [this, key](QImage image) {
+  QtConcurrent::run(&pool_, [work = std::move(work)] {
+    // Decodes for the screen give way to the window itself.
+    base::lowerThisThreadPriority();
+    return work();
+  }).then(this, [this, key](QImage image) {
     inFlight_.remove(key);
     if (image.isNull()) {
       emit failed(key);

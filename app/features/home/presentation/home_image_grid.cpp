@@ -131,29 +131,50 @@ ImageGridItem* HomeImageGrid::makeCell(const ImageItem& photo) {
 }
 
 void HomeImageGrid::relayout() {
-  indexById_.clear();
-  for (int i = 0; i < params_.images.size(); ++i) indexById_.insert(params_.images[i].id, i);
+  QHash<QString, int> indexById;
+  indexById.reserve(params_.images.size());
+  for (int i = 0; i < params_.images.size(); ++i) indexById.insert(params_.images[i].id, i);
   const int width = viewport()->width();
-  geometry_ = computeGeometry(width, params_.windowWidth > 0 ? params_.windowWidth : width, params_.gridZoom);
+  const Geometry geometry =
+      computeGeometry(width, params_.windowWidth > 0 ? params_.windowWidth : width, params_.gridZoom);
 
-  rows_.clear();
+  QList<Row> rows;
   int top = kPadding;
   const int n = int(params_.images.size());
-  for (int first = 0; first < n; first += geometry_.perRow) {
+  for (int first = 0; first < n; first += geometry.perRow) {
     Row row;
     row.first = first;
-    row.count = std::min(geometry_.perRow, n - first);
+    row.count = std::min(geometry.perRow, n - first);
     row.top = top;
     for (int k = 0; k < row.count; ++k) {
       const ImageItem& photo = params_.images[first + k];
-      const QSizeF size = cellSize(photo, geometry_.cellWidth, aspectFor(photo));
+      const QSizeF size = cellSize(photo, geometry.cellWidth, aspectFor(photo));
       row.cells << size;
       row.height = std::max(row.height, int(std::ceil(size.height())));
     }
     top += row.height + kSpacing;
-    rows_ << row;
+    rows << row;
   }
-  const int height = rows_.isEmpty() ? 0 : top - kSpacing + kPadding;
+  const int height = rows.isEmpty() ? 0 : top - kSpacing + kPadding;
+
+  // The same photos in the same places (a rebuild for a change elsewhere, or
+  // of one photo's framing): the built cells stay where they are and only
+  // those whose photo or flags changed take their new state.
+  const bool samePlaces = rows == rows_ && indexById == indexById_ && content_->size() == QSize(width, height);
+  geometry_ = geometry;
+  rows_ = std::move(rows);
+  indexById_ = std::move(indexById);
+  if (samePlaces) {
+    for (auto it = built_.cbegin(); it != built_.cend(); ++it) {
+      const Row& row = rows_[it.key()];
+      for (int k = 0; k < row.count; ++k) {
+        const ImageItem& photo = params_.images[row.first + k];
+        it.value()[k]->setState(photo, params_.effectsImageId == photo.id, params_.selectedImageId == photo.id);
+      }
+    }
+    buildVisibleRows();
+    return;
+  }
   content_->setFixedSize(width, height);
 
   // Every built row is laid out again; cells of photos that stay are reused.

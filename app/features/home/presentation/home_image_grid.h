@@ -84,6 +84,7 @@ class HomeImageGrid : public QScrollArea {
     int top = 0;
     int height = 0;
     QList<QSizeF> cells;
+    bool operator==(const Row&) const = default;
   };
 
   void relayout();

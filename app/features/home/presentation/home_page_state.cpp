@@ -242,12 +242,17 @@ void HomePageState::rebuild() {
 }
 
 void HomePageState::refreshAppBar() {
+  const int pages = eventStatsService_ ? eventStatsService_->stats().pagesPrinted : 0;
+  const AppBarShown shown{pages, currency_, QString::number(pages * pricePerPage_, 'f', 2), int(gridColumns_),
+                          int(imageManager_->batchHistory().size())};
+  // The bar is made again only when what it shows changed (it follows language and theme itself).
+  if (shown == appBarShown_) return;
+  appBarShown_ = shown;
   HomeAppBarParams p;
   p.title = QStringLiteral("Stickora");
-  const int pages = eventStatsService_ ? eventStatsService_->stats().pagesPrinted : 0;
-  p.eventPagesPrinted = pages;
-  p.currencySymbol = currency_;
-  p.eventCostText = QString::number(pages * pricePerPage_, 'f', 2);
+  p.eventPagesPrinted = shown.pages;
+  p.currencySymbol = shown.currency;
+  p.eventCostText = shown.cost;
   p.onOpenSettings = [this] { openSettings(); };
   p.onShowAbout = [this] { showAboutDialog(); };
   p.onEditPrice = [this] { showEditPriceDialog(); };
@@ -255,27 +260,38 @@ void HomePageState::refreshAppBar() {
   p.onCreateFrame = [this] { openFrameDesigner(); };
   p.onCreateCollage = [this] { openCollage(); };
   p.onOpenStatistics = [this] { openStatistics(); };
-  p.gridZoom = int(gridColumns_);
+  p.gridZoom = shown.gridZoom;
   p.onZoomIn = [this] { zoomIn(); };
   p.onZoomOut = [this] { zoomOut(); };
   p.onShowBatchHistory = [this] { batchHistory_->showBatchHistory(); };
-  p.batchHistoryCount = int(imageManager_->batchHistory().size());
+  p.batchHistoryCount = shown.batchHistoryCount;
   appBar_->setParams(std::move(p));
 }
 
 void HomePageState::refreshControlBar() {
+  ControlBarShown shown;
+  shown.frameType = imageManager_->getCurrentFrameType();
+  for (FrameType type : {FrameType::None, FrameType::Landscape, FrameType::Portrait, FrameType::Polaroid})
+    shown.frameFiles << frameManager_->hasFrameFileForType(type);
+  shown.effectsPanelOpen = showEffectsPanel_;
+  shown.magnetSizeLabel =
+      magnetSizeManager_ ? magnetSizeButtonText(magnetSizeManager_->currentSize()) : QString();
+  shown.hasImages = !imageManager_->images().isEmpty();
+  shown.starredCount = starredCount_;
+  if (shown == controlBarShown_) return;
+  controlBarShown_ = shown;
   HomeControlBarParams p;
-  p.frameTypeButtons = buildFrameTypeButtons(imageManager_->getCurrentFrameType());
+  p.frameTypeButtons = buildFrameTypeButtons(shown.frameType);
   p.onDetectFaces = [this] { faceCopies_->detectFaces(); };
   p.onUploadImages = [this] { importController_->uploadImages(); };
-  p.effectsPanelOpen = showEffectsPanel_;
+  p.effectsPanelOpen = shown.effectsPanelOpen;
   p.onToggleEffects = [this] { toggleEffectsFromControlBar(); };
   p.onChooseMagnetSize = [this] { showMagnetSizeDialog(); };
-  p.magnetSizeLabel = magnetSizeManager_ ? magnetSizeButtonText(magnetSizeManager_->currentSize()) : QString();
+  p.magnetSizeLabel = shown.magnetSizeLabel;
   p.onResetCopies = [this] { resetAllCopies(); };
-  p.hasImages = !imageManager_->images().isEmpty();
+  p.hasImages = shown.hasImages;
   p.onOpenStarred = [this] { openStarred(); };
-  p.starredCount = starredCount_;
+  p.starredCount = shown.starredCount;
   controlBar_->setParams(std::move(p));
 }
 
@@ -773,6 +789,8 @@ void HomePageState::resizeEvent(QResizeEvent* event) {
 void HomePageState::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) languageChanged_.start();
+  // Chips take the theme's colours when made: the next rebuild makes them again.
+  if (event->type() == QEvent::PaletteChange) controlBarShown_.reset();
 }
 
 // The no-printable message is made once; its texts follow the language.
@@ -783,5 +801,8 @@ void HomePageState::onLanguageChanged() {
   noPrintable_ = buildNoPrintableMessage();
   mainStack_->addWidget(noPrintable_);
   if (showing) mainStack_->setCurrentWidget(noPrintable_);
+  // The texts the bars were given (the magnet size's label) are in the old language.
+  appBarShown_.reset();
+  controlBarShown_.reset();
   rebuild();
 }

@@ -163,6 +163,27 @@ class HomePageState : public QWidget {
   QList<QMetaObject::Connection> subscriptions_;
   std::shared_ptr<WindowActions> windowActions_;
 
+  // What the bars were last given: a rebuild that changes none of it leaves them be.
+  struct AppBarShown {
+    int pages = 0;
+    QString currency;
+    QString cost;
+    int gridZoom = 0;
+    int batchHistoryCount = 0;
+    bool operator==(const AppBarShown&) const = default;
+  };
+  struct ControlBarShown {
+    std::optional<FrameType> frameType;
+    QList<bool> frameFiles;  // a frame file for each kind
+    bool effectsPanelOpen = false;
+    QString magnetSizeLabel;
+    bool hasImages = false;
+    int starredCount = 0;
+    bool operator==(const ControlBarShown&) const = default;
+  };
+  std::optional<AppBarShown> appBarShown_;
+  std::optional<ControlBarShown> controlBarShown_;
+
   bool isDragging_ = false;
   bool isStarredPageOpen_ = false;
   double gridColumns_ = 5.0;
