@@ -37,10 +37,13 @@ class MessageBar : public QWidget {
 
   QString text() const;
   int queuedCount() const { return int(queue_.size()); }
+  ~MessageBar() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   explicit MessageBar(QWidget* host);
@@ -49,7 +52,9 @@ class MessageBar : public QWidget {
   static QWidget* hostFor(QWidget* anchor);
 
   QList<std::pair<QString, Style>> queue_;
+  class Shadow;
   QLabel* label_;
+  QPointer<Shadow> shadow_;
   QColor background_;
   QTimer hideTimer_;
 };
