@@ -80,6 +80,9 @@ HomeImageGrid::HomeImageGrid(HomeImageGridParams params, QWidget* parent)
   viewport()->setBackgroundRole(QPalette::Window);
   viewport()->setAutoFillBackground(true);
   content_->setAutoFillBackground(false);
+  buildMargin_.setSingleShot(true);
+  buildMargin_.setInterval(0);
+  connect(&buildMargin_, &QTimer::timeout, this, [this] { buildNextMarginRow(); });
   scrollAnimation_.setEasingCurve(QEasingCurve::InOutCubic);
   connect(&scrollAnimation_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& v) { verticalScrollBar()->setValue(v.toInt()); });
@@ -195,14 +198,49 @@ void HomeImageGrid::relayout() {
 }
 
 void HomeImageGrid::buildVisibleRows() {
-  const int from = verticalScrollBar()->value() - kBuildMargin;
-  const int to = verticalScrollBar()->value() + viewport()->height() + kBuildMargin;
+  const int top = verticalScrollBar()->value();
+  const int bottom = top + viewport()->height();
+  bool marginPending = false;
   for (int r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
-    const bool near = row.top + row.height >= from && row.top <= to;
-    if (near && !built_.contains(r)) buildRow(r);
+    const bool near = row.top + row.height >= top - kBuildMargin && row.top <= bottom + kBuildMargin;
+    const bool seen = row.top + row.height >= top && row.top <= bottom;
     if (!near && built_.contains(r)) dropRow(r);
+    if (built_.contains(r)) continue;
+    // Rows in view now, and those whose cells exist already (placed again by a
+    // relayout); the other rows of the margin one a turn, so that no turn makes them all.
+    if (seen || (near && hasCells(row))) {
+      buildRow(r);
+    } else if (near) {
+      marginPending = true;
+    }
   }
+  if (marginPending) buildMargin_.start();
+}
+
+bool HomeImageGrid::hasCells(const Row& row) const {
+  for (int k = 0; k < row.count; ++k)
+    if (!cells_.contains(params_.images[row.first + k].id)) return false;
+  return true;
+}
+
+void HomeImageGrid::buildNextMarginRow() {
+  const int top = verticalScrollBar()->value();
+  const int bottom = top + viewport()->height();
+  // The unbuilt row of the margin nearest the view.
+  int next = -1, nextDistance = 0;
+  for (int r = 0; r < rows_.size(); ++r) {
+    const Row& row = rows_[r];
+    if (built_.contains(r) || row.top + row.height < top - kBuildMargin || row.top > bottom + kBuildMargin) continue;
+    const int distance = row.top > bottom ? row.top - bottom : top - (row.top + row.height);
+    if (next < 0 || distance < nextDistance) {
+      next = r;
+      nextDistance = distance;
+    }
+  }
+  if (next < 0) return;
+  buildRow(next);
+  buildMargin_.start();
 }
 
 void HomeImageGrid::buildRow(int r) {

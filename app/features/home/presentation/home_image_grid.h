@@ -1,6 +1,7 @@
 // The home screen's photo grid: rows of magnet-shaped framed photo cells,
 // sized from the grid zoom and the magnet size, built only near the visible
-// area so that batches of hundreds of photos scroll smoothly.
+// area (the rows in view at once, those around it one a turn) so that batches
+// of hundreds of photos scroll smoothly.
 //
 // It keeps no photos of its own: the owner passes the list and the flags
 // (setParams) and stores every change the callbacks report. Cells of photos
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <functional>
 #include <optional>
@@ -89,6 +91,8 @@ class HomeImageGrid : public QScrollArea {
 
   void relayout();
   void buildVisibleRows();
+  void buildNextMarginRow();
+  bool hasCells(const Row& row) const;
   void buildRow(int r);
   void dropRow(int r);
   void animateScrollTo(int value, int ms);
@@ -104,4 +108,5 @@ class HomeImageGrid : public QScrollArea {
   QHash<int, QList<ImageGridItem*>> built_;
   QHash<QString, ImageGridItem*> cells_;
   QVariantAnimation scrollAnimation_;
+  QTimer buildMargin_;
 };

@@ -338,7 +338,8 @@ void HomePageState::refreshMainContent() {
   p.selectedImageId = focusedImageId_;
   p.windowWidth = window() ? window()->width() : width();
   if (!grid_) {
-    grid_ = new HomeImageGrid(std::move(p));
+    // Made inside the stack: its cells are styled once, not again when it is moved in.
+    grid_ = new HomeImageGrid(std::move(p), mainStack_);
     mainStack_->addWidget(grid_);
   } else {
     grid_->setParams(std::move(p));
