@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -349,15 +350,15 @@ int main(int argc, char** argv) {
   b.media = std::make_unique<host::MediaChannels>(*b.thumbnails, *b.mediaInfo);
 
   // The application's start-up into its window.
-  engine::EngineView view;
-  view.resize(1280, 800);
+  auto view = std::make_unique<engine::EngineView>();
+  view->resize(1280, 800);
   StartupOptions options;
   options.services.messenger = &b.messenger;
   options.services.preferencesPath = dir.filePath("data/preferences.json");
   std::optional<bool> started;
   auto start = [&]() -> QCoro::Task<void> {
     try {
-      co_await startApplication(&view, options);
+      co_await startApplication(view.get(), options);
       started = true;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "ui_stalls: the application did not start: %s\n", e.what());
@@ -366,8 +367,8 @@ int main(int argc, char** argv) {
   };
   auto starting = start();
   if (!runUntil([&] { return started.has_value(); }) || !*started) return 1;
-  b.ctx.window = &view;
-  b.window = &view;
+  b.ctx.window = view.get();
+  b.window = view.get();
   ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<ScriptedDialogs>(imported));
 
   // The host writes its own lines as it goes: the table comes at the end.
@@ -397,5 +398,10 @@ int main(int argc, char** argv) {
               "cpu / queued ms", "outcome");
   for (const std::string& r : rows) std::printf("%s\n", r.c_str());
   b.printing.reset();
+  // The window and the services go while the application lives: their workers
+  // may still be decoding pictures with its image plugins.
+  b.ctx.window = b.window = nullptr;
+  view.reset();
+  ServiceLocator::resetForTesting();
   return 0;
 }

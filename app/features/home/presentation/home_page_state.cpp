@@ -79,6 +79,9 @@ HomePageState::HomePageState(std::shared_ptr<WindowActions> windowActions, QWidg
   rebuildSoon_.setSingleShot(true);
   rebuildSoon_.setInterval(0);
   connect(&rebuildSoon_, &QTimer::timeout, this, [this] { rebuild(); });
+  framingChanged_.setSingleShot(true);
+  framingChanged_.setInterval(0);
+  connect(&framingChanged_, &QTimer::timeout, this, [this] { refreshFraming(); });
   openingSequence();
   buildLayout();
   keyboard_ = new HomeKeyboardControl(*this);
@@ -228,6 +231,7 @@ void HomePageState::placeEffectsPanel() {
 // --- rebuild -------------------------------------------------------------------
 
 void HomePageState::rebuild() {
+  framingChanged_.stop();
   refreshAppBar();
   refreshControlBar();
   refreshMainContent();
@@ -416,13 +420,23 @@ void HomePageState::updateImage(const ImageItem& photo) {
   // is taken over.
   const std::optional<ImageItem> stored = imageManager_->getImageById(photo.id);
   if (!stored) return;
+  const bool editModeChanged = stored->isEditMode != photo.isEditMode;
   imageManager_->updateImage(stored->copyWith({.editorViewportSize = photo.editorViewportSize,
                                                .imageOffset = photo.imageOffset,
                                                .imageRotation = photo.imageRotation,
                                                .imageScale = photo.imageScale,
                                                .isEditMode = photo.isEditMode}));
-  // Every cell built by a scroll reports its size once: one rebuild for all of them.
-  rebuildSoon_.start();
+  // The reports of one turn make one refresh (every cell built by a scroll
+  // reports its size once). Framing shows only in the grid and in the print
+  // panel's pages; edit mode changes the cell's size and the keys, so it
+  // rebuilds the screen.
+  (editModeChanged ? rebuildSoon_ : framingChanged_).start();
+}
+
+void HomePageState::refreshFraming() {
+  if (rebuildSoon_.isActive()) return;  // the rebuild takes it
+  refreshMainContent();
+  refreshPrintPanel();
 }
 
 void HomePageState::handleDuplicateCountChanged(const QString& id, int count) {

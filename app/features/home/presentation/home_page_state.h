@@ -145,6 +145,7 @@ class HomePageState : public QWidget {
   void refreshPrintPanel();
   void refreshMainContent();
   void refreshEffectsPanel();
+  void refreshFraming();
   QWidget* buildNoPrintableMessage();
   void loadAutoAdvanceSetting();
   void reloadStartCopiesMode();
@@ -218,4 +219,5 @@ class HomePageState : public QWidget {
   // A language change rebuilds on the next turn: Qt is still walking the widgets.
   QTimer languageChanged_;
   QTimer rebuildSoon_;
+  QTimer framingChanged_;
 };
