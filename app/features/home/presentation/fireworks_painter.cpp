@@ -1,6 +1,7 @@
 #include "app/features/home/presentation/fireworks_painter.h"
 
 #include <QEasingCurve>
+#include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
@@ -99,16 +100,30 @@ void FireworksPainter::paint(QPainter& painter, const QList<Firework>& fireworks
     // A soft halo stands in for the blurred glow circle: full strength over
     // the circle, fading out over two blur widths.
     const double outer = glowRadius + 2 * kGlowSigma;
-    for (const QPointF& at : frame->particles) {
+    // Every particle of a burst looks the same in a frame: drawn once into a
+    // small picture, then placed at each particle.
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int side = int(std::ceil(2 * outer * dpr)) + 2;
+    QImage particle(side, side, QImage::Format_ARGB32_Premultiplied);
+    particle.fill(Qt::transparent);
+    {
+      QPainter sprite(&particle);
+      sprite.setRenderHint(QPainter::Antialiasing);
+      sprite.setPen(Qt::NoPen);
+      sprite.scale(dpr, dpr);
+      const QPointF at(side / (2 * dpr), side / (2 * dpr));
       QRadialGradient halo(at, outer);
       halo.setColorAt(0, glow);
       halo.setColorAt(glowRadius / outer, glow);
       halo.setColorAt(1, clear);
-      painter.setBrush(halo);
-      painter.drawEllipse(at, outer, outer);
-      painter.setBrush(core);
-      painter.drawEllipse(at, frame->radius, frame->radius);
+      sprite.setBrush(halo);
+      sprite.drawEllipse(at, outer, outer);
+      sprite.setBrush(core);
+      sprite.drawEllipse(at, frame->radius, frame->radius);
     }
+    particle.setDevicePixelRatio(dpr);
+    const QPointF half(side / (2 * dpr), side / (2 * dpr));
+    for (const QPointF& at : frame->particles) painter.drawImage(at - half, particle);
     if (frame->flashRadius) {
       const QPointF centre(f.center.x() * size.width(), f.center.y() * size.height());
       painter.setBrush(QColor(255, 255, 255, frame->flashAlpha));

@@ -314,7 +314,12 @@ void HomePageState::refreshStatusBar() {
 
 void HomePageState::refreshMainContent() {
   if (imageManager_->images().isEmpty()) {
-    emptyState_->setParams({isDragging_, [this] { importController_->uploadImages(); }, showCelebration_});
+    // Made again only when what it shows changed (it follows language and theme itself).
+    const std::pair<bool, bool> shown{isDragging_, showCelebration_};
+    if (shown != emptyStateShown_) {
+      emptyStateShown_ = shown;
+      emptyState_->setParams({isDragging_, [this] { importController_->uploadImages(); }, showCelebration_});
+    }
     mainStack_->setCurrentWidget(emptyState_);
     if (grid_) {
       mainStack_->removeWidget(grid_);

@@ -184,6 +184,7 @@ class HomePageState : public QWidget {
   };
   std::optional<AppBarShown> appBarShown_;
   std::optional<ControlBarShown> controlBarShown_;
+  std::optional<std::pair<bool, bool>> emptyStateShown_;  // dragging, celebration
 
   bool isDragging_ = false;
   bool isStarredPageOpen_ = false;
