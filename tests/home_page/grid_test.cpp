@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <algorithm>
 
 #include "app/core/services/image_manager.h"
 #include "app/features/home/presentation/home_image_grid.h"
@@ -67,4 +68,44 @@ TEST(HomeImageGrid, RowsInOrderAndOnlyNearTheViewBuilt) {
   built = grid->builtRows();
   EXPECT_EQ(built.last(), grid->rowCount() - 1);
   EXPECT_GT(built.first(), 0);
+}
+
+TEST(HomeImageGrid, RowsInViewComeAtOnceTheMarginOneATurnAndARebuildKeepsTheCells) {
+  hometest::HomeEnv env;
+  QList<ImageItem> photos;
+  for (int i = 0; i < 90; ++i) photos << env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
+  paneltest::AppWindow app(false, QSize(1000, 700));
+  HomeImageGridParams p;
+  p.images = photos;
+  p.gridZoom = 3;
+  auto* grid = new HomeImageGrid(p);
+  app.root->push(grid);
+  testutil::pump(20);
+  QScrollBar* bar = grid->verticalScrollBar();
+  auto inView = [&](int row) {
+    const QRect cell = *grid->cellRect(photos[row * grid->geometry().perRow].id);
+    return cell.bottom() >= bar->value() && cell.top() <= bar->value() + grid->viewport()->height();
+  };
+
+  // A jump: the rows in view exist at once, those around them come on later turns.
+  bar->setValue(bar->maximum() / 2);
+  const QList<int> atOnce = grid->builtRows();
+  ASSERT_FALSE(atOnce.isEmpty());
+  for (int row : atOnce) EXPECT_TRUE(inView(row)) << row;
+  testutil::pump(20);
+  const QList<int> later = grid->builtRows();
+  EXPECT_GT(later.size(), atOnce.size());
+  EXPECT_TRUE(std::any_of(later.begin(), later.end(), [&](int row) { return !inView(row); }));
+
+  // A rebuild that moves no photo keeps every cell; the changed photo reaches its cell.
+  const int shown = later.first() * grid->geometry().perRow;
+  ImageGridItem* cell = grid->cellFor(photos[shown].id);
+  ASSERT_NE(cell, nullptr);
+  p.images[shown].duplicateCount = 7;
+  p.selectedImageId = photos[shown].id;
+  grid->setParams(p);
+  EXPECT_EQ(grid->builtRows(), later);
+  EXPECT_EQ(grid->cellFor(photos[shown].id), cell);
+  EXPECT_EQ(cell->imageItem().duplicateCount, 7);
+  EXPECT_TRUE(cell->selectionFrame()->isVisibleTo(cell));
 }
