@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -196,4 +198,41 @@ TEST(PreferencesStoreDeathTest, CrashBetweenWriteAndRenameLeavesTheOldFile) {
       ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(readFile(path), before);
   EXPECT_EQ(PreferencesStore(path).getString("k"), "old");
+}
+
+TEST(PreferencesStore, DelayedWritesLeaveTheCallingThreadInOrderAndReportFailures) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("blocked");
+  const QString path = folder + "/p.json";
+  std::atomic<QThread*> writer = nullptr;
+  PreferencesStore::Options fast;
+  fast.writeDelayMs = 1;
+  fast.beforeCommit = [&] { writer = QThread::currentThread(); };
+  PreferencesStore store(path, fast);
+
+  store.setString("k", "a");
+  ASSERT_TRUE(testutil::waitUntil([&] { return !store.hasPendingChanges(); }));
+  EXPECT_NE(writer.load(), nullptr);
+  EXPECT_NE(writer.load(), QThread::currentThread());
+  EXPECT_EQ(PreferencesStore(path).getString("k"), "a");
+
+  // A delayed write on its way, then a flush: the flushed content is the one that stays.
+  writer = nullptr;
+  store.setString("k", "b");
+  ASSERT_TRUE(testutil::waitUntil([&] { return writer.load() != nullptr; }));
+  store.setString("k", "c");
+  EXPECT_TRUE(store.flush());
+  testutil::pump(20);
+  EXPECT_EQ(PreferencesStore(path).getString("k"), "c");
+
+  // A delayed write that fails is reported and its change stays pending.
+  QSignalSpy failed(&store, &PreferencesStore::writeFailed);
+  QDir(folder).removeRecursively();
+  writeFile(folder, "a file where the folder should be");
+  store.setString("k", "d");
+  ASSERT_TRUE(testutil::waitUntil([&] { return failed.count() == 1; }));
+  EXPECT_TRUE(store.hasPendingChanges());
+  QFile::remove(folder);
+  EXPECT_TRUE(store.flush());
+  EXPECT_EQ(PreferencesStore(path).getString("k"), "d");
 }

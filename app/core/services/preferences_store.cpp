@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QStandardPaths>
 #include <cmath>
 #include <limits>
@@ -27,7 +28,8 @@ PreferencesStore::PreferencesStore(QString filePath, Options options, QObject* p
     : QObject(parent), filePath_(std::move(filePath)), options_(std::move(options)) {
   writeTimer_.setSingleShot(true);
   writeTimer_.setInterval(options_.writeDelayMs);
-  connect(&writeTimer_, &QTimer::timeout, this, [this] { flush(); });
+  connect(&writeTimer_, &QTimer::timeout, this, [this] { flushInBackground(); });
+  writer_.setMaxThreadCount(1);
   if (auto* app = QCoreApplication::instance())
     connect(app, &QCoreApplication::aboutToQuit, this, [this] { flush(); });
   load();
@@ -160,28 +162,56 @@ bool PreferencesStore::remove(const QString& key) {
   return true;
 }
 
+// Writes `text` whole or not at all; the error, or empty.
+QString PreferencesStore::writeText(const QString& path, const std::string& text,
+                                    const std::function<void()>& beforeCommit) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    const QString error = file.errorString();
+    file.cancelWriting();
+    return error;
+  }
+  if (beforeCommit) beforeCommit();
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+void PreferencesStore::reportWriteFailure(const QString& error) {
+  const QString message = QStringLiteral("cannot write %1: %2").arg(filePath_, error);
+  logError(message);
+  emit writeFailed(message);
+}
+
 bool PreferencesStore::flush() {
   writeTimer_.stop();
+  // After the writes already handed to the writer, so that none of them lands last.
+  writer_.waitForDone();
   if (!dirty_ || readOnly_) return !dirty_;
   const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  QString error;
-  QDir().mkpath(QFileInfo(filePath_).absolutePath());
-  QSaveFile file(filePath_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString();
-  } else if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    error = file.errorString();
-    file.cancelWriting();
-  } else {
-    if (options_.beforeCommit) options_.beforeCommit();
-    if (!file.commit()) error = file.errorString();
-  }
+  const QString error = writeText(filePath_, text, options_.beforeCommit);
   if (!error.isEmpty()) {
-    const QString message = QStringLiteral("cannot write %1: %2").arg(filePath_, error);
-    logError(message);
-    emit writeFailed(message);
+    reportWriteFailure(error);
     return false;
   }
   dirty_ = false;
   return true;
+}
+
+void PreferencesStore::flushInBackground() {
+  if (!dirty_ || readOnly_) return;
+  // The file is written (and synced to the disk) on the writer: a slow disk
+  // never holds up the window. Writes leave in order, one at a time.
+  const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  dirty_ = false;
+  ++writesInFlight_;
+  QtConcurrent::run(&writer_, [path = filePath_, text, beforeCommit = options_.beforeCommit] {
+    return writeText(path, text, beforeCommit);
+  }).then(this, [this](const QString& error) {
+    --writesInFlight_;
+    if (error.isEmpty()) return;
+    dirty_ = true;  // tried again with the next write
+    reportWriteFailure(error);
+  });
 }

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -63,16 +64,21 @@ class PreferencesStore : public QObject {
   bool setStringList(const QString& key, const QStringList& value);
   bool remove(const QString& key);
 
-  // Writes pending changes now. False when the file could not be written; the
-  // changes stay pending and are tried again with the next write.
+  // Writes pending changes now (after those being written). False when the
+  // file could not be written; the changes stay pending and are tried again
+  // with the next write. Changes are otherwise written shortly after they are
+  // made, off the calling thread.
   bool flush();
-  bool hasPendingChanges() const { return dirty_; }
+  bool hasPendingChanges() const { return dirty_ || writesInFlight_ > 0; }
 
  signals:
   void writeFailed(const QString& message);
 
  private:
   void load();
+  void flushInBackground();
+  void reportWriteFailure(const QString& error);
+  static QString writeText(const QString& path, const std::string& text, const std::function<void()>& beforeCommit);
   bool put(const QString& key, nlohmann::json value);
   const nlohmann::json* find(const QString& key) const;
 
@@ -82,5 +88,7 @@ class PreferencesStore : public QObject {
   QString damagedBackup_;
   bool readOnly_ = false;
   bool dirty_ = false;
+  int writesInFlight_ = 0;
   QTimer writeTimer_;
+  QThreadPool writer_;  // last: it finishes its writes before the members go
 };
