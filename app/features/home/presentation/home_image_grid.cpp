@@ -82,7 +82,7 @@ HomeImageGrid::HomeImageGrid(HomeImageGridParams params, QWidget* parent)
   content_->setAutoFillBackground(false);
   buildMargin_.setSingleShot(true);
   buildMargin_.setInterval(0);
-  connect(&buildMargin_, &QTimer::timeout, this, [this] { buildNextMarginRow(); });
+  connect(&buildMargin_, &QTimer::timeout, this, [this] { buildNextMarginCell(); });
   scrollAnimation_.setEasingCurve(QEasingCurve::InOutCubic);
   connect(&scrollAnimation_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& v) { verticalScrollBar()->setValue(v.toInt()); });
@@ -170,7 +170,7 @@ void HomeImageGrid::relayout() {
   if (samePlaces) {
     for (auto it = built_.cbegin(); it != built_.cend(); ++it) {
       const Row& row = rows_[it.key()];
-      for (int k = 0; k < row.count; ++k) {
+      for (int k = 0; k < it.value().size(); ++k) {
         const ImageItem& photo = params_.images[row.first + k];
         it.value()[k]->setState(photo, params_.effectsImageId == photo.id, params_.selectedImageId == photo.id);
       }
@@ -206,11 +206,11 @@ void HomeImageGrid::buildVisibleRows() {
     const bool near = row.top + row.height >= top - kBuildMargin && row.top <= bottom + kBuildMargin;
     const bool seen = row.top + row.height >= top && row.top <= bottom;
     if (!near && built_.contains(r)) dropRow(r);
-    if (built_.contains(r)) continue;
+    if (built_.value(r).size() == row.count) continue;
     // Rows in view now, and those whose cells exist already (placed again by a
-    // relayout); the other rows of the margin one a turn, so that no turn makes them all.
+    // relayout); the other cells of the margin one a turn, so that no turn makes them all.
     if (seen || (near && hasCells(row))) {
-      buildRow(r);
+      placeCells(r, row.count);
     } else if (near) {
       marginPending = true;
     }
@@ -224,14 +224,16 @@ bool HomeImageGrid::hasCells(const Row& row) const {
   return true;
 }
 
-void HomeImageGrid::buildNextMarginRow() {
+void HomeImageGrid::buildNextMarginCell() {
   const int top = verticalScrollBar()->value();
   const int bottom = top + viewport()->height();
-  // The unbuilt row of the margin nearest the view.
+  // The first missing cell of the unfinished row of the margin nearest the view.
   int next = -1, nextDistance = 0;
   for (int r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
-    if (built_.contains(r) || row.top + row.height < top - kBuildMargin || row.top > bottom + kBuildMargin) continue;
+    if (built_.value(r).size() == row.count || row.top + row.height < top - kBuildMargin ||
+        row.top > bottom + kBuildMargin)
+      continue;
     const int distance = row.top > bottom ? row.top - bottom : top - (row.top + row.height);
     if (next < 0 || distance < nextDistance) {
       next = r;
@@ -239,15 +241,17 @@ void HomeImageGrid::buildNextMarginRow() {
     }
   }
   if (next < 0) return;
-  buildRow(next);
+  placeCells(next, int(built_.value(next).size()) + 1);
   buildMargin_.start();
 }
 
-void HomeImageGrid::buildRow(int r) {
+// Places the row's cells up to `upTo` (in row order), making those that do not exist.
+void HomeImageGrid::placeCells(int r, int upTo) {
   const Row& row = rows_[r];
-  QList<ImageGridItem*> cells;
+  QList<ImageGridItem*>& cells = built_[r];
   double x = kPadding;
-  for (int k = 0; k < row.count; ++k) {
+  for (int k = 0; k < int(cells.size()); ++k) x += row.cells[k].width() + kSpacing;
+  for (int k = int(cells.size()); k < std::min(upTo, row.count); ++k) {
     const ImageItem& photo = params_.images[row.first + k];
     ImageGridItem* cell = cells_.value(photo.id);
     if (!cell) {
@@ -262,7 +266,6 @@ void HomeImageGrid::buildRow(int r) {
     cells << cell;
     x += size.width() + kSpacing;
   }
-  built_.insert(r, cells);
 }
 
 void HomeImageGrid::dropRow(int r) {

@@ -1,7 +1,7 @@
 // The home screen's photo grid: rows of magnet-shaped framed photo cells,
 // sized from the grid zoom and the magnet size, built only near the visible
-// area (the rows in view at once, those around it one a turn) so that batches
-// of hundreds of photos scroll smoothly.
+// area (the rows in view at once, the cells around it one a turn) so that
+// batches of hundreds of photos scroll smoothly.
 //
 // It keeps no photos of its own: the owner passes the list and the flags
 // (setParams) and stores every change the callbacks report. Cells of photos
@@ -91,9 +91,9 @@ class HomeImageGrid : public QScrollArea {
 
   void relayout();
   void buildVisibleRows();
-  void buildNextMarginRow();
+  void buildNextMarginCell();
   bool hasCells(const Row& row) const;
-  void buildRow(int r);
+  void placeCells(int r, int upTo);
   void dropRow(int r);
   void animateScrollTo(int value, int ms);
   ImageGridItem* makeCell(const ImageItem& photo);
@@ -104,7 +104,7 @@ class HomeImageGrid : public QScrollArea {
   QList<Row> rows_;
   QHash<QString, int> indexById_;
   QWidget* content_;
-  // Built rows: row index -> its cells.
+  // Built rows: row index -> its cells placed so far (all of them but in a row of the margin being made).
   QHash<int, QList<ImageGridItem*>> built_;
   QHash<QString, ImageGridItem*> cells_;
   QVariantAnimation scrollAnimation_;
