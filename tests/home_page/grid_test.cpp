@@ -37,17 +37,33 @@ TEST(HomeImageGrid, CellsKeepTheMagnetShapeWithinTwiceTheWidth) {
   EXPECT_EQ(HomeImageGrid::cellSize(photo, 200, 1.0), QSizeF(200, 200));
 }
 
-TEST(HomeImageGrid, RowsInOrderAndOnlyNearTheViewBuilt) {
+namespace {
+
+// A grid of `count` portrait photos, three a row, in a 1000 x 700 window.
+struct GridRig {
+  explicit GridRig(int count) {
+    for (int i = 0; i < count; ++i) photos << env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
+    p.images = photos;
+    p.gridZoom = 3;
+    grid = new HomeImageGrid(p);
+    app.root->push(grid);
+    testutil::pump(20);
+  }
   hometest::HomeEnv env;
   QList<ImageItem> photos;
-  for (int i = 0; i < 7; ++i) photos << env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
-  paneltest::AppWindow app(false, QSize(1000, 700));
+  paneltest::AppWindow app{false, QSize(1000, 700)};
   HomeImageGridParams p;
-  p.images = photos;
-  p.gridZoom = 3;
-  auto* grid = new HomeImageGrid(p);
-  app.root->push(grid);
-  testutil::pump(20);
+  HomeImageGrid* grid = nullptr;
+};
+
+}  // namespace
+
+TEST(HomeImageGrid, RowsInOrderAndOnlyNearTheViewBuilt) {
+  GridRig rig(7);
+  QList<ImageItem>& photos = rig.photos;
+  HomeImageGridParams& p = rig.p;
+  HomeImageGrid* grid = rig.grid;
+  hometest::HomeEnv& env = rig.env;
   ASSERT_EQ(grid->geometry().perRow, 3);
   EXPECT_EQ(grid->rowCount(), 3);
   // Rows of 3, 3 and 1, in list order.
@@ -71,16 +87,10 @@ TEST(HomeImageGrid, RowsInOrderAndOnlyNearTheViewBuilt) {
 }
 
 TEST(HomeImageGrid, RowsInViewComeAtOnceTheMarginOneATurnAndARebuildKeepsTheCells) {
-  hometest::HomeEnv env;
-  QList<ImageItem> photos;
-  for (int i = 0; i < 90; ++i) photos << env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
-  paneltest::AppWindow app(false, QSize(1000, 700));
-  HomeImageGridParams p;
-  p.images = photos;
-  p.gridZoom = 3;
-  auto* grid = new HomeImageGrid(p);
-  app.root->push(grid);
-  testutil::pump(20);
+  GridRig rig(90);
+  const QList<ImageItem>& photos = rig.photos;
+  HomeImageGridParams& p = rig.p;
+  HomeImageGrid* grid = rig.grid;
   QScrollBar* bar = grid->verticalScrollBar();
   auto inView = [&](int row) {
     const QRect cell = *grid->cellRect(photos[row * grid->geometry().perRow].id);
