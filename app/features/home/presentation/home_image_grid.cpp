@@ -197,14 +197,21 @@ void HomeImageGrid::relayout() {
   }
 }
 
-void HomeImageGrid::buildVisibleRows() {
+// How far the row lies outside the view: 0 when it shows.
+int HomeImageGrid::distanceFromView(const Row& row) const {
   const int top = verticalScrollBar()->value();
   const int bottom = top + viewport()->height();
+  if (row.top > bottom) return row.top - bottom;
+  return std::max(0, top - (row.top + row.height));
+}
+
+void HomeImageGrid::buildVisibleRows() {
   bool marginPending = false;
   for (int r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
-    const bool near = row.top + row.height >= top - kBuildMargin && row.top <= bottom + kBuildMargin;
-    const bool seen = row.top + row.height >= top && row.top <= bottom;
+    const int distance = distanceFromView(row);
+    const bool near = distance <= kBuildMargin;
+    const bool seen = distance == 0;
     if (!near && built_.contains(r)) dropRow(r);
     if (built_.value(r).size() == row.count) continue;
     // Rows in view now, and those whose cells exist already (placed again by a
@@ -225,16 +232,12 @@ bool HomeImageGrid::hasCells(const Row& row) const {
 }
 
 void HomeImageGrid::buildNextMarginCell() {
-  const int top = verticalScrollBar()->value();
-  const int bottom = top + viewport()->height();
   // The first missing cell of the unfinished row of the margin nearest the view.
   int next = -1, nextDistance = 0;
   for (int r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];
-    if (built_.value(r).size() == row.count || row.top + row.height < top - kBuildMargin ||
-        row.top > bottom + kBuildMargin)
-      continue;
-    const int distance = row.top > bottom ? row.top - bottom : top - (row.top + row.height);
+    const int distance = distanceFromView(row);
+    if (built_.value(r).size() == row.count || distance > kBuildMargin) continue;
     if (next < 0 || distance < nextDistance) {
       next = r;
       nextDistance = distance;

@@ -92,6 +92,7 @@ class HomeImageGrid : public QScrollArea {
   void relayout();
   void buildVisibleRows();
   void buildNextMarginCell();
+  int distanceFromView(const Row& row) const;
   bool hasCells(const Row& row) const;
   void placeCells(int r, int upTo);
   void dropRow(int r);
