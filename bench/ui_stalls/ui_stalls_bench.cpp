@@ -74,6 +74,9 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
   while (!done()) {
     if (clock.elapsed() > limit.count()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    // As a running event loop does on every turn: objects released with deleteLater go now,
+    // not in the first nested loop (a dialog's) that would otherwise pay for them all.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
 }
