@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -139,6 +140,101 @@ TEST(HomeAppBar, WindowButtonsAndDraggingGoThroughTheWindowActions) {
   QApplication::sendEvent(&bar, &move);
   QTest::mouseRelease(&bar, Qt::LeftButton, {}, free + QPoint(30, 5));
   EXPECT_EQ(window->calls, QStringList({"move"}));
+}
+
+// The bar is refreshed in place: every value a later setParams changes must
+// show, buttons come and go in their places, and presses reach the newest actions.
+TEST(HomeAppBar, ANewValueShowsAndPressesReachTheNewestActions) {
+  paneltest::PanelEnv env;
+  HomeAppBarParams p = fullParams();
+  p.onOpenStatistics = nullptr;
+  p.onShowBatchHistory = nullptr;
+  HomeAppBar bar(p, std::make_shared<RecordingWindow>());
+  bar.resize(1200, HomeAppBar::kHeight);
+  bar.show();
+  testutil::pump(20);
+  // Where the actions start and end on the bar.
+  auto left = [&](QWidget* w) { return w->mapTo(&bar, QPoint(0, 0)).x(); };
+  auto right = [&](QWidget* w) { return w->mapTo(&bar, QPoint(w->width(), 0)).x(); };
+  const int plainStart = left(bar.actionWidgets().first());
+  const int plainEnd = right(bar.actionWidgets().last());
+
+  QStringList calls;
+  p = fullParams();
+  p.eventPagesPrinted = 13;
+  p.currencySymbol = QStringLiteral("$");
+  p.eventCostText = QStringLiteral("32.50");
+  p.gridZoom = 6;
+  p.batchHistoryCount = 4;
+  p.onShowBatchHistory = [&] { calls << QStringLiteral("history"); };
+  p.onEditPrice = [&] { calls << QStringLiteral("price"); };
+  p.onBack = [&] { calls << QStringLiteral("back"); };
+  p.prominentBackButton = true;
+  p.title = QStringLiteral("Other");
+  bar.setParams(p);
+  testutil::pump(20);
+  EXPECT_EQ(qobject_cast<QLabel*>(bar.eventWidgets()[0])->text(), QStringLiteral("דפים הודפסו: 13"));
+  EXPECT_EQ(qobject_cast<QPushButton*>(bar.eventWidgets()[1])->text(), QStringLiteral("עלות: $32.50"));
+  EXPECT_EQ(bar.zoomLabel()->text(), QStringLiteral("6×6"));
+  EXPECT_FALSE(bar.zoomOutButton()->isEnabled());
+  EXPECT_EQ(bar.titleLabel()->text(), QStringLiteral("Other"));
+  EXPECT_EQ(names(bar.actionWidgets()),
+            QStringList({"zoomBox", "history", "createFrame", "createCollage", "statistics", "settings", "about",
+                         "minimize", "maximize", "close"}));
+  EXPECT_EQ(bar.historyButton()->toolTip(), QStringLiteral("הדפסות אחרונות (4)"));
+  // The two buttons that came take their room: the actions still end at the bar's edge.
+  EXPECT_EQ(left(bar.actionWidgets().first()), plainStart - 2 * 40);
+  EXPECT_EQ(right(bar.actionWidgets().last()), plainEnd);
+  EXPECT_TRUE(bar.historyButton()->isVisible());
+  ASSERT_NE(bar.backButton(), nullptr);
+  EXPECT_TRUE(bar.backButton()->isVisible());
+  EXPECT_EQ(bar.backButton()->iconSize(), QSize(24, 24));
+  EXPECT_TRUE(bar.backButton()->styleSheet().contains(AppTheme::of(&bar).colors.primary.name(QColor::HexArgb)));
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(bar.historyButton()),
+                             qobject_cast<QAbstractButton*>(bar.eventWidgets()[1]),
+                             static_cast<QAbstractButton*>(bar.backButton())})
+    b->click();
+  EXPECT_EQ(calls, QStringList({"history", "price", "back"}));
+
+  // And back: the plain back button, no history, the chips gone.
+  p.prominentBackButton = false;
+  p.onShowBatchHistory = nullptr;
+  p.showPagesChip = p.showCostChip = false;
+  bar.setParams(p);
+  EXPECT_EQ(bar.historyButton(), nullptr);
+  EXPECT_EQ(bar.backButton()->iconSize(), QSize(20, 20));
+  EXPECT_TRUE(bar.backButton()->styleSheet().isEmpty());
+  EXPECT_EQ(names(bar.eventWidgets()), QStringList({"resetEventButton"}));
+  p.onBack = nullptr;
+  bar.setParams(p);
+  EXPECT_EQ(bar.backButton(), nullptr);
+}
+
+// A change of language or theme redraws the bar with its current values.
+TEST(HomeAppBar, LanguageAndThemeChangesRestyleTheShownValues) {
+  paneltest::PanelEnv env;
+  paneltest::AppWindow app(false);
+  auto* bar = new HomeAppBar(fullParams(), std::make_shared<RecordingWindow>());
+  app.root->push(bar);
+  testutil::pump(20);
+  auto* cost = qobject_cast<QPushButton*>(bar->eventWidgets()[1]);
+  ASSERT_NE(cost, nullptr);
+
+  AppLocale::setEnglish(true);
+  ASSERT_TRUE(testutil::waitUntil([&] { return cost->text() == QStringLiteral("Cost: ₪30.00"); }));
+  EXPECT_EQ(qobject_cast<QLabel*>(bar->eventWidgets()[0])->text(), QStringLiteral("Pages printed: 12"));
+  EXPECT_EQ(qobject_cast<QPushButton*>(bar->eventWidgets()[2])->text(), QStringLiteral("Reset event"));
+  EXPECT_EQ(bar->historyButton()->toolTip(), QStringLiteral("Recent prints (3)"));
+  EXPECT_EQ(bar->zoomOutButton()->toolTip(), QStringLiteral("Zoom out"));
+
+  const QString lightChip = cost->styleSheet();
+  app.theme.setThemeMode(ThemeModeSetting::Dark);
+  ASSERT_TRUE(testutil::waitUntil([&] { return !app.root->isThemeAnimating(); }));
+  const QString darkChip = AppTheme::of(bar).colors.tertiaryContainer.name(QColor::HexArgb);
+  ASSERT_TRUE(testutil::waitUntil([&] { return cost->styleSheet().contains(darkChip); }));
+  EXPECT_NE(cost->styleSheet(), lightChip);
+  EXPECT_EQ(cost->text(), QStringLiteral("Cost: ₪30.00"));
+  app.root->pop();
 }
 
 TEST(WindowControlButton, HoverColoursOnceTheAnimationEnds) {

@@ -104,3 +104,62 @@ TEST(HomeStatusBar, ChangesMadeElsewhereMoveTheSliders) {
   env.effects().applyEffectToImage(photo.id, EffectType::sharpness, 0.5);
   EXPECT_DOUBLE_EQ(bar.sliders()[2]->value(), 0.5);
 }
+
+// The bar is refreshed in place: the counts and sliders come with the first
+// photo and go with the last, and the sliders follow the photo list even when
+// its counts stay the same.
+TEST(HomeStatusBar, PhotosComingAndGoingShowAndMoveTheSliders) {
+  paneltest::PanelEnv env;
+  HomeStatusBar bar(paramsFor(env.images()));
+  bar.resize(1000, HomeStatusBar::kHeight);
+  bar.show();
+  EXPECT_TRUE(bar.sliders().isEmpty());
+
+  env.addPhoto(QStringLiteral("plain"), QSize(40, 60));
+  const ImageItem toned = env.addPhoto(QStringLiteral("toned"), QSize(40, 60));
+  env.effects().applyEffectToImage(toned.id, EffectType::exposure, 20);
+  bar.setParams(paramsFor(env.images()));
+  ASSERT_EQ(bar.sliders().size(), 3);
+  EXPECT_TRUE(bar.sliders()[0]->isVisible());
+  EXPECT_DOUBLE_EQ(bar.sliders()[0]->value(), 20);
+  ASSERT_NE(bar.countsLabel(), nullptr);
+  EXPECT_TRUE(bar.countsLabel()->isVisible());
+
+  // Another photo in place of the toned one: the same counts, other values.
+  const QList<QPair<QString, int>> counts = env.images().getStatistics();
+  ASSERT_TRUE(env.images().removeImage(toned.id));
+  env.addPhoto(QStringLiteral("other"), QSize(40, 60));
+  ASSERT_EQ(env.images().getStatistics(), counts);
+  bar.setParams(paramsFor(env.images()));
+  EXPECT_DOUBLE_EQ(bar.sliders()[0]->value(), 0);
+
+  env.images().clearAllImages();
+  bar.setParams(paramsFor(env.images()));
+  EXPECT_TRUE(bar.sliders().isEmpty());
+  EXPECT_EQ(bar.countsLabel(), nullptr);
+  for (QWidget* w : bar.findChildren<MiniEffectSlider*>()) EXPECT_FALSE(w->isVisible());
+}
+
+// A change of language or theme redraws the bar with its current values.
+TEST(HomeStatusBar, LanguageAndThemeChangesRestyleTheShownValues) {
+  paneltest::PanelEnv env;
+  ServiceLocator::registerSingleton(std::make_unique<EventStatsService>());
+  ASSERT_TRUE(ServiceLocator::get<EventStatsService>().init().isSuccess());
+  env.addPhoto(QStringLiteral("p"), QSize(40, 60));
+  paneltest::AppWindow app(false);
+  auto* bar = new HomeStatusBar(paramsFor(env.images()));
+  app.root->push(bar);
+  testutil::pump(20);
+
+  AppLocale::setEnglish(true);
+  ASSERT_TRUE(testutil::waitUntil([&] { return bar->readyTag()->text() == QStringLiteral("Ready"); }));
+  EXPECT_TRUE(bar->countsLabel()->text().startsWith(QStringLiteral("Images: 1")));
+  EXPECT_EQ(bar->todayLabel()->text(), QStringLiteral("Today: 0 pages"));
+
+  app.theme.setThemeMode(ThemeModeSetting::Dark);
+  ASSERT_TRUE(testutil::waitUntil([&] { return !app.root->isThemeAnimating(); }));
+  const QString darkPrimary = AppTheme::of(bar).colors.primary.name(QColor::HexArgb);
+  EXPECT_TRUE(testutil::waitUntil([&] { return bar->readyTag()->styleSheet().contains(darkPrimary); }));
+  EXPECT_EQ(bar->readyTag()->text(), QStringLiteral("Ready"));
+  app.root->pop();
+}

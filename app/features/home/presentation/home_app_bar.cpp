@@ -11,7 +11,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <utility>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/home/presentation/home_icons.h"
@@ -22,107 +24,121 @@ namespace {
 
 constexpr int kIconSize = 20;
 
-QLabel* chipLabel(const QString& text, const AppTheme& theme, QWidget* parent) {
-  auto* chip = new QLabel(text, parent);
-  chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 4px 12px; }")
-                          .arg(theme.colors.secondaryContainer.name(QColor::HexArgb),
-                               theme.colors.onSecondaryContainer.name(QColor::HexArgb)));
-  chip->setFixedHeight(28);
-  return chip;
+// Calls a copy: the action may give the bar new params, which replace the one it runs.
+void call(std::function<void()> action) {
+  if (action) action();
+}
+
+QString chipColours(const char* widget, const QColor& background, const QColor& text, const char* extra = "") {
+  return QStringLiteral("%1 { background: %2; color: %3; border-radius: 14px; padding: 4px 12px; %4}")
+      .arg(QLatin1String(widget), background.name(QColor::HexArgb), text.name(QColor::HexArgb), QLatin1String(extra));
 }
 
 }  // namespace
 
 HomeAppBar::HomeAppBar(HomeAppBarParams params, std::shared_ptr<WindowActions> windowActions, QWidget* parent)
-    : QWidget(parent), params_(std::move(params)), windowActions_(std::move(windowActions)) {
-  rebuildLater_.setSingleShot(true);
-  rebuildLater_.setInterval(0);
-  connect(&rebuildLater_, &QTimer::timeout, this, [this] { rebuild(); });
+    : QWidget(parent), windowActions_(std::move(windowActions)) {
+  restyleLater_.setSingleShot(true);
+  restyleLater_.setInterval(0);
+  connect(&restyleLater_, &QTimer::timeout, this, [this] {
+    restyle();
+    placeLayers();
+  });
   if (!windowActions_) windowActions_ = std::make_shared<WidgetWindowActions>(this);
   setFixedHeight(kHeight);
   // The bar is a title bar: it reads left to right in both languages.
   setLayoutDirection(Qt::LeftToRight);
-  rebuild();
+  const QString logoPath = QCoreApplication::applicationDirPath() + QLatin1String(kLogoAsset);
+  if (QFile::exists(logoPath)) logo_.load(logoPath);
+  build();
+  params_ = std::move(params);
+  restyle();
+  placeLayers();
 }
 
 void HomeAppBar::setParams(HomeAppBarParams params) {
-  params_ = std::move(params);
-  rebuild();
+  const HomeAppBarParams before = std::exchange(params_, std::move(params));
+  if (look() != drawnLook_) {
+    restyle();
+  } else {
+    const HomeAppBarParams& now = params_;
+    if (now.title != before.title) showTitle();
+    if (bool(now.onBack) != bool(before.onBack) || now.prominentBackButton != before.prominentBackButton) showBack();
+    if (now.showPagesChip != before.showPagesChip || now.showCostChip != before.showCostChip ||
+        now.showResetEventButton != before.showResetEventButton || now.eventPagesPrinted != before.eventPagesPrinted ||
+        now.currencySymbol != before.currencySymbol || now.eventCostText != before.eventCostText)
+      showEventBand();
+    if (now.gridZoom != before.gridZoom || now.zoomInEnabled != before.zoomInEnabled ||
+        now.zoomOutEnabled != before.zoomOutEnabled)
+      showZoom();
+    if (bool(now.onShowBatchHistory) != bool(before.onShowBatchHistory) ||
+        now.batchHistoryCount != before.batchHistoryCount || bool(now.onOpenStatistics) != bool(before.onOpenStatistics))
+      showOptionalActions();
+  }
+  placeLayers();
 }
 
-QToolButton* HomeAppBar::iconButton(const QIcon& icon, const QString& tooltip, const std::function<void()>& onTap,
-                                    const char* name) {
+HomeAppBar::Look HomeAppBar::look() const {
+  const AppTheme& theme = AppTheme::of(this);
+  const ColorScheme& c = theme.colors;
+  Look look;
+  look.english = AppLocale::isEnglish();
+  for (const QColor& colour : {c.primary, c.onPrimary, c.secondaryContainer, c.onSecondaryContainer,
+                               c.tertiaryContainer, c.onTertiaryContainer, theme.iconColor()})
+    look.colours << colour.rgba();
+  look.titleFont = theme.appBarTitle().font();
+  look.pixelRatio = devicePixelRatioF();
+  return look;
+}
+
+QList<QWidget*> HomeAppBar::shown(const QList<QWidget*>& widgets) const {
+  QList<QWidget*> out;
+  for (QWidget* w : widgets)
+    if (!w->isHidden()) out << w;
+  return out;
+}
+
+// `action`: the member of the params the button calls when pressed.
+QToolButton* HomeAppBar::iconButton(std::function<void()> HomeAppBarParams::*action, const char* name) {
   auto* button = new QToolButton();
   button->setObjectName(QString::fromLatin1(name));
   button->setAutoRaise(true);
-  button->setIcon(icon);
   button->setIconSize(QSize(kIconSize, kIconSize));
   button->setFixedSize(40, 40);
   button->setCursor(Qt::PointingHandCursor);
-  if (!tooltip.isEmpty()) button->setToolTip(tooltip);
-  if (onTap) connect(button, &QToolButton::clicked, this, [onTap] { onTap(); });
+  connect(button, &QToolButton::clicked, this, [this, action] { call(params_.*action); });
   return button;
 }
 
 QWidget* HomeAppBar::buildEventBand() {
-  const AppTheme& theme = AppTheme::of(this);
   auto* row = new QWidget();
   row->setAttribute(Qt::WA_TranslucentBackground);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  eventItems_.clear();
-  if (params_.showPagesChip) {
-    QLabel* pages = chipLabel(loc::tr("דפים הודפסו: {0}", {QString::number(params_.eventPagesPrinted)}), theme, row);
-    pages->setObjectName(QStringLiteral("pagesChip"));
-    layout->addWidget(pages);
-    eventItems_ << pages;
-  }
-  if (params_.showCostChip) {
-    auto* cost = new QPushButton(loc::tr("עלות: {0}{1}", {params_.currencySymbol, params_.eventCostText}), row);
-    cost->setObjectName(QStringLiteral("costChip"));
-    cost->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Edit, theme.colors.onTertiaryContainer, 16));
-    cost->setCursor(Qt::PointingHandCursor);
-    cost->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; padding: 4px 12px; min-height: 20px; }")
-            .arg(theme.colors.tertiaryContainer.name(QColor::HexArgb),
-                 theme.colors.onTertiaryContainer.name(QColor::HexArgb)));
-    const auto onEdit = params_.onEditPrice;
-    connect(cost, &QPushButton::clicked, this, [onEdit] {
-      if (onEdit) onEdit();
-    });
-    layout->addWidget(cost);
-    eventItems_ << cost;
-  }
-  if (params_.showResetEventButton) {
-    auto* reset = new QPushButton(loc::tr("איפוס אירוע"), row);
-    reset->setObjectName(QStringLiteral("resetEventButton"));
-    reset->setProperty("variant", QStringLiteral("text"));
-    reset->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Reset, theme.colors.primary, 16));
-    reset->setCursor(Qt::PointingHandCursor);
-    const auto onReset = params_.onResetEvent;
-    connect(reset, &QPushButton::clicked, this, [onReset] {
-      if (onReset) onReset();
-    });
-    layout->addWidget(reset);
-    eventItems_ << reset;
-  }
+  pagesChip_ = new QLabel(row);
+  pagesChip_->setObjectName(QStringLiteral("pagesChip"));
+  pagesChip_->setFixedHeight(28);
+  costChip_ = new QPushButton(row);
+  costChip_->setObjectName(QStringLiteral("costChip"));
+  costChip_->setCursor(Qt::PointingHandCursor);
+  connect(costChip_, &QPushButton::clicked, this, [this] { call(params_.onEditPrice); });
+  resetEvent_ = new QPushButton(row);
+  resetEvent_->setObjectName(QStringLiteral("resetEventButton"));
+  resetEvent_->setProperty("variant", QStringLiteral("text"));
+  resetEvent_->setCursor(Qt::PointingHandCursor);
+  connect(resetEvent_, &QPushButton::clicked, this, [this] { call(params_.onResetEvent); });
+  eventItems_ = {pagesChip_, costChip_, resetEvent_};
+  for (QWidget* w : eventItems_) layout->addWidget(w);
   layout->addStretch(1);
   return row;
 }
 
 QWidget* HomeAppBar::buildActions() {
-  const AppTheme& theme = AppTheme::of(this);
-  const QColor iconColor = theme.iconColor();
   auto* box = new QWidget();
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  actions_.clear();
-  auto add = [&](QWidget* w) {
-    layout->addWidget(w);
-    actions_ << w;
-  };
 
   // Zoom: more photos per row is "out", fewer is "in".
   auto* zoom = new QWidget();
@@ -130,58 +146,37 @@ QWidget* HomeAppBar::buildActions() {
   auto* zoomLayout = new QHBoxLayout(zoom);
   zoomLayout->setContentsMargins(4, 0, 4, 0);
   zoomLayout->setSpacing(0);
-  zoomOut_ = iconButton(HomeIcons::icon(HomeIcons::Glyph::ZoomOut, iconColor, kIconSize), loc::tr("זום אאוט"),
-                        params_.onZoomOut, "zoomOut");
-  zoomOut_->setEnabled(params_.zoomOutEnabled.value_or(params_.gridZoom < 6));
-  const QString n = QString::number(params_.gridZoom);
-  zoomLabel_ = new QLabel(n + QStringLiteral("×") + n);
+  zoomOut_ = iconButton(&HomeAppBarParams::onZoomOut, "zoomOut");
+  zoomLabel_ = new QLabel();
   zoomLabel_->setObjectName(QStringLiteral("zoomLabel"));
   zoomLabel_->setAlignment(Qt::AlignCenter);
   zoomLabel_->setMinimumWidth(36);
-  zoomIn_ = iconButton(HomeIcons::icon(HomeIcons::Glyph::ZoomIn, iconColor, kIconSize), loc::tr("זום אין"),
-                       params_.onZoomIn, "zoomIn");
-  zoomIn_->setEnabled(params_.zoomInEnabled.value_or(params_.gridZoom > 2));
+  zoomIn_ = iconButton(&HomeAppBarParams::onZoomIn, "zoomIn");
   zoomLayout->addWidget(zoomOut_);
   zoomLayout->addWidget(zoomLabel_);
   zoomLayout->addWidget(zoomIn_);
-  add(zoom);
 
-  history_ = nullptr;
-  if (params_.onShowBatchHistory) {
-    const bool any = params_.batchHistoryCount >= 1;
-    history_ = iconButton(HomeIcons::icon(HomeIcons::Glyph::History, iconColor, kIconSize),
-                          any ? loc::tr("הדפסות אחרונות ({0})", {QString::number(params_.batchHistoryCount)})
-                              : loc::tr("אין הדפסות אחרונות"),
-                          params_.onShowBatchHistory, "history");
-    history_->setEnabled(any);
-    add(history_);
-  }
-  add(iconButton(HomeIcons::icon(HomeIcons::Glyph::FrameCreate, iconColor, kIconSize), loc::tr("יצירת מסגרת"),
-                 params_.onCreateFrame, "createFrame"));
-  add(iconButton(HomeIcons::icon(HomeIcons::Glyph::Collage, iconColor, kIconSize), loc::tr("יצירת קולאז׳"),
-                 params_.onCreateCollage, "createCollage"));
-  if (params_.onOpenStatistics) {
-    add(iconButton(HomeIcons::icon(HomeIcons::Glyph::BarChart, iconColor, kIconSize), loc::tr("סטטיסטיקות"),
-                   params_.onOpenStatistics, "statistics"));
-  }
-  add(iconButton(HomeIcons::icon(HomeIcons::Glyph::Settings, iconColor, kIconSize), QString(), params_.onOpenSettings,
-                 "settings"));
-  add(iconButton(PaintedIcons::icon(PaintedIcons::Glyph::Info, iconColor, kIconSize), QString(), params_.onShowAbout,
-                 "about"));
+  history_ = iconButton(&HomeAppBarParams::onShowBatchHistory, "history");
+  createFrame_ = iconButton(&HomeAppBarParams::onCreateFrame, "createFrame");
+  createCollage_ = iconButton(&HomeAppBarParams::onCreateCollage, "createCollage");
+  statistics_ = iconButton(&HomeAppBarParams::onOpenStatistics, "statistics");
+  settings_ = iconButton(&HomeAppBarParams::onOpenSettings, "settings");
+  about_ = iconButton(&HomeAppBarParams::onShowAbout, "about");
+  actions_ = {zoom, history_, createFrame_, createCollage_, statistics_, settings_, about_};
+  for (QWidget* w : actions_) layout->addWidget(w);
 
   layout->addSpacing(4);
-  windowButtons_.clear();
   const std::shared_ptr<WindowActions> window = windowActions_;
-  windowButtons_ << new WindowControlButton(HomeIcons::Glyph::Minimize, loc::tr("מזעור"), [window] { window->minimize(); },
-                                            false);
-  windowButtons_ << new WindowControlButton(HomeIcons::Glyph::Maximize, loc::tr("הגדל"), [this] { toggleMaximized(); },
-                                            false);
-  windowButtons_ << new WindowControlButton(HomeIcons::Glyph::Close, loc::tr("סגור"), [window] { window->close(); },
-                                            true);
+  windowButtons_ = {new WindowControlButton(HomeIcons::Glyph::Minimize, QString(), [window] { window->minimize(); }, false),
+                    new WindowControlButton(HomeIcons::Glyph::Maximize, QString(), [this] { toggleMaximized(); }, false),
+                    new WindowControlButton(HomeIcons::Glyph::Close, QString(), [window] { window->close(); }, true)};
   windowButtons_[0]->setObjectName(QStringLiteral("minimize"));
   windowButtons_[1]->setObjectName(QStringLiteral("maximize"));
   windowButtons_[2]->setObjectName(QStringLiteral("close"));
-  for (WindowControlButton* b : windowButtons_) add(b);
+  for (WindowControlButton* b : windowButtons_) {
+    layout->addWidget(b);
+    actions_ << b;
+  }
   layout->addSpacing(4);
   return box;
 }
@@ -194,11 +189,9 @@ void HomeAppBar::toggleMaximized() {
   }
 }
 
-void HomeAppBar::rebuild() {
-  delete content_;
+void HomeAppBar::build() {
   content_ = new QWidget(this);
   content_->setAttribute(Qt::WA_TranslucentBackground);
-  const AppTheme& theme = AppTheme::of(this);
 
   band_ = new QScrollArea(content_);
   band_->setObjectName(QStringLiteral("eventBand"));
@@ -212,39 +205,101 @@ void HomeAppBar::rebuild() {
   leading_ = new QWidget(content_);
   auto* leadingLayout = new QHBoxLayout(leading_);
   leadingLayout->setContentsMargins(8, 0, 0, 0);
-  back_ = nullptr;
-  if (params_.onBack) {
-    const QColor color = params_.prominentBackButton ? theme.colors.onPrimary : theme.iconColor();
-    back_ = iconButton(PaintedIcons::icon(PaintedIcons::Glyph::ArrowBack, color, params_.prominentBackButton ? 24 : kIconSize),
-                       loc::tr("חזרה"), params_.onBack, "back");
-    if (params_.prominentBackButton) {
-      back_->setIconSize(QSize(24, 24));
-      back_->setAutoRaise(false);
-      back_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }")
-                               .arg(theme.colors.primary.name(QColor::HexArgb)));
-    }
-    leadingLayout->addWidget(back_);
-  }
+  back_ = iconButton(&HomeAppBarParams::onBack, "back");
+  leadingLayout->addWidget(back_);
 
   title_ = new QLabel(content_);
   title_->setObjectName(QStringLiteral("title"));
   title_->setAlignment(Qt::AlignCenter);
-  title_->setAccessibleName(params_.title);
-  const QString logoPath = QCoreApplication::applicationDirPath() + QLatin1String(kLogoAsset);
-  QPixmap logo;
-  if (QFile::exists(logoPath) && logo.load(logoPath) && !logo.isNull()) {
-    title_->setPixmap(logo.scaledToHeight(24 * devicePixelRatioF(), Qt::SmoothTransformation));
-  } else {
-    title_->setText(params_.title);
-    title_->setFont(theme.appBarTitle().font());
-  }
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   actionsBox_ = buildActions();
   actionsBox_->setParent(content_);
-  content_->show();
-  for (QWidget* w : {static_cast<QWidget*>(band_), leading_, static_cast<QWidget*>(title_), actionsBox_}) w->show();
-  placeLayers();
+  band_->lower();
+}
+
+void HomeAppBar::restyle() {
+  drawnLook_ = look();
+  const AppTheme& theme = AppTheme::of(this);
+  const ColorScheme& c = theme.colors;
+  const QColor iconColor = theme.iconColor();
+  pagesChip_->setStyleSheet(chipColours("QLabel", c.secondaryContainer, c.onSecondaryContainer));
+  costChip_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Edit, c.onTertiaryContainer, 16));
+  costChip_->setStyleSheet(chipColours("QPushButton", c.tertiaryContainer, c.onTertiaryContainer, "min-height: 20px; "));
+  resetEvent_->setText(loc::tr("איפוס אירוע"));
+  resetEvent_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Reset, c.primary, 16));
+
+  const auto setIcon = [&](QToolButton* button, const QIcon& icon, const QString& tooltip) {
+    button->setIcon(icon);
+    button->setToolTip(tooltip);
+  };
+  setIcon(zoomOut_, HomeIcons::icon(HomeIcons::Glyph::ZoomOut, iconColor, kIconSize), loc::tr("זום אאוט"));
+  setIcon(zoomIn_, HomeIcons::icon(HomeIcons::Glyph::ZoomIn, iconColor, kIconSize), loc::tr("זום אין"));
+  history_->setIcon(HomeIcons::icon(HomeIcons::Glyph::History, iconColor, kIconSize));
+  setIcon(createFrame_, HomeIcons::icon(HomeIcons::Glyph::FrameCreate, iconColor, kIconSize), loc::tr("יצירת מסגרת"));
+  setIcon(createCollage_, HomeIcons::icon(HomeIcons::Glyph::Collage, iconColor, kIconSize), loc::tr("יצירת קולאז׳"));
+  setIcon(statistics_, HomeIcons::icon(HomeIcons::Glyph::BarChart, iconColor, kIconSize), loc::tr("סטטיסטיקות"));
+  settings_->setIcon(HomeIcons::icon(HomeIcons::Glyph::Settings, iconColor, kIconSize));
+  about_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Info, iconColor, kIconSize));
+  windowButtons_[0]->setToolTip(loc::tr("מזעור"));
+  windowButtons_[1]->setToolTip(loc::tr("הגדל"));
+  windowButtons_[2]->setToolTip(loc::tr("סגור"));
+
+  showTitle();
+  showBack();
+  showEventBand();
+  showZoom();
+  showOptionalActions();
+}
+
+void HomeAppBar::showTitle() {
+  title_->setAccessibleName(params_.title);
+  if (!logo_.isNull()) {
+    title_->setPixmap(logo_.scaledToHeight(24 * devicePixelRatioF(), Qt::SmoothTransformation));
+  } else {
+    title_->setText(params_.title);
+    title_->setFont(AppTheme::of(this).appBarTitle().font());
+  }
+}
+
+void HomeAppBar::showBack() {
+  back_->setVisible(bool(params_.onBack));
+  if (!params_.onBack) return;
+  const AppTheme& theme = AppTheme::of(this);
+  const bool prominent = params_.prominentBackButton;
+  const int size = prominent ? 24 : kIconSize;
+  back_->setIcon(
+      PaintedIcons::icon(PaintedIcons::Glyph::ArrowBack, prominent ? theme.colors.onPrimary : theme.iconColor(), size));
+  back_->setToolTip(loc::tr("חזרה"));
+  back_->setIconSize(QSize(size, size));
+  back_->setAutoRaise(!prominent);
+  back_->setStyleSheet(prominent ? QStringLiteral("QToolButton { background: %1; border: none; border-radius: 20px; }")
+                                       .arg(theme.colors.primary.name(QColor::HexArgb))
+                                 : QString());
+}
+
+void HomeAppBar::showEventBand() {
+  pagesChip_->setVisible(params_.showPagesChip);
+  pagesChip_->setText(loc::tr("דפים הודפסו: {0}", {QString::number(params_.eventPagesPrinted)}));
+  costChip_->setVisible(params_.showCostChip);
+  costChip_->setText(loc::tr("עלות: {0}{1}", {params_.currencySymbol, params_.eventCostText}));
+  resetEvent_->setVisible(params_.showResetEventButton);
+}
+
+void HomeAppBar::showZoom() {
+  const QString n = QString::number(params_.gridZoom);
+  zoomLabel_->setText(n + QStringLiteral("×") + n);
+  zoomOut_->setEnabled(params_.zoomOutEnabled.value_or(params_.gridZoom < 6));
+  zoomIn_->setEnabled(params_.zoomInEnabled.value_or(params_.gridZoom > 2));
+}
+
+void HomeAppBar::showOptionalActions() {
+  const bool any = params_.batchHistoryCount >= 1;
+  history_->setVisible(bool(params_.onShowBatchHistory));
+  history_->setToolTip(any ? loc::tr("הדפסות אחרונות ({0})", {QString::number(params_.batchHistoryCount)})
+                           : loc::tr("אין הדפסות אחרונות"));
+  history_->setEnabled(any);
+  statistics_->setVisible(bool(params_.onOpenStatistics));
 }
 
 void HomeAppBar::placeLayers() {
@@ -275,7 +330,7 @@ void HomeAppBar::paintEvent(QPaintEvent*) {
 
 void HomeAppBar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) rebuildLater_.start();
+  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) restyleLater_.start();
 }
 
 // Presses that reach the bar itself (not a button) move the window.

@@ -1,11 +1,13 @@
 // The home screen's top bar, which is also the window's title bar: back
 // button, title, event chips, side-tool buttons, grid zoom and the window
 // buttons. Pressing on the bar and dragging moves the window. It keeps no state
-// of its own: its owner gives it new values with setParams.
+// of its own: its owner gives it new values with setParams, and it redraws in
+// place only the parts whose values changed.
 #pragma once
 
+#include <QFont>
 #include <QList>
-#include <QPointer>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "app/features/home/presentation/window_actions.h"
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class WindowControlButton;
@@ -64,15 +67,15 @@ class HomeAppBar : public QWidget {
   QSize sizeHint() const override { return {960, kHeight}; }
 
   // For tests and screenshots.
-  QToolButton* backButton() const { return back_; }
+  QToolButton* backButton() const { return params_.onBack ? back_ : nullptr; }
   QToolButton* zoomInButton() const { return zoomIn_; }
   QToolButton* zoomOutButton() const { return zoomOut_; }
   QLabel* zoomLabel() const { return zoomLabel_; }
-  QToolButton* historyButton() const { return history_; }
-  // The right-hand actions in order, window buttons included; each has an object name.
-  QList<QWidget*> actionWidgets() const { return actions_; }
-  // The event chips and the reset button, in order.
-  QList<QWidget*> eventWidgets() const { return eventItems_; }
+  QToolButton* historyButton() const { return params_.onShowBatchHistory ? history_ : nullptr; }
+  // The right-hand actions shown, in order, window buttons included; each has an object name.
+  QList<QWidget*> actionWidgets() const { return shown(actions_); }
+  // The event chips and the reset button shown, in order.
+  QList<QWidget*> eventWidgets() const { return shown(eventItems_); }
   QList<WindowControlButton*> windowButtons() const { return windowButtons_; }
   // The title picture when it loaded, else the title text.
   QLabel* titleLabel() const { return title_; }
@@ -86,13 +89,32 @@ class HomeAppBar : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void rebuild();
-  void placeLayers();
+  // The language, theme colours, title font and pixel ratio the parts are drawn in.
+  struct Look {
+    bool english = false;
+    QList<QRgb> colours;
+    QFont titleFont;
+    qreal pixelRatio = 1;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const;
+
+  // The parts are made once (all of them, the optional ones hidden); refreshes
+  // change them in place.
+  void build();
   QWidget* buildEventBand();
   QWidget* buildActions();
-  QToolButton* iconButton(const QIcon& icon, const QString& tooltip, const std::function<void()>& onTap,
-                          const char* name);
+  QToolButton* iconButton(std::function<void()> HomeAppBarParams::*action, const char* name);
+  // Texts, icons and colours of every part, for the language and theme now.
+  void restyle();
+  void showTitle();
+  void showBack();
+  void showEventBand();
+  void showZoom();
+  void showOptionalActions();
+  void placeLayers();
   void toggleMaximized();
+  QList<QWidget*> shown(const QList<QWidget*>& widgets) const;
 
   HomeAppBarParams params_;
   std::shared_ptr<WindowActions> windowActions_;
@@ -106,12 +128,22 @@ class HomeAppBar : public QWidget {
   QToolButton* zoomOut_ = nullptr;
   QLabel* zoomLabel_ = nullptr;
   QToolButton* history_ = nullptr;
+  QToolButton* createFrame_ = nullptr;
+  QToolButton* createCollage_ = nullptr;
+  QToolButton* statistics_ = nullptr;
+  QToolButton* settings_ = nullptr;
+  QToolButton* about_ = nullptr;
+  QLabel* pagesChip_ = nullptr;
+  QPushButton* costChip_ = nullptr;
+  QPushButton* resetEvent_ = nullptr;
+  QPixmap logo_;  // null without the logo file
   QList<QWidget*> actions_;
   QList<QWidget*> eventItems_;
   QList<WindowControlButton*> windowButtons_;
   bool dragging_ = false;
   QPoint pressPos_;
-  // Language and theme changes rebuild on the next turn of the event loop:
-  // widgets must not be deleted while Qt walks them to repolish.
-  QTimer rebuildLater_;
+  Look drawnLook_;
+  // Language and theme changes restyle on the next turn of the event loop,
+  // once Qt has finished walking the widgets to repolish them.
+  QTimer restyleLater_;
 };

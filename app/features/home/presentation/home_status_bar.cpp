@@ -4,9 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
-#include <cmath>
+#include <utility>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
@@ -26,23 +26,23 @@ constexpr EffectType kQuickEffects[] = {EffectType::exposure, EffectType::contra
 
 HomeStatusBar::HomeStatusBar(HomeStatusBarParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {
-  rebuildLater_.setSingleShot(true);
-  rebuildLater_.setInterval(0);
-  connect(&rebuildLater_, &QTimer::timeout, this, [this] { rebuild(); });
+  restyleLater_.setSingleShot(true);
+  restyleLater_.setInterval(0);
+  connect(&restyleLater_, &QTimer::timeout, this, [this] { restyle(); });
   setFixedHeight(kHeight);
   setLayoutDirection(Qt::LeftToRight);
   // A narrow window cuts the bar at its end rather than growing to fit it.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  new QHBoxLayout(this);
   // Changes made elsewhere (effects panel, keyboard, editor) move the sliders.
   effects_ = ServiceLocator::tryGet<EffectsManager>();
   if (effects_) {
-    subscriptions_ << connect(&effects_->effectsNotifier(), &ChangeCounter::changed, this, [this] { rebuild(); });
+    subscriptions_ << connect(&effects_->effectsNotifier(), &ChangeCounter::changed, this, [this] { showSliders(); });
   }
   if (auto* progress = ServiceLocator::tryGet<PrintProgressNotifier>()) {
-    subscriptions_ << connect(progress, &PrintProgressNotifier::changed, this, [this] { rebuild(); });
+    subscriptions_ << connect(progress, &PrintProgressNotifier::changed, this, [this] { showToday(); });
   }
-  rebuild();
+  build();
+  restyle();
 }
 
 HomeStatusBar::~HomeStatusBar() {
@@ -50,9 +50,27 @@ HomeStatusBar::~HomeStatusBar() {
 }
 
 void HomeStatusBar::setParams(HomeStatusBarParams params) {
-  params_ = std::move(params);
-  rebuild();
+  const HomeStatusBarParams before = std::exchange(params_, std::move(params));
+  if (look() != drawnLook_) {
+    restyle();
+    return;
+  }
+  if (params_.statistics != before.statistics) showCounts();
+  if (params_.selectedImageId != before.selectedImageId || photoIds() != sliderPhotos_) showSliders();
+  showToday();
+  if (params_.versionText != before.versionText) version_->setText(params_.versionText);
 }
+
+HomeStatusBar::Look HomeStatusBar::look() const {
+  const ColorScheme& c = AppTheme::of(this).colors;
+  Look look;
+  look.english = AppLocale::isEnglish();
+  for (const QColor& colour : {c.primary, c.onSurface}) look.colours << colour.rgba();
+  look.font = font();
+  return look;
+}
+
+QLabel* HomeStatusBar::todayLabel() const { return today_->isHidden() ? nullptr : today_; }
 
 int HomeStatusBar::statistic(const QString& key) const {
   for (const auto& [name, value] : params_.statistics) {
@@ -82,75 +100,94 @@ void HomeStatusBar::handleEffectChanged(EffectType effect, double value) {
       effects_->applyEffectToAllImages(images->images(), effect, value);
     }
   }
-  rebuild();
+  showSliders();
   if (params_.onChanged) params_.onChanged();
 }
 
-void HomeStatusBar::rebuild() {
-  const AppTheme& theme = AppTheme::of(this);
-  auto* layout = static_cast<QHBoxLayout*>(this->layout());
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+// The parts are made once, the counts and sliders hidden while there are no
+// photos and today's pages while the statistics are not loaded.
+void HomeStatusBar::build() {
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 1, 12, 0);
   layout->setSpacing(8);
-  sliders_.clear();
-  counts_ = nullptr;
-  today_ = nullptr;
 
-  ready_ = new QLabel(loc::tr("מוכן"));
+  ready_ = new QLabel();
   ready_->setObjectName(QStringLiteral("readyTag"));
-  ready_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 8px; }")
-                            .arg(AppTheme::withOpacity(theme.colors.primary, 0.15).name(QColor::HexArgb),
-                                 theme.colors.primary.name(QColor::HexArgb)));
   layout->addWidget(ready_);
-
-  const int total = statistic(QStringLiteral("totalImages"));
-  if (total > 0) {
-    const QString bullet = QStringLiteral("  •  ");
-    const QString text =
-        loc::tr("תמונות: {0}", {QString::number(total)}) + bullet +
-        loc::tr("עותקים: {0}", {QString::number(statistic(QStringLiteral("totalCopies")))}) + bullet +
-        loc::tr("מסגרות: {0}", {QString::number(statistic(QStringLiteral("landscapeFrames")) +
-                                                statistic(QStringLiteral("portraitFrames")))});
-    counts_ = new ElidedLabel(text);
-    counts_->setObjectName(QStringLiteral("counts"));
-    layout->addWidget(counts_, 0);
-  }
+  counts_ = new ElidedLabel();
+  counts_->setObjectName(QStringLiteral("counts"));
+  layout->addWidget(counts_, 0);
   layout->addStretch(1);
-  if (total > 0) {
-    for (EffectType effect : kQuickEffects) {
-      auto* slider = new MiniEffectSlider(effect, currentEffectValue(effect),
-                                          [this, effect](double v) {
-                                            // The slider is replaced by the rebuild: let its event finish first.
-                                            QTimer::singleShot(0, this, [this, effect, v] { handleEffectChanged(effect, v); });
-                                          });
-      sliders_ << slider;
-      layout->addWidget(slider);
-    }
-    layout->addStretch(1);
+  for (EffectType effect : kQuickEffects) {
+    auto* slider = new MiniEffectSlider(effect, currentEffectValue(effect),
+                                        [this, effect](double v) { handleEffectChanged(effect, v); });
+    sliders_ << slider;
+    layout->addWidget(slider);
   }
+  // Beside the stretch before the sliders while they are hidden, the two share one gap.
+  layout->addStretch(1);
 
-  const EventStatsService* stats = ServiceLocator::tryGet<EventStatsService>();
-  if (stats && stats->isLoaded()) {
-    auto* today = new QLabel(loc::tr("היום: {0} דפים", {QString::number(stats->getTodayStats().pages)}));
-    today->setObjectName(QStringLiteral("today"));
-    auto* icon = new QLabel();
-    icon->setPixmap(HomeIcons::icon(HomeIcons::Glyph::Print, theme.colors.primary, 16).pixmap(16, 16));
-    layout->addWidget(icon);
-    layout->addWidget(today);
-    today_ = today;
-  }
+  todayIcon_ = new QLabel();
+  today_ = new QLabel();
+  today_->setObjectName(QStringLiteral("today"));
+  layout->addWidget(todayIcon_);
+  layout->addWidget(today_);
 
   version_ = new QLabel(params_.versionText);
   version_->setObjectName(QStringLiteral("version"));
+  layout->addWidget(version_);
+}
+
+void HomeStatusBar::restyle() {
+  drawnLook_ = look();
+  const AppTheme& theme = AppTheme::of(this);
+  ready_->setText(loc::tr("מוכן"));
+  ready_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 8px; }")
+                            .arg(AppTheme::withOpacity(theme.colors.primary, 0.15).name(QColor::HexArgb),
+                                 theme.colors.primary.name(QColor::HexArgb)));
+  todayIcon_->setPixmap(HomeIcons::icon(HomeIcons::Glyph::Print, theme.colors.primary, 16).pixmap(16, 16));
   QFont small = font();
   small.setPixelSize(10);
   version_->setFont(small);
   version_->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
                               .arg(AppTheme::withOpacity(theme.colors.onSurface, 0.5).name(QColor::HexArgb)));
-  layout->addWidget(version_);
+  version_->setText(params_.versionText);
+  showCounts();
+  showSliders();
+  showToday();
+}
+
+void HomeStatusBar::showCounts() {
+  const int total = statistic(QStringLiteral("totalImages"));
+  counts_->setVisible(total > 0);
+  for (MiniEffectSlider* slider : sliders_) slider->setVisible(total > 0);
+  if (total <= 0) return;
+  const QString bullet = QStringLiteral("  •  ");
+  counts_->setText(loc::tr("תמונות: {0}", {QString::number(total)}) + bullet +
+                   loc::tr("עותקים: {0}", {QString::number(statistic(QStringLiteral("totalCopies")))}) + bullet +
+                   loc::tr("מסגרות: {0}", {QString::number(statistic(QStringLiteral("landscapeFrames")) +
+                                                           statistic(QStringLiteral("portraitFrames")))}));
+}
+
+QStringList HomeStatusBar::photoIds() const {
+  QStringList ids;
+  if (const ImageManager* images = ServiceLocator::tryGet<ImageManager>()) {
+    for (const ImageItem& photo : images->images()) ids << photo.id;
+  }
+  return ids;
+}
+
+void HomeStatusBar::showSliders() {
+  sliderPhotos_ = photoIds();
+  for (int i = 0; i < sliders_.size(); ++i) sliders_[i]->setValue(currentEffectValue(kQuickEffects[i]));
+}
+
+void HomeStatusBar::showToday() {
+  const EventStatsService* stats = ServiceLocator::tryGet<EventStatsService>();
+  const bool loaded = stats && stats->isLoaded();
+  todayIcon_->setVisible(loaded);
+  today_->setVisible(loaded);
+  if (loaded) today_->setText(loc::tr("היום: {0} דפים", {QString::number(stats->getTodayStats().pages)}));
 }
 
 void HomeStatusBar::paintEvent(QPaintEvent*) {
@@ -162,5 +199,5 @@ void HomeStatusBar::paintEvent(QPaintEvent*) {
 
 void HomeStatusBar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) rebuildLater_.start();
+  if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange) restyleLater_.start();
 }

@@ -3,12 +3,15 @@
 // on every photo), today's printed pages and the version text.
 //
 // While it exists it follows the effects manager and the print progress, so
-// changes made elsewhere move its sliders.
+// changes made elsewhere move its sliders. Its parts are made once; new values
+// change only the parts they touch.
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QMetaObject>
 #include <QPair>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -46,10 +49,10 @@ class HomeStatusBar : public QWidget {
   void handleEffectChanged(EffectType effect, double value);
 
   // For tests and screenshots.
-  QList<MiniEffectSlider*> sliders() const { return sliders_; }
+  QList<MiniEffectSlider*> sliders() const { return hasPhotos() ? sliders_ : QList<MiniEffectSlider*>(); }
   QLabel* readyTag() const { return ready_; }
-  ElidedLabel* countsLabel() const { return counts_; }  // null without photos
-  QLabel* todayLabel() const { return today_; }    // null while the statistics are not loaded
+  ElidedLabel* countsLabel() const { return hasPhotos() ? counts_ : nullptr; }  // null without photos
+  QLabel* todayLabel() const;  // null while the statistics are not loaded
   QLabel* versionLabel() const { return version_; }
 
  protected:
@@ -57,18 +60,39 @@ class HomeStatusBar : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void rebuild();
+  // The language, theme colours and font the parts are drawn in.
+  struct Look {
+    bool english = false;
+    QList<QRgb> colours;
+    QFont font;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const;
+
+  void build();
+  // Texts and colours of every part, for the language and theme now.
+  void restyle();
+  void showCounts();
+  void showSliders();
+  void showToday();
+  QStringList photoIds() const;
   int statistic(const QString& key) const;
+  bool hasPhotos() const { return statistic(QStringLiteral("totalImages")) > 0; }
 
   HomeStatusBarParams params_;
   EffectsManager* effects_ = nullptr;
   QList<QMetaObject::Connection> subscriptions_;
   QList<MiniEffectSlider*> sliders_;
+  // The photos, in order, whose effects the sliders show: their values are
+  // worked out again only when these, the selection or the effects change.
+  QStringList sliderPhotos_;
   QLabel* ready_ = nullptr;
   ElidedLabel* counts_ = nullptr;
+  QLabel* todayIcon_ = nullptr;
   QLabel* today_ = nullptr;
   QLabel* version_ = nullptr;
-  // Language and theme changes rebuild on the next turn of the event loop:
-  // widgets must not be deleted while Qt walks them to repolish.
-  QTimer rebuildLater_;
+  Look drawnLook_;
+  // Language and theme changes restyle on the next turn of the event loop,
+  // once Qt has finished walking the widgets to repolish them.
+  QTimer restyleLater_;
 };
