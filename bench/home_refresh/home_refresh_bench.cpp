@@ -1,10 +1,11 @@
 // The cost of one refresh of the home screen's title bar, control bar, status
-// bar and print panel, as every rebuild of the home screen asks for it (an import's progress, a
-// scroll's cells, a copy count): the same values again, and one changed
-// value. The home screen makes its frame chips anew for each refresh, and so
-// does this bench. The status bar's values are made beforehand: counting the
-// photos is the home screen's work, not the bar's. Each case runs kRounds times with the event loop turning
-// between them; prints the median and the 90th percentile in microseconds.
+// bar and print panel, as every rebuild of the home screen asks for it (an
+// import's progress, a scroll's cells, a copy count): the same values again,
+// and one changed value. The home screen makes its frame chips anew for each
+// refresh, and so does this bench. The status bar's values are made
+// beforehand: counting the photos is the home screen's work, not the bar's.
+// Each case runs kRounds times with the event loop turning between them;
+// prints the median and the 90th percentile in microseconds.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>

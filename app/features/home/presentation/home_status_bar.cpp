@@ -119,7 +119,8 @@ void HomeStatusBar::build() {
   layout->addWidget(counts_, 0);
   layout->addStretch(1);
   for (EffectType effect : kQuickEffects) {
-    auto* slider = new MiniEffectSlider(effect, currentEffectValue(effect),
+    // Its value is set with the others by showSliders.
+    auto* slider = new MiniEffectSlider(effect, EffectTypeExtension::defaultValue(effect),
                                         [this, effect](double v) { handleEffectChanged(effect, v); });
     sliders_ << slider;
     layout->addWidget(slider);
