@@ -117,25 +117,38 @@ DuplicateControls::DuplicateControls(const ImageItem& imageItem, std::function<v
       minCount_(minCount),
       minus_(new StepButton(PaintedIcons::Glyph::Remove, this)),
       plus_(new StepButton(PaintedIcons::Glyph::Add, this)),
-      count_(new CountChip(this)),
-      field_(new QLineEdit(this)) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 0, 4, 0);
-  row->setSpacing(2);
+      count_(new CountChip(this)) {
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(4, 0, 4, 0);
+  row_->setSpacing(2);
   // In reading order: minus, the count (or the field while typing), plus.
-  row->addWidget(minus_);
-  row->addWidget(count_, 0, Qt::AlignVCenter);
-  row->addWidget(field_, 0, Qt::AlignVCenter);
-  row->addWidget(plus_);
+  row_->addWidget(minus_);
+  row_->addWidget(count_, 0, Qt::AlignVCenter);
+  row_->addWidget(plus_);
   setFixedHeight(kButtonSize + 4);
 
+  static_cast<CountChip*>(count_)->onClicked = [this] { startEditing(); };
+  connect(minus_, &QAbstractButton::clicked, this, [this] {
+    if (item_.duplicateCount > minCount_) report(item_.duplicateCount - 1);
+  });
+  connect(plus_, &QAbstractButton::clicked, this, [this] {
+    if (item_.duplicateCount < kMaxCount) report(item_.duplicateCount + 1);
+  });
+  retranslate();
+  refresh();
+}
+
+QLineEdit* DuplicateControls::field() {
+  if (field_) return field_;
+  // Typed counts are rare: the field is made on first use, in its place between the count and plus.
+  field_ = new QLineEdit(this);
+  row_->insertWidget(2, field_, 0, Qt::AlignVCenter);
   field_->setFixedSize(kFieldWidth, kFieldHeight);
   field_->setAlignment(Qt::AlignCenter);
   field_->setMaxLength(2);
   field_->setInputMethodHints(Qt::ImhDigitsOnly);
   field_->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px; border-radius: 6px; }"));
   field_->setText(QString::number(item_.duplicateCount));
-  field_->hide();
   field_->installEventFilter(this);
   // Only digits: every other character is dropped, also from pasted text.
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -150,16 +163,8 @@ DuplicateControls::DuplicateControls(const ImageItem& imageItem, std::function<v
     }
   });
   connect(field_, &QLineEdit::returnPressed, this, &DuplicateControls::endEditing);
-
-  static_cast<CountChip*>(count_)->onClicked = [this] { startEditing(); };
-  connect(minus_, &QAbstractButton::clicked, this, [this] {
-    if (item_.duplicateCount > minCount_) report(item_.duplicateCount - 1);
-  });
-  connect(plus_, &QAbstractButton::clicked, this, [this] {
-    if (item_.duplicateCount < kMaxCount) report(item_.duplicateCount + 1);
-  });
-  retranslate();
-  refresh();
+  field_->setVisible(editing_);
+  return field_;
 }
 
 DuplicateControls::~DuplicateControls() { qApp->removeEventFilter(this); }
@@ -172,7 +177,7 @@ void DuplicateControls::setImageItem(const ImageItem& imageItem) {
   const int previous = item_.duplicateCount;
   item_ = imageItem;
   // The operator's typing wins over a change from outside.
-  if (item_.duplicateCount != previous && !editing_) field_->setText(QString::number(item_.duplicateCount));
+  if (field_ && item_.duplicateCount != previous && !editing_) field_->setText(QString::number(item_.duplicateCount));
   refresh();
 }
 
@@ -181,13 +186,13 @@ void DuplicateControls::refresh() {
   plus_->setEnabled(item_.duplicateCount < kMaxCount);
   static_cast<CountChip*>(count_)->set(item_.duplicateCount, item_.isAutoDetected);
   count_->setVisible(!editing_);
-  field_->setVisible(editing_);
+  if (field_) field_->setVisible(editing_);
 }
 
 void DuplicateControls::startEditing() {
   if (editing_) return;
   editing_ = true;
-  field_->setText(QString::number(item_.duplicateCount));
+  field()->setText(QString::number(item_.duplicateCount));
   refresh();
   field_->selectAll();
   field_->setFocus(Qt::MouseFocusReason);

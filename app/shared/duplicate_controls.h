@@ -10,6 +10,8 @@
 
 #include "app/core/models/image_item.h"
 
+class QHBoxLayout;
+
 class DuplicateControls : public QWidget {
   Q_OBJECT
  public:
@@ -37,7 +39,8 @@ class DuplicateControls : public QWidget {
   QAbstractButton* minusButton() const { return minus_; }
   QAbstractButton* plusButton() const { return plus_; }
   QWidget* countLabel() const { return count_; }
-  QLineEdit* field() const { return field_; }
+  // The typing field, made on first use.
+  QLineEdit* field();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,5 +59,6 @@ class DuplicateControls : public QWidget {
   QAbstractButton* minus_;
   QAbstractButton* plus_;
   QWidget* count_;
-  QLineEdit* field_;
+  QHBoxLayout* row_;
+  QLineEdit* field_ = nullptr;
 };

@@ -97,13 +97,6 @@ ImageGridItem::ImageGridItem(const ImageItem& imageItem, Callbacks callbacks, bo
         if (callbacks_.onTap) callbacks_.onTap();
       },
       std::nullopt, this);
-  copies_ = new DuplicateControls(
-      item_,
-      [this](int count) {
-        if (callbacks_.onDuplicateCountChanged) callbacks_.onDuplicateCountChanged(count);
-      },
-      0, this);
-
   if (callbacks_.onDetectFaces) {
     face_ = new RoundIconButton(kButtonSize, this);
     connect(face_, &QAbstractButton::clicked, this, [this] { callbacks_.onDetectFaces(item_); });
@@ -116,7 +109,6 @@ ImageGridItem::ImageGridItem(const ImageItem& imageItem, Callbacks callbacks, bo
   connect(star_, &QAbstractButton::clicked, this, [this] {
     if (callbacks_.onStarToggled) callbacks_.onStarToggled(item_);
   });
-  selection_ = new SelectionFrame(this);
   applyLooks();
   relayout();
 }
@@ -128,7 +120,7 @@ void ImageGridItem::setState(const ImageItem& imageItem, bool isEffectsActive, b
   effectsActive_ = isEffectsActive;
   selected_ = isSelected;
   framed_->setImageItem(item_);
-  copies_->setImageItem(item_);
+  if (copies_) copies_->setImageItem(item_);
   applyLooks();
   relayout();
 }
@@ -145,7 +137,7 @@ void ImageGridItem::applyLooks() {
   static_cast<RoundIconButton*>(star_)->setLook(
       item_.isStarred ? PaintedIcons::Glyph::Star : PaintedIcons::Glyph::StarOutline,
       item_.isStarred ? QColor::fromRgba(kStarredColor) : QColor::fromRgbF(0, 0, 0, 0.45f), Qt::white);
-  selection_->update();
+  if (selection_) selection_->update();
 }
 
 void ImageGridItem::relayout() {
@@ -154,7 +146,18 @@ void ImageGridItem::relayout() {
   const QRect picture(0, 0, width(), copiesRow ? std::max(0, height() - kCopiesRowHeight) : height());
   framed_->setGeometry(picture);
 
-  copies_->setVisible(copiesRow);
+  // The copies row and the selection frame are made when first shown: a cell
+  // is built on the turn its row scrolls into view, most are never selected
+  // and a cell in edit mode has no copies row.
+  if (copiesRow && !copies_) {
+    copies_ = new DuplicateControls(
+        item_,
+        [this](int count) {
+          if (callbacks_.onDuplicateCountChanged) callbacks_.onDuplicateCountChanged(count);
+        },
+        0, this);
+  }
+  if (copies_) copies_->setVisible(copiesRow);
   if (copiesRow) {
     const QSize hint = copies_->sizeHint();
     const int w = std::min(width(), hint.width());
@@ -176,17 +179,19 @@ void ImageGridItem::relayout() {
     effects_->move(right - kButtonSize, top);
   }
   star_->move(kStarMargin, kStarMargin);
-  selection_->setGeometry(picture);
+  const bool showSelection = !edit && selected_;
+  if (showSelection && !selection_) selection_ = new SelectionFrame(this);
+  if (selection_) selection_->setGeometry(picture);
 
   if (face_) face_->setVisible(!edit);
   effects_->setVisible(!edit);
   star_->setVisible(!edit);
-  selection_->setVisible(!edit && selected_);
+  if (selection_) selection_->setVisible(showSelection);
   // Above the framed cell; the frame above the buttons lets clicks through to them.
   if (face_) face_->raise();
   effects_->raise();
   star_->raise();
-  selection_->raise();
+  if (selection_) selection_->raise();
 }
 
 void ImageGridItem::resizeEvent(QResizeEvent* event) {

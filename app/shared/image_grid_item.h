@@ -50,6 +50,7 @@ class ImageGridItem : public QWidget {
   static bool hasCopiesRow(const ImageItem& imageItem) { return !imageItem.isEditMode && !imageItem.path.isEmpty(); }
 
   InteractiveFramedImage* framedImage() const { return framed_; }
+  // The copies row and the selection frame: none until first shown.
   DuplicateControls* duplicateControls() const { return copies_; }
   QAbstractButton* starButton() const { return star_; }
   QAbstractButton* faceButton() const { return face_; }
@@ -69,9 +70,9 @@ class ImageGridItem : public QWidget {
   bool effectsActive_;
   bool selected_;
   InteractiveFramedImage* framed_;
-  DuplicateControls* copies_;
+  DuplicateControls* copies_ = nullptr;
   QAbstractButton* face_ = nullptr;
   QAbstractButton* effects_;
   QAbstractButton* star_;
-  QWidget* selection_;
+  QWidget* selection_ = nullptr;
 };

@@ -76,11 +76,6 @@ InteractiveFramedImage::InteractiveFramedImage(const ImageItem& imageItem, Image
       working_(imageItem) {
   box_ = new Box(this);
   aspect_ = new MagnetAspect(box_, working_.orientation == ImageOrientation::Landscape, this);
-  badge_ = new EditBadge(box_);
-  badge_->onReset = [this] { resetImageAll(); };
-  bar_ = new StraightenBar(box_);
-  bar_->ruler()->onChanged = [this](double degrees) { updateImageRotation(degrees); };
-  bar_->ruler()->onReset = [this] { updateImageRotation(0); };
 
   tapTimer_.setSingleShot(true);
   connect(&tapTimer_, &QTimer::timeout, this, [this] {
@@ -710,7 +705,32 @@ InteractiveFramedImage::PhotoContent InteractiveFramedImage::photoContent() cons
 
 // --- decorations -------------------------------------------------------------------
 
+EditBadge* InteractiveFramedImage::editBadge() {
+  makeEditTools();
+  return badge_;
+}
+
+StraightenBar* InteractiveFramedImage::straightenBar() {
+  makeEditTools();
+  return bar_;
+}
+
+// Most cells never enter edit mode: its badge and ruler are made on first use.
+void InteractiveFramedImage::makeEditTools() {
+  if (badge_) return;
+  badge_ = new EditBadge(box_);
+  badge_->onReset = [this] { resetImageAll(); };
+  bar_ = new StraightenBar(box_);
+  bar_->ruler()->onChanged = [this](double degrees) { updateImageRotation(degrees); };
+  bar_->ruler()->onReset = [this] { updateImageRotation(0); };
+  updateDecorations();
+}
+
 void InteractiveFramedImage::updateDecorations() {
+  if (!badge_) {
+    if (working_.isEditMode) makeEditTools();
+    return;
+  }
   const bool edit = working_.isEditMode;
   const QColor primary = AppTheme::of(this).colors.primary;
   badge_->setScale(working_.imageScale);

@@ -104,8 +104,9 @@ class InteractiveFramedImage : public QWidget {
   bool isTapPending() const { return tapTimer_.isActive(); }
 
   QWidget* box() const;
-  EditBadge* editBadge() const { return badge_; }
-  StraightenBar* straightenBar() const { return bar_; }
+  // Made on first use (edit mode or this call).
+  EditBadge* editBadge();
+  StraightenBar* straightenBar();
   MagnetAspect* magnetAspect() const { return aspect_; }
 
   // Replaces the style-transfer source (AdvancedEffectsService on the photo file).
@@ -172,6 +173,7 @@ class InteractiveFramedImage : public QWidget {
   void onRendered(const QString& key);
   void onContentChanged();
   void subscribeEffects();
+  void makeEditTools();
   void updateDecorations();
   void updateRing();
 
@@ -202,8 +204,8 @@ class InteractiveFramedImage : public QWidget {
 
   MagnetAspect* aspect_;
   Box* box_;
-  EditBadge* badge_;
-  StraightenBar* bar_;
+  EditBadge* badge_ = nullptr;
+  StraightenBar* bar_ = nullptr;
 
   // Gestures.
   QTimer tapTimer_;
