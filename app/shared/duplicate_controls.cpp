@@ -11,6 +11,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
+#include "app/shared/cached_painting.h"
 #include "app/shared/painted_icons.h"
 
 namespace {
@@ -26,18 +27,25 @@ class StepButton : public QAbstractButton {
   }
 
  protected:
+  // Every photo's stepper shows the same few looks: each is painted once and shared.
   void paintEvent(QPaintEvent*) override {
     const AppTheme& theme = AppTheme::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (isEnabled() && (underMouse() || isDown())) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(AppTheme::withOpacity(theme.colors.primary, isDown() ? 0.16 : 0.08));
-      p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-    }
-    const QColor color = isEnabled() ? theme.colors.primary : AppTheme::withOpacity(theme.colors.onSurface, 0.38);
-    const double inset = (DuplicateControls::kButtonSize - DuplicateControls::kIconSize) / 2.0;
-    PaintedIcons::paint(p, glyph_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), color);
+    const int state = !isEnabled() ? 3 : isDown() ? 2 : underMouse() ? 1 : 0;
+    const QColor tint = AppTheme::withOpacity(theme.colors.primary, state == 2 ? 0.16 : 0.08);
+    const QColor color = state != 3 ? theme.colors.primary : AppTheme::withOpacity(theme.colors.onSurface, 0.38);
+    const QString key =
+        QStringLiteral("step:%1:%2:%3:%4").arg(int(glyph_)).arg(state).arg(tint.rgba()).arg(color.rgba());
+    const QPixmap look = cachedPainting(*this, key, [&](QPainter& p) {
+      p.setRenderHint(QPainter::Antialiasing);
+      if (state == 1 || state == 2) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+      }
+      const double inset = (DuplicateControls::kButtonSize - DuplicateControls::kIconSize) / 2.0;
+      PaintedIcons::paint(p, glyph_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), color);
+    });
+    QPainter(this).drawPixmap(0, 0, look);
   }
 
  private:
@@ -235,12 +243,18 @@ void DuplicateControls::changeEvent(QEvent* event) {
 
 void DuplicateControls::paintEvent(QPaintEvent*) {
   const AppTheme& theme = AppTheme::of(this);
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath pill;
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  pill.addRoundedRect(r, r.height() / 2, r.height() / 2);
-  p.fillPath(pill, theme.colors.surfaceContainerHigh);
-  p.setPen(QPen(AppTheme::withOpacity(theme.colors.outline, 0.25), 1));
-  p.drawPath(pill);
+  const QColor fill = theme.colors.surfaceContainerHigh;
+  const QColor line = AppTheme::withOpacity(theme.colors.outline, 0.25);
+  // The same pill under every photo: painted once per size and colours.
+  const QString key = QStringLiteral("copies-pill:%1:%2").arg(fill.rgba()).arg(line.rgba());
+  const QPixmap look = cachedPainting(*this, key, [&](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pill;
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    pill.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(pill, fill);
+    p.setPen(QPen(line, 1));
+    p.drawPath(pill);
+  });
+  QPainter(this).drawPixmap(0, 0, look);
 }

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "app/core/theme/app_theme.h"
+#include "app/shared/cached_painting.h"
 #include "app/shared/duplicate_controls.h"
 #include "app/shared/interactive_framed_image.h"
 #include "app/shared/painted_icons.h"
@@ -31,18 +32,27 @@ class RoundIconButton : public QAbstractButton {
   QColor background() const { return background_; }
 
  protected:
+  // Every cell shows the same few looks: each is painted once and shared.
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(background_);
-    p.drawEllipse(QRectF(rect()));
-    if (underMouse() || isDown()) {
-      p.setBrush(QColor(255, 255, 255, isDown() ? 60 : 30));
+    const int state = isDown() ? 2 : underMouse() ? 1 : 0;
+    const QString key = QStringLiteral("round-icon:%1:%2:%3:%4")
+                            .arg(int(glyph_))
+                            .arg(background_.rgba())
+                            .arg(foreground_.rgba())
+                            .arg(state);
+    const QPixmap look = cachedPainting(*this, key, [this, state](QPainter& p) {
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(background_);
       p.drawEllipse(QRectF(rect()));
-    }
-    const double inset = width() * 0.2;
-    PaintedIcons::paint(p, glyph_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), foreground_);
+      if (state > 0) {
+        p.setBrush(QColor(255, 255, 255, state == 2 ? 60 : 30));
+        p.drawEllipse(QRectF(rect()));
+      }
+      const double inset = width() * 0.2;
+      PaintedIcons::paint(p, glyph_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), foreground_);
+    });
+    QPainter(this).drawPixmap(0, 0, look);
   }
 
  private:
