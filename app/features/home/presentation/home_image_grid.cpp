@@ -106,7 +106,7 @@ ImageGridItem* HomeImageGrid::makeCell(const ImageItem& photo) {
   auto current = [this, id]() -> std::optional<ImageItem> {
     const int i = indexById_.value(id, -1);
     if (i < 0) return std::nullopt;
-    return params_.images[i];
+    return params_.images.at(i);
   };
   callbacks.onTap = [this, current] {
     if (auto photo = current(); photo && params_.onSelectImage) params_.onSelectImage(*photo);
@@ -134,9 +134,20 @@ ImageGridItem* HomeImageGrid::makeCell(const ImageItem& photo) {
 }
 
 void HomeImageGrid::relayout() {
-  QHash<QString, int> indexById;
-  indexById.reserve(params_.images.size());
-  for (int i = 0; i < params_.images.size(); ++i) indexById.insert(params_.images[i].id, i);
+  // The index is made again only when the photos or their order changed: the
+  // owner sets the same list again for every change to one photo.
+  bool sameOrder = ids_.size() == params_.images.size();
+  for (qsizetype i = 0; sameOrder && i < ids_.size(); ++i) sameOrder = ids_.at(i) == params_.images.at(i).id;
+  if (!sameOrder) {
+    ids_.clear();
+    ids_.reserve(params_.images.size());
+    indexById_.clear();
+    indexById_.reserve(params_.images.size());
+    for (int i = 0; i < params_.images.size(); ++i) {
+      ids_ << params_.images.at(i).id;
+      indexById_.insert(ids_.last(), i);
+    }
+  }
   const int width = viewport()->width();
   const Geometry geometry =
       computeGeometry(width, params_.windowWidth > 0 ? params_.windowWidth : width, params_.gridZoom);
@@ -150,7 +161,7 @@ void HomeImageGrid::relayout() {
     row.count = std::min(geometry.perRow, n - first);
     row.top = top;
     for (int k = 0; k < row.count; ++k) {
-      const ImageItem& photo = params_.images[first + k];
+      const ImageItem& photo = params_.images.at(first + k);
       const QSizeF size = cellSize(photo, geometry.cellWidth, aspectFor(photo));
       row.cells << size;
       row.height = std::max(row.height, int(std::ceil(size.height())));
@@ -163,15 +174,14 @@ void HomeImageGrid::relayout() {
   // The same photos in the same places (a rebuild for a change elsewhere, or
   // of one photo's framing): the built cells stay where they are and only
   // those whose photo or flags changed take their new state.
-  const bool samePlaces = rows == rows_ && indexById == indexById_ && content_->size() == QSize(width, height);
+  const bool samePlaces = sameOrder && rows == rows_ && content_->size() == QSize(width, height);
   geometry_ = geometry;
   rows_ = std::move(rows);
-  indexById_ = std::move(indexById);
   if (samePlaces) {
     for (auto it = built_.cbegin(); it != built_.cend(); ++it) {
       const Row& row = rows_[it.key()];
       for (int k = 0; k < it.value().size(); ++k) {
-        const ImageItem& photo = params_.images[row.first + k];
+        const ImageItem& photo = params_.images.at(row.first + k);
         it.value()[k]->setState(photo, params_.effectsImageId == photo.id, params_.selectedImageId == photo.id);
       }
     }
@@ -227,7 +237,7 @@ void HomeImageGrid::buildVisibleRows() {
 
 bool HomeImageGrid::hasCells(const Row& row) const {
   for (int k = 0; k < row.count; ++k)
-    if (!cells_.contains(params_.images[row.first + k].id)) return false;
+    if (!cells_.contains(params_.images.at(row.first + k).id)) return false;
   return true;
 }
 
@@ -255,7 +265,7 @@ void HomeImageGrid::placeCells(int r, int upTo) {
   double x = kPadding;
   for (int k = 0; k < int(cells.size()); ++k) x += row.cells[k].width() + kSpacing;
   for (int k = int(cells.size()); k < std::min(upTo, row.count); ++k) {
-    const ImageItem& photo = params_.images[row.first + k];
+    const ImageItem& photo = params_.images.at(row.first + k);
     ImageGridItem* cell = cells_.value(photo.id);
     if (!cell) {
       cell = makeCell(photo);

@@ -103,6 +103,7 @@ class HomeImageGrid : public QScrollArea {
   HomeImageGridParams params_;
   Geometry geometry_;
   QList<Row> rows_;
+  QStringList ids_;  // the photos' ids in order, for indexById_
   QHash<QString, int> indexById_;
   QWidget* content_;
   // Built rows: row index -> its cells placed so far (all of them but in a row of the margin being made).
