@@ -156,9 +156,8 @@ void ImageGridItem::relayout() {
   const QRect picture(0, 0, width(), copiesRow ? std::max(0, height() - kCopiesRowHeight) : height());
   framed_->setGeometry(picture);
 
-  // The copies row and the selection frame are made when first shown: a cell
-  // is built on the turn its row scrolls into view, most are never selected
-  // and a cell in edit mode has no copies row.
+  // The copies row and the selection frame are made when first shown: most
+  // cells are never selected, and a cell in edit mode has no copies row.
   if (copiesRow && !copies_) {
     copies_ = new DuplicateControls(
         item_,

@@ -5,8 +5,10 @@
 #include <QTest>
 
 #include "app/shared/duplicate_controls.h"
+#include "app/shared/edit_badge.h"
 #include "app/shared/image_grid_item.h"
 #include "app/shared/interactive_framed_image.h"
+#include "app/shared/straighten_bar.h"
 #include "tests/framed_cell/cell_test_support.h"
 
 using namespace celltest;
@@ -70,6 +72,35 @@ TEST(PhotoGridCell, EditModeShowsThePictureAlone) {
   EXPECT_FALSE(shown(cell->duplicateControls()));
   EXPECT_TRUE(shown(cell->starButton()));
   EXPECT_TRUE(shown(cell->selectionFrame()));
+}
+
+// The badge, the ruler and the selection frame of a cell shown without them
+// appear, in place, the first time the cell needs them.
+TEST(PhotoGridCell, ToolsShownLaterAppearInPlace) {
+  CellEnv env;
+  Calls calls;
+  ImageItem item = photo("g4", writePicture(env.file("g4.png"), {300, 400}), {300, 400});
+  QWidget window;
+  auto* cell = new ImageGridItem(item, callbacks(calls, false), false, false, &window);
+  cell->resize(300, 450);
+  window.resize(300, 450);
+  window.show();
+  EXPECT_FALSE(shown(cell->selectionFrame()));
+
+  cell->setState(item, false, true);
+  ASSERT_TRUE(shown(cell->selectionFrame()));
+  EXPECT_EQ(cell->selectionFrame()->geometry(), QRect(0, 0, 300, 400));
+
+  cell->setState(item.copyWith({.isEditMode = true}), false, false);
+  const auto badges = cell->findChildren<EditBadge*>();
+  const auto bars = cell->findChildren<StraightenBar*>();
+  ASSERT_EQ(badges.size(), 1);
+  ASSERT_EQ(bars.size(), 1);
+  EXPECT_TRUE(badges[0]->isVisible());
+  EXPECT_TRUE(bars[0]->isVisible());
+  const QWidget* box = cell->framedImage()->box();
+  EXPECT_TRUE(box->rect().contains(QRect(badges[0]->mapTo(box, QPoint()), badges[0]->size())));
+  EXPECT_EQ(bars[0]->geometry().bottom(), box->height() - 1 - InteractiveFramedImage::kBarMargin);
 }
 
 TEST(PhotoGridCell, ActionButtonsKeepToTheTopRightInBothDirections) {
