@@ -247,3 +247,10 @@ bool PaintedIcons::beginGlyph(QPainter& painter, const QRectF& box, const QColor
   painter.setBrush(Qt::NoBrush);
   return true;
 }
+
+void PaintedIcons::arrowHead(QPainterPath& path, QPointF tip, QPointF dir, double size) {
+  const QPointF n(-dir.y(), dir.x());
+  path.moveTo(tip - dir * size + n * size);
+  path.lineTo(tip);
+  path.lineTo(tip - dir * size - n * size);
+}

@@ -7,10 +7,12 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPointF>
 #include <QRectF>
 #include <functional>
 
 class QPainter;
+class QPainterPath;
 
 class PaintedIcons {
  public:
@@ -45,4 +47,7 @@ class PaintedIcons {
   // 2-unit pen of `color` and no brush. False, with nothing saved, for an
   // empty box; otherwise the caller restores the painter when done.
   static bool beginGlyph(QPainter& painter, const QRectF& box, const QColor& color);
+  // Adds an open arrow head (two strokes meeting at `tip`) pointing along the
+  // unit vector `dir`, each stroke `size` units back and to the side.
+  static void arrowHead(QPainterPath& path, QPointF tip, QPointF dir, double size);
 };

@@ -10,12 +10,7 @@
 namespace {
 
 // Paths are drawn in a 24 by 24 box and scaled into the target.
-void arrowHead(QPainterPath& path, QPointF tip, QPointF dir, double size) {
-  const QPointF n(-dir.y(), dir.x());
-  path.moveTo(tip - dir * size + n * size);
-  path.lineTo(tip);
-  path.lineTo(tip - dir * size - n * size);
-}
+constexpr auto arrowHead = &PaintedIcons::arrowHead;
 
 void arrow(QPainterPath& path, QPointF from, QPointF to) {
   path.moveTo(from);
