@@ -19,22 +19,11 @@
 #include "app/shared/app_dialog.h"
 #include "tests/collage_core/collage_test_support.h"
 #include "tests/collage_panels/collage_panels_support.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace {
 
 MagnetSizeModel size10x15() { return {QStringLiteral("10x15"), QStringLiteral("10×15"), 10, 15, false}; }
-
-// The open dialog answers `open`, the save dialog `save`.
-class ScriptedDialogs : public FileDialogs {
- public:
-  FileDialogAnswer open = FileDialogAnswer::cancelled();
-  FileDialogAnswer save = FileDialogAnswer::cancelled();
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest) override { co_return open; }
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override { co_return save; }
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-};
 
 class CollagePageTest : public CollagePanelsTest {
  protected:
@@ -42,9 +31,7 @@ class CollagePageTest : public CollagePanelsTest {
     CollagePanelsTest::SetUp();
     // Made at the first lookup, in the language of the window: templates keep the language they were made in.
     ServiceLocator::registerLazySingleton<CollageService>([] { return std::make_unique<CollageService>(); });
-    auto dialogs = std::make_unique<ScriptedDialogs>();
-    dialogs_ = dialogs.get();
-    ServiceLocator::registerSingleton<FileDialogs>(std::move(dialogs));
+    dialogs_ = &testutil::ScriptedFileDialogs::install();
   }
   CollageService& service() { return ServiceLocator::get<CollageService>(); }
   MagnetSizeManager& sizes() { return ServiceLocator::get<MagnetSizeManager>(); }
@@ -85,7 +72,7 @@ class CollagePageTest : public CollagePanelsTest {
 
   void screenshots(bool english);
 
-  ScriptedDialogs* dialogs_ = nullptr;
+  testutil::ScriptedFileDialogs* dialogs_ = nullptr;
 };
 
 TEST_F(CollagePageTest, OpensA2x2OrTheOpenProjectAndBackKeepsIt) {

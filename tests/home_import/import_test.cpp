@@ -34,28 +34,11 @@
 #include "app/shared/message_bar.h"
 #include "tests/home_page/home_page_support.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 namespace {
 
 QString he(const char* text) { return QString::fromUtf8(text); }
-
-// An open-files dialog that answers what the test set and keeps the requests.
-class ScriptedDialogs : public FileDialogs {
- public:
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest request) override {
-    requests.append(request);
-    co_return answer;
-  }
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-
-  FileDialogAnswer answer = FileDialogAnswer::cancelled();
-  QList<OpenFilesRequest> requests;
-};
 
 // Time that moves 10 ms every time it is read.
 class SteppingClock : public PrintClock {
@@ -96,7 +79,7 @@ class Gates {
 
 struct HomeImportTest : ::testing::Test {
   hometest::HomeEnv env;
-  ScriptedDialogs* dialogs = nullptr;
+  testutil::ScriptedFileDialogs* dialogs = nullptr;
   std::shared_ptr<Gates> gates = std::make_shared<Gates>();
   std::unique_ptr<hometest::HomeWindow> home;
   HomePageState* shownState = nullptr;
@@ -104,9 +87,7 @@ struct HomeImportTest : ::testing::Test {
   int dropsHandled = 0;
 
   HomeImportTest() {
-    auto scripted = std::make_unique<ScriptedDialogs>();
-    dialogs = scripted.get();
-    ServiceLocator::registerSingleton<FileDialogs>(std::move(scripted));
+    dialogs = &testutil::ScriptedFileDialogs::install();
     // The metadata workers (6 of them) read the files for real, past the gates.
     ServiceLocator::registerSingleton(std::make_unique<ImageMetaIsolatePool>(8, [gates = gates](const QVariantMap& request) {
       const QString name = QFileInfo(request.value(QStringLiteral("path")).toString()).fileName();
@@ -293,16 +274,16 @@ TEST_F(HomeImportTest, PickerCancelAndTheLastFolder) {
 
   // Cancelling changes nothing, and stores no folder.
   state().controlBar()->uploadButton()->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->requests.size() == 1; }));
-  EXPECT_EQ(dialogs->requests[0].title, he("בחר תמונות"));
-  EXPECT_TRUE(dialogs->requests[0].multiple);
+  ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->openRequests.size() == 1; }));
+  EXPECT_EQ(dialogs->openRequests[0].title, he("בחר תמונות"));
+  EXPECT_TRUE(dialogs->openRequests[0].multiple);
   EXPECT_EQ(names(), QStringList{"kept"});
   EXPECT_FALSE(PrintPreferencesService::loadLastImportDir().has_value());
   EXPECT_TRUE(messages.isEmpty());
 
   const QString folder = env.file("shoot");
   ASSERT_TRUE(QDir().mkpath(folder));
-  dialogs->answer = FileDialogAnswer::chosenPaths({jpeg("shoot/one.jpg"), jpeg("two.jpg")});
+  dialogs->open = FileDialogAnswer::chosenPaths({jpeg("shoot/one.jpg"), jpeg("two.jpg")});
   state().controlBar()->uploadButton()->click();
   ASSERT_TRUE(waitForMessage(he("הועלו 2 תמונות")));
   EXPECT_EQ(PrintPreferencesService::loadLastImportDir(), folder);  // the first file's
@@ -311,10 +292,10 @@ TEST_F(HomeImportTest, PickerCancelAndTheLastFolder) {
   // The next picker starts there, also from the empty screen.
   images().clearAllImages();
   state().rebuild();
-  dialogs->answer = FileDialogAnswer::cancelled();
+  dialogs->open = FileDialogAnswer::cancelled();
   state().emptyState()->uploadButton()->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->requests.size() == 3; }));
-  EXPECT_EQ(dialogs->requests[2].startFolder, folder);
+  ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->openRequests.size() == 3; }));
+  EXPECT_EQ(dialogs->openRequests[2].startFolder, folder);
 }
 
 TEST_F(HomeImportTest, StartCopiesFollowTheStoredSetting) {
@@ -327,7 +308,7 @@ TEST_F(HomeImportTest, StartCopiesFollowTheStoredSetting) {
     if (c.startFromZero) PrintPreferencesService::saveHomeStartFromZero(*c.startFromZero);
     open();
     messages.clear();
-    dialogs->answer = FileDialogAnswer::chosenPaths({jpeg("one.jpg")});
+    dialogs->open = FileDialogAnswer::chosenPaths({jpeg("one.jpg")});
     controller()->uploadImages();
     ASSERT_TRUE(waitForMessage(he("הועלו 1 תמונות")));
     ASSERT_EQ(images().images().size(), 1);
@@ -346,7 +327,7 @@ TEST_F(HomeImportTest, ProgressReportsAreThinnedButTheLastAlwaysArrives) {
     const int done = controller()->uploadDone();
     if (controller()->isUploading() && (shown.isEmpty() || shown.last() != done)) shown << done;
   });
-  dialogs->answer = FileDialogAnswer::chosenPaths(paths);
+  dialogs->open = FileDialogAnswer::chosenPaths(paths);
   controller()->uploadImages();
   ASSERT_TRUE(waitForMessage(he("הועלו 20 תמונות")));
   // Reports 10 ms apart: the first, then one each 80 ms, and the final one.
@@ -392,7 +373,7 @@ TEST_F(HomeImportTest, ProgressCardDuringAnImportAndCropLockAtItsEnd) {
     state().rebuild();
     QStringList paths{jpeg("fast1.jpg"), jpeg("fast2.jpg"), jpeg("fast3.jpg")};
     for (int i = 0; i < 7; ++i) paths << jpeg(slow->word + QString::number(i) + QStringLiteral(".jpg"));
-    dialogs->answer = FileDialogAnswer::chosenPaths(paths);
+    dialogs->open = FileDialogAnswer::chosenPaths(paths);
     controller()->uploadImages();
     ASSERT_TRUE(testutil::waitUntil([&] { return controller()->uploadDone() == 3; }));
     UploadProgressOverlay* card = controller()->overlay();

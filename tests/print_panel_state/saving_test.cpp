@@ -8,33 +8,16 @@
 #include "app/core/services/service_locator.h"
 #include "app/shared/file_dialogs.h"
 #include "tests/print_panel_state/panel_fixture.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_util.h"
 
 using namespace paneltest;
 
 namespace {
 
-// Answers every open request with `answer` and keeps the requests.
-struct ScriptedDialogs : FileDialogs {
-  FileDialogAnswer answer;
-  std::vector<OpenFilesRequest> requests;
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest request) override {
-    requests.push_back(request);
-    co_return answer;
-  }
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-};
-
-ScriptedDialogs& registerDialogs(FileDialogAnswer answer) {
-  auto owned = std::make_unique<ScriptedDialogs>();
-  owned->answer = std::move(answer);
-  ScriptedDialogs& dialogs = *owned;
-  ServiceLocator::registerSingleton<FileDialogs>(std::move(owned));
+testutil::ScriptedFileDialogs& registerDialogs(FileDialogAnswer answer) {
+  testutil::ScriptedFileDialogs& dialogs = testutil::ScriptedFileDialogs::install();
+  dialogs.open = std::move(answer);
   return dialogs;
 }
 
@@ -122,7 +105,7 @@ TEST(PrintPanelSaving, DnpPrinterGetsItsMarginsOnlyFromTheDefaults) {
 
 TEST(PrintPanelSaving, CustomColourProfileIsPickedAndWrittenToTheHost) {
   PanelEnv env;
-  ScriptedDialogs& dialogs = registerDialogs(FileDialogAnswer::chosenPaths({QStringLiteral("/icc/matte.icm")}));
+  testutil::ScriptedFileDialogs& dialogs = registerDialogs(FileDialogAnswer::chosenPaths({QStringLiteral("/icc/matte.icm")}));
   PrintSidebarState state(env.clock);
   ASSERT_TRUE(testutil::waitUntil([&] { return env.host.calls("getSelectedColorProfile") == 1; }));
   testutil::pump(50);
@@ -130,23 +113,23 @@ TEST(PrintPanelSaving, CustomColourProfileIsPickedAndWrittenToTheHost) {
   flowtest::finish(state.selectColorProfile(QStringLiteral("custom"), nullptr));
   EXPECT_EQ(state.colorProfile(), "custom");
   EXPECT_EQ(state.customProfilePath(), QStringLiteral("/icc/matte.icm"));
-  ASSERT_EQ(dialogs.requests.size(), 1u);
-  EXPECT_EQ(dialogs.requests[0].title, QStringLiteral("בחר פרופיל צבע ICC/ICM"));
-  EXPECT_FALSE(dialogs.requests[0].multiple);
+  ASSERT_EQ(dialogs.openRequests.size(), 1u);
+  EXPECT_EQ(dialogs.openRequests[0].title, QStringLiteral("בחר פרופיל צבע ICC/ICM"));
+  EXPECT_FALSE(dialogs.openRequests[0].multiple);
 
   flowtest::finish(state.selectColorProfile(QStringLiteral("custom"), nullptr));  // already selected
-  EXPECT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.openRequests.size(), 1u);
   flowtest::finish(state.selectColorProfile(QStringLiteral("adobe_rgb"), nullptr));
   EXPECT_EQ(state.colorProfile(), "adobe_rgb");
   EXPECT_EQ(env.host.colorProfilesSet, (std::vector<std::string>{"custom:/icc/matte.icm", "adobe_rgb"}));
 
   QSignalSpy messages(&state, &PrintSidebarState::messageRequested);
-  dialogs.answer = FileDialogAnswer::cancelled();
+  dialogs.open = FileDialogAnswer::cancelled();
   flowtest::finish(state.pickCustomColorProfile(nullptr));
   EXPECT_EQ(state.colorProfile(), "adobe_rgb");
   EXPECT_TRUE(messages.isEmpty());
 
-  dialogs.answer = FileDialogAnswer::unavailable();
+  dialogs.open = FileDialogAnswer::unavailable();
   flowtest::finish(state.pickCustomColorProfile(nullptr));
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(messages[0][1].toString(), QStringLiteral("שגיאה בטעינת פרופיל צבע"));
