@@ -66,7 +66,8 @@ TEST_F(FrameDesignerPageTest, APngFileBecomesTheTemplateAndAnUndecodableOneOpens
   ASSERT_TRUE(testutil::waitUntil([&] { return !message().isEmpty(); }));
   EXPECT_EQ(message(), loc::tr("שגיאה בטעינת קובץ התמונה"));
   EXPECT_FALSE(service_->currentProject());
-  EXPECT_EQ(dialogs_->lastOpen->title, loc::tr("בחר קובץ PNG למסגרת"));
+  ASSERT_FALSE(dialogs_->openRequests.empty());
+  EXPECT_EQ(dialogs_->openRequests.back().title, loc::tr("בחר קובץ PNG למסגרת"));
 
   dialogs_->open = FileDialogAnswer::chosenPaths({gold});
   page->uploadCustomFrame();

@@ -83,10 +83,10 @@ TEST_F(PageExportTest, TheDesignIsSavedAtItsFullSizeWhateverTheView) {
   EXPECT_TRUE(page->exportButton()->isEnabled());
   EXPECT_TRUE(page->exportRing()->isHidden());
 
-  ASSERT_TRUE(dialogs_->lastSave);
-  EXPECT_EQ(dialogs_->lastSave->title, loc::tr("בחר מיקום לשמירת הקובץ"));
-  EXPECT_EQ(dialogs_->lastSave->fileName, FramePngExport::suggestedFileName(service_->currentProject()->name));
-  EXPECT_EQ(dialogs_->lastSave->defaultSuffix, "png");
+  ASSERT_FALSE(dialogs_->saveRequests.empty());
+  EXPECT_EQ(dialogs_->saveRequests.back().title, loc::tr("בחר מיקום לשמירת הקובץ"));
+  EXPECT_EQ(dialogs_->saveRequests.back().fileName, FramePngExport::suggestedFileName(service_->currentProject()->name));
+  EXPECT_EQ(dialogs_->saveRequests.back().defaultSuffix, "png");
 }
 
 TEST_F(PageExportTest, SuffixReplaceCancelAndFailure) {

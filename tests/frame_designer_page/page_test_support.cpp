@@ -9,20 +9,6 @@
 
 namespace pagetest {
 
-QCoro::Task<FileDialogAnswer> ScriptedDialogs::openFiles(QPointer<QWidget>, OpenFilesRequest request) {
-  lastOpen = request;
-  co_return open;
-}
-
-QCoro::Task<FileDialogAnswer> ScriptedDialogs::saveFile(QPointer<QWidget>, SaveFileRequest request) {
-  lastSave = request;
-  co_return save;
-}
-
-QCoro::Task<FileDialogAnswer> ScriptedDialogs::pickFolder(QPointer<QWidget>, PickFolderRequest) {
-  co_return FileDialogAnswer::cancelled();
-}
-
 ElementAsset asset(const QString& path, QSizeF size) {
   ElementAsset a;
   a.id = a.name = QFileInfo(path).fileName();
@@ -32,9 +18,7 @@ ElementAsset asset(const QString& path, QSizeF size) {
 }
 
 void PageTest::SetUp() {
-  auto dialogs = std::make_unique<ScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  ServiceLocator::registerSingleton<FileDialogs>(std::move(dialogs));
+  dialogs_ = &testutil::ScriptedFileDialogs::install();
 }
 
 FrameDesignerPage* PageTest::openPage(bool english, QSize size) {

@@ -12,21 +12,10 @@
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/shared/file_dialogs.h"
 #include "tests/support/app_window.h"
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_util.h"
 
 namespace pagetest {
-
-// The open dialog answers `open`, the save dialog `save`; the requests are kept.
-class ScriptedDialogs : public FileDialogs {
- public:
-  FileDialogAnswer open = FileDialogAnswer::cancelled();
-  FileDialogAnswer save = FileDialogAnswer::cancelled();
-  std::optional<OpenFilesRequest> lastOpen;
-  std::optional<SaveFileRequest> lastSave;
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest request) override;
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest request) override;
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override;
-};
 
 // An uploaded element at `path` of `size`.
 ElementAsset asset(const QString& path, QSizeF size);
@@ -62,7 +51,7 @@ class PageTest : public ::testing::Test {
   PreferencesStore store_{dir_.filePath("preferences.json")};
   // Made with the window, in its language: the templates keep the language they were made in.
   std::unique_ptr<FrameDesignerService> service_;
-  ScriptedDialogs* dialogs_ = nullptr;
+  testutil::ScriptedFileDialogs* dialogs_ = nullptr;
   std::unique_ptr<testutil::AppWindow> window_;  // goes first, with the pages
 };
 
