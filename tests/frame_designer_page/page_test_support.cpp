@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "app/core/services/service_locator.h"
 #include "app/shared/message_bar.h"
 #include "tests/design_canvas/canvas_test_support.h"
 #include "tests/support/test_util.h"
