@@ -301,6 +301,8 @@ QWidget* CollagePage::buildStrip() {
   stripTitle_->setFont(bold);
   stripInfo_ = new QLabel();
   stripInfo_->setFont(AppTheme::of(this).text.bodySmall.font());
+  // The line wraps rather than push the row's buttons past the window's edge.
+  stripInfo_->setWordWrap(true);
   texts->addWidget(stripTitle_);
   texts->addWidget(stripInfo_);
   row->addLayout(texts, 1);
