@@ -187,7 +187,10 @@ TEST(TextToolsTest, ColourDialogChangesOnlyOnOkAndSamplingTakesTheAnswer) {
   window.show();
   auto runDialog = [&](bool stroke, const char* button) {
     tools->showColourDialog(stroke);
-    AppDialog* dialog = window.findChild<AppDialog*>(QStringLiteral("colourDialog"));
+    // The open one: a dialog closed before may still wait for its deletion.
+    AppDialog* dialog = nullptr;
+    for (AppDialog* candidate : window.findChildren<AppDialog*>(QStringLiteral("colourDialog")))
+      if (candidate->isVisible()) dialog = candidate;
     ASSERT_NE(dialog, nullptr);
     auto* picker = dialog->findChild<ColourPicker*>();
     ASSERT_NE(picker, nullptr);

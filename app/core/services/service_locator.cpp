@@ -11,11 +11,13 @@ struct Entry {
   void* instance = nullptr;
   void (*deleter)(void*) = nullptr;
   std::function<void*()> factory;
+  std::uint64_t sequence = 0;  // order of registration
 };
 
 struct Registry {
   std::unordered_map<std::type_index, Entry> entries;
   std::vector<std::type_index> creationOrder;  // instances, oldest first
+  std::uint64_t nextSequence = 1;
 };
 
 // Deliberately never destroyed: services live until the process ends, and
@@ -33,7 +35,7 @@ void ServiceLocator::add(std::type_index type, void* instance, Deleter deleter, 
     if (instance) deleter(instance);
     throw std::logic_error(std::string("Service registered twice: ") + type.name());
   }
-  r.entries.emplace(type, Entry{instance, deleter, std::move(factory)});
+  r.entries.emplace(type, Entry{instance, deleter, std::move(factory), r.nextSequence++});
   if (instance) r.creationOrder.push_back(type);
 }
 
@@ -61,15 +63,20 @@ void ServiceLocator::throwNotRegistered(std::type_index type) {
 
 bool ServiceLocator::contains(std::type_index type) { return registry().entries.count(type) > 0; }
 
-void ServiceLocator::resetForTesting() {
+std::uint64_t ServiceLocator::registrationMark() { return registry().nextSequence; }
+
+void ServiceLocator::resetForTesting(std::uint64_t mark) {
   auto& r = registry();
-  auto order = std::move(r.creationOrder);
-  r.creationOrder.clear();
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+  auto registeredSince = [&](std::type_index type) { return r.entries.at(type).sequence >= mark; };
+  std::vector<std::type_index> doomed;
+  std::vector<std::type_index> kept;
+  for (std::type_index type : r.creationOrder) (registeredSince(type) ? doomed : kept).push_back(type);
+  r.creationOrder = std::move(kept);
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
     Entry& e = r.entries.at(*it);
     void* p = e.instance;
     e.instance = nullptr;
     e.deleter(p);
   }
-  r.entries.clear();
+  std::erase_if(r.entries, [&](const auto& entry) { return entry.second.sequence >= mark; });
 }

@@ -7,6 +7,7 @@
 // thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -60,8 +61,12 @@ class ServiceLocator {
     return contains(typeid(T));
   }
 
-  // Tests only: deletes every instance, newest first, and empties the registry.
-  static void resetForTesting();
+  // Tests only: a point in the registrations that resetForTesting can go back to.
+  static std::uint64_t registrationMark();
+
+  // Tests only: forgets every registration made since `mark` (all of them by
+  // default), deleting their instances newest first. Older ones stay.
+  static void resetForTesting(std::uint64_t mark = 0);
 
  private:
   using Deleter = void (*)(void*);
