@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/localization/app_locale.h"
@@ -32,7 +33,8 @@ T await(QCoro::Task<T> task) {
     done = true;
   };
   auto runner = run();
-  testutil::waitUntil([&] { return done; }, 10000);
+  // Real work on a busy machine can take long: the limit only ends a hang.
+  if (!testutil::waitUntil([&] { return done; }, 180000)) throw std::runtime_error("the task did not finish");
   if (failure) std::rethrow_exception(failure);
   if constexpr (!std::is_void_v<T>) return std::move(*value);
 }
