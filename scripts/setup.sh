@@ -10,10 +10,12 @@ packages=(
   cmake ninja-build pkg-config g++ git
   # UI toolkit, pictures, SVG, async
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev libxcb1-dev
+  # Qt's own texts (file and printer dialogs, standard buttons) in Hebrew
+  qt6-translations-l10n
   # libraries
   nlohmann-json3-dev libcups2-dev libexiv2-dev libheif-dev libstb-dev libopencv-dev libjpeg-dev
-  # fonts with Hebrew for the offscreen screens
-  fonts-dejavu-core
+  # fonts with Hebrew for the offscreen screens, and the emoji some titles carry
+  fonts-dejavu-core fonts-noto-color-emoji
   # opening files and folders with the desktop's default programs
   xdg-utils
   # tests: GoogleTest, a private CUPS with a PDF printer, PDF and picture tools, fuzzing, X

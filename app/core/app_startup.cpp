@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPixmapCache>
 #include <QPointer>
@@ -18,8 +20,11 @@
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/vexilo_pro_app.h"
+#include "app/features/frame_designer/models/frame_template.h"
+#include "app/features/frame_designer/services/web_font_provider.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/settings/theme_service.h"
+#include "base/face/blazeface_detector.h"
 #include "engine/engine_view.h"
 
 namespace {
@@ -51,7 +56,38 @@ QCoro::Task<void> runAndRecord(engine::EngineView* view, StartupOptions options,
   }
 }
 
+// Missing files named in the start-up line before "and N more".
+constexpr int kNamedMissingFiles = 8;
+
 }  // namespace
+
+QStringList missingProgramFiles(const QString& programFolder) {
+  QStringList expected;
+  for (const FrameTemplate& t : FrameTemplate::getDefaultTemplates()) {
+    if (t.svgTemplatePath) expected.append(QStringLiteral("data/") + *t.svgTemplatePath);
+  }
+  for (const QString& file : WebFontProvider::bundledFiles())
+    expected.append(QStringLiteral("data/assets/fonts/") + file);
+  expected.append(QString::fromLatin1(face::kModelRelativePath));
+  QStringList missing;
+  const QDir folder(programFolder);
+  for (const QString& file : expected) {
+    if (!QFileInfo(folder.filePath(file)).isFile()) missing.append(file);
+  }
+  return missing;
+}
+
+void reportMissingProgramFiles(const QString& programFolder) {
+  const QStringList missing = missingProgramFiles(programFolder);
+  if (missing.isEmpty()) return;
+  QStringList named = missing.mid(0, kNamedMissingFiles);
+  if (missing.size() > kNamedMissingFiles)
+    named.append(QStringLiteral("and %1 more").arg(missing.size() - kNamedMissingFiles));
+  AppConsole::print(QStringLiteral("ERROR: %1 program files are missing in %2 (build the target stickora to make "
+                                   "them): %3")
+                        .arg(missing.size())
+                        .arg(QDir::toNativeSeparators(programFolder), named.join(QStringLiteral(", "))));
+}
 
 void prepareWindow(QWidget* window) {
   window->setWindowState(window->windowState() &
@@ -81,6 +117,7 @@ QCoro::Task<VexiloProApp*> startApplication(engine::EngineView* view, StartupOpt
     throw std::runtime_error("the application library needs a QApplication");
   if (!view) throw std::runtime_error("the engine has no view");
 
+  reportMissingProgramFiles(QCoreApplication::applicationDirPath());
   QPixmapCache::setCacheLimit(kPixmapCacheKiB);
   QImageReader::setAllocationLimit(PictureDecoder::kAllocationLimitMiB);
 

@@ -1,6 +1,7 @@
 // The application's start-up: what runs when the host starts the library.
 #pragma once
 
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/services/service_registration.h"
@@ -25,6 +26,13 @@ QCoro::Task<VexiloProApp*> startApplication(engine::EngineView* view, StartupOpt
 // before this returns is thrown (the host reports it and ends); one that
 // happens later is written to the console.
 void runApplication(engine::EngineView* view, StartupOptions options = {});
+
+// The files the program reads at run time that are missing from the folder
+// of its executable, relative to it: the frame template pictures, the frame
+// designer's fonts and the face model. The build makes them all.
+QStringList missingProgramFiles(const QString& programFolder);
+// One console line naming the missing files, or nothing when all are there.
+void reportMissingProgramFiles(const QString& programFolder);
 
 // Size 1200 x 800 centred on the screen that holds the pointer, minimum
 // 800 x 600, title "Stickora", restored from full screen, maximised or

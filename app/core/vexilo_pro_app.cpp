@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLocale>
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/frame_manager.h"
@@ -20,8 +19,6 @@ VexiloProApp::VexiloProApp(ThemeService& themeService, QWidget* parent)
   setObjectName(QStringLiteral("vexiloProApp"));
   pages_->setContentsMargins(0, 0, 0, 0);
   AppTheme::systemPrefersDark();  // notes the desktop's palette before ours replaces it
-  // Qt's own widgets (numbers, dates) speak US English; the application's texts go through loc::tr.
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
   animation_.setDuration(kThemeAnimationMs);
   animation_.setStartValue(0.0);
@@ -112,12 +109,17 @@ void VexiloProApp::rebuild() {
   const bool english = AppLocale::isEnglish();
   if (QGuiApplication::layoutDirection() != AppLocale::direction())
     QGuiApplication::setLayoutDirection(AppLocale::direction());
-  if (built_ && english != english_) {
-    // Every screen sets its texts again in the new language.
-    QEvent change(QEvent::LanguageChange);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->parentWidget()) QCoreApplication::sendEvent(w, &change);
+  if (!built_ || english != english_) {
+    qtTexts_.follow(english);
+    if (built_) {
+      // Every screen sets its texts again in the new language, now.
+      QEvent change(QEvent::LanguageChange);
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->parentWidget()) QCoreApplication::sendEvent(w, &change);
+      }
     }
+    // Qt announces a new catalogue later as well; once is enough.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::LanguageChange);
   }
   english_ = english;
   built_ = true;

@@ -7,7 +7,8 @@
 //    AppTheme::of(this) and repaint on QEvent::PaletteChange;
 //  - the layout direction of the application follows AppLocale::direction();
 //  - after a change of language every widget gets QEvent::LanguageChange:
-//    screens set their texts again (through loc::tr) in changeEvent.
+//    screens set their texts again (through loc::tr) in changeEvent; Qt's
+//    own texts and locale follow the language too.
 #pragma once
 
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/core/localization/qt_own_texts.h"
 #include "app/core/theme/app_theme.h"
 
 class ThemeService;
@@ -62,6 +64,7 @@ class VexiloProApp : public QWidget, public AppThemeProvider {
   AppTheme from_;
   AppTheme target_;
   QVariantAnimation animation_;
+  QtOwnTexts qtTexts_;
   bool built_ = false;
   bool english_ = false;
 };

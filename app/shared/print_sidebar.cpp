@@ -1,5 +1,6 @@
 #include "app/shared/print_sidebar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -89,8 +90,17 @@ PrintSidebar::PrintSidebar(QList<ImageItem> images, bool showOnlyPrintable,
   exportAction_ = std::make_unique<ExportAction>(*state_, this, *progress_);
   connect(state_.get(), &PrintSidebarState::printRequested, printAction_.get(), &PrintAction::start);
   connect(state_.get(), &PrintSidebarState::exportRequested, exportAction_.get(), &ExportAction::start);
-  connect(AppLocale::notifier(), &AppLocaleNotifier::isEnglishChanged, this,
-          [this] { setLayoutDirection(AppLocale::direction()); });
+  // The parts take their texts and colours when made: a new language or
+  // theme makes them again from the state.
+  connect(AppLocale::notifier(), &AppLocaleNotifier::isEnglishChanged, this, [this] {
+    setLayoutDirection(AppLocale::direction());
+    rebuildContent();
+  });
+  themeSettled_.setSingleShot(true);
+  themeSettled_.setInterval(kThemeSettleMs);
+  connect(&themeSettled_, &QTimer::timeout, this, [this] {
+    if (AppTheme::of(this).isDark() != builtDark_) rebuildContent();
+  });
   state_->setImages(std::move(images));
   refresh();
 }
@@ -111,13 +121,35 @@ void PrintSidebar::setParams(QList<ImageItem> images, bool showOnlyPrintable,
 QSize PrintSidebar::sizeHint() const { return {kWidth, 600}; }
 
 void PrintSidebar::build() {
-  const AppTheme& theme = AppTheme::of(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(1, 0, 0, 0);  // the line along the left edge
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  outer->addWidget(scroll_);
+  buildContent();
+}
+
+void PrintSidebar::rebuildContent() {
+  const int scrolled = scroll_->verticalScrollBar()->value();
+  if (QWidget* old = scroll_->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  colorIconDrawn_.reset();
+  exportIconDrawn_.reset();
+  filterDrawn_.reset();
+  buildContent();
+  refresh();
+  scroll_->widget()->adjustSize();
+  scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void PrintSidebar::buildContent() {
+  const AppTheme& theme = AppTheme::of(this);
+  builtDark_ = theme.isDark();
   scroll_->verticalScrollBar()->setStyleSheet(
       QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 0; }"
                      "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 24px; }"
@@ -125,11 +157,9 @@ void PrintSidebar::build() {
                      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
           .arg(kScrollBarWidth)
           .arg(AppTheme::withOpacity(theme.colors.onSurface, 0.3).name(QColor::HexArgb)));
-  outer->addWidget(scroll_);
   auto* content = new PanelContent(scroll_);
   content->setAutoFillBackground(false);
   scroll_->setWidget(content);
-  scroll_->viewport()->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   column->setSpacing(10);
@@ -361,6 +391,12 @@ void PrintSidebar::showMessage(PrintSidebarState::MessageKind kind, const QStrin
   if (kind == PrintSidebarState::MessageKind::Missing) color = kOrange;
   if (kind == PrintSidebarState::MessageKind::Success) color = kGreen;
   MessageBar::show(this, text, {.background = QColor::fromRgba(color)});
+}
+
+void PrintSidebar::changeEvent(QEvent* event) {
+  // A theme change arrives as a run of palettes; the parts are made again once it settles.
+  if (event->type() == QEvent::PaletteChange) themeSettled_.start();
+  QWidget::changeEvent(event);
 }
 
 void PrintSidebar::showEvent(QShowEvent* event) {

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -50,6 +51,8 @@ class PrintSidebar : public QWidget {
   static constexpr QRgb kOrange = 0xFFFF9800;
   static constexpr QRgb kGreen = 0xFF4CAF50;
   static constexpr QRgb kRed = 0xFFF44336;
+  // How long the palette must stay unchanged before a theme change counts as done.
+  static constexpr int kThemeSettleMs = 60;
 
   // `onToggleShowOnlyPrintable` empty: no filter button. `clock` null: the system clock.
   PrintSidebar(QList<ImageItem> images, bool showOnlyPrintable, std::function<void()> onToggleShowOnlyPrintable,
@@ -94,6 +97,7 @@ class PrintSidebar : public QWidget {
   QSize sizeHint() const override;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -101,6 +105,9 @@ class PrintSidebar : public QWidget {
 
  private:
   void build();
+  // The scrolled parts, made from the state in the current language and theme.
+  void buildContent();
+  void rebuildContent();
   QWidget* buildGamma(QWidget* parent);
   QWidget* buildButtons(QWidget* parent);
   void refresh();
@@ -150,6 +157,8 @@ class PrintSidebar : public QWidget {
   std::optional<Drawn> colorIconDrawn_;
   std::optional<Drawn> exportIconDrawn_;
   std::optional<Drawn> filterDrawn_;
+  QTimer themeSettled_;
+  bool builtDark_ = false;
   QPointer<AppDialog> presetsDialog_;
   QPointer<MarginPresetsContent> presetsContent_;
 };

@@ -7,6 +7,7 @@
 
 #include "app/features/collage/services/collage_service.h"
 #include "tests/collage_core/collage_test_support.h"
+#include "tests/support/picture_density.h"
 
 using collagetest::await;
 
@@ -163,6 +164,12 @@ TEST_F(CollageExport, UnreadablePhotosAndNoRoomLeaveTheBackground) {
     const QImage image = exportPicture({200, 100}, c.name);
     EXPECT_EQ(countNear(image, Qt::white), 200 * 100);
   }
+}
+
+TEST_F(CollageExport, TheFileDeclaresThreeHundredDotsPerInch) {
+  start(1, 1, 0, 0, 0);
+  exportPicture(QSize(60, 80), "density");
+  EXPECT_EQ(testutil::pngDpi(testutil::fileBytes(dir_.filePath("density.png"))), (testutil::Density{300, 300}));
 }
 
 TEST_F(CollageExport, CancelFailureAndNoProjectAreToldApart) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -115,6 +118,26 @@ TEST_F(Startup, LanguageSwitchRelaysTheWholeInterfaceWithoutRestart) {
   AppLocale::setEnglish(false);
   EXPECT_EQ(screen->layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(screen->text(), QString::fromUtf8("ביטול"));
+  EXPECT_EQ(screen->changes, 2);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(screen->changes, 2);  // Qt's own announcement of its catalogue is not a second one
+}
+
+TEST_F(Startup, QtOwnTextsAndCalendarNamesFollowTheLanguage) {
+  // Qt's standard button text, a file dialog caption and a month's name.
+  auto qtTexts = [] {
+    return QStringList{QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                       QCoreApplication::translate("QFileDialog", "Look in:"), QCalendarWidget().locale().monthName(1)};
+  };
+  start();
+  EXPECT_EQ(qtTexts(), (QStringList{QString::fromUtf8("ביטול"), QString::fromUtf8("חפש בתוך:"),
+                                    QString::fromUtf8("ינואר")}));
+  AppLocale::setEnglish(true);
+  EXPECT_EQ(qtTexts(), (QStringList{"Cancel", "Look in:", "January"}));
+  AppLocale::setEnglish(false);
+  EXPECT_EQ(qtTexts().first(), QString::fromUtf8("ביטול"));
+  view.reset();  // the root takes Qt's Hebrew catalogue with it
+  EXPECT_EQ(qtTexts().first(), "Cancel");
 }
 
 TEST_F(Startup, ThemeSwitchAnimatesOver200Ms) {
@@ -146,4 +169,36 @@ TEST_F(Startup, FailureBeforeTheEntryReturnsIsThrownToTheHost) {
   view = std::make_unique<engine::EngineView>();
   EXPECT_NO_THROW(runApplication(view.get(), options()));
   EXPECT_NE(qobject_cast<VexiloProApp*>(view->root()), nullptr);
+}
+
+TEST(StartupFiles, EveryMissingProgramFileIsNamedOnOneLine) {
+  QTemporaryDir program;
+  const QStringList all = missingProgramFiles(program.path());
+  // What the program reads at run time: the three frame template pictures,
+  // the designer's fonts and the face model.
+  for (const char* file : {"data/assets/images/frame_portrait.png", "data/assets/images/frame_landscape.png",
+                           "data/assets/images/frame_polaroid.png", "data/assets/fonts/rubik/Rubik_400Regular.ttf",
+                           "data/assets/models/face_detection_back_256x256_barracuda.onnx"})
+    EXPECT_TRUE(all.contains(QString::fromLatin1(file))) << file;
+
+  QDir folder(program.path());
+  for (const QString& file : all) {
+    ASSERT_TRUE(folder.mkpath(QFileInfo(file).path()));
+    QFile made(folder.filePath(file));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+  }
+  EXPECT_TRUE(missingProgramFiles(program.path()).isEmpty());
+  testing::internal::CaptureStdout();
+  reportMissingProgramFiles(program.path());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  ASSERT_TRUE(QFile::remove(folder.filePath("data/assets/images/frame_polaroid.png")));
+  ASSERT_TRUE(QFile::remove(folder.filePath("data/assets/models/face_detection_back_256x256_barracuda.onnx")));
+  testing::internal::CaptureStdout();
+  reportMissingProgramFiles(program.path());
+  const QString line = QString::fromStdString(testing::internal::GetCapturedStdout());
+  EXPECT_EQ(line.count(QLatin1Char('\n')), 1) << line.toStdString();
+  EXPECT_TRUE(line.startsWith("ERROR: 2 program files are missing")) << line.toStdString();
+  EXPECT_TRUE(line.contains("frame_polaroid.png")) << line.toStdString();
+  EXPECT_TRUE(line.contains("face_detection_back_256x256_barracuda.onnx")) << line.toStdString();
 }

@@ -55,12 +55,25 @@ TEST(AppTheme, LerpBlendsAndOfFindsTheProvider) {
   EXPECT_LT(mid.lightness(), light.colors.surface.lightness());
 
   struct Provider : QWidget, AppThemeProvider {
-    AppTheme theme = AppTheme::darkTheme();
+    explicit Provider(bool dark) : theme(dark ? AppTheme::darkTheme() : AppTheme::lightTheme()) {}
+    AppTheme theme;
     const AppTheme& appTheme() const override { return theme; }
-  } provider;
-  QWidget child(&provider);
-  QWidget grandChild(&child);
-  EXPECT_TRUE(AppTheme::of(&grandChild).isDark());
+  };
   QWidget loose;
+  {
+    Provider provider(true);
+    QWidget child(&provider);
+    QWidget grandChild(&child);
+    EXPECT_TRUE(AppTheme::of(&grandChild).isDark());
+    // A widget not (yet) under the root, such as a page being built or a
+    // dialog over the window, shows the theme the root shows.
+    EXPECT_TRUE(AppTheme::of(&loose).isDark());
+    {
+      Provider newer(false);
+      EXPECT_FALSE(AppTheme::of(&loose).isDark());
+      EXPECT_TRUE(AppTheme::of(&grandChild).isDark());  // its own ancestor first
+    }
+    EXPECT_TRUE(AppTheme::of(&loose).isDark());
+  }
   EXPECT_FALSE(AppTheme::of(&loose).isDark());
 }

@@ -6,9 +6,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/features/effects/services/effects_manager.h"
@@ -61,11 +63,11 @@ class PanelTest : public ::testing::Test {
     return c;
   }
 
-  EffectsSidebar* open(EffectsSidebar::Config c) {
+  EffectsSidebar* open(EffectsSidebar::Config c, int height = 1800) {
     host = std::make_unique<QWidget>();
-    host->resize(EffectsSidebar::kWidth, 1800);
+    host->resize(EffectsSidebar::kWidth, height);
     panel = new EffectsSidebar(std::move(c), host.get());
-    panel->setGeometry(0, 0, EffectsSidebar::kWidth, 1800);
+    panel->setGeometry(0, 0, EffectsSidebar::kWidth, height);
     host->show();
     // Clicks are delivered by window position: wait until the panel has slid in.
     testutil::waitUntil([this] { return !panel->isSliding(); }, 2000);
@@ -307,6 +309,36 @@ TEST_F(PanelTest, ModesTitlesAndTheFullScreenButton) {
   panel->headerCloseButton()->click();
   panel->footerCloseButton()->click();
   EXPECT_EQ(closes, 2);
+}
+
+TEST_F(PanelTest, EverythingFitsTheColumnInBothLanguages) {
+  const ImageItem photo = env.addPhoto("a", {300, 400});
+  env.presets().addPreset("Vivid and warm", {{EffectType::saturation, 0.8}});
+  const QString frame = env.file("frame.png");
+  testPicture({60, 80}, Qt::white).save(frame);
+  coretest::await(env.frames().setFrameFileForType(FrameType::Portrait, frame));
+  for (const bool english : {false, true}) {
+    AppLocale::setEnglish(english);
+    for (const std::optional<QString>& id : {std::optional<QString>(), std::optional<QString>(photo.id)}) {
+      SCOPED_TRACE(std::string(english ? "en " : "he ") + (id ? "one photo" : "all photos"));
+      open(config(id), 700);  // the column of a 1280 x 800 window: the list scrolls
+      panel->setFrameEffectsExpanded(true);
+      auto* scroll = panel->findChild<QScrollArea*>();
+      ASSERT_NE(scroll, nullptr);
+      scroll->widget()->layout()->activate();
+      QWidget* viewport = scroll->viewport();
+      EXPECT_LE(scroll->widget()->width(), viewport->width());
+      // No control reaches past the column's edges.
+      for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(scroll->widget())) continue;
+        const QRect box(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        EXPECT_GE(box.left(), 0) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        EXPECT_LE(box.right(), viewport->width() - 1) << w->metaObject()->className() << " " << w->objectName().toStdString();
+      }
+      host.reset();
+    }
+  }
+  AppLocale::setEnglish(false);
 }
 
 TEST_F(PanelTest, ResetKeyRecentresThePadWithoutMovingPhotos) {

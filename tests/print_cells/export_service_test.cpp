@@ -16,6 +16,7 @@
 #include "tests/core/core_test_util.h"
 #include "tests/photos/photo_test_support.h"
 #include "tests/print_cells/cell_test_support.h"
+#include "tests/support/picture_density.h"
 
 namespace {
 
@@ -75,6 +76,16 @@ TEST_F(ExportServiceTest, OneFilePerCopyNumberedOverTheWholeExport) {
   }
   EXPECT_EQ(names, expected);
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(ExportServiceTest, PicturesDeclareTheResolutionTheirNameGives) {
+  const QString a = picture("a.png", celltest::quadrants(300, 400));
+  for (const int dpi : {100, 600}) {
+    const Result<QStringList> done = run({photoItem("a", a, {300, 400}, 1)}, dpi);
+    ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+    EXPECT_TRUE(done.value().first().contains(QStringLiteral("_%1dpi_").arg(dpi)));
+    EXPECT_EQ(testutil::jpegDpi(testutil::fileBytes(done.value().first())), (testutil::Density{dpi, dpi})) << dpi;
+  }
 }
 
 TEST_F(ExportServiceTest, FileNames) {

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <cmath>
+#include <vector>
 
 #include "app/core/theme/tonal_palette.h"
 #include "base/desktop_color_scheme.h"
@@ -139,10 +140,29 @@ AppTheme AppTheme::lerp(const AppTheme& a, const AppTheme& b, double t) {
   return out;
 }
 
+namespace {
+
+// Living providers, oldest first. Only the UI thread makes and reads them.
+std::vector<const AppThemeProvider*>& providers() {
+  static std::vector<const AppThemeProvider*> list;
+  return list;
+}
+
+}  // namespace
+
+AppThemeProvider::AppThemeProvider() { providers().push_back(this); }
+
+AppThemeProvider::~AppThemeProvider() { std::erase(providers(), this); }
+
+const AppThemeProvider* AppThemeProvider::newest() { return providers().empty() ? nullptr : providers().back(); }
+
 const AppTheme& AppTheme::of(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
     if (const auto* provider = dynamic_cast<const AppThemeProvider*>(w)) return provider->appTheme();
   }
+  // Widgets made before they are placed under the root, and windows of their
+  // own, show the theme the application shows.
+  if (const AppThemeProvider* provider = AppThemeProvider::newest()) return provider->appTheme();
   static const AppTheme fallback = lightTheme();
   return fallback;
 }

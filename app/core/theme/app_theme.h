@@ -59,7 +59,9 @@ class AppTheme {
   static AppTheme lerp(const AppTheme& a, const AppTheme& b, double t);
 
   // The theme shown around `widget`: that of the nearest ancestor that is an
-  // AppThemeProvider (the root component), else the light theme.
+  // AppThemeProvider (the root component); for a widget outside it (one still
+  // being built before it is placed, a dialog over the window) that of the
+  // newest living provider; else the light theme.
   static const AppTheme& of(const QWidget* widget);
   // Whether the desktop asks for dark: its GTK setting, else the palette Qt
   // started with.
@@ -113,6 +115,12 @@ class AppTheme {
 // that AppTheme::of finds the theme on screen.
 class AppThemeProvider {
  public:
-  virtual ~AppThemeProvider() = default;
+  AppThemeProvider();
+  virtual ~AppThemeProvider();
+  AppThemeProvider(const AppThemeProvider&) = delete;
+  AppThemeProvider& operator=(const AppThemeProvider&) = delete;
   virtual const AppTheme& appTheme() const = 0;
+
+  // The newest provider still alive, or null.
+  static const AppThemeProvider* newest();
 };

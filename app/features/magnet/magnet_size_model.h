@@ -23,8 +23,9 @@ struct MagnetSizeModel {
   static MagnetSizeModel fromJson(const nlohmann::json& map);
 
   MagnetSizeModel copyWith(double newWidthCm, double newHeightCm) const;
-  // At 300 dots per inch, not rounded.
+  // At kPixelSizeDpi dots per inch, not rounded.
   QSizeF pixelSize() const;
+  static constexpr int kPixelSizeDpi = 300;
   // The sides differ by less than 0.1 cm.
   bool isSquare() const;
   // Turned to follow a photo: wider than high for a landscape photo, higher

@@ -9,6 +9,7 @@
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
+#include "app/features/magnet/magnet_size_model.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/models/collage_cover_rule.h"
 #include "app/features/collage/models/collage_geometry.h"
@@ -66,7 +67,9 @@ struct DrawnCollage {
 
 // Runs on a worker.
 DrawnCollage drawCollage(const CollageExportJob& job) {
-  const CollageExportRenderer::Output out = CollageExportRenderer::render(job);
+  CollageExportRenderer::Output out = CollageExportRenderer::render(job);
+  // The page asks for the magnet's pixel size, which is at 300 dots per inch.
+  PictureEncoder::setDpi(out.image, MagnetSizeModel::kPixelSizeDpi);
   return {out.image.isNull() ? QByteArray() : PictureEncoder::encode(out.image, "png"), out.skipped};
 }
 

@@ -39,6 +39,18 @@ constexpr std::array<BundledFamily, 16> kFamilies{{
     {"Lobster", "lobster", "Lobster", false, false},
 }};
 
+// The family's files, relative to the fonts folder, the regular face first.
+QStringList filesOf(const BundledFamily& family) {
+  QStringList variants{QStringLiteral("400Regular")};
+  if (family.bold) variants.append(QStringLiteral("700Bold"));
+  if (family.italic) variants.append({QStringLiteral("400Regular_Italic"), QStringLiteral("700Bold_Italic")});
+  QStringList files;
+  for (const QString& variant : variants)
+    files.append(QLatin1String(family.folder) + QLatin1Char('/') + QLatin1String(family.prefix) + QLatin1Char('_') +
+                 variant + QStringLiteral(".ttf"));
+  return files;
+}
+
 const BundledFamily* find(const QString& name) {
   for (const BundledFamily& family : kFamilies)
     if (name == QLatin1String(family.name)) return &family;
@@ -74,20 +86,24 @@ const QStringList& WebFontProvider::families() {
   return names;
 }
 
+QStringList WebFontProvider::bundledFiles() {
+  QStringList files;
+  for (const BundledFamily& family : kFamilies) files += filesOf(family);
+  return files;
+}
+
 bool WebFontProvider::isWebFamily(const QString& name) { return find(name) != nullptr; }
 
 bool WebFontProvider::ensureRegistered(const QString& family) {
   if (auto it = registered_.find(family); it != registered_.end()) return it.value();
   const BundledFamily* bundled = find(family);
   if (!bundled) return false;
-  QStringList variants{QStringLiteral("400Regular")};
-  if (bundled->bold) variants.append(QStringLiteral("700Bold"));
-  if (bundled->italic) variants.append({QStringLiteral("400Regular_Italic"), QStringLiteral("700Bold_Italic")});
-  const QDir dir(QDir(folder_).filePath(QLatin1String(bundled->folder)));
+  const QStringList files = filesOf(*bundled);
+  const QDir dir(folder_);
   bool regular = false;
-  for (const QString& variant : variants) {
-    const bool ok = registerFile(dir.filePath(QLatin1String(bundled->prefix) + QLatin1Char('_') + variant + QStringLiteral(".ttf")));
-    if (variant == variants.first()) regular = ok;
+  for (const QString& file : files) {
+    const bool ok = registerFile(dir.filePath(file));
+    if (file == files.first()) regular = ok;
   }
   registered_.insert(family, regular);
   return regular;

@@ -21,6 +21,8 @@ class WebFontProvider {
   bool ensureRegistered(const QString& family);
 
   static QString defaultFontsFolder();
+  // Every bundled file, relative to the fonts folder ("rubik/Rubik_400Regular.ttf").
+  static QStringList bundledFiles();
 
  private:
   QString folder_;

@@ -155,6 +155,7 @@ QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<Imag
     request.offset = plan.photo.imageOffset;
     request.scale = plan.photo.imageScale;
     request.jpegQuality = quality;
+    request.dpi = dpi;
     request.rotated = PrintCellList::isTurned(cell, plan.photo.dimensions);
     request.source = std::move(source);
     request.framePngPath = plan.frameFile;

@@ -222,6 +222,7 @@ Result<ComposedCell> composeCell(const CellComposeRequest& request) {
   }
   layer = QImage();
 
+  PictureEncoder::setDpi(canvas, request.dpi);
   ComposedCell out;
   out.decodedSize = decoded;
   out.bytes = PictureEncoder::encode(canvas, "jpeg", std::clamp(request.jpegQuality, 1, 100));

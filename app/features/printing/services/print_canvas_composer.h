@@ -36,6 +36,7 @@ struct CellComposeRequest {
   QPointF offset;       // pan of the photo's centre, in viewport pixels
   double scale = 1.0;   // zoom over the cover fit
   int jpegQuality = 95; // clamped to 1..100
+  int dpi = 0;          // written into the picture's header; 0 leaves Qt's default
   bool rotated = false; // the photo is turned a quarter turn clockwise into the cell
   QByteArray source;    // the photo's encoded bytes
   std::optional<QByteArray> framePngBytes;

@@ -1,0 +1,230 @@
+// The screens an operator sees first, in both themes and both languages: each
+// text stands out from what is behind it, and a live switch of language
+// leaves no text of the old one behind.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <functional>
+#include <map>
+
+#include "app/core/localization/app_locale.h"
+#include "app/core/vexilo_pro_app.h"
+#include "app/features/editor/fullscreen_image_editor.h"
+#include "app/features/effects/ui/elided_label.h"
+#include "app/features/home/presentation/home_page.h"
+#include "app/features/home/presentation/home_page_state.h"
+#include "app/features/settings/settings_page.h"
+#include "app/features/settings/theme_service.h"
+#include "app/shared/print_sidebar.h"
+#include "tests/starred_page/starred_page_support.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+// The root in a window of the start-up size, in the theme it starts with (as
+// after a restart with that theme chosen).
+struct LookWindow {
+  LookWindow(bool english, bool dark) : theme(dark ? ThemeModeSetting::Dark : ThemeModeSetting::Light) {
+    AppLocale::setEnglish(english);
+    root = new VexiloProApp(theme);
+    root->resize(1200, 800);
+    root->show();
+    homePage = qobject_cast<HomePage*>(root->currentPage());
+    testutil::pump(50);
+  }
+  ~LookWindow() {
+    delete root;
+    AppLocale::setEnglish(false);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+  }
+  LookWindow(const LookWindow&) = delete;
+  LookWindow& operator=(const LookWindow&) = delete;
+
+  HomePageState& home() const { return *homePage->state(); }
+
+  ThemeService theme;
+  VexiloProApp* root;
+  HomePage* homePage = nullptr;
+};
+
+double luminance(QRgb c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in `area` of `shot`: its most common colour
+// is the background, the pixel farthest from it the ink.
+double textContrast(const QImage& shot, QRect area) {
+  area &= shot.rect();
+  std::map<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+  if (counts.empty()) return 0;
+  const QRgb background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  double best = 1;
+  for (const auto& [colour, n] : counts) best = std::max(best, contrast(colour, background));
+  return best;
+}
+
+// A visible widget that shows a text, and where the text is drawn in it.
+struct ShownText {
+  QWidget* widget;
+  QString text;
+  QRect area;  // in the widget's own coordinates
+};
+
+QList<ShownText> shownTexts(QWidget* top) {
+  QList<ShownText> out;
+  QList<QWidget*> widgets = top->findChildren<QWidget*>();
+  widgets.prepend(top);
+  for (QWidget* w : widgets) {
+    if (!w->isVisibleTo(top) || !w->isEnabled() || w->width() < 4 || w->height() < 4) continue;
+    // Only what shows on screen now: hidden by a scroll area's edge is not.
+    const QRect visible = w->visibleRegion().boundingRect();
+    if (visible.isEmpty()) continue;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (!label->text().trimmed().isEmpty() && label->pixmap().isNull())
+        out.append({w, label->text(), label->contentsRect() & visible});
+    } else if (auto* box = qobject_cast<QCheckBox*>(w); box && !box->text().isEmpty()) {
+      QStyleOptionButton option;
+      option.initFrom(box);
+      option.text = box->text();
+      out.append({w, box->text(), w->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, w) & visible});
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().trimmed().isEmpty()) {
+      out.append({w, button->text(), visible});
+    } else if (auto* elided = qobject_cast<ElidedLabel*>(w); elided && !elided->text().isEmpty()) {
+      out.append({w, elided->text(), visible});
+    }
+  }
+  return out;
+}
+
+// Texts of `top` whose ink is too close to what is behind it.
+QStringList unreadable(QWidget* top) {
+  const QImage shot = top->grab().toImage();
+  QStringList out;
+  for (const ShownText& t : shownTexts(top)) {
+    const QRect area(t.widget->mapTo(top, t.area.topLeft()), t.area.size());
+    const double ratio = textContrast(shot, area);
+    if (ratio < 3.0) out << QStringLiteral("%1 \"%2\" %3").arg(t.widget->metaObject()->className(), t.text).arg(ratio, 0, 'f', 2);
+  }
+  return out;
+}
+
+bool hasHebrew(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0590 && c.unicode() <= 0x05FF; });
+}
+
+QStringList hebrewTexts(QWidget* top) {
+  QStringList out;
+  for (const ShownText& t : shownTexts(top)) {
+    if (hasHebrew(t.text)) out << QStringLiteral("%1 \"%2\"").arg(t.widget->metaObject()->className(), t.text);
+  }
+  return out;
+}
+
+// The open dialog of that name, a window of its own.
+QDialog* openDialog(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->objectName() == QLatin1String(name)) return qobject_cast<QDialog*>(w);
+  }
+  return nullptr;
+}
+
+class Look : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) env.addPhoto(QStringLiteral("photo%1").arg(i), QSize(300, 400));
+    env.star(QStringLiteral("starred"));
+  }
+
+  // Opens each screen in turn over the home screen and hands it to `check`
+  // with its name; closes it again.
+  void forEachScreen(LookWindow& window, const std::function<void(const QString&, QWidget*)>& check) {
+    HomePageState& home = window.home();
+    testutil::pump(50);
+    check(QStringLiteral("home"), window.root);
+    check(QStringLiteral("print_panel"), home.printPanel());
+
+    home.openSettings();
+    ASSERT_TRUE(testutil::waitUntil([&] { return qobject_cast<SettingsPage*>(window.root->currentPage()); }));
+    auto* settings = qobject_cast<SettingsPage*>(window.root->currentPage());
+    testutil::pump(50);
+    check(QStringLiteral("settings"), window.root);
+    settings->resetLocalData();
+    QDialog* clear = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (clear = openDialog("clearLocalDataDialog")) != nullptr; }));
+    testutil::pump(30);
+    check(QStringLiteral("settings_clear_dialog"), clear);
+    clear->done(0);
+    settings->showAboutDialog();
+    QDialog* about = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (about = openDialog("aboutDialog")) != nullptr; }));
+    testutil::pump(30);
+    check(QStringLiteral("settings_about_dialog"), about);
+    about->close();
+    window.root->pop();
+
+    home.openStarred();
+    ASSERT_TRUE(testutil::waitUntil([&] { return window.root->pageCount() == 2; }));
+    testutil::pump(200);
+    check(QStringLiteral("starred"), window.root);
+    window.root->pop();
+
+    home.openStatistics();
+    ASSERT_TRUE(testutil::waitUntil([&] { return window.root->pageCount() == 2; }));
+    testutil::pump(50);
+    check(QStringLiteral("stats"), window.root);
+    window.root->pop();
+
+    home.openFullscreenEditor(env.images().images().first().id);
+    ASSERT_TRUE(testutil::waitUntil([&] { return qobject_cast<FullscreenImageEditor*>(window.root->currentPage()); }));
+    testutil::pump(400);  // its fade-in
+    check(QStringLiteral("editor"), window.root);
+    window.root->pop();
+    testutil::pump(20);
+  }
+
+  starredtest::StarredEnv env;
+};
+
+}  // namespace
+
+TEST_F(Look, EveryTextStandsOutInBothThemesAndLanguages) {
+  for (const bool dark : {false, true}) {
+    for (const bool english : {false, true}) {
+      const QString look = QStringLiteral("%1_%2").arg(english ? "en" : "he", dark ? "dark" : "light");
+      SCOPED_TRACE(look.toStdString());
+      LookWindow window(english, dark);
+      forEachScreen(window, [&](const QString& name, QWidget* screen) {
+        testutil::saveScreenshot(screen, QStringLiteral("look_%1_%2").arg(name, look));
+        EXPECT_EQ(unreadable(screen), QStringList()) << name.toStdString();
+      });
+    }
+  }
+}
+
+TEST_F(Look, LiveLanguageSwitchLeavesNoHebrewOnAnyScreen) {
+  LookWindow window(false, false);
+  ASSERT_FALSE(hebrewTexts(window.home().printPanel()).isEmpty());
+  AppLocale::setEnglish(true);
+  testutil::pump(50);
+  forEachScreen(window, [&](const QString& name, QWidget* screen) {
+    EXPECT_EQ(hebrewTexts(screen), QStringList()) << name.toStdString();
+  });
+}
