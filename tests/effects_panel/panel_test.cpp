@@ -14,6 +14,7 @@
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/features/effects/services/effects_manager.h"
+#include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/effects/ui/effect_slider.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/effects/ui/elided_label.h"

@@ -373,6 +373,7 @@ QWidget* EffectsSidebar::buildCropLockRow() {
   row->addWidget(lockIcon_);
   lockLabel_ = new QLabel(box);
   lockLabel_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+  lockLabel_->setWordWrap(true);  // a long caption takes a second line, never the column's width
   QFont f = font();
   f.setPixelSize(13);
   f.setWeight(QFont::Medium);
@@ -402,6 +403,7 @@ QWidget* EffectsSidebar::buildFrameSection() {
   row->addWidget(frameIcon_);
   frameTitle_ = new QLabel(header);
   frameTitle_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+  frameTitle_->setWordWrap(true);
   QFont f = font();
   f.setPixelSize(13);
   f.setWeight(QFont::DemiBold);

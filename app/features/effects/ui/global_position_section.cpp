@@ -31,6 +31,7 @@ GlobalPositionSection::GlobalPositionSection(ImageManager* images, std::function
   titleRow->addWidget(titleIcon_);
   title_ = new QLabel(this);
   title_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+  title_->setWordWrap(true);  // the English title is wider than the column
   QFont titleFont = font();
   titleFont.setPixelSize(13);
   titleFont.setWeight(QFont::DemiBold);
