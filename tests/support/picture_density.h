@@ -7,6 +7,7 @@
 #include <QString>
 #include <cmath>
 #include <optional>
+#include <ostream>
 
 namespace testutil {
 
@@ -15,6 +16,8 @@ struct Density {
   int y = 0;
   bool operator==(const Density&) const = default;
 };
+
+inline void PrintTo(const Density& d, std::ostream* os) { *os << d.x << " x " << d.y << " dpi"; }
 
 inline unsigned byteAt(const QByteArray& b, qsizetype i) { return static_cast<unsigned char>(b[i]); }
 inline unsigned be16(const QByteArray& b, qsizetype i) { return byteAt(b, i) << 8 | byteAt(b, i + 1); }
