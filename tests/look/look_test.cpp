@@ -233,3 +233,14 @@ TEST_F(Look, LiveLanguageSwitchLeavesNoHebrewOnAnyScreen) {
     EXPECT_TRUE(left.isEmpty()) << name.toStdString() << ": " << left.join(QStringLiteral("; ")).toStdString();
   });
 }
+
+TEST_F(Look, LiveThemeSwitchKeepsEveryTextReadable) {
+  LookWindow window(false, false);
+  window.theme.setThemeMode(ThemeModeSetting::Dark);
+  ASSERT_TRUE(testutil::waitUntil([&] { return !window.root->isThemeAnimating(); }, 2000));
+  testutil::pump(PrintSidebar::kThemeSettleMs + 100);
+  forEachScreen(window, [&](const QString& name, QWidget* screen) {
+    const QStringList faint = unreadable(screen);
+    EXPECT_TRUE(faint.isEmpty()) << name.toStdString() << ": " << faint.join(QStringLiteral("; ")).toStdString();
+  });
+}
