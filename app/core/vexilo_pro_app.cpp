@@ -5,6 +5,7 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/frame_manager.h"
+#include "app/core/theme/app_style.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
@@ -92,6 +93,7 @@ void VexiloProApp::rebuild() {
   const bool dark = mode == ThemeMode::Dark || (mode == ThemeMode::System && AppTheme::systemPrefersDark());
   AppTheme target = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
   if (!built_) {
+    AppStyle::install();
     shown_ = target;
     applyTheme(shown_, true);
     qApp->setFont(shown_.defaultFont());

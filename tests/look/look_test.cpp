@@ -101,11 +101,15 @@ QList<ShownText> shownTexts(QWidget* top) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
       if (!label->text().trimmed().isEmpty() && label->pixmap().isNull())
         out.append({w, label->text(), label->contentsRect() & visible});
-    } else if (auto* box = qobject_cast<QCheckBox*>(w); box && !box->text().isEmpty()) {
+    } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
       QStyleOptionButton option;
       option.initFrom(box);
       option.text = box->text();
-      out.append({w, box->text(), w->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, w) & visible});
+      // The box itself is read like a text: it must show on its background.
+      out.append({w, QStringLiteral("[box] ") + box->text(),
+                  w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, w) & visible});
+      if (!box->text().isEmpty())
+        out.append({w, box->text(), w->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, w) & visible});
     } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().trimmed().isEmpty()) {
       out.append({w, button->text(), visible});
     } else if (auto* elided = qobject_cast<ElidedLabel*>(w); elided && !elided->text().isEmpty()) {
