@@ -139,7 +139,7 @@ TEST(HomeFrames, PolaroidLeavesTwoChips) {
   HomePageState& state = home.state();
   f.dialogs.next = FileDialogAnswer::chosenPaths({framePng(f.env, QStringLiteral("polaroid"))});
   chipFor(state, FrameType::Polaroid)->chip()->click();
-  EXPECT_EQ(takeMessage(home.page()), QStringLiteral("הועלתה והוחלה מסגרת: פולרואיד"));
+  EXPECT_EQ(takeMessage(home.page()), QStringLiteral("הועלתה והוחלה מסגרת: פולארויד"));
   ASSERT_EQ(chips(state).size(), 2);
   EXPECT_EQ(chips(state)[0]->type(), FrameType::Polaroid);
   EXPECT_TRUE(chips(state)[0]->isSelected());
