@@ -153,12 +153,13 @@ QLineEdit* DuplicateControls::field() {
   row_->insertWidget(2, field_, 0, Qt::AlignVCenter);
   field_->setFixedSize(kFieldWidth, kFieldHeight);
   field_->setAlignment(Qt::AlignCenter);
-  field_->setMaxLength(2);
   field_->setInputMethodHints(Qt::ImhDigitsOnly);
   field_->setStyleSheet(QStringLiteral("QLineEdit { padding: 0px; border-radius: 6px; }"));
   field_->setText(QString::number(item_.duplicateCount));
   field_->installEventFilter(this);
-  // Only digits: every other character is dropped, also from pasted text.
+  // Only digits, the first two of them: every other character is dropped, also
+  // from pasted text (so no length limit of the field's own, which would cut a
+  // paste such as "a12" before its letters are dropped).
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
     QString digits;
     for (QChar c : text)

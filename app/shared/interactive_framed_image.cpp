@@ -87,8 +87,10 @@ InteractiveFramedImage::InteractiveFramedImage(const ImageItem& imageItem, Image
     box_->update();
   });
 
-  if (auto* frames = ServiceLocator::tryGet<FrameManager>())
+  if (auto* frames = ServiceLocator::tryGet<FrameManager>()) {
     connect(frames, &FrameManager::frameEffectsVersionChanged, this, [this] { rebuild(); });
+    connect(frames, &FrameManager::frameFilesChanged, this, [this] { rebuild(); });
+  }
   if (auto* cache = ServiceLocator::tryGet<DecodedPictureCache>()) {
     connect(cache, &DecodedPictureCache::loaded, this, &InteractiveFramedImage::onPictureLoaded);
     connect(cache, &DecodedPictureCache::failed, this, &InteractiveFramedImage::onPictureFailed);
@@ -605,12 +607,13 @@ void InteractiveFramedImage::refreshFrame(DecodedPictureCache* cache, double dpr
     return;
   }
   const int width = DisplayDecodeSizing::quantizeDecodeDim(static_cast<int>(std::lround(viewport_->width() * dpr)));
-  const DecodedPictureCache::FileRequest request{*file, DecodedPictureCache::Limit::Width, width};
+  auto* frames = ServiceLocator::tryGet<FrameManager>();
+  const DecodedPictureCache::FileRequest request{*file, DecodedPictureCache::Limit::Width, width,
+                                                 frames ? frames->frameFileRevision(working_.frameType) : 0};
   frameKey_ = DecodedPictureCache::fileKey(request);
   showOrRequest(*cache, request, frameKey_, frameErrorKey_, frame_);
 
   // The frame colour adjustment, the same matrix as the print bake's.
-  auto* frames = ServiceLocator::tryGet<FrameManager>();
   auto* renderer = ServiceLocator::tryGet<EffectsRenderer>();
   const PixelFilter filter =
       frames ? EffectsApplier::frameFilter(frames->getFrameBrightness(working_.frameType),

@@ -61,5 +61,7 @@ void StraightenBar::paintEvent(QPaintEvent*) {
   font.setWeight(QFont::DemiBold);
   painter.setFont(font);
   painter.setPen(Qt::white);
+  // A number reads left to right in both languages: "-5.7°", never "5.7°-".
+  painter.setLayoutDirection(Qt::LeftToRight);
   painter.drawText(QRect(labelX, 0, kLabelWidth, kHeight), Qt::AlignCenter, angleLabel(ruler_->value()));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -98,6 +99,8 @@ TEST(CopiesControl, TypedValues) {
       {"0", 1, "0", std::nullopt},  // below the editor's minimum: the old count comes back
       {"0", 0, "0", 0},
       {"3", 0, "3", 3},       // equal to the count is still reported
+      {"#a12", 0, "12", 12},  // pasted: its digits are kept
+      {"#x3y45", 0, "34", 34},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -107,6 +110,9 @@ TEST(CopiesControl, TypedValues) {
     EXPECT_TRUE(w.controls->field()->hasSelectedText()) << "the count is selected, so typing replaces it";
     if (*c.keys == '\0') {
       QTest::keyClick(w.controls->field(), Qt::Key_Backspace);  // the operator erases the count
+    } else if (*c.keys == '#') {
+      QApplication::clipboard()->setText(QString::fromUtf8(c.keys + 1));
+      QTest::keySequence(w.controls->field(), QKeySequence::Paste);
     } else {
       QTest::keyClicks(w.controls->field(), c.keys);
     }
@@ -220,6 +226,26 @@ TEST(StraightenRulerModel, TicksAndLabels) {
   EXPECT_EQ(StraightenBar::angleLabel(0), QString::fromUtf8("0.0°"));
   EXPECT_EQ(StraightenBar::angleLabel(-12.34), QString::fromUtf8("-12.3°"));
   EXPECT_EQ(StraightenBar::angleLabel(3.5), QString::fromUtf8("3.5°"));
+}
+
+TEST(StraightenRulerModel, ANegativeAngleReadsTheSameInBothDirections) {
+  // The label drawn in a right-to-left cell must show the same pixels as in a
+  // left-to-right one: "-5.7°", not its minus sign moved behind the number.
+  StraightenBar bar;
+  bar.resize(220, StraightenBar::kHeight);
+  bar.setValue(-5.7);
+  auto label = [&bar](Qt::LayoutDirection direction) {
+    QGuiApplication::setLayoutDirection(direction);  // as the Hebrew interface sets it
+    bar.setLayoutDirection(direction);
+    const int x = direction == Qt::RightToLeft ? bar.width() - StraightenBar::kPadding - StraightenBar::kLabelWidth
+                                               : StraightenBar::kPadding;
+    // Rows clear of the band's rounded ends, which mirror with the direction.
+    return bar.grab(QRect(x, 3, StraightenBar::kLabelWidth, StraightenBar::kHeight - 6)).toImage();
+  };
+  const QImage ltr = label(Qt::LeftToRight);
+  const QImage rtl = label(Qt::RightToLeft);
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  EXPECT_EQ(ltr, rtl);
 }
 
 TEST(StraightenRulerModel, PointerDragOnTheWidget) {

@@ -47,16 +47,20 @@ TEST(HomeStatusBar, WithoutPhotosOnlyTheTagTodayAndVersion) {
   EXPECT_EQ(bar.todayLabel()->text(), QStringLiteral("היום: 3 דפים"));
 }
 
-TEST(HomeStatusBar, CountsAddLandscapeAndPortraitFrames) {
+TEST(HomeStatusBar, CountsThePhotosThatHaveAFrame) {
   paneltest::PanelEnv env;
-  env.addPhoto(QStringLiteral("a"), QSize(60, 40));
-  env.addPhoto(QStringLiteral("b"), QSize(40, 60));
+  for (int i = 0; i < 6; ++i) env.addPhoto(QStringLiteral("p%1").arg(i), QSize(40, 60));
+  QImage frame(40, 60, QImage::Format_ARGB32);
+  frame.fill(Qt::transparent);
+  const QString framePath = env.file(QStringLiteral("frame.png"));
+  ASSERT_TRUE(frame.save(framePath));
+  ASSERT_TRUE(coretest::await(env.frames().setFrameFileForType(FrameType::Portrait, framePath)).isSuccess());
+  QList<ImageItem> photos = env.images().images();
+  for (int i = 0; i < 5; ++i) env.images().updateImage(photos[i].copyWith({.frameType = FrameType::Portrait}));
   HomeStatusBarParams p = paramsFor(env.images());
-  p.statistics = {{QStringLiteral("totalImages"), 2}, {QStringLiteral("totalCopies"), 5},
-                  {QStringLiteral("landscapeFrames"), 1}, {QStringLiteral("portraitFrames"), 2}};
   HomeStatusBar bar(p);
   ASSERT_NE(bar.countsLabel(), nullptr);
-  EXPECT_EQ(bar.countsLabel()->text(), QStringLiteral("תמונות: 2  •  עותקים: 5  •  מסגרות: 3"));
+  EXPECT_EQ(bar.countsLabel()->text(), QStringLiteral("תמונות: 6  •  עותקים: 6  •  מסגרות: 5"));
   EXPECT_EQ(bar.sliders().size(), 3);
   // A key that is missing counts as 0.
   p.statistics = {{QStringLiteral("totalImages"), 1}};

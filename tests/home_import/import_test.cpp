@@ -2,8 +2,13 @@
 // pictures, the progress card and imports that overlap.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -296,6 +301,70 @@ TEST_F(HomeImportTest, PickerCancelAndTheLastFolder) {
   state().emptyState()->uploadButton()->click();
   ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->openRequests.size() == 3; }));
   EXPECT_EQ(dialogs->openRequests[2].startFolder, folder);
+}
+
+TEST_F(HomeImportTest, FilesThatCannotBeReadAreNamedAndGetNoCopies) {
+  PrintPreferencesService::saveHomeStartFromZero(false);
+  open();
+  const QString good = jpeg("good.jpg");
+  const QString whole = jpeg("whole.jpg", {640, 480});
+  const QString cut = env.file("cut.jpg");
+  {
+    QFile in(whole);
+    QFile out(cut);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+    const QByteArray bytes = in.readAll();
+    out.write(bytes.left(bytes.size() * 6 / 10));
+  }
+  dialogs->open = FileDialogAnswer::chosenPaths({good, text("notes.jpg"), cut, env.file("gone.jpg")});
+  controller()->uploadImages();
+  // Every kind of photo a drop takes can be chosen in the picker, HEIC too.
+  ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->openRequests.size() == 1; }));
+  EXPECT_TRUE(dialogs->openRequests[0].nameFilters.join(' ').contains(QStringLiteral("*.heic")));
+
+  ASSERT_TRUE(waitForMessage(he("קבצים שלא ניתן לקרוא, לא יודפסו: notes.jpg, gone.jpg")));
+  ASSERT_TRUE(waitForMessage(he("קבצים פגומים, חלק מהתמונה חסר: cut.jpg")));
+  QMap<QString, int> copies;
+  for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);
+  // The text file is still listed, but prints nothing blank; the cut photo keeps its copy.
+  EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"notes.jpg", 0}, {"cut.jpg", 1}}));
+}
+
+TEST_F(HomeImportTest, NamesTypedIntoTheRealPickerAreAllChosen) {
+  open();
+  dialogs->open = FileDialogAnswer::cancelled();
+  controller()->uploadImages();
+  ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->openRequests.size() == 1; }));
+  OpenFilesRequest request = dialogs->openRequests[0];
+  const QString folder = env.file("shoot");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  request.startFolder = folder;
+  const QStringList typed{jpeg("shoot/a.jpg"), env.file("shoot/b.heic"), env.file("shoot/c.heic")};
+  ASSERT_TRUE(phototest::writeHeic(typed[1], 64, 48));
+  ASSERT_TRUE(phototest::writeHeic(typed[2], 64, 48));
+
+  // Qt's own dialog with the import's filter: the operator types three names.
+  std::optional<FileDialogAnswer> answer;
+  QtFileDialogs qtDialogs;
+  auto pick = [&]() -> QCoro::Task<void> { answer = co_await qtDialogs.openFiles(QPointer<QWidget>(&state()), request); };
+  auto picking = pick();
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    dialog = state().window()->findChild<QFileDialog*>();
+    return dialog && dialog->isVisible();
+  }));
+  auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(testutil::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 3; }));
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setFocus();
+  QTest::keyClicks(name, QStringLiteral("\"a.jpg\" \"b.heic\" \"c.heic\""));
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }));
+  QStringList chosen = answer->paths;
+  chosen.sort();
+  EXPECT_EQ(chosen, typed);
 }
 
 TEST_F(HomeImportTest, StartCopiesFollowTheStoredSetting) {

@@ -17,10 +17,13 @@
 #include "app/features/home/presentation/frame_type_chip.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_frame_actions.h"
+#include "app/features/home/presentation/home_image_grid.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/image_grid_item.h"
+#include "app/shared/interactive_framed_image.h"
 #include "tests/home_page/home_actions_support.h"
 #include "tests/home_page/home_page_support.h"
 
@@ -139,7 +142,7 @@ TEST(HomeFrames, PolaroidLeavesTwoChips) {
   HomePageState& state = home.state();
   f.dialogs.next = FileDialogAnswer::chosenPaths({framePng(f.env, QStringLiteral("polaroid"))});
   chipFor(state, FrameType::Polaroid)->chip()->click();
-  EXPECT_EQ(takeMessage(home.page()), QStringLiteral("הועלתה והוחלה מסגרת: פולרואיד"));
+  EXPECT_EQ(takeMessage(home.page()), QStringLiteral("הועלתה והוחלה מסגרת: פולארויד"));
   ASSERT_EQ(chips(state).size(), 2);
   EXPECT_EQ(chips(state)[0]->type(), FrameType::Polaroid);
   EXPECT_TRUE(chips(state)[0]->isSelected());
@@ -213,6 +216,44 @@ TEST(HomeFrames, ReplacingTheFileOfAnUnusedKindKeepsThePhotos) {
   EXPECT_EQ(f.env.frames().getFrameFileForType(FrameType::Landscape), replacement);
   EXPECT_EQ(frameTypes(f.env), QList<FrameType>{FrameType::None});
   EXPECT_FALSE(f.env.images().selectedFrameType());
+}
+
+TEST(HomeFrames, ReplacingTheFileOfAKindInUseRedrawsItsCells) {
+  FrameHome f;
+  const ImageItem photo = f.env.addPhoto(QStringLiteral("tall"), QSize(30, 40));
+  HomeWindow home;
+  HomePageState& state = home.state();
+  // An opaque frame picture covers the whole cell: its centre shows the frame's colour.
+  auto paintFrame = [](const QString& path, QColor colour) {
+    QImage frame(60, 80, QImage::Format_ARGB32);
+    frame.fill(colour);
+    ASSERT_TRUE(frame.save(path));
+  };
+  auto centre = [&] {
+    QWidget* box = state.grid()->cellFor(photo.id)->framedImage()->box();
+    return box->grab().toImage().pixelColor(box->width() / 2, box->height() / 2);
+  };
+  const QString red = f.env.file(QStringLiteral("red_frame.png"));
+  paintFrame(red, Qt::red);
+  f.dialogs.next = FileDialogAnswer::chosenPaths({red});
+  state.frameActions()->handleFrameTypeSelection(FrameType::Portrait);
+  ASSERT_FALSE(takeMessage(home.page()).isEmpty());
+  ASSERT_TRUE(testutil::waitUntil([&] { return centre() == QColor(Qt::red); })) << centre().name().toStdString();
+
+  // Another file for the kind the photo has.
+  const QString blue = f.env.file(QStringLiteral("blue_frame.png"));
+  paintFrame(blue, Qt::blue);
+  f.dialogs.next = FileDialogAnswer::chosenPaths({blue});
+  state.frameActions()->replaceFrame(FrameType::Portrait);
+  EXPECT_EQ(takeMessage(home.page()), QStringLiteral("מסגרת לאורך הוחלפה בהצלחה"));
+  EXPECT_TRUE(testutil::waitUntil([&] { return centre() == QColor(Qt::blue); })) << centre().name().toStdString();
+
+  // The same file, changed on disk since it was chosen (a frame saved again from the designer).
+  paintFrame(blue, Qt::green);
+  f.dialogs.next = FileDialogAnswer::chosenPaths({blue});
+  state.frameActions()->replaceFrame(FrameType::Portrait);
+  EXPECT_EQ(takeMessage(home.page()), QStringLiteral("מסגרת לאורך הוחלפה בהצלחה"));
+  EXPECT_TRUE(testutil::waitUntil([&] { return centre() == QColor(Qt::green); })) << centre().name().toStdString();
 }
 
 TEST(HomeFrames, AMissingOrUndecodableFileIsRefusedAndTheKindKeepsItsFile) {

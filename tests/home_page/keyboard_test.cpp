@@ -3,10 +3,12 @@
 // of different heights.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include "app/core/services/image_manager.h"
 #include "app/features/effects/services/effects_manager.h"
+#include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_image_grid.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/printing/services/print_preferences_service.h"
@@ -63,6 +65,39 @@ TEST(HomeKeyboard, MovesStartAtTheFirstPhotoAndStopAtTheEnds) {
   press(state, Qt::Key_2, Qt::MetaModifier);
   EXPECT_EQ(state.focusedImageId(), photos[2].id);
   EXPECT_EQ(env.images().getImageById(photos[2].id)->duplicateCount, 1);
+}
+
+TEST(HomeKeyboard, ClickedControlBarButtonsAndChipsLeaveTheKeysWithThePhotos) {
+  HomeEnv env;
+  const QList<ImageItem> photos = addPhotos(env, 3);
+  HomeWindow home;
+  HomePageState& state = home.state();
+  QWidget* window = state.window();
+  press(state, Qt::Key_Right);
+  ASSERT_EQ(state.focusedImageId(), photos[0].id);
+  ASSERT_EQ(window->focusWidget(), &state);
+
+  auto* effects = state.controlBar()->findChild<QAbstractButton*>(QStringLiteral("effects"));
+  ASSERT_NE(effects, nullptr);
+  QTest::mouseClick(effects, Qt::LeftButton);
+  ASSERT_TRUE(testutil::waitUntil([&] { return state.showEffectsPanel(); }));
+  EXPECT_EQ(window->focusWidget(), &state);
+  // Space and the arrows go on moving through the photos; the button is not pressed again.
+  QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+  QTest::keyClick(window->focusWidget(), Qt::Key_Right);
+  testutil::pump(20);
+  EXPECT_TRUE(state.showEffectsPanel());
+  EXPECT_EQ(state.focusedImageId(), photos[2].id);
+
+  QAbstractButton* chip = nullptr;
+  for (QAbstractButton* b : state.controlBar()->findChildren<QAbstractButton*>(QStringLiteral("frameChip")))
+    if (b->isVisible()) chip = b;
+  ASSERT_NE(chip, nullptr);
+  QTest::mouseClick(chip, Qt::LeftButton);
+  testutil::pump(20);
+  EXPECT_EQ(window->focusWidget(), &state);
+  QTest::keyClick(window->focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(state.focusedImageId(), photos[1].id);
 }
 
 TEST(HomeKeyboard, DigitsSetCopiesAndMoveOn) {

@@ -116,6 +116,8 @@ TEST(StarredPage, StoredItemsShowAsShadowsWithTheHomeEffectsAndTheStoredStroke) 
   ASSERT_NE(page.cellFor(a.id), nullptr);
   EXPECT_EQ(page.cellFor(a.id)->imageItem().id, QStringLiteral("seff_a"));
   EXPECT_EQ(page.cellFor(b.id)->duplicateControls()->isVisible(), true);
+  // Left to right in Hebrew too, as the home grid fills.
+  EXPECT_LT(page.cellFor(a.id)->mapTo(&page, QPoint()).x(), page.cellFor(b.id)->mapTo(&page, QPoint()).x());
   // Shadow effects: the home values with the page's stroke; the home photo keeps its own.
   EXPECT_DOUBLE_EQ(env.effects().getImageEffects(QStringLiteral("seff_a")).getEffect(EffectType::contrast), 0.4);
   EXPECT_DOUBLE_EQ(strokeOf(QStringLiteral("seff_a")), 0.25);
@@ -299,6 +301,43 @@ TEST(StarredHome, StarsAreStoredAndTheCountFollowsTheStore) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(testutil::waitUntil([&] { return !state.isStarredPageOpen(); }));
   EXPECT_EQ(state.starredCount(), 0);
+}
+
+TEST(StarredHome, LeavingTheEnlargementsKeepsTheHomePhotosFraming) {
+  StarredEnv env;
+  ImageItem photo = env.addPhoto(QStringLiteral("home"), {300, 400});
+  env.images().updateImage(env.images().getImageById(photo.id)->copyWith(
+      {.imageOffset = QPointF(6, -4), .imageRotation = -4.5, .imageScale = 1.8, .isStarred = true}));
+  StarredStorageService::saveItem(photo);
+  hometest::HomeWindow home;
+  HomePageState& state = home.state();
+  testutil::pump(100);
+  const ImageItem framed = *env.images().getImageById(photo.id);  // as the home cell laid it out
+  ASSERT_DOUBLE_EQ(framed.imageScale, 1.8);
+
+  auto visitStarred = [&](const std::function<void(StarredPage&)>& onPage) {
+    state.openStarred();
+    auto* page = qobject_cast<StarredPage*>(home.app.root->currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isLoaded() && page->cellFor(photo.id); }));
+    testutil::pump(100);  // the enlargement's cell lays out and records its size
+    onPage(*page);
+    page->backButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !state.isStarredPageOpen(); }));
+    testutil::pump(50);
+  };
+  visitStarred([](StarredPage&) {});
+  const ImageItem after = *env.images().getImageById(photo.id);
+  EXPECT_DOUBLE_EQ(after.imageScale, framed.imageScale);
+  EXPECT_DOUBLE_EQ(after.imageRotation, framed.imageRotation);
+  EXPECT_EQ(after.imageOffset, framed.imageOffset);
+
+  // A zoom made on the enlargement still reaches the home photo.
+  visitStarred([&](StarredPage& page) {
+    page.updateFraming(page.cellFor(photo.id)->imageItem().copyWith({.imageScale = 2.2}));
+  });
+  EXPECT_DOUBLE_EQ(env.images().getImageById(photo.id)->imageScale, 2.2);
 }
 
 TEST(StarredPage, Screenshots) {

@@ -7,7 +7,7 @@ const char* frameTypeLabel(FrameType type) {
     case FrameType::None: return "ללא מסגרת";
     case FrameType::Portrait: return "לאורך";
     case FrameType::Landscape: return "לרוחב";
-    case FrameType::Polaroid: return "פולרואיד";
+    case FrameType::Polaroid: return "פולארויד";
     case FrameType::Strips: return "רצועות";
   }
   return "";

@@ -29,13 +29,17 @@ QString DecodedPictureCache::fileKey(const FileRequest& request) {
   QString key = QStringLiteral("file|") + request.path + QLatin1Char('|');
   switch (request.limit) {
     case Limit::Width:
-      return key + QLatin1Char('w') + QString::number(request.size);
+      key += QLatin1Char('w') + QString::number(request.size);
+      break;
     case Limit::Height:
-      return key + QLatin1Char('h') + QString::number(request.size);
+      key += QLatin1Char('h') + QString::number(request.size);
+      break;
     case Limit::None:
+      key += QStringLiteral("full");
       break;
   }
-  return key + QStringLiteral("full");
+  if (request.revision != 0) key += QStringLiteral("|r") + QString::number(request.revision);
+  return key;
 }
 
 QString DecodedPictureCache::bytesKey(const QString& name) { return QStringLiteral("bytes|") + name; }

@@ -34,6 +34,9 @@ class DecodedPictureCache : public QObject {
     // `size` pixels (enlarged when smaller) and the other side in proportion.
     Limit limit = Limit::None;
     int size = 0;
+    // Set when the file at `path` may be replaced while the program runs: a
+    // new revision is decoded anew instead of found under the old picture.
+    int revision = 0;
   };
 
   // Decodes a file request; runs on a worker. A null picture is a failure.
@@ -50,7 +53,8 @@ class DecodedPictureCache : public QObject {
   explicit DecodedPictureCache(Options options, QObject* parent = nullptr);
   ~DecodedPictureCache() override;
 
-  // "file|<path>|w<size>", "file|<path>|h<size>" or "file|<path>|full".
+  // "file|<path>|w<size>", "file|<path>|h<size>" or "file|<path>|full",
+  // followed by "|r<revision>" when the revision is not 0.
   static QString fileKey(const FileRequest& request);
   // "bytes|<name>": `name` must say what the bytes are (equal names, equal pixels).
   static QString bytesKey(const QString& name);

@@ -55,13 +55,22 @@ QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QStr
       co_return Failure{ImageError(QStringLiteral("Could not decode frame image: ") + path)};
     }
     frameFiles_[type] = path;
+    frameFileRevisions_[type] += 1;
+    emit frameFilesChanged();
     co_return Result<void>::success();
   } catch (const std::exception& e) {
     co_return Failure{GenericError(QStringLiteral("Failed to set frame file: ") + QString::fromUtf8(e.what()))};
   }
 }
 
-void FrameManager::removeFrameFileForType(FrameType type) { frameFiles_.erase(type); }
+void FrameManager::removeFrameFileForType(FrameType type) {
+  if (frameFiles_.erase(type) > 0) emit frameFilesChanged();
+}
+
+int FrameManager::frameFileRevision(FrameType type) const {
+  auto it = frameFileRevisions_.find(type);
+  return it == frameFileRevisions_.end() ? 0 : it->second;
+}
 
 std::optional<Frame> FrameManager::getMatchingFrame(ImageOrientation orientation) const {
   const QList<Frame>& frames = orientation == ImageOrientation::Portrait ? portraitFrames_ : landscapeFrames_;

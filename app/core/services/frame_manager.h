@@ -37,6 +37,9 @@ class FrameManager : public QObject {
   // decode frame image: <path>", GenericError "Failed to set frame file: <why>".
   QCoro::Task<Result<void>> setFrameFileForType(FrameType type, QString path);
   void removeFrameFileForType(FrameType type);
+  // Raised each time a frame file is set, also to the same path again (the
+  // file may have been replaced on disk): what was decoded before is stale.
+  int frameFileRevision(FrameType type) const;
 
   // The first frame of the list for the orientation, if any.
   std::optional<Frame> getMatchingFrame(ImageOrientation orientation) const;
@@ -58,6 +61,8 @@ class FrameManager : public QObject {
  signals:
   // Every change of the frame colour adjustments, with the new counter.
   void frameEffectsVersionChanged(int version);
+  // A frame file was set or removed.
+  void frameFilesChanged();
 
  private:
   using Adjustment = std::map<FrameType, double>;
@@ -68,6 +73,7 @@ class FrameManager : public QObject {
   QList<Frame> landscapeFrames_;
   QList<Frame> portraitFrames_;
   std::map<FrameType, QString> frameFiles_;
+  std::map<FrameType, int> frameFileRevisions_;
   Adjustment brightness_;
   Adjustment saturation_;
   Adjustment temperature_;

@@ -318,6 +318,8 @@ QWidget* StarredPage::buildGridPage() {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
   content_ = new QWidget();
+  // The photos fill left to right in both languages, as on the home screen.
+  content_->setLayoutDirection(Qt::LeftToRight);
   scroll_->setWidget(content_);
   scroll_->viewport()->setBackgroundRole(QPalette::Window);
   scroll_->viewport()->installEventFilter(this);
@@ -491,7 +493,6 @@ void StarredPage::layoutCells() {
   const double windowWidth = window() ? window()->width() : this->width();
   const MagnetSizeModel size =
       size_ ? *size_ : (magnetSizeManager_ ? magnetSizeManager_->currentSize() : PredefinedMagnetSizes::defaultSize());
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
   double x = kSpacing;
   int top = kSpacing;
   int rowHeight = 0;
@@ -507,13 +508,12 @@ void StarredPage::layoutCells() {
       top += rowHeight + kSpacing;
       rowHeight = 0;
     }
-    const int left = rtl ? width - int(std::lround(x)) - w : int(std::lround(x));
-    cell.box->setGeometry(left, top, w, h);
+    cell.box->setGeometry(int(std::lround(x)), top, w, h);
     cell.item->setGeometry(0, 0, w, h);
     const bool copiesRow = ImageGridItem::hasCopiesRow(item);
     const int pictureBottom = copiesRow ? h - ImageGridItem::kCopiesRowHeight : h;
     const QSize badge = cell.remove->sizeHint();
-    cell.remove->setGeometry(rtl ? w - badge.width() - 6 : 6, pictureBottom - badge.height() - 6, badge.width(),
+    cell.remove->setGeometry(6, pictureBottom - badge.height() - 6, badge.width(),
                              badge.height());
     cell.remove->setVisible(!item.isEditMode);
     cell.remove->raise();
@@ -649,8 +649,17 @@ void StarredPage::closeEffectsPanel() {
 void StarredPage::updateFraming(const ImageItem& edited) {
   const int i = indexOf(edited.id);
   if (i < 0) return;
+  // A cell's first layout only records its size (and moves the offset with it):
+  // the stored enlargement carries no framing, so handing that to the home photo
+  // would undo the zoom, pan and straighten made there.
+  const ImageItem& before = items_[i];
+  const bool layoutOnly = edited.editorViewportSize != before.editorViewportSize &&
+                          edited.imageScale == before.imageScale && edited.imageRotation == before.imageRotation &&
+                          edited.isEditMode == before.isEditMode && edited.cropLocked == before.cropLocked &&
+                          edited.isAutoDetected == before.isAutoDetected &&
+                          edited.detectedFacesCount == before.detectedFacesCount;
   for (const ImageItem& photo : imageManager_->images()) {
-    if (photo.path != edited.path) continue;
+    if (layoutOnly || photo.path != edited.path) continue;
     ImageItem home = photo;
     home.imageScale = edited.imageScale;
     home.imageOffset = edited.imageOffset;

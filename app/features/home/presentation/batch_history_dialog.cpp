@@ -106,6 +106,8 @@ BatchHistoryDialog::BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots,
   hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name(QColor::HexArgb)));
 
   grid_ = new QWidget();
+  // The photos stand in the order the home grid showed them: left to right in both languages.
+  grid_->setLayoutDirection(Qt::LeftToRight);
   gridLayout_ = new QGridLayout(grid_);
   gridLayout_->setContentsMargins(0, 0, 0, 0);
   gridLayout_->setSpacing(kSpacing);

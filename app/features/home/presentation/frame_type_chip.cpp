@@ -21,6 +21,7 @@ class ChipButton : public QAbstractButton {
       : QAbstractButton(parent), selected_(selected), hasFile_(hasFile) {
     setText(label);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);  // a click leaves the keys with the photo grid
     QFont f = font();
     f.setPixelSize(12);
     setFont(f);
@@ -99,6 +100,7 @@ FrameTypeChip::FrameTypeChip(FrameType type, bool selected, bool hasFrameFile, s
     badge_ = new QToolButton(this);
     badge_->setObjectName(QStringLiteral("frameBadge"));
     badge_->setCursor(Qt::PointingHandCursor);
+    badge_->setFocusPolicy(Qt::NoFocus);
     badge_->setFixedSize(kBadgeSize, kBadgeSize);
     badge_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Close, c.onError, 12));
     badge_->setIconSize(QSize(12, 12));

@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/core/localization/app_locale.h"
@@ -42,6 +44,8 @@ QPushButton* button(const char* name) {
   b->setObjectName(QString::fromLatin1(name));
   b->setIconSize(QSize(kIcon, kIcon));
   b->setCursor(Qt::PointingHandCursor);
+  // A click leaves the keys with the photo grid: Space and the arrows stay its own.
+  b->setFocusPolicy(Qt::NoFocus);
   return b;
 }
 
@@ -76,6 +80,7 @@ HomeControlBar::HomeControlBar(HomeControlBarParams params, QWidget* parent) : Q
   outer->setContentsMargins(0, 0, 0, 1);
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -138,9 +143,9 @@ void HomeControlBar::build() {
   upload_->setProperty("variant", QStringLiteral("filled"));
   connect(upload_, &QPushButton::clicked, this, [this] { call(params_.onUploadImages); });
   row->addWidget(upload_);
-  row->addSpacing(30);
+  addGap(row, 30);
   row->addWidget(separator());
-  row->addSpacing(30);
+  addGap(row, 30);
 
   framesLabel_ = new QLabel();
   framesLabel_->setObjectName(QStringLiteral("framesLabel"));
@@ -148,9 +153,9 @@ void HomeControlBar::build() {
   chipRow_ = new QHBoxLayout();
   chipRow_->setSpacing(0);
   row->addLayout(chipRow_);
-  row->addSpacing(30);
+  addGap(row, 30);
   row->addWidget(separator());
-  row->addSpacing(30);
+  addGap(row, 30);
 
   faces_ = button("faces");
   connect(faces_, &QPushButton::clicked, this, [this] { call(params_.onDetectFaces); });
@@ -172,9 +177,9 @@ void HomeControlBar::build() {
     if (params_.hasImages) call(params_.onResetCopies);
   });
   row->addWidget(resetCopies_);
-  row->addSpacing(24);
+  addGap(row, 24);
   row->addWidget(separator());
-  row->addSpacing(24);
+  addGap(row, 24);
 
   starred_ = button("starred");
   connect(starred_, &QPushButton::clicked, this, [this] { call(params_.onOpenStarred); });
@@ -246,9 +251,29 @@ void HomeControlBar::showChips(QList<QWidget*> shown) {
   }
 }
 
-// The row scrolls sideways when the bar is too narrow; its scroll bar then
-// takes room below the row instead of squeezing it.
+void HomeControlBar::addGap(QHBoxLayout* row, int width) {
+  auto* gap = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  row->addSpacerItem(gap);
+  gaps_ << std::pair{gap, width};
+}
+
+// The gaps around the separators narrow first, down to a quarter, so that the
+// whole row shows in the start-up window; only a bar narrower still scrolls
+// its row sideways, and its scroll bar then takes room below the row instead
+// of squeezing it.
 void HomeControlBar::fitHeight() {
+  auto setGaps = [this](double scale) {
+    for (const auto& [gap, full] : gaps_)
+      gap->changeSize(int(std::lround(full * scale)), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row_->layout()->invalidate();
+  };
+  setGaps(1.0);
+  const int excess = row_->sizeHint().width() - width();
+  if (excess > 0) {
+    int total = 0;
+    for (const auto& gap : gaps_) total += gap.second;
+    setGaps(std::max(0.25, 1.0 - double(excess) / total));
+  }
   const bool overflow = row_->sizeHint().width() > width();
   const int bar = overflow ? scroll_->horizontalScrollBar()->sizeHint().height() : 0;
   setFixedHeight(row_->sizeHint().height() + 1 + bar);

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QSpacerItem;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -77,6 +78,8 @@ class HomeControlBar : public QWidget {
   void showStarred();
   void showChips(QList<QWidget*> chips);
   void fitHeight();
+  // A gap of `width` pixels that narrows with the others when the row is too wide.
+  void addGap(QHBoxLayout* row, int width);
 
   HomeControlBarParams params_;
   QScrollArea* scroll_ = nullptr;
@@ -89,6 +92,7 @@ class HomeControlBar : public QWidget {
   QPushButton* resetCopies_ = nullptr;
   QPushButton* starred_ = nullptr;
   QLabel* framesLabel_ = nullptr;
+  QList<std::pair<QSpacerItem*, int>> gaps_;  // with their full widths
   QColor resetIconColor_;
   Look drawnLook_;
   // Language and theme changes restyle on the next turn of the event loop,

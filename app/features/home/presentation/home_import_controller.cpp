@@ -3,8 +3,10 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <map>
+#include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
 #include "app/core/models/app_error.h"
@@ -13,6 +15,7 @@
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/home/frame_inference.h"
+#include "app/features/home/picture_file_check.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/home/presentation/upload_progress_overlay.h"
 #include "app/features/printing/services/print_clock.h"
@@ -43,11 +46,28 @@ FrameType frameTypeOf(InferredFrameType type) {
 
 QString yesNo(bool yes) { return yes ? loc::tr("כן") : loc::tr("לא"); }
 
+// The files' names, the first few of them.
+QString namesOf(const QStringList& paths) {
+  constexpr int kNamed = 5;
+  QStringList names;
+  for (int i = 0; i < paths.size() && i < kNamed; ++i) names << fileNameOf(paths[i]);
+  QString text = names.join(QStringLiteral(", "));
+  if (paths.size() > kNamed) text += loc::tr(" ועוד {0}", {QString::number(paths.size() - kNamed)});
+  return text;
+}
+
+struct FileProblems {
+  QStringList unreadable;
+  QStringList incomplete;
+};
+
 }  // namespace
 
 HomeImportController::HomeImportController(HomePageState& state, QWidget* overlayParent)
     : QObject(&state), state_(state), overlay_(new UploadProgressOverlay(overlayParent)), clock_(PrintClock::system()) {
   overlay_->hide();
+  checks_.setObjectName(QStringLiteral("import_file_check"));
+  checks_.setMaxThreadCount(1);
 }
 
 HomeImportController::~HomeImportController() = default;
@@ -74,7 +94,9 @@ QCoro::Task<void> HomeImportController::runUpload(QPointer<HomeImportController>
   OpenFilesRequest request;
   request.title = loc::tr("בחר תמונות");
   request.startFolder = PrintPreferencesService::loadLastImportDir().value_or(QString());
-  request.nameFilters = {QStringLiteral("*.bmp *.gif *.jpeg *.jpg *.png")};
+  // Every kind of photo a drop takes can be chosen too. A typed name the filter
+  // hides is left out by Qt's dialog as soon as another typed name is shown.
+  request.nameFilters = {QStringLiteral("*.bmp *.gif *.heic *.jpeg *.jpg *.png *.tif *.tiff *.webp")};
   request.multiple = true;
   QCoro::Task<FileDialogAnswer> picking =
       FileDialogs::current().openFiles(QPointer<QWidget>(&self->state_), std::move(request));
@@ -197,6 +219,16 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   ImageManager::Progress progress = [self, generation](int done, int total, const QString& path) {
     if (self) self->onProgress(generation, done, total, path);
   };
+  // Awaited by name: g++ 12 destroys a lambda made inside a co_await expression twice.
+  QFuture<FileProblems> checking = QtConcurrent::run(&self->checks_, [paths] {
+    FileProblems problems;
+    for (const QString& path : paths) {
+      const PictureFileProblem problem = picture_file_check::check(path);
+      if (problem == PictureFileProblem::Unreadable) problems.unreadable << path;
+      if (problem == PictureFileProblem::Incomplete) problems.incomplete << path;
+    }
+    return problems;
+  });
   std::optional<Result<QList<ImageItem>>> result;
   std::exception_ptr thrown;
   try {
@@ -214,6 +246,21 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   } else {
     self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {result->error()->message}));
   }
+  const FileProblems problems = co_await checking;
+  if (!self || generation != self->state_.imageManager_->importGeneration()) co_return;
+  self->reportProblems(problems.unreadable, problems.incomplete);
+}
+
+void HomeImportController::reportProblems(const QStringList& unreadable, const QStringList& incomplete) {
+  if (!unreadable.isEmpty()) {
+    ImageManager& images = *state_.imageManager_;
+    const QList<ImageItem> photos = images.images();  // a copy: the loop changes the list
+    for (const ImageItem& photo : photos)
+      if (unreadable.contains(photo.path) && photo.duplicateCount != 0) images.updateImageDuplicateCount(photo.id, 0);
+    state_.rebuild();
+    say(loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {namesOf(unreadable)}));
+  }
+  if (!incomplete.isEmpty()) say(loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", {namesOf(incomplete)}));
 }
 
 void HomeImportController::onProgress(int generation, int done, int total, const QString& path) {

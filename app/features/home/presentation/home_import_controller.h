@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -64,6 +65,9 @@ class HomeImportController : public QObject {
   // nothing may be reported.
   bool finishImport(int generation);
   void say(const QString& text);
+  // Names the files of a finished import that cannot be read as they are; the
+  // photos of those that show nothing get no copies, so none prints blank.
+  void reportProblems(const QStringList& unreadable, const QStringList& incomplete);
 
   HomePageState& state_;
   UploadProgressOverlay* overlay_;
@@ -76,4 +80,5 @@ class HomeImportController : public QObject {
   std::optional<qint64> lastProgressMs_;
   // ImageManager's import generation of the import started last from here.
   std::optional<int> runningGeneration_;
+  QThreadPool checks_;  // reads the imported files through, beside the import
 };

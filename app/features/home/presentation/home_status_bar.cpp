@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 #include "app/core/localization/app_locale.h"
@@ -166,8 +167,10 @@ void HomeStatusBar::showCounts() {
   const QString bullet = QStringLiteral("  •  ");
   counts_->setText(loc::tr("תמונות: {0}", {QString::number(total)}) + bullet +
                    loc::tr("עותקים: {0}", {QString::number(statistic(QStringLiteral("totalCopies")))}) + bullet +
-                   loc::tr("מסגרות: {0}", {QString::number(statistic(QStringLiteral("landscapeFrames")) +
-                                                           statistic(QStringLiteral("portraitFrames")))}));
+                   // The photos that print with a frame: the frame records by orientation
+                   // are never filled, so their count would always read 0.
+                   loc::tr("מסגרות: {0}", {QString::number(statistic(QStringLiteral("imagesWithFrames")))}));
+  fitSliders();
 }
 
 QStringList HomeStatusBar::photoIds() const {
@@ -189,6 +192,28 @@ void HomeStatusBar::showToday() {
   todayIcon_->setVisible(loaded);
   today_->setVisible(loaded);
   if (loaded) today_->setText(loc::tr("היום: {0} דפים", {QString::number(stats->getTodayStats().pages)}));
+  fitSliders();
+}
+
+void HomeStatusBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitSliders();
+}
+
+void HomeStatusBar::fitSliders() {
+  const QBoxLayout* row = static_cast<QBoxLayout*>(layout());
+  const QMargins margins = row->contentsMargins();
+  int others = margins.left() + margins.right();
+  int shown = int(sliders_.size());
+  for (QWidget* part : {static_cast<QWidget*>(ready_), static_cast<QWidget*>(counts_), static_cast<QWidget*>(todayIcon_),
+                        static_cast<QWidget*>(today_), static_cast<QWidget*>(version_)}) {
+    if (part->isHidden()) continue;
+    others += part->sizeHint().width();
+    shown += 1;
+  }
+  const int room = width() - others - row->spacing() * (shown + 1);  // the stretches take a spacing too
+  const int each = std::clamp(room / int(sliders_.size()), kMinSliderWidth, int(MiniEffectSlider::kWidth));
+  for (MiniEffectSlider* slider : sliders_) slider->setFixedWidth(each);
 }
 
 void HomeStatusBar::paintEvent(QPaintEvent*) {

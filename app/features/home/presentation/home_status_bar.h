@@ -49,6 +49,8 @@ class HomeStatusBar : public QWidget {
   void handleEffectChanged(EffectType effect, double value);
 
   // For tests and screenshots.
+  static constexpr int kMinSliderWidth = 150;
+
   QList<MiniEffectSlider*> sliders() const { return hasPhotos() ? sliders_ : QList<MiniEffectSlider*>(); }
   QLabel* readyTag() const { return ready_; }
   ElidedLabel* countsLabel() const { return hasPhotos() ? counts_ : nullptr; }  // null without photos
@@ -58,6 +60,7 @@ class HomeStatusBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // The language, theme colours and font the parts are drawn in.
@@ -75,6 +78,8 @@ class HomeStatusBar : public QWidget {
   void showCounts();
   void showSliders();
   void showToday();
+  // The sliders narrow (to kMinSliderWidth) before the counts are cut.
+  void fitSliders();
   QStringList photoIds() const;
   int statistic(const QString& key) const;
   bool hasPhotos() const { return statistic(QStringLiteral("totalImages")) > 0; }

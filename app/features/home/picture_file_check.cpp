@@ -1,0 +1,88 @@
+#include "app/features/home/picture_file_check.h"
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <QFile>
+
+#include "app/core/services/picture_decoder.h"
+
+namespace {
+
+// libjpeg reports errors through callbacks that must not return: they jump
+// back to the call that started the work.
+struct ErrorManager {
+  jpeg_error_mgr base;  // first, so libjpeg's pointer is this object's
+  std::jmp_buf jump;
+  bool cutShort = false;
+};
+
+[[noreturn]] void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+
+// The warnings of compressed data that ends or breaks before the picture does:
+// the rest of the picture would come out grey. Nothing is printed.
+void onMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+      reinterpret_cast<ErrorManager*>(info->err)->cutShort = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// Decodes the whole JPEG at an eighth of its size (cheap: the DCT scaling
+// skips most of the work) to learn whether its data reaches the end.
+PictureFileProblem checkJpeg(const QByteArray& bytes) {
+  jpeg_decompress_struct info{};
+  ErrorManager errors;
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = onError;
+  errors.base.emit_message = onMessage;
+  std::vector<JSAMPLE> row;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&info);
+    return PictureFileProblem::Unreadable;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = 1;
+  info.scale_denom = 8;
+  info.dct_method = JDCT_IFAST;
+  jpeg_start_decompress(&info);
+  row.resize(std::size_t(info.output_width) * std::size_t(info.output_components));
+  JSAMPROW rows[1] = {row.data()};
+  while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, rows, 1);
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return errors.cutShort ? PictureFileProblem::Incomplete : PictureFileProblem::None;
+}
+
+}  // namespace
+
+namespace picture_file_check {
+
+PictureFileProblem check(const QString& path) {
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
+  if (!info) return PictureFileProblem::Unreadable;
+  if (info->format == "jpeg") {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return PictureFileProblem::Unreadable;
+    return checkJpeg(file.readAll());
+  }
+  // Other formats: a small decode tells whether the pixels can be read at all.
+  const QImage small = PictureDecoder::decode(path, {.scaledSize = PictureDecoder::fitWithin(info->size, {64, 64})});
+  return small.isNull() ? PictureFileProblem::Unreadable : PictureFileProblem::None;
+}
+
+}  // namespace picture_file_check

@@ -1,0 +1,21 @@
+// Whether an imported file can be shown and printed as it is: a file that is
+// not a picture the decoder reads (a text file named .jpg, a missing file), and
+// a JPEG cut short (it decodes with its lower part grey). Blocking: run it on a
+// worker.
+//
+//   if (picture_file_check::check(path) == PictureFileProblem::Unreadable) ...
+#pragma once
+
+#include <QString>
+
+enum class PictureFileProblem {
+  None,
+  Unreadable,  // nothing of it can be decoded
+  Incomplete,  // decodes, but part of the picture is missing
+};
+
+namespace picture_file_check {
+
+PictureFileProblem check(const QString& path);
+
+}  // namespace picture_file_check
