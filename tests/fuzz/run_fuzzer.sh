@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs one libFuzzer target for STICKORA_FUZZ_SECONDS (30 by default) with one
+# worker; fails on any crash, leak, sanitizer report, hang or memory blow-up.
+#   run_fuzzer.sh <fuzzer> <corpus folder> [more libFuzzer flags and seed folders]
+# New inputs and the input of any failure (crash-*, leak-*, timeout-*, oom-*)
+# land in the corpus folder; the seed folders are only read.
+set -euo pipefail
+fuzzer="$1"
+corpus="$2"
+shift 2
+mkdir -p "$corpus"
+# Standard output is closed: the code under test may log there on every input.
+exec "$fuzzer" -max_total_time="${STICKORA_FUZZ_SECONDS:-30}" -rss_limit_mb=2560 -timeout=20 \
+  -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$corpus/" "$corpus" "$@"
