@@ -16,7 +16,13 @@
 
 namespace {
 
-QTemporaryDir* folder = nullptr;
+// Removed when the fuzzer exits.
+constexpr qint64 kMaxDecodedPixels = qint64(1) << 24;
+
+QTemporaryDir& folder() {
+  static QTemporaryDir dir;
+  return dir;
+}
 
 // The cell decodes to a width (or height) in steps of 128, the other side
 // following the picture's aspect.
@@ -35,19 +41,29 @@ void decodeForCell(const QString& path, int step, bool wider) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // Qt's readers warn about every damaged picture; that is expected here.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   static QGuiApplication app(*argc, *argv);
-  folder = new QTemporaryDir;
-  return folder->isValid() ? 0 : 1;
+  return folder().isValid() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-  const QString path = folder->filePath(QStringLiteral("photo"));
+  const QString path = folder().filePath(QStringLiteral("photo"));
   {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) std::abort();
   }
   const uint8_t choice = size > 0 ? data[size - 1] : 0;
+
+  // A header may claim up to the decoder's limit of pixels, which a decoder
+  // fills for seconds even from a few bytes: by design, and no use to the
+  // fuzzer. Such pictures are only measured and their EXIF read.
+  if (const auto info = PictureDecoder::readInfo(bytes);
+      info && qint64(info->storedSize.width()) * info->storedSize.height() > kMaxDecodedPixels) {
+    readExifCaptureText(bytes);
+    return 0;
+  }
 
   // The import asks for the size and a 256-pixel probe, or a thumbnail.
   const bool thumb = choice & 1;

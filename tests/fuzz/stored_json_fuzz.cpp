@@ -28,7 +28,11 @@
 
 namespace {
 
-QTemporaryDir* folder = nullptr;
+// Removed when the fuzzer exits.
+QTemporaryDir& folder() {
+  static QTemporaryDir dir;
+  return dir;
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -36,9 +40,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 void readPreferences(const QByteArray& bytes) {
-  QDir(folder->path()).removeRecursively();
-  QDir().mkpath(folder->path());
-  const QString path = folder->filePath(QStringLiteral("preferences.json"));
+  const QString path = folder().filePath(QStringLiteral("preferences.json"));
   writeFile(path, bytes);
   {
     auto owned = std::make_unique<PreferencesStore>(path);
@@ -60,7 +62,7 @@ void readPreferences(const QByteArray& bytes) {
     PrintPreferencesService::loadHomeGridZoom();
     MagnetSizeManager magnets;
     magnets.init();
-    CustomElementsStorage elements(store, folder->filePath(QStringLiteral("documents")));
+    CustomElementsStorage elements(store, folder().filePath(QStringLiteral("documents")));
     elements.load();
     EventStatsService stats([] { return QDateTime(QDate(2025, 3, 4), QTime(12, 0)); });
     (void)stats.init();
@@ -81,7 +83,7 @@ void readPreferences(const QByteArray& bytes) {
 }
 
 void readUserSettings(const QByteArray& bytes) {
-  const QString path = folder->filePath(QStringLiteral("user_settings.json"));
+  const QString path = folder().filePath(QStringLiteral("user_settings.json"));
   writeFile(path, bytes);
   host::platform::UserSettings settings(QFile::encodeName(path).toStdString());
   settings.readString("Software\\Stickora\\Printing", "ColorProfile");
@@ -92,8 +94,8 @@ void readUserSettings(const QByteArray& bytes) {
 
 void readPhotoMeta(const QByteArray& bytes) {
   const QString picture = QStringLiteral("/photos/a.jpg");
-  writeFile(folder->filePath(photometa::metaEntryName(picture, 1000)), bytes);
-  if (auto entry = photometa::readEntry(folder->path(), picture, 1000)) {
+  writeFile(folder().filePath(photometa::metaEntryName(picture, 1000)), bytes);
+  if (auto entry = photometa::readEntry(folder().path(), picture, 1000)) {
     if (entry->meta.value(QStringLiteral("width")).toInt() <= 0) std::abort();
     if (entry->meta.value(QStringLiteral("height")).toInt() <= 0) std::abort();
   }
@@ -103,13 +105,15 @@ void readPhotoMeta(const QByteArray& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QCoreApplication app(*argc, *argv);
-  folder = new QTemporaryDir;
-  return folder->isValid() ? 0 : 1;
+  return folder().isValid() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+  // Each input starts from an empty folder (readers keep damaged files aside).
+  QDir(folder().path()).removeRecursively();
+  QDir().mkpath(folder().path());
   switch (data[0] % 3) {
     case 0: readPreferences(bytes); break;
     case 1: readUserSettings(bytes); break;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "app/core/services/picture_decoder.h"
 #include "tests/photos/photo_test_pictures.h"
@@ -102,6 +103,34 @@ TEST(PictureDecoder, FiftyMegapixelPhoto) {
   const QImage whole = PictureDecoder::decode(path);
   EXPECT_EQ(whole.size(), QSize(5800, 8700));
   EXPECT_EQ(PictureDecoder::decode(path, {.scaledSize = QSize(1000, 1500)}).size(), QSize(1000, 1500));
+}
+
+// The framed cell asks for a picture at its height, whatever the width that
+// gives. A 55-byte BMP (found by fuzzing) says 10,807,050 x 6 pixels: at a
+// cell height of 128 that is 230 million pixels wide, which Qt tried to scale
+// to for seconds and gigabytes before failing. Such sizes are refused at once.
+TEST(PictureDecoder, RequestedSizeBeyondThePixelLimitIsRefused) {
+  const QByteArray thinBmp(
+      "\x42\x4d\xf6\x00\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x28\x00\x00\x00\x0a\xe7\xa4\x00\x06\x00"
+      "\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\xc0\x00\x00\x01\x00\x00\xff\x00\x00\xff\x00\x20\xff\x00"
+      "\x00\xff\x00\x00\xff\x00\x00",
+      55);
+  const auto info = PictureDecoder::readInfo(thinBmp);
+  ASSERT_TRUE(info.has_value());
+  ASSERT_EQ(info->size, QSize(10807050, 6));
+  const QSize cell(int(std::lround(128.0 * info->size.width() / info->size.height())), 128);
+  QString why;
+  EXPECT_TRUE(PictureDecoder::decode(thinBmp, {.scaledSize = cell}, &why).isNull());
+  EXPECT_EQ(why, "requested size too large");
+
+  // The same from a file, and for a picture that decodes well at its own size.
+  QTemporaryDir dir;
+  const QString png = dir.filePath("a.png");
+  ASSERT_TRUE(phototest::writePng(png, 40, 30));
+  why.clear();
+  EXPECT_TRUE(PictureDecoder::decode(png, {.scaledSize = QSize(40000, 30000)}, &why).isNull());
+  EXPECT_EQ(why, "requested size too large");
+  EXPECT_EQ(PictureDecoder::decode(png, {.scaledSize = QSize(400, 300)}).size(), QSize(400, 300));
 }
 
 TEST(PictureDecoder, FitWithin) {

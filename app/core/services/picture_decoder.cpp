@@ -153,6 +153,13 @@ QImage readerDecode(QImageReader& reader, const PictureDecoder::Options& options
   return image;
 }
 
+// A requested size beyond the limit is refused before reading: scaling a thin
+// picture up to it costs seconds and gigabytes before failing.
+QImage refuseScaledSize(QString* error) {
+  setError(error, QStringLiteral("requested size too large"));
+  return {};
+}
+
 QImage scaledTo(QImage image, const PictureDecoder::Options& options) {
   if (image.isNull() || !options.scaledSize.isValid() || options.scaledSize.isEmpty() ||
       image.size() == options.scaledSize)
@@ -187,6 +194,7 @@ std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& b
 
 QImage PictureDecoder::decode(const QString& path, const Options& options, QString* error) {
   ensureAllocationLimit();
+  if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
   if (!QFile::exists(path)) {
     setError(error, QStringLiteral("file not found"));
     return {};
@@ -201,6 +209,7 @@ QImage PictureDecoder::decode(const QString& path, const Options& options, QStri
 
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
   ensureAllocationLimit();
+  if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
   if (looksLikeHeif(bytes.left(64))) {
     auto p = openHeif(nullptr, &bytes, error);
     return p ? scaledTo(decodeHeif(*p, error), options) : QImage();
