@@ -34,6 +34,9 @@ void decodeForCell(const QString& path, int step, bool wider) {
   const double h = info->size.height();
   const QSize scaled = wider ? QSize(side, std::max(1, int(std::lround(side * h / w))))
                              : QSize(std::max(1, int(std::lround(side * w / h))), side);
+  // A thin picture asked for at a cell's height may be enlarged to near the
+  // decoder's limit: slow by design, as above.
+  if (qint64(scaled.width()) * scaled.height() > kMaxDecodedPixels) return;
   const QImage picture = PictureDecoder::decode(path, {.scaledSize = scaled});
   if (!picture.isNull() && picture.size() != scaled) std::abort();
 }

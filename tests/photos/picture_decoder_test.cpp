@@ -133,6 +133,21 @@ TEST(PictureDecoder, RequestedSizeBeyondThePixelLimitIsRefused) {
   EXPECT_EQ(PictureDecoder::decode(png, {.scaledSize = QSize(400, 300)}).size(), QSize(400, 300));
 }
 
+// A HEIC (found by fuzzing) whose grid says 11280 x 16 pixels while its tiles
+// decode to 16 x 4096: the pixels were scaled to the promised size for
+// seconds. A picture that decodes to another size than its header is damaged.
+TEST(PictureDecoder, HeifDecodingToAnotherSizeThanItsHeaderIsDamaged) {
+  QFile f(QStringLiteral(STICKORA_SOURCE_DIR "/tests/photos/fixtures/heif_grid_wider_than_its_tiles.heic"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const auto info = PictureDecoder::readInfo(bytes);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->size, QSize(11280, 16));
+  QString why;
+  EXPECT_TRUE(PictureDecoder::decode(bytes, {.scaledSize = QSize(90240, 128)}, &why).isNull());
+  EXPECT_EQ(why, "HEIF: picture size differs from its header");
+}
+
 TEST(PictureDecoder, FitWithin) {
   EXPECT_EQ(PictureDecoder::fitWithin({4000, 3000}, {1024, 1024}), QSize(1024, 768));
   EXPECT_EQ(PictureDecoder::fitWithin({800, 600}, {1024, 1024}), QSize(800, 600));

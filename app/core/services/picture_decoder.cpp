@@ -109,6 +109,12 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
     setError(error, QStringLiteral("HEIF: no pixel data"));
     return {};
   }
+  // Pixels of another size than the header says mean a damaged file; scaling
+  // them to what the header promised would cost seconds for a distorted picture.
+  if (QSize(w, h) != size) {
+    setError(error, QStringLiteral("HEIF: picture size differs from its header"));
+    return {};
+  }
   QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   if (out.isNull()) {
     setError(error, QStringLiteral("HEIF: out of memory"));
