@@ -16,9 +16,10 @@
 
 namespace {
 
-// Removed when the fuzzer exits.
+// Larger pictures are only measured (see below).
 constexpr qint64 kMaxDecodedPixels = qint64(1) << 24;
 
+// Removed when the fuzzer exits.
 QTemporaryDir& folder() {
   static QTemporaryDir dir;
   return dir;
