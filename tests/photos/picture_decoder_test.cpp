@@ -148,6 +148,36 @@ TEST(PictureDecoder, HeifDecodingToAnotherSizeThanItsHeaderIsDamaged) {
   EXPECT_EQ(why, "HEIF: picture size differs from its header");
 }
 
+// GIFs found by fuzzing on which Qt's reader spent seconds (and hundreds of
+// megabytes) before failing: an LZW code size of 82 or 255, and a colour table
+// cut short. They are refused at once, from memory and from a file alike.
+TEST(PictureDecoder, DamagedGifsAreRefusedBeforeQtReadsThem) {
+  const QByteArray cases[] = {
+      QByteArray("\x47\x49\x46\x38\x39\x61\x06\x32\x00\x00\x00\x00\xff\x2c\x00\x00\x00\x00\x06\x00\x04\x44"
+                 "\x52\x52\x00\x3b\xda",
+                 27),
+      QByteArray("\x47\x49\x46\x38\x39\x61\x69\x73\x00\x00\x00\x00\xff\x2c\x00\x00\xeb\x00\x03\x00\x00\x0e"
+                 "\x00\xff\x01\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\x7a\xe4\xe4\xe4\xe4"
+                 "\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\x00\xe4\xe4\xe4\xe4\xe4\x3b",
+                 62),
+      QByteArray("\x47\x49\x46\x38\x39\x61\x06\x5e\x04\x27\x00\x80\x00\x2c\xff\x00\x00\x00\x00\xff\x2c\x00"
+                 "\xeb\x00\x00\x0e\x00\xff\xe1\x3b",
+                 30),
+  };
+  QTemporaryDir dir;
+  for (const QByteArray& gif : cases) {
+    SCOPED_TRACE(gif.size());
+    QString why;
+    EXPECT_TRUE(PictureDecoder::decode(gif, {.scaledSize = QSize(256, 256)}, &why).isNull());
+    EXPECT_EQ(why, "GIF: damaged picture");
+    const QString path = dir.filePath("damaged.gif");
+    ASSERT_TRUE(phototest::writeText(path, gif));
+    why.clear();
+    EXPECT_TRUE(PictureDecoder::decode(path, {}, &why).isNull());
+    EXPECT_EQ(why, "GIF: damaged picture");
+  }
+}
+
 TEST(PictureDecoder, FitWithin) {
   EXPECT_EQ(PictureDecoder::fitWithin({4000, 3000}, {1024, 1024}), QSize(1024, 768));
   EXPECT_EQ(PictureDecoder::fitWithin({800, 600}, {1024, 1024}), QSize(800, 600));
