@@ -47,6 +47,8 @@ void decodeForCell(const QString& path, int step, bool wider) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Qt's readers warn about every damaged picture; that is expected here.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // No window is shown: the fuzzer runs without a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication app(*argc, *argv);
   return folder().isValid() ? 0 : 1;
 }
