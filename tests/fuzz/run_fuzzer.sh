@@ -9,8 +9,13 @@ fuzzer="$1"
 corpus="$2"
 shift 2
 mkdir -p "$corpus"
-# Targets that write files per input run ten times faster in memory.
-if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
+# Targets that write files per input run ten times faster in memory. libFuzzer
+# ends without the targets' clean-up, so their files go to a folder of the run.
+base="${TMPDIR:-/tmp}"
+if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then base=/dev/shm; fi
+TMPDIR="$(mktemp -d "$base/stickora-fuzz.XXXXXX")"
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 # Standard output is closed: the code under test may log there on every input.
-exec "$fuzzer" -max_total_time="${STICKORA_FUZZ_SECONDS:-30}" -rss_limit_mb=2560 -timeout=20 \
+"$fuzzer" -max_total_time="${STICKORA_FUZZ_SECONDS:-30}" -rss_limit_mb=2560 -timeout=20 \
   -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$corpus/" "$corpus" "$@"
