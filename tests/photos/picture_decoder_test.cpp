@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "app/core/services/picture_decoder.h"
 #include "tests/photos/photo_test_pictures.h"
@@ -102,6 +103,79 @@ TEST(PictureDecoder, FiftyMegapixelPhoto) {
   const QImage whole = PictureDecoder::decode(path);
   EXPECT_EQ(whole.size(), QSize(5800, 8700));
   EXPECT_EQ(PictureDecoder::decode(path, {.scaledSize = QSize(1000, 1500)}).size(), QSize(1000, 1500));
+}
+
+// The framed cell asks for a picture at its height, whatever the width that
+// gives. A 55-byte BMP (found by fuzzing) says 10,807,050 x 6 pixels: at a
+// cell height of 128 that is 230 million pixels wide, which Qt tried to scale
+// to for seconds and gigabytes before failing. Such sizes are refused at once.
+TEST(PictureDecoder, RequestedSizeBeyondThePixelLimitIsRefused) {
+  const QByteArray thinBmp(
+      "\x42\x4d\xf6\x00\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x28\x00\x00\x00\x0a\xe7\xa4\x00\x06\x00"
+      "\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\xc0\x00\x00\x01\x00\x00\xff\x00\x00\xff\x00\x20\xff\x00"
+      "\x00\xff\x00\x00\xff\x00\x00",
+      55);
+  const auto info = PictureDecoder::readInfo(thinBmp);
+  ASSERT_TRUE(info.has_value());
+  ASSERT_EQ(info->size, QSize(10807050, 6));
+  const QSize cell(int(std::lround(128.0 * info->size.width() / info->size.height())), 128);
+  QString why;
+  EXPECT_TRUE(PictureDecoder::decode(thinBmp, {.scaledSize = cell}, &why).isNull());
+  EXPECT_EQ(why, "requested size too large");
+
+  // The same from a file, and for a picture that decodes well at its own size.
+  QTemporaryDir dir;
+  const QString png = dir.filePath("a.png");
+  ASSERT_TRUE(phototest::writePng(png, 40, 30));
+  why.clear();
+  EXPECT_TRUE(PictureDecoder::decode(png, {.scaledSize = QSize(40000, 30000)}, &why).isNull());
+  EXPECT_EQ(why, "requested size too large");
+  EXPECT_EQ(PictureDecoder::decode(png, {.scaledSize = QSize(400, 300)}).size(), QSize(400, 300));
+}
+
+// A HEIC (found by fuzzing) whose grid says 11280 x 16 pixels while its tiles
+// decode to 16 x 4096: the pixels were scaled to the promised size for
+// seconds. A picture that decodes to another size than its header is damaged.
+TEST(PictureDecoder, HeifDecodingToAnotherSizeThanItsHeaderIsDamaged) {
+  QFile f(QStringLiteral(STICKORA_SOURCE_DIR "/tests/photos/fixtures/heif_grid_wider_than_its_tiles.heic"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  const auto info = PictureDecoder::readInfo(bytes);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->size, QSize(11280, 16));
+  QString why;
+  EXPECT_TRUE(PictureDecoder::decode(bytes, {.scaledSize = QSize(90240, 128)}, &why).isNull());
+  EXPECT_EQ(why, "HEIF: picture size differs from its header");
+}
+
+// GIFs found by fuzzing on which Qt's reader spent seconds (and hundreds of
+// megabytes) before failing: an LZW code size of 82 or 255, and a colour table
+// cut short. They are refused at once, from memory and from a file alike.
+TEST(PictureDecoder, DamagedGifsAreRefusedBeforeQtReadsThem) {
+  const QByteArray cases[] = {
+      QByteArray("\x47\x49\x46\x38\x39\x61\x06\x32\x00\x00\x00\x00\xff\x2c\x00\x00\x00\x00\x06\x00\x04\x44"
+                 "\x52\x52\x00\x3b\xda",
+                 27),
+      QByteArray("\x47\x49\x46\x38\x39\x61\x69\x73\x00\x00\x00\x00\xff\x2c\x00\x00\xeb\x00\x03\x00\x00\x0e"
+                 "\x00\xff\x01\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\x7a\xe4\xe4\xe4\xe4"
+                 "\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4\x00\xe4\xe4\xe4\xe4\xe4\x3b",
+                 62),
+      QByteArray("\x47\x49\x46\x38\x39\x61\x06\x5e\x04\x27\x00\x80\x00\x2c\xff\x00\x00\x00\x00\xff\x2c\x00"
+                 "\xeb\x00\x00\x0e\x00\xff\xe1\x3b",
+                 30),
+  };
+  QTemporaryDir dir;
+  for (const QByteArray& gif : cases) {
+    SCOPED_TRACE(gif.size());
+    QString why;
+    EXPECT_TRUE(PictureDecoder::decode(gif, {.scaledSize = QSize(256, 256)}, &why).isNull());
+    EXPECT_EQ(why, "GIF: damaged picture");
+    const QString path = dir.filePath("damaged.gif");
+    ASSERT_TRUE(phototest::writeText(path, gif));
+    why.clear();
+    EXPECT_TRUE(PictureDecoder::decode(path, {}, &why).isNull());
+    EXPECT_EQ(why, "GIF: damaged picture");
+  }
 }
 
 TEST(PictureDecoder, FitWithin) {

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
 #include <memory>
@@ -109,6 +110,12 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
     setError(error, QStringLiteral("HEIF: no pixel data"));
     return {};
   }
+  // Pixels of another size than the header says mean a damaged file; scaling
+  // them to what the header promised would cost seconds for a distorted picture.
+  if (QSize(w, h) != size) {
+    setError(error, QStringLiteral("HEIF: picture size differs from its header"));
+    return {};
+  }
   QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   if (out.isNull()) {
     setError(error, QStringLiteral("HEIF: out of memory"));
@@ -117,6 +124,41 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
   const qsizetype rowBytes = qsizetype(w) * (alpha ? 4 : 3);
   for (int y = 0; y < h; ++y) memcpy(out.scanLine(y), data + qsizetype(y) * stride, size_t(rowBytes));
   return out;
+}
+
+// --- GIF ---------------------------------------------------------------------
+
+// Qt's GIF reader spends seconds on a GIF whose blocks break off before its
+// first picture's data or whose LZW code size no encoder writes, before it
+// fails. Such a file is refused first. `whole`: `b` is the whole file, so
+// running out of bytes means the file is cut short.
+bool damagedGif(const QByteArray& b, bool whole) {
+  if (!b.startsWith("GIF8")) return false;
+  const auto at = [&](qsizetype i) { return uint8_t(b[i]); };
+  const auto colourTable = [](uint8_t flags) { return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0; };
+  if (b.size() < 13) return whole;
+  qsizetype pos = 13 + colourTable(at(10));
+  while (pos < b.size()) {
+    if (at(pos) == 0x21) {  // extension: label, then sub-blocks up to an empty one
+      pos += 2;
+      while (pos < b.size() && at(pos) != 0) pos += 1 + at(pos);
+      ++pos;
+    } else if (at(pos) == 0x2C) {  // the first picture
+      if (pos + 10 > b.size()) break;
+      pos += 10 + colourTable(at(pos + 9));
+      if (pos >= b.size()) break;
+      return at(pos) < 1 || at(pos) > 11;
+    } else {
+      return true;  // the trailer or anything else before a picture
+    }
+  }
+  return whole;
+}
+
+QByteArray gifHead(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(64 * 1024);
 }
 
 // --- Qt's readers ------------------------------------------------------------
@@ -153,6 +195,18 @@ QImage readerDecode(QImageReader& reader, const PictureDecoder::Options& options
   return image;
 }
 
+// A requested size beyond the limit is refused before reading: scaling a thin
+// picture up to it costs seconds and gigabytes before failing.
+QImage refuseScaledSize(QString* error) {
+  setError(error, QStringLiteral("requested size too large"));
+  return {};
+}
+
+QImage refuseDamagedGif(QString* error) {
+  setError(error, QStringLiteral("GIF: damaged picture"));
+  return {};
+}
+
 QImage scaledTo(QImage image, const PictureDecoder::Options& options) {
   if (image.isNull() || !options.scaledSize.isValid() || options.scaledSize.isEmpty() ||
       image.size() == options.scaledSize)
@@ -187,13 +241,19 @@ std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& b
 
 QImage PictureDecoder::decode(const QString& path, const Options& options, QString* error) {
   ensureAllocationLimit();
+  if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
   if (!QFile::exists(path)) {
     setError(error, QStringLiteral("file not found"));
     return {};
   }
-  if (looksLikeHeif(fileHead(path))) {
+  const QByteArray head = fileHead(path);
+  if (looksLikeHeif(head)) {
     auto p = openHeif(&path, nullptr, error);
     return p ? scaledTo(decodeHeif(*p, error), options) : QImage();
+  }
+  if (head.startsWith("GIF8")) {
+    const QByteArray gif = gifHead(path);
+    if (damagedGif(gif, QFileInfo(path).size() <= gif.size())) return refuseDamagedGif(error);
   }
   QImageReader reader(path);
   return readerDecode(reader, options, error);
@@ -201,10 +261,12 @@ QImage PictureDecoder::decode(const QString& path, const Options& options, QStri
 
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
   ensureAllocationLimit();
+  if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
   if (looksLikeHeif(bytes.left(64))) {
     auto p = openHeif(nullptr, &bytes, error);
     return p ? scaledTo(decodeHeif(*p, error), options) : QImage();
   }
+  if (damagedGif(bytes, true)) return refuseDamagedGif(error);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);

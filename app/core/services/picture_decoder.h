@@ -46,7 +46,8 @@ class PictureDecoder {
   // sides rounded half away from zero and at least 1.
   static QSize fitWithin(QSize size, QSize bound);
 
-  // Pictures above this many pixels are refused before anything is allocated.
+  // Pictures, and requested sizes, above this many pixels are refused before
+  // anything is allocated.
   static constexpr qint64 kMaxPixels = qint64(1) << 28;
   // Qt's reader limit for one picture (it refuses 128 MB by default); photos
   // of 50 megapixels and more are normal here.
