@@ -62,6 +62,12 @@ AppDialog::AppDialog(const QString& title, const QList<QWidget*>& children, cons
   applyTheme();
 }
 
+void AppDialog::closeOnOutsideClick(QDialog* dialog) {
+  // A popup closes (and so rejects) at any press outside it.
+  dialog->setModal(false);
+  dialog->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+}
+
 QSize AppDialog::maxSizeFor(QSize windowSize, double maxWidth, double maxHeightFactor) {
   const double h = windowSize.height();
   const double height = std::min({std::max(240.0, maxHeightFactor * h), h, h - 2.0 * kWindowMargin});

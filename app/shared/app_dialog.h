@@ -24,6 +24,10 @@ class AppDialog : public QDialog {
   AppDialog(const QString& title, const QList<QWidget*>& children, const QList<QWidget*>& actions,
             QWidget* parent, double maxWidth = 480, double maxHeightFactor = 0.8);
 
+  // A press outside `dialog` closes it without a result, as its cancel does.
+  // Call before it is shown; the dialog then stands as a popup, not modal.
+  static void closeOnOutsideClick(QDialog* dialog);
+
   // The largest size the dialog may take in a window of `windowSize`.
   static QSize maxSizeFor(QSize windowSize, double maxWidth, double maxHeightFactor);
   // The area a dialog stands over: its parent's window, else its screen.

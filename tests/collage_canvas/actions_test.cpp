@@ -62,6 +62,37 @@ TEST(CollageCanvasDrop, FillsTheTargetThenTheFreeCellsAfterItAndCountsWhatWasPla
   EXPECT_FALSE(canvas.hoverCell());
 }
 
+TEST(CollageCanvasDrop, AFileThatDoesNotReadAsAPictureChangesNothingAndIsReported) {
+  CanvasEnv env;
+  env.place(0, 1, env.solid("good", {300, 300}));
+  const CollageProject before = env.project();
+  CollageCanvas canvas(env.service());
+  canvas.resize(416, 416);
+  canvas.show();
+  testutil::pump(0);
+  // A picture's name, not a picture's bytes.
+  QFile broken(env.path("broken.jpg"));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+
+  dragAndDrop(canvas, {297, 103}, {env.path("broken.jpg")});
+  ASSERT_TRUE(testutil::waitUntil([&] { return !canvas.isDragOver(); }));
+  EXPECT_EQ(env.project().photoItems, before.photoItems);
+  EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("קבצים שלא נקראו כתמונה ולא נוספו: 1"));
+
+  // With good files beside it, the target takes the first good one and only the good ones count.
+  const QString fresh = env.solid("fresh", {200, 100});
+  const QString other = env.solid("other", {200, 100});
+  dragAndDrop(canvas, {297, 103}, {env.path("broken.jpg"), fresh, other});
+  ASSERT_TRUE(testutil::waitUntil([&] { return !canvas.isDragOver(); }));
+  EXPECT_EQ(env.service().getPhotoAt(0, 1)->imagePath, fresh);
+  EXPECT_EQ(env.service().getPhotoAt(1, 0)->imagePath, other);
+  EXPECT_EQ(env.project().photoItems.size(), 2);
+  EXPECT_EQ(MessageBar::current(&canvas)->text(),
+            QString::fromUtf8("התווספו 2 תמונות לקולאז׳ • קבצים שלא נקראו כתמונה ולא נוספו: 1"));
+}
+
 TEST(CollageCanvasDrop, IgnoresDropsBeforeLayoutAndFilesOfOtherKinds) {
   CanvasEnv env;
   const QString photo = env.solid("p", {200, 100});

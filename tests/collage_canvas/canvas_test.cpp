@@ -11,6 +11,7 @@
 #include <QPointingDevice>
 #include <cmath>
 
+#include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/shared/message_bar.h"
@@ -86,6 +87,27 @@ TEST(CollageCanvas, TapSelectsWithAHintAndDoubleClickTogglesInlineEdit) {
   click(canvas, canvas.hudAreas({0, 0}).done.center());
   EXPECT_FALSE(canvas.editingCell());
   EXPECT_FALSE(env.service().editingActive());
+}
+
+TEST(CollageCanvas, TheSelectedCellIsOutlinedInThePrimaryColour) {
+  CanvasEnv env;
+  env.place(0, 0, env.solid("a", {400, 400}, Qt::white));
+  Shown shown(env);
+  CollageCanvas& canvas = shown.canvas;
+  const QColor primary = AppTheme::of(&canvas).colors.primary;
+  // Just inside the left edge of cells (0, 0) and (0, 1), half-way down; the widget adds 8.
+  const auto edgeOf = [&](double left) { return canvas.grab().toImage().pixelColor(QPoint(int(8 + left + 1), 111)); };
+  const auto isPrimary = [&](QColor c) {
+    return std::abs(c.red() - primary.red()) < 40 && std::abs(c.green() - primary.green()) < 40 &&
+           std::abs(c.blue() - primary.blue()) < 40;
+  };
+  EXPECT_FALSE(isPrimary(edgeOf(8)));
+  click(canvas, kCell00);
+  EXPECT_TRUE(isPrimary(edgeOf(8)));
+  EXPECT_FALSE(isPrimary(edgeOf(202)));
+  click(canvas, kCell01);  // an empty cell is marked too
+  EXPECT_FALSE(isPrimary(edgeOf(8)));
+  EXPECT_TRUE(isPrimary(edgeOf(202)));
 }
 
 TEST(CollageCanvas, PointerPositionsFollowTheWorkspaceZoomAndTheEditBarShowsTheFraming) {
@@ -186,6 +208,34 @@ TEST(CollageCanvas, DraggingAColumnHandleMovesOnlyThatDivider) {
   EXPECT_NEAR(env.project().colFractions[0], 0.6, 1e-9);
   EXPECT_NEAR(env.project().colFractions[1], 0.4, 1e-9);
   EXPECT_EQ(env.project().rowFractions, (QList<double>{0.5, 0.5}));
+}
+
+TEST(CollageCanvas, ARowBoundaryInsideAMergedCellIsNoHandle) {
+  // "Large on the left, strip on the right": column 0 is one cell through all three rows.
+  CanvasEnv env(3, 2);
+  env.service().applyLayout(3, 2, std::nullopt, QList<double>{0.62, 0.38}, {{0, 0, 3, 1}});
+  env.place(0, 0, env.solid("large", {400, 400}));
+  Shown shown(env);
+  CollageCanvas& canvas = shown.canvas;
+  const QList<double> rows = env.project().rowFractions;
+  // Rows of (384 − 8) / 3: the first boundary at y = 8 + 125.33 + 2.
+  const double boundary = 8 + 376.0 / 3 + 2;
+
+  // In the large cell: a drag there is no divider drag, and a tap selects the cell.
+  press(canvas, {100, boundary});
+  move(canvas, {100, boundary + 20});
+  move(canvas, {100, boundary + 40});
+  release(canvas, {100, boundary + 40});
+  EXPECT_EQ(env.project().rowFractions, rows);
+  click(canvas, {100, boundary});
+  EXPECT_EQ(env.service().selectedRow(), 0);
+  EXPECT_EQ(env.service().selectedCol(), 0);
+
+  // In the strip on the right the same boundary still moves.
+  press(canvas, {330, boundary});
+  move(canvas, {330, boundary + 37.6});
+  release(canvas, {330, boundary + 37.6});
+  EXPECT_NEAR(env.project().rowFractions[0], 1.0 / 3 + 0.1, 1e-9);
 }
 
 TEST(CollageCanvas, CaptionsMoveWithinTheCanvasAndResizeWithinLimits) {

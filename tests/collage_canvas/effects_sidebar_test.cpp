@@ -1,6 +1,7 @@
 // The collage effects panel: selection, ranges, storing and resetting.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -44,11 +45,22 @@ TEST(CollageEffectsSidebar, WithoutASelectionShowsTheHintAndBothCloseButtonsWork
   Panel panel(env);
   EXPECT_EQ(panel.sidebar.findChild<QStackedWidget*>()->currentIndex(), 0);
   EXPECT_FALSE(panel.button("איפוס הכל")->isEnabled());
+  EXPECT_TRUE(panel.sidebar.cellLabel()->isHidden());
   panel.button("סגור")->click();
   panel.sidebar.findChild<QToolButton*>()->click();
   EXPECT_EQ(panel.closed, 2);
   panel.sidebar.setOpen(false);
   EXPECT_FALSE(panel.sidebar.isVisible());
+}
+
+TEST(CollageEffectsSidebar, TheHeaderNamesTheCellItEdits) {
+  CanvasEnv env(3, 3);
+  Panel panel(env);
+  env.service().setSelectedCell(1, 0);
+  EXPECT_FALSE(panel.sidebar.cellLabel()->isHidden());
+  EXPECT_EQ(panel.sidebar.cellLabel()->text(), QString::fromUtf8("שורה 2, עמודה 1"));
+  env.service().setSelectedCell(0, 2);  // another tap on the canvas follows at once
+  EXPECT_EQ(panel.sidebar.cellLabel()->text(), QString::fromUtf8("שורה 1, עמודה 3"));
 }
 
 TEST(CollageEffectsSidebar, SlidersReachBothEndsOfTheirEffectsOwnRange) {

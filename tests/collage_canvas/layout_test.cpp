@@ -50,6 +50,36 @@ TEST(CollageCanvasLayout, HandlesSitOnEveryInnerBoundaryCentredOnTheNextColumn) 
   EXPECT_EQ(handles[2].rect, QRectF(10, 10 + 185 + 10 - 6, 360, 12));
 }
 
+TEST(CollageCanvasLayout, HandlesLeaveOutTheMergedCellsTheyCross) {
+  // 3 × 3 on 400 × 400: cells of 120 from 10, 140 and 270 on each axis; boundary strips at 134 and 264.
+  struct Case {
+    QList<CollageCellSpan> spans;
+    QList<QRectF> rows;  // the row handles' pieces
+  } cases[] = {
+      // The left column merged through all rows: the row handles start at the middle column.
+      {{{0, 0, 3, 1}}, {{130, 134, 240, 12}, {130, 264, 240, 12}}},
+      // A 2 × 2 in the middle: the first row boundary broken around it, the second whole.
+      {{{0, 1, 2, 2}}, {{10, 134, 130, 12}, {10, 264, 360, 12}}},
+      // A span that merges nothing cuts nothing.
+      {{{0, 0, 1, 1}}, {{10, 134, 360, 12}, {10, 264, 360, 12}}},
+  };
+  for (const Case& c : cases) {
+    const CollageProject p = grid(3, 3).copyWith({.spans = c.spans});
+    QList<QRectF> rows;
+    for (const Layout::Handle& h : Layout::handles(p, {400, 400})) {
+      if (h.axis == Layout::Axis::Rows) rows.append(h.rect);
+    }
+    EXPECT_EQ(rows, c.rows) << c.spans.front().row << "," << c.spans.front().col;
+  }
+  // The 2 × 2 in the middle also takes the first column boundary's upper part away.
+  const CollageProject p = grid(3, 3).copyWith({.spans = QList<CollageCellSpan>{{0, 1, 2, 2}}});
+  QList<QRectF> columns;
+  for (const Layout::Handle& h : Layout::handles(p, {400, 400})) {
+    if (h.axis == Layout::Axis::Columns) columns.append(h.rect);
+  }
+  EXPECT_EQ(columns, (QList<QRectF>{{134, 10, 12, 360}, {264, 260, 12, 110}}));
+}
+
 TEST(CollageCanvasLayout, DividerMovesStayWithinLimitsAndKeepTheirSum) {
   struct Case {
     QList<double> fractions;

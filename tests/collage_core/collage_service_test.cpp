@@ -66,6 +66,20 @@ TEST(CollageService, AnUnreadablePhotoIsPlacedWithoutSize) {
   EXPECT_EQ(service.getPhotoAt(0, 1)->pixelSize(), QSizeF(30, 20));
 }
 
+TEST(CollageService, AReadablePlacementLeavesTheCellAsItWasForAFileThatIsNoPicture) {
+  QTemporaryDir dir;
+  CollageService service;  // the real header read
+  service.createNewProject("c", kSize, 1, 1);
+  const QString photo = collagetest::writeSolid(dir.path(), "p", QSize(30, 20), Qt::red);
+  EXPECT_EQ(await(service.addReadablePhotoToCell(0, 0, photo)), CollageService::Placing::Placed);
+  const CollageProject before = *service.currentProject();
+  QSignalSpy changes(&service, &CollageService::changed);
+  EXPECT_EQ(await(service.addReadablePhotoToCell(0, 0, dir.filePath("missing.jpg"))),
+            CollageService::Placing::Unreadable);
+  EXPECT_EQ(*service.currentProject(), before);
+  EXPECT_EQ(changes.count(), 0);
+}
+
 TEST(CollageService, APhotoReadWhileTheProjectGoesAwayIsNotPlaced) {
   for (bool startAnother : {false, true}) {
     SCOPED_TRACE(startAnother);
@@ -148,6 +162,26 @@ TEST(CollageService, MagnetSizeKeepsEveryTransform) {
   service.setCanvasSize(QSizeF(100, 100));
   service.setMagnetSize(MagnetSizeModel{"w", "w", 20, 5, true});
   EXPECT_EQ(*service.getPhotoAt(0, 0), before);
+}
+
+TEST(CollageService, AMagnetSizeInTheNameFollowsTheNewSize) {
+  const MagnetSizeModel larger{"size_10x15", "10x15", 10, 15, false};
+  struct Case {
+    QString name;
+    QString renamed;
+  } cases[] = {
+      {"Collage - 7.5x10", "Collage - 10x15"},
+      {QString::fromUtf8("ריבוע (2x2) - 7.5x10"), QString::fromUtf8("ריבוע (2x2) - 10x15")},
+      {"My collage", "My collage"},          // a name without the size stays
+      {"7.5x10 - mine", "7.5x10 - mine"},   // the size elsewhere in it stays
+  };
+  for (const Case& c : cases) {
+    CollageService service(fourByThree);
+    service.createNewProject(c.name, kSize, 1, 1);
+    service.setMagnetSize(larger);
+    EXPECT_EQ(service.currentProject()->name, c.renamed);
+    EXPECT_EQ(service.currentProject()->size, larger);
+  }
 }
 
 TEST(CollageService, CaptionsAndTheirSelection) {

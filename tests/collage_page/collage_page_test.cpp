@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
@@ -102,14 +103,23 @@ TEST_F(CollagePageTest, ExitAsksThenDropsTheProjectAndClosesThePage) {
   CollagePage* page = openPage();
   const int pagesBefore = window_->root->pageCount();
   QPointer<CollagePage> guard(page);
-  for (const char* answer : {"cancelExit", "confirmExit"}) {
+  // A press outside the dialog cancels it as "בטל" does.
+  for (const std::string answer : {"outside", "cancelExit", "confirmExit"}) {
     page->showProjectOptions();
     shownChild<QPushButton>("exitCollage")->click();
-    AppDialog* dialog = shownChild<AppDialog>("exitCollageDialog");
+    QPointer<AppDialog> dialog = shownChild<AppDialog>("exitCollageDialog");
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->titleLabel()->text(), loc::tr("יציאה מהקולאז׳"));
-    dialog->findChild<QPushButton*>(answer)->click();
+    if (answer == "outside") {
+      QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(-20, dialog->height() / 2));
+    } else {
+      dialog->findChild<QPushButton*>(QString::fromStdString(answer))->click();
+    }
     testutil::pump(20);
+    EXPECT_TRUE(!dialog || !dialog->isVisible()) << answer;
+    if (answer != "confirmExit") {
+      EXPECT_TRUE(service().currentProject()) << answer;
+    }
   }
   ASSERT_TRUE(testutil::waitUntil([&] { return !guard; }));
   EXPECT_FALSE(service().currentProject());

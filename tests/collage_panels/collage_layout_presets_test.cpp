@@ -36,8 +36,9 @@ TEST_F(LayoutPresetsTest, EachPresetKeepsThePhotosOnItsPlacesAndDropsTheCovered)
     SCOPED_TRACE(preset.name.toStdString());
     fillThreeByThree();
     const CollageProject before = *service_.currentProject();
-    service_.applyLayoutPreset(preset);
+    const int left = service_.applyLayoutPreset(preset);
     const CollageProject& after = *service_.currentProject();
+    EXPECT_EQ(left, before.filledCells() - after.filledCells());
 
     EXPECT_EQ(after.gridRows, preset.rows);
     EXPECT_EQ(after.gridCols, preset.cols);
@@ -121,6 +122,33 @@ TEST_F(LayoutPresetsTest, ClosingLeavesTheProjectAndATapAppliesAndCloses) {
   ASSERT_TRUE(testutil::waitUntil([&] { return dialog.isNull(); }));
   EXPECT_EQ(service_.currentProject()->gridCols, 4);
   EXPECT_EQ(service_.currentProject()->spans, CollageLayoutPreset::all()[6].spans);
+}
+
+TEST_F(LayoutPresetsTest, ATapTellsHowManyPhotosLeftTheCollage) {
+  struct Case {
+    int preset;  // index in the table
+    const char* message;
+  } cases[] = {
+      {5, "3 photos left the collage: the new layout has no place for them"},  // large left, strip right
+      {4, "2 photos left the collage: the new layout has no place for them"},  // large on top, strip below
+      {2, "1 photo left the collage: the new layout has no place for it"},     // large central photo
+      {1, ""},                                                                 // 3 × 3 holds all six
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    // The full 2 × 3 collage the operator starts from.
+    service_.createNewProject("c", {"s", "s", 10, 15, false}, 2, 3);
+    CollageProject project = *service_.currentProject();
+    for (int r = 0; r < 2; ++r)
+      for (int col = 0; col < 3; ++col) project = project.addPhoto(r, col, QString("/p/%1%2.jpg").arg(r).arg(col), 100, 100);
+    service_.updateProject(project);
+    showBeside(new QWidget(), true);
+    QPointer<CollageLayoutPresetsDialog> dialog = CollageLayoutPresetsDialog::open(root(), service_);
+    dialog->tiles()[c.preset]->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.isNull(); }));
+    EXPECT_EQ(messageText(), QString::fromUtf8(c.message));
+    closeWindow();
+  }
 }
 
 TEST_F(LayoutPresetsTest, Screenshots) {

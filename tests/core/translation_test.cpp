@@ -82,7 +82,7 @@ TEST(Translation, TableParsesEscapesAndReportsBadRows) {
       " \xd7\x92 \t G \n"                   // spaces at both ends belong to the texts
       "no tab here\n"
       "\xd7\x90\\n\xd7\x91\tagain\n"        // second row for a key
-      "a\tb\tc\n",
+      "a\tb\tc\td\n",                      // a fourth field
       &problems);
   EXPECT_EQ(table.size(), 2);
   EXPECT_EQ(table.value(QString::fromUtf8("א\nב")), "A\nB");
@@ -98,6 +98,48 @@ TEST(Translation, TableParsesEscapesAndReportsBadRows) {
   problems.clear();
   TranslationTable::parse(tsv.readAll(), &problems);
   EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
+
+TEST(Translation, EnglishTakesTheSingularRowForACountOfOne) {
+  QStringList problems;
+  QHash<QString, QString> singulars;
+  const auto table = TranslationTable::parse(
+      "\xd7\x90 {0}\t{0} photos\t{0} photo\n"  // a singular form
+      "\xd7\x91 {0}\t{0} pages\n"               // none
+      "\xd7\x92 {0}\tx\t\n",                   // an empty one is a bad row
+      &problems, &singulars);
+  EXPECT_EQ(table.size(), 2);
+  EXPECT_EQ(singulars, (QHash<QString, QString>{{QString::fromUtf8("א {0}"), "{0} photo"}}));
+  ASSERT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
+  EXPECT_TRUE(problems[0].startsWith("line 3:"));
+
+  // The compiled table, through loc::tr: only a whole 1 in {0} takes the singular, only in English.
+  coretest::CleanState clean;
+  struct Case {
+    const char* text;
+    QStringList args;
+    const char* english;
+  } cases[] = {
+      {"הועלו {0} תמונות", {"1"}, "Uploaded 1 image"},
+      {"הועלו {0} תמונות", {"2"}, "Uploaded 2 images"},
+      {"הועלו {0} תמונות", {"0"}, "Uploaded 0 images"},
+      {"הועלו {0} תמונות", {"1.0"}, "Uploaded 1.0 images"},
+      {"הודפסו {0} דפים", {"1"}, "1 page has been printed"},
+      {"יש {0} מקומות פנויים בדף האחרון", {"1"}, "There is 1 free place on the last page"},
+      {"התווספו {0} תמונות לקולאז׳", {"1"}, "Added 1 photo to the collage"},
+      {"{0} תמונות", {"11"}, "11 photos"},
+      {"דפים: {0}", {"1"}, "Pages: 1"},  // no singular row: unchanged
+  };
+  for (bool english : {false, true}) {
+    AppLocale::setEnglish(english);
+    for (const auto& c : cases) {
+      const QString hebrew = loc::tr(QString::fromUtf8(c.text));
+      const QString expected = english ? QString::fromUtf8(c.english) : QString(hebrew).replace("{0}", c.args[0]);
+      EXPECT_EQ(loc::tr(QString::fromUtf8(c.text), c.args), expected) << c.text << " " << c.args[0].toStdString();
+    }
+  }
+  AppLocale::setEnglish(true);
+  EXPECT_EQ(loc::tr("הודפסו {0} דפים", 1), "1 page has been printed");
 }
 
 TEST(AppLocale, LoadReadsTheStoredLanguage) {

@@ -31,6 +31,10 @@ QString tr(const QString& text) {
 
 QString tr(const QString& text, const QStringList& args) {
   QString out = tr(text);
+  // "1 photo", not "1 photos": the row's singular English when {0} is one.
+  if (AppLocale::isEnglish() && !args.isEmpty() && args.front() == QLatin1String("1")) {
+    out = TranslationTable::singulars().value(text, out);
+  }
   for (qsizetype i = 0; i < args.size(); ++i) {
     out.replace(QLatin1Char('{') + QString::number(i) + QLatin1Char('}'), args[i]);
   }

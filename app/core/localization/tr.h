@@ -16,6 +16,8 @@
 //    unchanged, numbers in their ordinary form (2 -> "2", 2.0 -> "2.0", 0.5 ->
 //    "0.5"), flags as "true"/"false". Surplus arguments are ignored; a
 //    placeholder without an argument stays. Never QString::arg on the result.
+//  - A count belongs in "{0}": when it is 1, English takes the row's singular
+//    form (its third field, "{0} photo" beside "{0} photos") where it has one.
 #pragma once
 
 #include <QString>

@@ -8,18 +8,34 @@
 extern const char kTranslationTableData[];
 extern const std::size_t kTranslationTableSize;
 
-const QHash<QString, QString>& TranslationTable::instance() {
-  static const QHash<QString, QString> table = [] {
+namespace {
+
+struct Compiled {
+  QHash<QString, QString> table;
+  QHash<QString, QString> singulars;
+};
+
+const Compiled& compiled() {
+  static const Compiled tables = [] {
     QStringList problems;
-    auto parsed = parse(QByteArrayView(kTranslationTableData, static_cast<qsizetype>(kTranslationTableSize)),
-                        &problems);
+    Compiled out;
+    out.table = TranslationTable::parse(
+        QByteArrayView(kTranslationTableData, static_cast<qsizetype>(kTranslationTableSize)), &problems,
+        &out.singulars);
     for (const QString& p : problems) AppConsole::print(QStringLiteral("ERROR: TranslationTable - ") + p);
-    return parsed;
+    return out;
   }();
-  return table;
+  return tables;
 }
 
-QHash<QString, QString> TranslationTable::parse(QByteArrayView data, QStringList* problems) {
+}  // namespace
+
+const QHash<QString, QString>& TranslationTable::instance() { return compiled().table; }
+
+const QHash<QString, QString>& TranslationTable::singulars() { return compiled().singulars; }
+
+QHash<QString, QString> TranslationTable::parse(QByteArrayView data, QStringList* problems,
+                                                QHash<QString, QString>* singulars) {
   QHash<QString, QString> table;
   const QString text = QString::fromUtf8(data);
   const auto lines = QStringView(text).split(u'\n');
@@ -31,13 +47,15 @@ QHash<QString, QString> TranslationTable::parse(QByteArrayView data, QStringList
       if (problems) problems->append(QStringLiteral("line %1: %2").arg(i + 1).arg(why));
     };
     const auto fields = line.split(u'\t');
-    if (fields.size() != 2) {
-      complain(QStringLiteral("expected one tab between the Hebrew and the English text"));
+    if (fields.size() != 2 && fields.size() != 3) {
+      complain(QStringLiteral("expected the Hebrew text, a tab, the English text and maybe a tab and its singular"));
       continue;
     }
     const QString key = unescape(fields[0]);
     const QString value = unescape(fields[1]);
-    if (key.isEmpty() || value.isEmpty()) {
+    const bool hasSingular = fields.size() == 3;
+    const QString singular = hasSingular ? unescape(fields[2]) : QString();
+    if (key.isEmpty() || value.isEmpty() || (hasSingular && singular.isEmpty())) {
       complain(QStringLiteral("empty text"));
       continue;
     }
@@ -46,6 +64,7 @@ QHash<QString, QString> TranslationTable::parse(QByteArrayView data, QStringList
       continue;
     }
     table.insert(key, value);
+    if (hasSingular && singulars) singulars->insert(key, singular);
   }
   return table;
 }

@@ -271,6 +271,16 @@ void CollageCanvas::paintEvent(QPaintEvent*) {
 
   for (const CollageCell& cell : CollageGeometry::photoPlaces(*p)) paintCell(painter, *p, cell);
 
+  // The selected cell: the one the effects panel and the cell's actions work on.
+  if (const std::optional<int> row = service_->selectedRow(), col = service_->selectedCol();
+      row && col && p->isInGrid(*row, *col) && !p->isCovered(*row, *col)) {
+    const QRectF rect = cellRect({*row, *col});
+    painter.setPen(QPen(theme.colors.primary, kSelectionWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double half = kSelectionWidth / 2;
+    painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), p->cellBorderRadius, p->cellBorderRadius);
+  }
+
   if (dragOver_ && hoverCell_) {
     const QRectF rect = cellRect(*hoverCell_);
     painter.setPen(QPen(theme.colors.primary, 2));
@@ -797,9 +807,12 @@ void CollageCanvas::dropEvent(QDropEvent* event) {
 }
 
 QCoro::Task<void> CollageCanvas::placeDrop(QPointer<CollageCanvas> self, QStringList paths, CollageCell target) {
-  QCoro::Task<int> placing = CollageCellActions::placeAtDrop(self->service_, paths, target);
-  const int placed = co_await placing;
+  QCoro::Task<CollageCellActions::Dropped> placing = CollageCellActions::placeAtDrop(self->service_, paths, target);
+  const CollageCellActions::Dropped dropped = co_await placing;
   if (!self) co_return;
-  MessageBar::show(self, loc::tr("התווספו {0} תמונות לקולאז׳", placed));
+  QStringList message;
+  if (dropped.placed > 0 || dropped.unreadable == 0) message << loc::tr("התווספו {0} תמונות לקולאז׳", dropped.placed);
+  if (dropped.unreadable > 0) message << loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", dropped.unreadable);
+  MessageBar::show(self, message.join(QStringLiteral(" • ")));
   self->clearDrag();
 }

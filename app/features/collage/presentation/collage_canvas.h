@@ -29,6 +29,7 @@ class CollageCanvas : public QWidget {
   Q_OBJECT
  public:
   static constexpr double kCellBorder = 1.2;
+  static constexpr double kSelectionWidth = 2.5;
   static constexpr double kHudMargin = 6;
   static constexpr double kCaptionPadding = 4;
   static constexpr double kCaptionMargin = 16;

@@ -23,19 +23,59 @@ CollageCanvasLayout::Placement CollageCanvasLayout::place(QSizeF available, doub
   return out;
 }
 
+namespace {
+
+// [from, to) less every range of `cuts`; pieces without length are dropped.
+QList<std::pair<double, double>> subtract(double from, double to, const QList<std::pair<double, double>>& cuts) {
+  QList<std::pair<double, double>> pieces{{from, to}};
+  for (const auto& [cutFrom, cutTo] : cuts) {
+    QList<std::pair<double, double>> next;
+    for (const auto& [a, b] : pieces) {
+      if (cutFrom > a) next.append({a, std::min(b, cutFrom)});
+      if (cutTo < b) next.append({std::max(a, cutTo), b});
+    }
+    pieces.clear();
+    for (const auto& piece : next) {
+      if (piece.second > piece.first) pieces.append(piece);
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
 QList<CollageCanvasLayout::Handle> CollageCanvasLayout::handles(const CollageProject& project, QSizeF canvas) {
   const CollageGeometry geometry(project, canvas);
   const double m = project.outerMargin;
   const double s = project.spacing;
   const double half = kHandleThickness / 2;
+  // A merged cell has no boundary inside it: the handle leaves it out, so a
+  // press there reaches the cell.
+  auto crossings = [&](Axis axis, int f) {
+    QList<std::pair<double, double>> cuts;
+    for (const CollageCellSpan& span : project.spans) {
+      if (span.rowSpan <= 1 && span.colSpan <= 1) continue;
+      const QRectF area = geometry.spanRect(span);
+      if (axis == Axis::Columns && span.col < f && f < span.col + span.colSpan) {
+        cuts.append({area.top(), area.bottom()});
+      } else if (axis == Axis::Rows && span.row < f && f < span.row + span.rowSpan) {
+        cuts.append({area.left(), area.right()});
+      }
+    }
+    return cuts;
+  };
   QList<Handle> out;
   for (int f = 1; f < project.gridCols; ++f) {
     const double x = m + geometry.columnStops()[f] + f * s - half;
-    out.append({Axis::Columns, f, QRectF(x, m, kHandleThickness, geometry.availableHeight())});
+    for (const auto& [top, bottom] : subtract(m, m + geometry.availableHeight(), crossings(Axis::Columns, f))) {
+      out.append({Axis::Columns, f, QRectF(x, top, kHandleThickness, bottom - top)});
+    }
   }
   for (int f = 1; f < project.gridRows; ++f) {
     const double y = m + geometry.rowStops()[f] + f * s - half;
-    out.append({Axis::Rows, f, QRectF(m, y, geometry.availableWidth(), kHandleThickness)});
+    for (const auto& [left, right] : subtract(m, m + geometry.availableWidth(), crossings(Axis::Rows, f))) {
+      out.append({Axis::Rows, f, QRectF(left, y, right - left, kHandleThickness)});
+    }
   }
   return out;
 }

@@ -31,9 +31,11 @@ class CollageCanvasLayout {
   struct Handle {
     Axis axis = Axis::Columns;
     int index = 0;  // the boundary: 1 … count − 1
-    QRectF rect;    // in canvas units
+    QRectF rect;    // in canvas units; the boundary's strip, or one piece of it
   };
-  // A handle on every inner boundary of a canvas of `canvas` size, columns first.
+  // The handles on the inner boundaries of a canvas of `canvas` size, columns
+  // first: one strip per boundary, less the merged cells it crosses (a
+  // boundary a merged cell interrupts has a handle on each side of it).
   static QList<Handle> handles(const CollageProject& project, QSizeF canvas);
 
   // The fractions after moving boundary `index` by `delta` over the length

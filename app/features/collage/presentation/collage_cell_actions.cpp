@@ -29,28 +29,36 @@ std::optional<QSize> readSize(const QString& path) {
 
 }  // namespace
 
-QCoro::Task<int> CollageCellActions::placeAtDrop(CollageService* service, QStringList paths, CollageCell target) {
+QCoro::Task<CollageCellActions::Dropped> CollageCellActions::placeAtDrop(CollageService* service, QStringList paths,
+                                                                         CollageCell target) {
   QPointer<CollageService> guard(service);
-  if (!guard || paths.isEmpty() || !guard->currentProject()) co_return 0;
-  int placed = 0;
-  QCoro::Task<bool> first = guard->addPhotoToCell(target.row, target.col, paths.front());
-  if (!co_await first) co_return 0;
-  ++placed;
-  int next = 1;
-  for (const CollageCell cell : CollageCanvasLayout::dropCandidates(*guard->currentProject(), target)) {
-    if (next >= paths.size()) break;
-    if (!guard || !guard->currentProject()) break;
+  Dropped dropped;
+  if (!guard || paths.isEmpty() || !guard->currentProject()) co_return dropped;
+  const QList<CollageCell> cells = QList<CollageCell>{target} + CollageCanvasLayout::dropCandidates(
+                                                                    *guard->currentProject(), target);
+  qsizetype next = 0;
+  for (const CollageCell cell : cells) {
+    if (next >= paths.size() || !guard || !guard->currentProject()) break;
     const CollageProject& project = *guard->currentProject();
-    if (!project.isInGrid(cell.row, cell.col) || project.isCovered(cell.row, cell.col) ||
-        project.hasPhotoAt(cell.row, cell.col)) {
+    const bool isTarget = cell == target;
+    if (!isTarget && (!project.isInGrid(cell.row, cell.col) || project.isCovered(cell.row, cell.col) ||
+                      project.hasPhotoAt(cell.row, cell.col))) {
       continue;
     }
-    QCoro::Task<bool> adding = guard->addPhotoToCell(cell.row, cell.col, paths[next]);
-    if (!co_await adding) break;
-    ++placed;
-    ++next;
+    // The cell takes the next file that reads as a picture.
+    while (next < paths.size()) {
+      if (!guard) co_return dropped;
+      QCoro::Task<CollageService::Placing> adding = guard->addReadablePhotoToCell(cell.row, cell.col, paths[next++]);
+      const CollageService::Placing placing = co_await adding;
+      if (placing == CollageService::Placing::Gone) co_return dropped;
+      if (placing == CollageService::Placing::Placed) {
+        ++dropped.placed;
+        break;
+      }
+      ++dropped.unreadable;
+    }
   }
-  co_return placed;
+  co_return dropped;
 }
 
 QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(CollageService* service, CollageCell cell,

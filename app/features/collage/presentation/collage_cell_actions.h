@@ -19,11 +19,15 @@ class CollageCellActions {
  public:
   CollageCellActions() = delete;
 
-  // The first path replaces the photo of `target`; the others go, one after
-  // the other, into the free uncovered cells after it in row order, then
-  // those before it. Paths left without a cell are not placed. Returns how
-  // many photos were placed.
-  static QCoro::Task<int> placeAtDrop(CollageService* service, QStringList paths, CollageCell target);
+  struct Dropped {
+    int placed = 0;
+    int unreadable = 0;  // files that did not read as pictures: left out, nothing changed
+  };
+  // The first path that reads as a picture replaces the photo of `target`;
+  // the others go, one after the other, into the free uncovered cells after
+  // it in row order, then those before it. Paths left without a cell are not
+  // placed.
+  static QCoro::Task<Dropped> placeAtDrop(CollageService* service, QStringList paths, CollageCell target);
 
   enum class Replaced {
     Cancelled,  // no file chosen

@@ -62,10 +62,21 @@ CollageEffectsSidebar::CollageEffectsSidebar(CollageService& service, QWidget* p
   auto* header = new QWidget(panel_);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(16, 10, 8, 10);
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(0);
   title_ = new ElidedLabel(QString(), header);
   title_->setFont(styled(theme.text.titleMedium, 600));
   title_->setAlignment(Qt::AlignVCenter);
-  headerRow->addWidget(title_, 1);
+  titles->addWidget(title_);
+  // Which cell the values belong to.
+  cellLabel_ = new QLabel(header);
+  cellLabel_->setObjectName(QStringLiteral("collageEffectsCell"));
+  cellLabel_->setFont(theme.text.bodySmall.font());
+  QPalette cellPalette = cellLabel_->palette();
+  cellPalette.setColor(QPalette::WindowText, theme.colors.primary);
+  cellLabel_->setPalette(cellPalette);
+  titles->addWidget(cellLabel_);
+  headerRow->addLayout(titles, 1);
   headerClose_ = new QToolButton(header);
   headerClose_->setAutoRaise(true);
   headerClose_->setIconSize(QSize(18, 18));
@@ -228,7 +239,10 @@ void CollageEffectsSidebar::resetAll() {
 }
 
 void CollageEffectsSidebar::refresh() {
-  const bool selected = selection().has_value();
+  const auto sel = selection();
+  const bool selected = sel.has_value();
+  cellLabel_->setVisible(selected);
+  if (sel) cellLabel_->setText(loc::tr("שורה {0}, עמודה {1}", sel->first + 1, sel->second + 1));
   body_->setCurrentIndex(selected ? 1 : 0);
   resetAll_->setEnabled(selected);
   const ImageEffectsModel values = model();
@@ -247,7 +261,10 @@ void CollageEffectsSidebar::retranslate() {
 }
 
 void CollageEffectsSidebar::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) retranslate();
+  if (event->type() == QEvent::LanguageChange) {
+    retranslate();
+    refresh();
+  }
   QWidget::changeEvent(event);
 }
 

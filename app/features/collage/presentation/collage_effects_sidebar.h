@@ -40,6 +40,8 @@ class CollageEffectsSidebar : public QWidget {
   // The slider of an effect, for the owner's tests and focus handling.
   ValueSlider* slider(EffectType effect) const;
   GrayscaleToggle* grayscaleToggle() const { return grayscale_; }
+  // "Row r, column c" of the selected cell under the title; hidden without a selection.
+  QLabel* cellLabel() const { return cellLabel_; }
 
   QSize sizeHint() const override;
 
@@ -72,6 +74,7 @@ class CollageEffectsSidebar : public QWidget {
   QWidget* panel_;  // slides inside the sidebar's own rectangle
   QPropertyAnimation* slide_;
   ElidedLabel* title_;
+  QLabel* cellLabel_;
   QToolButton* headerClose_;
   QStackedWidget* body_;
   QLabel* hint_;

@@ -9,6 +9,7 @@
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/effects/ui/flow_layout.h"
+#include "app/shared/message_bar.h"
 
 namespace {
 
@@ -96,8 +97,13 @@ CollageLayoutPresetsDialog::CollageLayoutPresetsDialog(CollageService& service, 
     flow->addWidget(tile);
     tiles_.append(tile);
     connect(tile, &QAbstractButton::clicked, this, [this, preset] {
-      if (service_) service_->applyLayoutPreset(preset);
+      const int left = service_ ? service_->applyLayoutPreset(preset) : 0;
+      QWidget* anchor = parentWidget();
       accept();
+      // The layout decides which photos stay; the operator hears of the others.
+      if (left > 0 && anchor) {
+        MessageBar::show(anchor, loc::tr("תמונות שיצאו מהקולאז׳ כי אין להן מקום בפריסה החדשה: {0}", left));
+      }
     });
   }
 }

@@ -618,6 +618,7 @@ void CollagePage::confirmExitProject() {
   auto* dialog = new AppDialog(loc::tr("יציאה מהקולאז׳"), {text}, {cancel, exit}, this);
   dialog->setObjectName(QStringLiteral("exitCollageDialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  AppDialog::closeOnOutsideClick(dialog);
   connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QPointer<CollagePage> self(this);
   connect(exit, &QPushButton::clicked, dialog, [self, dialog] {

@@ -116,7 +116,15 @@ void CollageService::updateProject(CollageProject project) { replaceProject(std:
 
 void CollageService::setMagnetSize(MagnetSizeModel size) {
   if (!project_) return;
-  replaceProject(project_->copyWith({.size = std::move(size), .modifiedAt = QDateTime::currentDateTime()}));
+  // The header and the export's file name would name the old size.
+  const QString oldSuffix = QStringLiteral(" - ") + project_->size.name;
+  QString name = project_->name;
+  if (!project_->size.name.isEmpty() && name.endsWith(oldSuffix)) {
+    name = name.chopped(oldSuffix.size()) + QStringLiteral(" - ") + size.name;
+  }
+  CollageProject next = project_->copyWith({.size = std::move(size), .modifiedAt = QDateTime::currentDateTime()});
+  next.name = name;
+  replaceProject(std::move(next));
 }
 
 void CollageService::setGridSize(int rows, int cols) {
@@ -126,12 +134,14 @@ void CollageService::setGridSize(int rows, int cols) {
   emit changed();
 }
 
-void CollageService::applyLayout(int rows, int cols, std::optional<QList<double>> rowFractions,
-                                 std::optional<QList<double>> colFractions, QList<CollageCellSpan> spans) {
-  if (!project_) return;
+int CollageService::applyLayout(int rows, int cols, std::optional<QList<double>> rowFractions,
+                                std::optional<QList<double>> colFractions, QList<CollageCellSpan> spans) {
+  if (!project_) return 0;
+  const int before = project_->filledCells();
   project_ = project_->withLayout(rows, cols, std::move(rowFractions), std::move(colFractions), std::move(spans));
   enforceCoverForAllPhotos();
   emit changed();
+  return before - project_->filledCells();
 }
 
 void CollageService::enforceCoverForAllPhotos() {
@@ -159,15 +169,27 @@ QCoro::Task<std::optional<QSize>> CollageService::readPhotoSize(QString path) {
 }
 
 QCoro::Task<bool> CollageService::addPhotoToCell(int row, int col, QString imagePath) {
-  if (!project_) co_return false;
+  QCoro::Task<Placing> placing = placePhoto(row, col, std::move(imagePath), true);
+  co_return co_await placing == Placing::Placed;
+}
+
+QCoro::Task<CollageService::Placing> CollageService::addReadablePhotoToCell(int row, int col, QString imagePath) {
+  QCoro::Task<Placing> placing = placePhoto(row, col, std::move(imagePath), false);
+  co_return co_await placing;
+}
+
+QCoro::Task<CollageService::Placing> CollageService::placePhoto(int row, int col, QString imagePath,
+                                                                bool keepUnreadable) {
+  if (!project_) co_return Placing::Gone;
   const QString projectId = project_->id;
   const std::optional<QSize> size = co_await readPhotoSize(imagePath);
   // Closed, or another collage started, while the file was read.
-  if (!project_ || project_->id != projectId) co_return false;
+  if (!project_ || project_->id != projectId) co_return Placing::Gone;
+  if (!size && !keepUnreadable) co_return Placing::Unreadable;
   const QSizeF pixels = size ? QSizeF(*size) : QSizeF(0, 0);
   CollageProject next = project_->addPhoto(row, col, imagePath, pixels.width(), pixels.height());
   replaceProject(std::move(next));
-  co_return true;
+  co_return Placing::Placed;
 }
 
 QCoro::Task<int> CollageService::autoFillWithPhotos(QStringList paths) {

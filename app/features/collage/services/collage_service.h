@@ -42,21 +42,28 @@ class CollageService : public QObject {
   // Replaces the project as given, without the cover rule.
   void updateProject(CollageProject project);
 
-  // A new size; photos keep their zoom and shift.
+  // A new size; photos keep their zoom and shift. A name that ends in the old
+  // size's name (" - 7.5x10", as the collage page names collages) takes the new one.
   void setMagnetSize(MagnetSizeModel size);
   // Equal rows and columns, merges undone (also at the same size), then the cover rule.
   void setGridSize(int rows, int cols);
-  // A layout's grid (CollageProject::withLayout), then the cover rule.
-  void applyLayout(int rows, int cols, std::optional<QList<double>> rowFractions,
-                   std::optional<QList<double>> colFractions, QList<CollageCellSpan> spans);
-  void applyLayoutPreset(const CollageLayoutPreset& preset) {
-    applyLayout(preset.rows, preset.cols, preset.rowFractions, preset.colFractions, preset.spans);
+  // A layout's grid (CollageProject::withLayout), then the cover rule. Returns
+  // how many photos left the collage: those outside the new grid or on a cell
+  // its merged cells cover.
+  int applyLayout(int rows, int cols, std::optional<QList<double>> rowFractions,
+                  std::optional<QList<double>> colFractions, QList<CollageCellSpan> spans);
+  int applyLayoutPreset(const CollageLayoutPreset& preset) {
+    return applyLayout(preset.rows, preset.cols, preset.rowFractions, preset.colFractions, preset.spans);
   }
 
   // Reads the photo's size, then puts it in the cell (replacing any photo there)
   // at scale 1, unturned, unshifted. An unreadable photo is placed at 0 × 0.
   // True when placed: false when the project was closed or replaced meanwhile.
   QCoro::Task<bool> addPhotoToCell(int row, int col, QString imagePath);
+  enum class Placing { Placed, Unreadable, Gone };
+  // The same, except that a file that does not read as a picture changes
+  // nothing (Unreadable): a drop must not swap a photo for a broken one.
+  QCoro::Task<Placing> addReadablePhotoToCell(int row, int col, QString imagePath);
   // Places the paths one after the other into the free uncovered cells, row by
   // row; returns how many were placed. Ends early when the project goes away.
   QCoro::Task<int> autoFillWithPhotos(QStringList paths);
@@ -117,6 +124,7 @@ class CollageService : public QObject {
   // Raises every placed photo to its cover minimum and limits its shift.
   void enforceCoverForAllPhotos();
   QCoro::Task<std::optional<QSize>> readPhotoSize(QString path);
+  QCoro::Task<Placing> placePhoto(int row, int col, QString imagePath, bool keepUnreadable);
 
   SizeReader sizeReader_;
   std::optional<CollageProject> project_;
