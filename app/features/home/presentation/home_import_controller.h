@@ -13,7 +13,8 @@
 
 
 class HomePageState;
-class PrintClock;
+class Clock;
+using PrintClock = Clock;
 class QWidget;
 class UploadProgressOverlay;
 
