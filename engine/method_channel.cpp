@@ -55,14 +55,38 @@ void MethodChannel::invokeMethod(const std::string& method, const Value& argumen
   messenger_->send(name_, codec::encodeMethodCall({method, arguments}), std::move(onReply));
 }
 
+namespace {
+
+// The answer of one invoke(): the reply, or an error when the reply can no
+// longer come (the messenger went first), so an awaiting caller never reads
+// a future without a result.
+class PendingResponse {
+ public:
+  PendingResponse() { promise_.start(); }
+  ~PendingResponse() {
+    if (!answered_) answer(MethodResponse::error("NO_REPLY", "the channel closed before answering"));
+  }
+  PendingResponse(const PendingResponse&) = delete;
+  PendingResponse& operator=(const PendingResponse&) = delete;
+
+  QFuture<MethodResponse> future() { return promise_.future(); }
+  void answer(const MethodResponse& response) {
+    answered_ = true;
+    promise_.addResult(response);
+    promise_.finish();
+  }
+
+ private:
+  QPromise<MethodResponse> promise_;
+  bool answered_ = false;
+};
+
+}  // namespace
+
 QFuture<MethodResponse> MethodChannel::invoke(const std::string& method, const Value& arguments) {
-  auto promise = std::make_shared<QPromise<MethodResponse>>();
-  promise->start();
-  QFuture<MethodResponse> future = promise->future();
-  invokeMethod(method, arguments, [promise](const MethodResponse& response) {
-    promise->addResult(response);
-    promise->finish();
-  });
+  auto pending = std::make_shared<PendingResponse>();
+  QFuture<MethodResponse> future = pending->future();
+  invokeMethod(method, arguments, [pending](const MethodResponse& response) { pending->answer(response); });
   return future;
 }
 

@@ -48,7 +48,8 @@ class ENGINE_EXPORT MethodChannel {
   // Calls a method of the peer. The callback runs on the UI thread; a reply that
   // does not decode arrives as the error "MALFORMED_REPLY".
   void invokeMethod(const std::string& method, const Value& arguments, ResponseCallback onResponse = {});
-  // The same as a future, for `co_await`.
+  // The same as a future, for `co_await`; a reply that can no longer come (the
+  // messenger went first) arrives as the error "NO_REPLY".
   QFuture<MethodResponse> invoke(const std::string& method, const Value& arguments);
 
  private:

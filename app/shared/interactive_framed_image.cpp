@@ -77,10 +77,6 @@ InteractiveFramedImage::InteractiveFramedImage(const ImageItem& imageItem, Image
   box_ = new Box(this);
   aspect_ = new MagnetAspect(box_, working_.orientation == ImageOrientation::Landscape, this);
 
-  tapTimer_.setSingleShot(true);
-  connect(&tapTimer_, &QTimer::timeout, this, [this] {
-    if (onTap_) onTap_();
-  });
   ringTimer_.setInterval(16);
   connect(&ringTimer_, &QTimer::timeout, this, [this] {
     ringTurn_ = std::fmod(ringTurn_ + 0.018, 1.0);
@@ -282,7 +278,11 @@ void InteractiveFramedImage::boxMouseRelease(QMouseEvent* event) {
   pressed_ = false;
   dragging_ = false;
   releaseEndsDoubleClick_ = false;
-  if (tap) tapTimer_.start(singleTapDelayMs());  // a later single tap replaces a pending one
+  // A later single tap replaces a pending one.
+  if (tap)
+    tapTimer_.start(singleTapDelayMs(), [this] {
+      if (onTap_) onTap_();
+    });
 }
 
 void InteractiveFramedImage::boxMouseDoubleClick(QMouseEvent* event) {

@@ -33,6 +33,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/framing/framing_geometry.h"
+#include "app/core/services/clock.h"
 #include "app/core/models/image_item.h"
 #include "app/core/services/decoded_picture_cache.h"
 #include "app/features/effects/models/style_preset.h"
@@ -208,7 +209,7 @@ class InteractiveFramedImage : public QWidget {
   StraightenBar* bar_ = nullptr;
 
   // Gestures.
-  QTimer tapTimer_;
+  SingleShot tapTimer_;  // the pending single tap
   double scaleStart_ = 1.0;
   double pinchScale_ = 1.0;
   bool pressed_ = false;

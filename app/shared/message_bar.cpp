@@ -146,17 +146,6 @@ MessageBar::MessageBar(QWidget* host) : QWidget(host) {
   shadow_ = new Shadow(host);
   shadow_->hide();
 
-  hideTimer_.setSingleShot(true);
-  connect(&hideTimer_, &QTimer::timeout, this, [this] {
-    if (!queue_.isEmpty()) {
-      const auto [text, style] = queue_.takeFirst();
-      present(text, style);
-      return;
-    }
-    setProperty("closing", true);
-    hide();
-    deleteLater();
-  });
   host->installEventFilter(this);
 }
 
@@ -172,7 +161,16 @@ void MessageBar::present(const QString& text, const Style& style) {
   place();
   QWidget::show();
   raise();
-  hideTimer_.start(style.durationMs);
+  hideTimer_.start(style.durationMs, [this] {
+    if (!queue_.isEmpty()) {
+      const auto [text, style] = queue_.takeFirst();
+      present(text, style);
+      return;
+    }
+    setProperty("closing", true);
+    hide();
+    deleteLater();
+  });
   update();
 }
 

@@ -11,9 +11,10 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <optional>
+
+#include "app/core/services/clock.h"
 
 class QLabel;
 
@@ -56,5 +57,5 @@ class MessageBar : public QWidget {
   QLabel* label_;
   QPointer<Shadow> shadow_;
   QColor background_;
-  QTimer hideTimer_;
+  SingleShot hideTimer_;  // the end of the shown message
 };

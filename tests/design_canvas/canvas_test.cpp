@@ -85,7 +85,7 @@ TEST_F(DesignCanvasTest, SecondPressOnATextWithin350msOpensTheTextEdit) {
   for (const auto& c : cases) {
     bench.tap({5, 5});  // on nothing: forgets the last tap
     bench.tap(c.at);
-    bench.now += c.gap;
+    bench.clock->advance(c.gap);
     bench.tap(c.at);
     EXPECT_EQ(textEditDialog(bench.canvas.get()) != nullptr, c.opens) << c.what;
     EXPECT_EQ(selected(), c.at == QPointF(100, 100) ? ids[0] : ids[1]) << c.what;
@@ -98,11 +98,11 @@ TEST_F(DesignCanvasTest, SavingTheTextEditSetsTheTextAlsoWhenEmpty) {
   const QString id = bench.setElements({text("t", {100, 100}, "Hello", {400, 200})}).first();
   for (const QString& words : {QStringLiteral("שלום\nעולם"), QString()}) {
     bench.tap({100, 100});
-    bench.now += 100;
+    bench.clock->advance(100);
     bench.tap({100, 100});
     finishTextEdit(bench.canvas.get(), "textEditSave", words);
     EXPECT_EQ(bench.element(id).text, words);
-    bench.now += 1000;
+    bench.clock->advance(1000);
   }
 }
 

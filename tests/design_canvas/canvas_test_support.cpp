@@ -75,7 +75,7 @@ bool near(QRgb a, QRgb b, int tolerance) {
 
 Bench::Bench(const FrameTemplate& frameTemplate, QSize size) {
   DesignCanvas* c = canvas.get();
-  c->setClock([this] { return now; });
+  c->setClock(clock);
   QObject::connect(c, &DesignCanvas::elementSelected, &service,
                    [this](const std::optional<QString>& id) { service.selectElement(id); });
   QObject::connect(c, &DesignCanvas::elementUpdated, &service,

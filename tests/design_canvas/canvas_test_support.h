@@ -10,6 +10,7 @@
 #include "app/core/services/preferences_store.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
+#include "tests/support/manual_clock.h"
 
 namespace canvastest {
 
@@ -35,7 +36,7 @@ DesignerElement text(const QString& id, QPointF at, const QString& words, QSizeF
 bool near(QRgb a, QRgb b, int tolerance = 8);
 
 // A shown canvas of 800 x 600 whose signals drive a FrameDesignerService and
-// whose parameters follow its notifications; the clock is `now`.
+// whose parameters follow its notifications; time moves with `clock`.
 struct Bench {
   explicit Bench(const FrameTemplate& frameTemplate, QSize size = {800, 600});
 
@@ -57,7 +58,7 @@ struct Bench {
   PreferencesStore store{dir.filePath("preferences.json")};
   FrameDesignerService service{&store, dir.path()};
   std::unique_ptr<DesignCanvas> canvas = std::make_unique<DesignCanvas>();
-  qint64 now = 1000;
+  std::shared_ptr<testutil::ManualClock> clock = std::make_shared<testutil::ManualClock>();
   std::optional<std::pair<ElementAsset, QPointF>> dropped;
   int textEdits = 0;
 

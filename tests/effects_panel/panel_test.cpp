@@ -27,6 +27,7 @@
 #include "app/features/effects/ui/wb_slider_row.h"
 #include "app/features/effects/ui/wb_sliders.h"
 #include "tests/effects_panel/panel_test_support.h"
+#include "tests/support/manual_clock.h"
 
 using namespace paneltest;
 
@@ -49,6 +50,8 @@ double effectOf(const ImageItem& photo, EffectType effect) {
 class PanelTest : public ::testing::Test {
  protected:
   PanelEnv env;
+  // The pauses before values land pass when the test says so.
+  std::shared_ptr<testutil::ManualClock> clock = testutil::ManualClock::installForApp();
   int closes = 0;
   int changes = 0;
   int fullscreens = 0;
@@ -80,8 +83,8 @@ class PanelTest : public ::testing::Test {
     pump(1);
   }
 
-  // Waits for every pending per-effect apply.
-  void settle() { pump(EffectsSidebar::kEffectDelayMs + 40); }
+  // Lets the pause before every pending per-effect apply pass.
+  void settle() { clock->advance(EffectsSidebar::kEffectDelayMs); }
 };
 
 TEST_F(PanelTest, AllPhotosShowsTheFirstChangedValueAndMovesEveryPhoto) {
@@ -347,12 +350,13 @@ TEST_F(PanelTest, ResetKeyRecentresThePadWithoutMovingPhotos) {
   auto c = config();
   open(c);
   panel->positionSection()->onGlobalPositionChanged(0, 1);
-  ASSERT_TRUE(testutil::waitUntil([&] { return changes == 1; }, 2000));
+  clock->advance(GlobalPositionSection::kApplyDelayMs);
+  ASSERT_EQ(changes, 1);
   EXPECT_EQ(env.images().getImageById(tall.id)->imageOffset, QPointF(0, -25));
   c.positionResetKey = 1;
   panel->setConfig(c);
   EXPECT_EQ(panel->positionSection()->pad()->position(), QPointF(0, 0));
-  pump(60);
+  clock->advance(GlobalPositionSection::kApplyDelayMs);
   EXPECT_EQ(env.images().getImageById(tall.id)->imageOffset, QPointF(0, -25));
 }
 
@@ -423,6 +427,10 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
   EXPECT_TRUE(panel->isEnhancing());
   ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }, 15000));
   EXPECT_EQ(changes, 2);
+  // The message goes after its time.
+  clock->advance(EffectsSidebar::kEnhanceMessageMs);
+  EXPECT_FALSE(panel->enhanceMessage().has_value());
+  EXPECT_FALSE(panel->enhanceMessageLabel()->isVisible());
 
   // Another photo selected: no enhancement on release until the next one.
   const ImageItem other = env.addPhoto("other", {200, 260}, QColor(30, 30, 34));

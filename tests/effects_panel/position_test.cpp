@@ -11,6 +11,7 @@
 #include "app/features/effects/ui/global_position_section.h"
 #include "app/features/effects/ui/position_pad.h"
 #include "tests/effects_panel/panel_test_support.h"
+#include "tests/support/manual_clock.h"
 
 using namespace paneltest;
 
@@ -86,6 +87,7 @@ TEST(PositionPadTest, PointerMapsToTheKnobPosition) {
 class PositionSectionTest : public ::testing::Test {
  protected:
   PanelEnv env;
+  std::shared_ptr<testutil::ManualClock> clock = testutil::ManualClock::installForApp();
   int applied = 0;
   std::unique_ptr<GlobalPositionSection> section;
 
@@ -119,7 +121,9 @@ TEST_F(PositionSectionTest, AppliesToTheTargetOrientationAfterThePause) {
   // Nothing moves before the pause.
   EXPECT_EQ(env.images().getImageById(tall.id)->imageOffset, QPointF());
   EXPECT_TRUE(section->isApplyPending());
-  ASSERT_TRUE(testutil::waitUntil([&] { return applied > 0; }, 2000));
+  clock->advance(GlobalPositionSection::kApplyDelayMs - 1);
+  EXPECT_EQ(applied, 0);
+  clock->advance(1);
   // cover = max(100/100, 150/200) = 1: the photo is 100 x 200 in a 100 x 150 cell.
   EXPECT_EQ(env.images().getImageById(tall.id)->imageOffset, QPointF(0, -25));
   EXPECT_EQ(env.images().getImageById(wide.id)->imageOffset, QPointF());
@@ -133,7 +137,8 @@ TEST_F(PositionSectionTest, AppliesToTheTargetOrientationAfterThePause) {
   EXPECT_FALSE(section->isApplyPending());
 
   section->onGlobalPositionChanged(1, 0);
-  ASSERT_TRUE(testutil::waitUntil([&] { return applied > 1; }, 2000));
+  clock->advance(GlobalPositionSection::kApplyDelayMs);
+  ASSERT_EQ(applied, 2);
   EXPECT_EQ(env.images().getImageById(tall.id)->imageOffset, QPointF(0, -25));
   // 200 x 100 in 150 x 100: cover 1, maxX 25. The square: cover 1.25, 150 x 150 in 100 x 150, maxX 25.
   EXPECT_EQ(env.images().getImageById(wide.id)->imageOffset, QPointF(-25, 0));
@@ -148,14 +153,15 @@ TEST_F(PositionSectionTest, AppliesToTheTargetOrientationAfterThePause) {
 TEST_F(PositionSectionTest, ResetRecentresWithoutMovingAndCancelDropsTheApply) {
   const ImageItem tall = env.addPhoto("tall", {100, 200}, Qt::red, {100, 150});
   section->onGlobalPositionChanged(0, 1);
-  ASSERT_TRUE(testutil::waitUntil([&] { return applied > 0; }, 2000));
+  clock->advance(GlobalPositionSection::kApplyDelayMs);
+  ASSERT_EQ(applied, 1);
   section->resetPositions();
   EXPECT_EQ(section->pad()->position(), QPointF(0, 0));
-  pump(60);
+  clock->advance(GlobalPositionSection::kApplyDelayMs);
   EXPECT_EQ(env.images().getImageById(tall.id)->imageOffset, QPointF(0, -25));
 
   section->onGlobalPositionChanged(0, -1);
   section->cancelPending();
-  pump(80);
+  clock->advance(GlobalPositionSection::kApplyDelayMs);
   EXPECT_EQ(env.images().getImageById(tall.id)->imageOffset, QPointF(0, -25));
 }

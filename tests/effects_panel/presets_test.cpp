@@ -15,6 +15,7 @@
 #include "app/features/effects/ui/user_presets_panel.h"
 #include "app/shared/app_dialog.h"
 #include "tests/effects_panel/panel_test_support.h"
+#include "tests/support/manual_clock.h"
 
 using namespace paneltest;
 
@@ -45,6 +46,7 @@ QPushButton* buttonWithText(QWidget* dialog, const QString& text) {
 class PresetsTest : public ::testing::Test {
  protected:
   PanelEnv env;
+  std::shared_ptr<testutil::ManualClock> clock = testutil::ManualClock::installForApp();
   std::unique_ptr<QWidget> host;
   EffectsSidebar* panel = nullptr;
   UserPresetsPanel* presets = nullptr;
@@ -137,7 +139,7 @@ TEST_F(PresetsTest, ApplyingSetsEveryValueOnEveryPhoto) {
 
   QWidget* chip = presets->chips()[0];
   QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(10, chip->height() - 8));
-  pump(EffectsSidebar::kEffectDelayMs + 40);
+  clock->advance(EffectsSidebar::kEffectDelayMs);
   for (const ImageItem& photo : {a, b}) {
     const ImageEffectsModel model = env.effects().getImageEffects(photo.id);
     for (EffectType effect : kAllEffectTypes) EXPECT_EQ(model.getEffect(effect), values[effect]);

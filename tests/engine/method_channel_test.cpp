@@ -117,6 +117,22 @@ TEST(MethodChannel, FutureResolvesWithTheReply) {
   EXPECT_EQ(f.result().message, std::optional<std::string>("no thing"));
 }
 
+TEST(MethodChannel, AFutureWhoseMessengerWentFirstAnswersNoReply) {
+  QFuture<MethodResponse> f;
+  {
+    Channels c;
+    std::unique_ptr<MethodResult> kept;
+    c.host.setMethodCallHandler([&](const MethodCall&, std::unique_ptr<MethodResult> result) { kept = std::move(result); });
+    f = c.app.invoke("thing", Value());
+    ASSERT_TRUE(testutil::waitUntil([&] { return kept != nullptr; }));
+    // The held reply goes first, then the messenger before it could deliver it.
+  }
+  ASSERT_TRUE(f.isFinished());
+  ASSERT_EQ(f.resultCount(), 1);
+  EXPECT_TRUE(f.result().isError());
+  EXPECT_EQ(f.result().code, "NO_REPLY");
+}
+
 TEST(MethodChannel, AnUndecodableCallGetsTheEmptyReply) {
   BinaryMessenger messenger;
   MethodChannel host(&messenger, "ch");

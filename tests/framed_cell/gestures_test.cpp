@@ -9,12 +9,14 @@
 #include "app/shared/interactive_framed_image.h"
 #include "app/shared/straighten_bar.h"
 #include "tests/framed_cell/cell_test_support.h"
+#include "tests/support/manual_clock.h"
 
 using namespace celltest;
 
 namespace {
 
-// A short double-click interval keeps the tap delay (interval + 260 ms) short.
+// The tap delay follows the platform's double-click interval (set here so
+// the delay is known); time passes by hand.
 class FramedCellGestures : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,38 +45,46 @@ ImageItem cellPhoto(const CellEnv& env, bool editMode) {
 }  // namespace
 
 TEST_F(FramedCellGestures, SingleClickCallsOnTapOnceAfterTheDelay) {
-  EXPECT_EQ(InteractiveFramedImage::singleTapDelayMs(), 100 + 260);
+  const int delay = InteractiveFramedImage::singleTapDelayMs();
+  EXPECT_EQ(delay, 100 + 260);
   for (bool edit : {false, true}) {
     SCOPED_TRACE(edit ? "edit mode" : "normal");
     CellEnv env;
+    const auto clock = testutil::ManualClock::installForApp();
     Owner owner;
     CellWindow w(cellPhoto(env, edit), owner);
     QTest::mouseClick(w.cell->box(), Qt::LeftButton, {}, {150, 200});
-    pump(200);
+    clock->advance(delay - 1);
     EXPECT_EQ(owner.taps, 0) << "a tap is only sure once no second click can follow";
-    ASSERT_TRUE(testutil::waitUntil([&] { return owner.taps == 1; }, 2000));
-    pump(400);
+    EXPECT_TRUE(w.cell->isTapPending());
+    clock->advance(1);
+    EXPECT_EQ(owner.taps, 1);
+    clock->advance(2 * delay);
     EXPECT_EQ(owner.taps, 1);
     EXPECT_TRUE(owner.updates.isEmpty());
   }
 }
 
 TEST_F(FramedCellGestures, ASecondTapWithinTheDelayReplacesThePendingOne) {
+  const int delay = InteractiveFramedImage::singleTapDelayMs();
   CellEnv env;
+  const auto clock = testutil::ManualClock::installForApp();
   Owner owner;
   CellWindow w(cellPhoto(env, false), owner);
   QTest::mouseClick(w.cell->box(), Qt::LeftButton, {}, {150, 200});
-  pump(250);
+  clock->advance(delay - 100);
   QTest::mouseClick(w.cell->box(), Qt::LeftButton, {}, {150, 200});
-  pump(250);  // the first would have fired by now
+  clock->advance(100);  // the first would have fired now
   EXPECT_EQ(owner.taps, 0);
-  ASSERT_TRUE(testutil::waitUntil([&] { return owner.taps == 1; }, 2000));
-  pump(400);
+  clock->advance(delay - 100);
+  EXPECT_EQ(owner.taps, 1);
+  clock->advance(2 * delay);
   EXPECT_EQ(owner.taps, 1);
 }
 
 TEST_F(FramedCellGestures, DoubleClickTogglesEditModeAndNeverTaps) {
   CellEnv env;
+  const auto clock = testutil::ManualClock::installForApp();
   Owner owner;
   ImageItem item = cellPhoto(env, false);
   item.imageOffset = QPointF(12, -7);
@@ -95,12 +105,13 @@ TEST_F(FramedCellGestures, DoubleClickTogglesEditModeAndNeverTaps) {
   EXPECT_FALSE(owner.updates.last().isEditMode);
   EXPECT_FALSE(w.cell->editBadge()->isVisible());
 
-  pump(InteractiveFramedImage::singleTapDelayMs() + 200);
+  clock->advance(2 * InteractiveFramedImage::singleTapDelayMs());
   EXPECT_EQ(owner.taps, 0);
 }
 
 TEST_F(FramedCellGestures, StraightenBarSitsAtTheBottomAndIsEmptyWhenNarrow) {
   CellEnv env;
+  const auto clock = testutil::ManualClock::installForApp();
   Owner owner;
   CellWindow w(cellPhoto(env, true), owner);
   StraightenBar* bar = w.cell->straightenBar();
@@ -119,7 +130,7 @@ TEST_F(FramedCellGestures, StraightenBarSitsAtTheBottomAndIsEmptyWhenNarrow) {
   QTest::mouseMove(bar, {60, 13});
   QTest::mouseRelease(bar, Qt::LeftButton, {}, {60, 13});
   EXPECT_EQ(w.cell->imageItem().imageOffset, QPointF(0, 0));
-  pump(InteractiveFramedImage::singleTapDelayMs() + 100);
+  clock->advance(2 * InteractiveFramedImage::singleTapDelayMs());
   EXPECT_EQ(owner.taps, 0);
 
   // 120 logical pixels wide leaves a bar of 108: empty, and clicks pass through.

@@ -31,43 +31,12 @@
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 #include "engine/method_channel.h"
 #include "tests/print_rules/store_fixture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_util.h"
 
 namespace flowtest {
 
-// Time that moves only when told. Timers shorter than `autoFireBelowMs` fire
-// on the next turn of the event loop and move the clock to their due time,
-// so short waits (job polling) run by themselves while long ones (the
-// clean-up delay, the debounce) wait for advance().
-class ManualClock : public PrintClock {
- public:
-  explicit ManualClock(qint64 autoFireBelowMs = 0);
-  ~ManualClock() override;
-
-  qint64 nowMs() const override { return now_; }
-  std::unique_ptr<Timer> singleShot(qint64 delayMs, std::function<void()> fire) override;
-
-  // Moves the clock on, firing the timers that fall due in order.
-  void advance(qint64 ms);
-  // Timers not yet fired or cancelled.
-  int pendingTimers() const;
-
- private:
-  struct Entry {
-    qint64 due = 0;
-    std::function<void()> fire;
-    bool cancelled = false;
-  };
-  class ManualTimer;
-
-  // By value: it may be the last holder once taken off the list.
-  void fireEntry(std::shared_ptr<Entry> entry);
-
-  qint64 now_ = 1'000'000;
-  qint64 autoFireBelowMs_;
-  std::vector<std::shared_ptr<Entry>> entries_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
+using testutil::ManualClock;
 
 // The host end of printing_channel. Page-grid requests are recorded and their
 // page files written at once; each job reports `pendingPolls` unfinished

@@ -4,9 +4,11 @@
 
 #include "app/core/theme/app_theme.h"
 #include "app/shared/message_bar.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_util.h"
 
 TEST(MessageBar, FloatsAtTheBottomAndReplacesTheLastMessage) {
+  const auto clock = testutil::ManualClock::installForApp();
   QWidget window;
   window.resize(800, 600);
   auto* screen = new QWidget(&window);
@@ -30,10 +32,14 @@ TEST(MessageBar, FloatsAtTheBottomAndReplacesTheLastMessage) {
   EXPECT_EQ(bar->geometry().center().x(), window.rect().center().x());
   EXPECT_EQ(bar->geometry().bottom() + 1, 700 - MessageBar::kBottomMargin);
 
-  ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(screen) == nullptr; }, 2000));
+  clock->advance(49);
+  EXPECT_EQ(MessageBar::current(screen), bar);
+  clock->advance(1);
+  EXPECT_EQ(MessageBar::current(screen), nullptr);
 }
 
 TEST(MessageBar, QueuedMessagesFollowEachOtherInOrder) {
+  const auto clock = testutil::ManualClock::installForApp();
   QWidget window;
   window.resize(800, 600);
   window.show();
@@ -47,11 +53,12 @@ TEST(MessageBar, QueuedMessagesFollowEachOtherInOrder) {
   EXPECT_EQ(bar->queuedCount(), 2);
 
   QStringList seen{bar->text()};
-  ASSERT_TRUE(testutil::waitUntil([&] {
-    if (MessageBar* now = MessageBar::current(&window); now && seen.last() != now->text()) seen << now->text();
-    return MessageBar::current(&window) == nullptr;
-  }, 3000));
+  for (int i = 0; i < 3; ++i) {
+    clock->advance(40);
+    if (MessageBar* now = MessageBar::current(&window)) seen << now->text();
+  }
   EXPECT_EQ(seen, QStringList({"one", "two", "three"}));
+  EXPECT_EQ(MessageBar::current(&window), nullptr);
 
   // A message that is not queued replaces the shown one and drops the queue.
   bar = MessageBar::show(&window, QStringLiteral("a"), queued);

@@ -133,20 +133,6 @@ EffectsSidebar::EffectsSidebar(Config config, QWidget* parent, EffectsManager* e
     placeSurface();
   });
 
-  strokeTimer_.setSingleShot(true);
-  strokeTimer_.setInterval(kStrokeDelayMs);
-  connect(&strokeTimer_, &QTimer::timeout, this, [this] {
-    if (!effects_ || !images_) return;
-    const QList<ImageItem> photos = images_->images();
-    if (!photos.isEmpty()) effects_->applyEffectToAllImages(photos, EffectType::stroke, strokeValue_);
-  });
-  messageTimer_.setSingleShot(true);
-  messageTimer_.setInterval(kEnhanceMessageMs);
-  connect(&messageTimer_, &QTimer::timeout, this, [this] {
-    enhanceMessage_.reset();
-    if (config_.visible) rebuild();
-  });
-
   if (config_.selectedImageId && effects_)
     strokeValue_ = effects_->getImageEffects(*config_.selectedImageId).getEffect(EffectType::stroke);
 
@@ -162,7 +148,7 @@ EffectsSidebar::EffectsSidebar(Config config, QWidget* parent, EffectsManager* e
 
 EffectsSidebar::~EffectsSidebar() {
   // Pending border and position applies are dropped; pending effect values
-  // still land (their timers belong to EffectsManager) without calling back.
+  // still land (their timers hold themselves) without calling back.
   closeCallbacks();
   animation_.stop();
 }
@@ -579,21 +565,17 @@ void EffectsSidebar::applyEffectValues(const EffectValueMap& values) {
 void EffectsSidebar::handleEffectChanged(EffectType effect, double value) {
   if (!effects_) return;
   const int key = static_cast<int>(effect);
-  if (QPointer<QTimer> pending = effectTimers_.take(key)) {
-    pending->stop();
-    pending->deleteLater();
-  }
-  // The timer belongs to EffectsManager, so the value still lands when the
+  if (const auto pending = effectTimers_.take(key).lock()) pending->reset();
+  // The timer holds itself until it fires, so the value still lands when the
   // panel is gone; the target is the one the operator was editing.
-  auto* timer = new QTimer(effects_);
-  timer->setSingleShot(true);
+  auto timer = std::make_shared<std::unique_ptr<Clock::Timer>>();
   const std::optional<QString> id = config_.selectedImageId;
   QPointer<EffectsSidebar> self(this);
   QPointer<ImageManager> images(images_);
   QPointer<EffectsManager> manager(effects_);
-  connect(timer, &QTimer::timeout, effects_, [timer, self, images, manager, id, effect, value, key] {
-    timer->deleteLater();
-    if (self && self->effectTimers_.value(key) == timer) self->effectTimers_.remove(key);
+  *timer = clock_->singleShot(kEffectDelayMs, [timer, self, images, manager, id, effect, value, key] {
+    const std::unique_ptr<Clock::Timer> fired = std::move(*timer);
+    if (self && self->effectTimers_.value(key).lock() == timer) self->effectTimers_.remove(key);
     if (!manager) return;
     if (id) {
       manager->applyEffectToImage(*id, effect, value);
@@ -604,12 +586,11 @@ void EffectsSidebar::handleEffectChanged(EffectType effect, double value) {
       self->rebuild();
   });
   effectTimers_.insert(key, timer);
-  timer->start(kEffectDelayMs);
 }
 
 bool EffectsSidebar::hasPendingEffect(EffectType effect) const {
-  const QPointer<QTimer> timer = effectTimers_.value(static_cast<int>(effect));
-  return timer && timer->isActive();
+  const auto timer = effectTimers_.value(static_cast<int>(effect)).lock();
+  return timer && *timer;
 }
 
 void EffectsSidebar::handleStrokeChanged(double value) {
@@ -618,7 +599,11 @@ void EffectsSidebar::handleStrokeChanged(double value) {
     if (effects_) effects_->applyEffectToImage(*config_.selectedImageId, EffectType::stroke, value);
     return;
   }
-  strokeTimer_.start();
+  strokeTimer_.start(kStrokeDelayMs, [this] {
+    if (!effects_ || !images_) return;
+    const QList<ImageItem> photos = images_->images();
+    if (!photos.isEmpty()) effects_->applyEffectToAllImages(photos, EffectType::stroke, strokeValue_);
+  });
 }
 
 void EffectsSidebar::handleStrokeDragEnd() {
@@ -744,7 +729,10 @@ QCoro::Task<void> EffectsSidebar::enhance(QPointer<EffectsSidebar> self) {
   if (!self->config_.visible) co_return;
   self->enhanceMessage_ = message.value_or(loc::tr("לא ניתן לנתח את התמונה"));
   self->hasEnhanced_ = true;
-  self->messageTimer_.start();
+  self->messageTimer_.start(kEnhanceMessageMs, [self] {
+    self->enhanceMessage_.reset();
+    if (self->config_.visible) self->rebuild();
+  });
   self->rebuild();
   self->effectsChanged();
 }

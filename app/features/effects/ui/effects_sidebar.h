@@ -16,13 +16,14 @@
 #include <array>
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "app/core/services/clock.h"
 #include "app/features/effects/models/effect_type.h"
 
 class EffectSlider;
@@ -179,12 +180,14 @@ class EffectsSidebar : public QWidget {
 
   QVariantAnimation animation_;
   double slide_ = 0;
-  QHash<int, QPointer<QTimer>> effectTimers_;
+  std::shared_ptr<Clock> clock_ = Clock::app();
+  // Each pending effect value's timer, which holds itself until it fires.
+  QHash<int, std::weak_ptr<std::unique_ptr<Clock::Timer>>> effectTimers_;
   double strokeValue_ = 0;
-  QTimer strokeTimer_;
+  SingleShot strokeTimer_{clock_};
   bool enhancing_ = false;
   std::optional<QString> enhanceMessage_;
-  QTimer messageTimer_;
+  SingleShot messageTimer_{clock_};
   double enhanceStrength_ = kDefaultEnhanceStrength;
   bool hasEnhanced_ = false;
   bool frameExpanded_ = false;

@@ -16,10 +16,6 @@
 
 GlobalPositionSection::GlobalPositionSection(ImageManager* images, std::function<void()> onApplied, QWidget* parent)
     : QWidget(parent), images_(images), onApplied_(std::move(onApplied)) {
-  timer_.setSingleShot(true);
-  timer_.setInterval(kApplyDelayMs);
-  connect(&timer_, &QTimer::timeout, this, &GlobalPositionSection::applyGlobalPositionToAll);
-
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -112,7 +108,7 @@ void GlobalPositionSection::onGlobalPositionChanged(double x, double y) {
   const QPointF p(std::clamp(x, -1.0, 1.0), std::clamp(y, -1.0, 1.0));
   (target_ == PosTarget::portrait ? portrait_xy_ : landscape_xy_) = p;
   refresh();
-  timer_.start();
+  timer_.start(kApplyDelayMs, [this] { applyGlobalPositionToAll(); });
 }
 
 void GlobalPositionSection::nudgeGlobalPosition(double dx, double dy) {

@@ -6,10 +6,10 @@
 
 #include <QPointF>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
+#include "app/core/services/clock.h"
 #include "app/features/effects/ui/global_position.h"
 
 class ImageManager;
@@ -63,7 +63,7 @@ class GlobalPositionSection : public QWidget {
   PosTarget target_ = PosTarget::portrait;
   QPointF portrait_xy_;
   QPointF landscape_xy_;
-  QTimer timer_;
+  SingleShot timer_;  // the pending apply
 
   QLabel* titleIcon_;
   QLabel* title_;

@@ -4,7 +4,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -26,10 +25,6 @@ DesignCanvas::DesignCanvas(QWidget* parent) : QWidget(parent), dataFolder_(Desig
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
   pool_.setMaxThreadCount(2);
-  clock_ = [timer = std::make_shared<QElapsedTimer>()] {
-    if (!timer->isValid()) timer->start();
-    return timer->elapsed();
-  };
 }
 
 DesignCanvas::~DesignCanvas() { pool_.waitForDone(); }
@@ -74,7 +69,7 @@ void DesignCanvas::setShowBackground(bool show) {
   if (std::exchange(showBackground_, show) != show) update();
 }
 
-void DesignCanvas::setClock(Clock clock) { clock_ = std::move(clock); }
+void DesignCanvas::setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
 
 void DesignCanvas::setFontLookup(DesignText::FontLookup fonts) {
   fonts_ = std::move(fonts);
@@ -205,7 +200,7 @@ void DesignCanvas::pointerDown(QPointF point) {
     emit elementSelected(std::nullopt);
     return;
   }
-  const qint64 now = clock_();
+  const qint64 now = clock_->nowMs();
   if (e->type == DesignerElementType::text && lastTapId_ == e->id && lastTapTime_ &&
       now - *lastTapTime_ < kDoublePressMs) {
     lastTapId_.reset();

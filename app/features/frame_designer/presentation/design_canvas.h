@@ -16,8 +16,10 @@
 #include <QThreadPool>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "app/core/services/clock.h"
 #include "app/features/frame_designer/models/design_project.h"
 #include "app/features/frame_designer/models/element_asset.h"
 #include "app/features/frame_designer/presentation/design_canvas_painter.h"
@@ -28,9 +30,6 @@
 class DesignCanvas : public QWidget {
   Q_OBJECT
  public:
-  // Milliseconds of a monotonic clock; tests put their own here.
-  using Clock = std::function<qint64()>;
-
   // Two presses on the same text closer than this open its text edit.
   static constexpr qint64 kDoublePressMs = 350;
   // The share of the limiting side the fitted template takes.
@@ -54,7 +53,8 @@ class DesignCanvas : public QWidget {
   void setShowSelection(bool show);
   void setShowBackground(bool show);
 
-  void setClock(Clock clock);
+  // Where press times are read; the application's clock by default.
+  void setClock(std::shared_ptr<Clock> clock);
   // How text styles become fonts; the registered FontResolver by default.
   void setFontLookup(DesignText::FontLookup fonts);
 
@@ -129,7 +129,7 @@ class DesignCanvas : public QWidget {
   QPointF offset_;
   bool showSelection_ = true;
   bool showBackground_ = true;
-  Clock clock_;
+  std::shared_ptr<Clock> clock_ = Clock::app();
   const QString dataFolder_;  // where "assets/…" paths lie
   DesignText::FontLookup fonts_;
 

@@ -14,7 +14,8 @@
 
 
 class HomePageState;
-class PrintClock;
+class Clock;
+using PrintClock = Clock;
 class QWidget;
 class UploadProgressOverlay;
 
