@@ -85,8 +85,9 @@ TEST(TemplateSelectorTest, TheSizeReadsWidthFirstInAHebrewLineToo) {
     QTextLine line = layout.createLine();
     line.setLineWidth(1000);
     layout.endLayout();
-    // The width stands left of the height, as "1875×2500" is written.
-    EXPECT_LT(line.cursorToX(int(shown.indexOf("1875"))), line.cursorToX(int(shown.indexOf("2500"))))
+    // The width stands left of the height, as "1875×2500" is written (cursors
+    // inside each number, where the direction is not in doubt).
+    EXPECT_LT(line.cursorToX(int(shown.indexOf("1875")) + 2), line.cursorToX(int(shown.indexOf("2500")) + 2))
         << (direction == Qt::RightToLeft ? "right to left" : "left to right");
   }
 }

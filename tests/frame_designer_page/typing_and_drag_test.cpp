@@ -21,6 +21,18 @@ using namespace pagetest;
 
 namespace {
 
+// Key presses that type `text`: QTest's own for Latin letters, for other
+// letters (Hebrew) the key event a keyboard layout gives, carrying the letter.
+void type(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClicks(widget, QString(c));
+    } else {
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+}
+
 class DesignerTypingTest : public PageTest {
  protected:
   // The text tab of a new portrait project, opened by a click on its tab.
@@ -54,7 +66,7 @@ TEST_F(DesignerTypingTest, TypedTextIsAddedAndEditedInOrderInBothLanguages) {
     ASSERT_TRUE(tools);
     auto* field = tools->findChild<QPlainTextEdit*>("textField");
     field->setFocus();
-    QTest::keyClicks(field, c.typed);
+    type(field, c.typed);
     QTest::mouseClick(tools->findChild<QPushButton*>("addTextButton"), Qt::LeftButton);
     testutil::pump(10);
     EXPECT_EQ(onlyText(), c.typed);
@@ -62,7 +74,7 @@ TEST_F(DesignerTypingTest, TypedTextIsAddedAndEditedInOrderInBothLanguages) {
 
     // The new text is selected: the field edits it, each key where the cursor is.
     EXPECT_EQ(field->toPlainText(), c.typed);
-    QTest::keyClicks(field, c.more);
+    type(field, c.more);
     EXPECT_EQ(onlyText(), c.typed + c.more);
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_EQ(onlyText(), c.typed + c.more.chopped(1));
