@@ -520,8 +520,12 @@ int main(int argc, char** argv) {
 
   std::printf("writing %d photos of 4000 x 3000...\n", kPhotos);
   for (int i = 0; i < kPhotos; ++i) b.photos << writePhoto(QDir(dir.filePath("photos")), i);
-  std::printf("writing %d photos to import (kept for the next run)...\n", kImported);
-  const QStringList imported = writeImportPhotos();
+  // Only the import phase uses them: a run of other phases need not write 1 GB.
+  QStringList imported;
+  if (chosen.isEmpty() || chosen.contains(QStringLiteral("import"))) {
+    std::printf("writing %d photos to import (kept for the next run)...\n", kImported);
+    imported = writeImportPhotos();
+  }
 
   // The host's side, as its window sets it up.
   b.settings = std::make_unique<host::platform::UserSettings>(dir.filePath("config/user_settings.json").toStdString());
