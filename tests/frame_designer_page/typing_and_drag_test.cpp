@@ -79,8 +79,8 @@ TEST_F(DesignerTypingTest, TypedTextIsAddedAndEditedInOrderInBothLanguages) {
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_EQ(onlyText(), c.typed + c.more.chopped(1));
     QTest::keyClick(field, Qt::Key_Home);
-    QTest::keyClicks(field, "1");
-    EXPECT_EQ(onlyText(), "1" + c.typed + c.more.chopped(1));
+    QTest::keyClicks(field, "12");
+    EXPECT_EQ(onlyText(), "12" + c.typed + c.more.chopped(1));
     EXPECT_EQ(field->toPlainText(), onlyText());
   }
 }
