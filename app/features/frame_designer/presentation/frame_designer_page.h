@@ -133,8 +133,8 @@ class FrameDesignerPage : public QWidget {
   ElementsPanel* elementsPanel_ = nullptr;
   TextTools* textTools_ = nullptr;
   TextTools::Callbacks textCallbacks_;
-  std::optional<bool> styledTab_;
-  std::optional<std::pair<bool, bool>> appBarShows_;  // grid shown, exporting  // the tab the tabs were last styled for
+  std::optional<bool> styledTab_;  // the tab the tabs were last styled for
+  std::optional<std::pair<bool, bool>> appBarShows_;  // grid shown, exporting
   QList<QToolButton*> tools_;
   QLabel* zoom_ = nullptr;
   QVBoxLayout* canvasArea_ = nullptr;
