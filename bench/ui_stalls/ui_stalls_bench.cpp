@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,6 +43,14 @@
 #include "app/core/models/image_item.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
+#include "app/core/vexilo_pro_app.h"
+#include "app/features/collage/presentation/collage_canvas.h"
+#include "app/features/collage/presentation/collage_canvas_layout.h"
+#include "app/features/collage/presentation/collage_page.h"
+#include "app/features/collage/services/collage_service.h"
+#include "app/features/frame_designer/presentation/design_canvas.h"
+#include "app/features/frame_designer/presentation/frame_designer_page.h"
+#include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/home/presentation/home_image_grid.h"
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/printing/models/paper_size_model.h"
@@ -284,6 +295,174 @@ bool printTwoPages(Bench& b) {
   return reply && reply->isSuccess();
 }
 
+// ---- Drags on the frame designer and the collage: a pointer move every 8 ms
+// (a 125 Hz mouse) for kDragTime, each handled before the next comes.
+
+constexpr auto kDragTime = 3s;
+constexpr int kSavedElements = 20;  // saved SVG elements the designer's side panel shows as cards
+
+// Runs the event loop for `time`.
+void runFor(std::chrono::milliseconds time) {
+  QElapsedTimer clock;
+  clock.start();
+  runUntil([&] { return clock.elapsed() >= time.count(); });
+}
+
+void postMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+  QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), button, held, {}));
+}
+
+// Pressed at `from`, moved along from + path(t) for t from 0 to 1, released
+// where it ends; the number of moves.
+int mouseDrag(QWidget* target, QPointF from, const std::function<QPointF(double)>& path) {
+  postMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(kDragTime).count();
+  QElapsedTimer clock;
+  clock.start();
+  int moves = 0;
+  QPointF at = from;
+  while (clock.elapsed() < duration) {
+    at = from + path(double(clock.elapsed()) / double(duration));
+    postMouse(target, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    ++moves;
+    runFor(8ms);
+  }
+  postMouse(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  runFor(50ms);
+  return moves;
+}
+
+// Two turns of a circle of `radius` pixels that starts and ends at the press.
+std::function<QPointF(double)> circle(double radius) {
+  return [radius](double t) {
+    const double a = 2 * M_PI * 2 * t;
+    return QPointF(radius * std::sin(a), radius * (1 - std::cos(a)));
+  };
+}
+
+// An SVG with enough shapes to cost what a real drawing costs to read and draw.
+QString writeDrawing(const QDir& dir, int index) {
+  QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 400 400\">");
+  QRandomGenerator random(static_cast<quint32>(index + 7));
+  for (int i = 0; i < 400; ++i) {
+    svg += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"#%4\" opacity=\"0.6\"/>")
+               .arg(random.bounded(400))
+               .arg(random.bounded(400))
+               .arg(2 + random.bounded(30))
+               .arg(random.bounded(0x1000000), 6, 16, QLatin1Char('0'));
+  }
+  svg += QStringLiteral("</svg>");
+  const QString path = dir.filePath(QStringLiteral("drawing_%1.svg").arg(index));
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(svg.toUtf8());
+  return path;
+}
+
+VexiloProApp* appRoot(Bench& b) { return b.window->findChild<VexiloProApp*>(); }
+
+// The frame designer over a service of its own (its saved elements go to the
+// bench's folder), with the saved drawings and a design holding one of them.
+QPointer<FrameDesignerPage> designer;
+
+bool prepareDesigner(Bench& b) {
+  VexiloProApp* root = appRoot(b);
+  if (!root) return false;
+  const QDir dir(b.dir.filePath(QStringLiteral("designer")));
+  dir.mkpath(QStringLiteral("drawings"));
+  auto* service = new FrameDesignerService(nullptr, dir.path());
+  designer = new FrameDesignerPage(service);
+  service->setParent(designer);
+  root->push(designer);
+  std::optional<ElementAsset> first;
+  for (int i = 0; i < kSavedElements; ++i) {
+    const QString drawing = writeDrawing(QDir(dir.filePath(QStringLiteral("drawings"))), i);
+    std::optional<Result<ElementAsset>> added;
+    auto add = [&]() -> QCoro::Task<void> {
+      added = co_await service->addCustomElementFromFile({400, 400}, QFileInfo(drawing).fileName(), drawing);
+    };
+    auto adding = add();
+    if (!runUntil([&] { return added.has_value(); }) || added->isFailure()) return false;
+    if (!first) first = added->value();
+  }
+  service->createNewProject(service->availableTemplates().front());
+  service->addSvgElement(*first, {700, 1000});
+  if (!runUntil([&] { return designer->canvas() && !designer->canvas()->isInputSuppressed(); }, 30s)) return false;
+  runFor(500ms);  // the drawings decoded and drawn
+  std::printf("  designer: %lld saved elements as cards\n", static_cast<long long>(service->customElements().size()));
+  return true;
+}
+
+// The designer's element dragged around by the mouse.
+bool designerDrag(Bench&) {
+  if (!designer || !designer->canvas()) return false;
+  DesignCanvas* canvas = designer->canvas();
+  const DesignerElement element = canvas->project()->elements.front();
+  const QPointF centre =
+      canvas->canvasOffset() + (element.position + QPointF(element.size.width(), element.size.height()) / 2) *
+                                   canvas->canvasZoom();
+  const int moves = mouseDrag(canvas, centre, circle(150));
+  std::printf("  %d moves\n", moves);
+  return moves > 0 && canvas->project()->elements.front().position != element.position;
+}
+
+// The collage screen with a 2 x 2 collage of four 12 MP photos.
+QPointer<CollagePage> collage;
+
+bool prepareCollage(Bench& b) {
+  if (collage) return true;
+  VexiloProApp* root = appRoot(b);
+  if (!root) return false;
+  auto& service = ServiceLocator::get<CollageService>();
+  service.createNewProject(QStringLiteral("bench"), PredefinedMagnetSizes::defaultSize(), 2, 2);
+  std::optional<int> filled;
+  auto fill = [&]() -> QCoro::Task<void> { filled = co_await service.autoFillWithPhotos(b.photos.mid(0, 4)); };
+  auto filling = fill();
+  if (!runUntil([&] { return filled.has_value(); }) || *filled != 4) return false;
+  collage = new CollagePage();
+  root->push(collage);
+  if (!runUntil([&] {
+        auto* canvas = collage->findChild<CollageCanvas*>();
+        return canvas && canvas->isVisible() && canvas->canvasSize();
+      }, 30s))
+    return false;
+  runFor(3s);  // the photos decoded and drawn
+  return true;
+}
+
+// The divider between the two columns dragged to and fro.
+bool collageDividerDrag(Bench&) {
+  auto* canvas = collage ? collage->findChild<CollageCanvas*>() : nullptr;
+  const auto& project = ServiceLocator::get<CollageService>().currentProject();
+  if (!canvas || !project || !canvas->canvasSize()) return false;
+  const QList<CollageCanvasLayout::Handle> handles = CollageCanvasLayout::handles(*project, *canvas->canvasSize());
+  const auto column = std::find_if(handles.begin(), handles.end(),
+                                   [](const auto& h) { return h.axis == CollageCanvasLayout::Axis::Columns; });
+  if (column == handles.end()) return false;
+  const int moves = mouseDrag(canvas, canvas->fromCanvas(column->rect.center()), [](double t) {
+    return QPointF(80 * std::sin(2 * M_PI * 2 * t), 0);
+  });
+  std::printf("  %d moves\n", moves);
+  return moves > 0;
+}
+
+// The photo of the first cell panned in its cell, after a double click opened its editing.
+bool collageCellPan(Bench&) {
+  auto* canvas = collage ? collage->findChild<CollageCanvas*>() : nullptr;
+  auto& service = ServiceLocator::get<CollageService>();
+  if (!canvas || !canvas->canvasSize()) return false;
+  const QPointF cell = canvas->fromCanvas(QPointF(canvas->canvasSize()->width() / 4, canvas->canvasSize()->height() / 4));
+  if (!canvas->editingCell()) {
+    QMouseEvent twice(QEvent::MouseButtonDblClick, cell, canvas->mapToGlobal(cell), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(canvas, &twice);
+    runFor(100ms);
+  }
+  if (!canvas->editingCell()) return false;
+  const std::optional<CollagePhotoItem> before = service.getPhotoAt(canvas->editingCell()->row, canvas->editingCell()->col);
+  const int moves = mouseDrag(canvas, cell, circle(40));
+  std::printf("  %d moves\n", moves);
+  return moves > 0 && before;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,6 +474,7 @@ int main(int argc, char** argv) {
     const char* key;  // chosen on the command line
     const char* name;
     std::function<bool(Bench&)> run;  // empty: not built yet
+    std::function<bool(Bench&)> prepare = {};  // run before the phase's figures start
   };
   const Phase phases[] = {
       {"import", "import 500 photos of 12 MP", importPhotos},
@@ -303,6 +483,9 @@ int main(int argc, char** argv) {
       {"prepare", "background preparation, 40 pages", backgroundPreparation},
       {"dialog", "printer dialog, slow print server", printerDialog},
       {"print", "print 2 pages, slow print server", printTwoPages},
+      {"designer", "designer: drag an element, 20 saved", designerDrag, prepareDesigner},
+      {"divider", "collage: drag a column divider", collageDividerDrag, prepareCollage},
+      {"pan", "collage: pan a photo in its cell", collageCellPan, prepareCollage},
   };
   // `ui_stalls import scroll` runs only those phases (in the table's order);
   // no arguments run them all. A phase that needs an earlier one's work
@@ -310,7 +493,7 @@ int main(int argc, char** argv) {
   const QStringList chosen = QCoreApplication::arguments().mid(1);
   for (const QString& key : chosen) {
     if (std::none_of(std::begin(phases), std::end(phases), [&](const Phase& p) { return key == QLatin1String(p.key); })) {
-      std::fprintf(stderr, "ui_stalls: no phase %s (import, scroll, channels, prepare, dialog, print)\n",
+      std::fprintf(stderr, "ui_stalls: no phase %s (import, scroll, channels, prepare, dialog, print, designer, divider, pan)\n",
                    qPrintable(key));
       return 2;
     }
@@ -337,8 +520,12 @@ int main(int argc, char** argv) {
 
   std::printf("writing %d photos of 4000 x 3000...\n", kPhotos);
   for (int i = 0; i < kPhotos; ++i) b.photos << writePhoto(QDir(dir.filePath("photos")), i);
-  std::printf("writing %d photos to import (kept for the next run)...\n", kImported);
-  const QStringList imported = writeImportPhotos();
+  // Only the import phase uses them: a run of other phases need not write 1 GB.
+  QStringList imported;
+  if (chosen.isEmpty() || chosen.contains(QStringLiteral("import"))) {
+    std::printf("writing %d photos to import (kept for the next run)...\n", kImported);
+    imported = writeImportPhotos();
+  }
 
   // The host's side, as its window sets it up.
   b.settings = std::make_unique<host::platform::UserSettings>(dir.filePath("config/user_settings.json").toStdString());
@@ -386,8 +573,9 @@ int main(int argc, char** argv) {
       rows.emplace_back(row);
       continue;
     }
+    const bool prepared = !phase.prepare || phase.prepare(b);
     monitor.begin(QString::fromLatin1(phase.name));
-    const bool ok = phase.run(b);
+    const bool ok = prepared && phase.run(b);
     monitor.end();
     const StallMonitor::Figures& f = monitor.figures().back();
     char inside[32];

@@ -117,6 +117,16 @@ TEST_F(SelectionTest, QuarterTurnOfTheRotateHandleAddsHalfPi) {
   const double radius = 275 - handle.y();
   dragHandle(chrome().rotateHandle(), QPointF(300 + radius, 275) - handle);
   EXPECT_NEAR(bench.element(id).rotation, 0.25 + M_PI / 2, 1e-9);
+
+  // Dragged out and back to where it was pressed, the element turns back too.
+  const double before = bench.element(id).rotation;
+  const QPointF start = chrome().rotateHandle().center();
+  bench.press(start);
+  for (int step = 1; step <= 8; ++step) bench.move(start + QPointF(7 * step, 2 * step));
+  EXPECT_GT(std::abs(bench.element(id).rotation - before), 0.2);
+  for (int step = 7; step >= 0; --step) bench.move(start + QPointF(7 * step, 2 * step));
+  bench.release(start);
+  EXPECT_NEAR(bench.element(id).rotation, before, 1e-9);
 }
 
 TEST_F(SelectionTest, ToolButtons) {

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include "app/features/frame_designer/presentation/template_selector.h"
 #include "tests/support/test_util.h"
@@ -71,4 +72,22 @@ TEST(TemplateSelectorTest, BoundedHeightScrollsAndUnboundedGrows) {
   TemplateSelector empty({}, {});
   empty.resize(600, 420);
   EXPECT_TRUE(empty.cards().isEmpty());
+}
+
+TEST(TemplateSelectorTest, TheSizeReadsWidthFirstInAHebrewLineToo) {
+  for (Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+    const QString shown = TemplateSelector::sizeText({1875, 2500});
+    QTextLayout layout(shown);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    // The width stands left of the height, as "1875×2500" is written (cursors
+    // inside each number, where the direction is not in doubt).
+    EXPECT_LT(line.cursorToX(int(shown.indexOf("1875")) + 2), line.cursorToX(int(shown.indexOf("2500")) + 2))
+        << (direction == Qt::RightToLeft ? "right to left" : "left to right");
+  }
 }

@@ -1,14 +1,19 @@
 // The bundled web fonts: registered under their menu names, Hebrew and bold
 // where they ship them, the default font when the files are missing.
+#include <QAction>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSet>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "app/features/frame_designer/presentation/text_tools.h"
 #include "app/features/frame_designer/services/font_resolver.h"
 #include "app/features/frame_designer/services/system_fonts_service.h"
 #include "app/features/frame_designer/services/web_font_provider.h"
@@ -74,6 +79,29 @@ TEST(WebFontsMissing, AMissingFileDrawsInTheDefaultFontAndIsNamedOnce) {
   EXPECT_EQ(console, "WebFontProvider: missing font file " + empty.filePath("lobster/Lobster_400Regular.ttf").toStdString() + "\n");
   EXPECT_EQ(font.family(), QFont().family());
   EXPECT_EQ(font.weight(), QFont::Bold);
+}
+
+TEST(WebFontsMissing, TheTextToolsOfferOnlyTheWebFamiliesWhoseFilesAreThere) {
+  // A damaged install: of the sixteen only Rubik and Lobster are left.
+  QTemporaryDir partial;
+  for (const auto& [folder, file] : {std::pair{"rubik", "Rubik_400Regular.ttf"}, {"lobster", "Lobster_400Regular.ttf"}}) {
+    QFile bundled(fonttest::bundledFont(folder, file));
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly)) << file;
+    fonttest::writeFile(partial.filePath(QStringLiteral("%1/%2").arg(folder, file)), bundled.readAll());
+  }
+  SystemFontsService installed{QStringList()};
+  WebFontProvider webFonts(partial.path());
+  FontResolver resolver(webFonts, installed);
+  testing::internal::CaptureStdout();  // the missing files are named on the console
+  TextTools tools({}, std::nullopt, nullptr, &installed, &resolver);
+  testutil::pump(10);
+  testing::internal::GetCapturedStdout();
+
+  const QStringList drawable{"Rubik", "Lobster"};
+  EXPECT_EQ(tools.fontMenuOrder(), drawable);
+  QStringList offered;
+  for (QAction* item : tools.findChild<QToolButton*>("fontMenuButton")->menu()->actions()) offered << item->text();
+  EXPECT_EQ(offered, drawable);
 }
 
 // The sixteen families side by side, to look at.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+#include "app/core/localization/app_locale.h"
+#include "app/core/localization/tr.h"
 #include "app/core/services/preferences_store.h"
 
 namespace {
@@ -215,4 +217,31 @@ TEST_F(FrameDesignerServiceTest, SelectingMarksOneOrNone) {
   EXPECT_FALSE(service.selectedElementId());
   EXPECT_TRUE(project().selectedElements().isEmpty());
   EXPECT_EQ(project().modifiedAt, stamp);
+}
+
+TEST_F(FrameDesignerServiceTest, ALanguageChangeRenamesTheBuiltInTemplatesAndTheNameTheProjectGotFromOne) {
+  struct Restore {
+    ~Restore() { AppLocale::setEnglish(false); }
+  } restore;
+  AppLocale::setEnglish(true);
+  FrameDesignerService english{&store, dir.path()};
+  english.createNewProject(english.availableTemplates()[0]);
+  english.changeTemplate(english.availableTemplates()[1]);
+  ASSERT_EQ(english.currentProject()->name, "Project Portrait frame");
+
+  AppLocale::setEnglish(false);
+  EXPECT_EQ(english.availableTemplates(), FrameTemplate::getDefaultTemplates());
+  // Still named after its first template, now in Hebrew.
+  EXPECT_EQ(english.currentProject()->name, loc::tr("פרוייקט {0}", loc::tr("מסגרת אורך")));
+  EXPECT_EQ(english.currentProject()->frameTemplate.name, loc::tr("מסגרת רוחב"));
+
+  // A PNG template keeps its file's name in the project's name.
+  FrameTemplate custom;
+  custom.id = "custom_1";
+  custom.type = FrameTemplateType::custom;
+  custom.name = "gold.png";
+  english.createNewProject(custom);
+  AppLocale::setEnglish(true);
+  EXPECT_EQ(english.currentProject()->name, "Project gold.png");
+  EXPECT_EQ(english.currentProject()->frameTemplate, custom);
 }

@@ -86,6 +86,26 @@ TEST_F(PageSamplingTest, AHalfTransparentPixelGivesItsStraightColourAndAnEmptySp
   EXPECT_EQ(qAlpha(**result), 0);
 }
 
+TEST_F(PageSamplingTest, TheSeeThroughPartsOfTheCaptureShowWhereAClickStillSamples) {
+  FrameDesignerPage* page = openPage();
+  createProject(FrameTemplateType::portrait);
+  ASSERT_TRUE(testutil::waitUntil([&] { return page->canvas() && !page->canvas()->isInputSuppressed(); }));
+  DesignCanvas* canvas = page->canvas();
+  std::optional<std::optional<QRgb>> result;
+  ColourSamplingDialog* dialog = startPick(page, result);
+  ASSERT_TRUE(dialog);
+  testutil::pump(20);
+  // Beside the template the capture is transparent: it shows as a light
+  // checkerboard, not as the dialog's own ground.
+  const QPoint beside = inArea(dialog, canvas->size(), canvas->canvasOffset() / 2);
+  const QImage shown = dialog->pictureArea()->grab().toImage();
+  const QColor pixel = shown.pixelColor(beside);
+  EXPECT_EQ(pixel.alpha(), 255);
+  EXPECT_TRUE(pixel == QColor(Qt::white) || pixel == QColor(0xFFE0E0E0)) << pixel.name().toStdString();
+  testutil::saveScreenshot(dialog, "colour_sampling_dialog");
+  dialog->reject();
+}
+
 TEST_F(PageSamplingTest, CancelGivesNoColourAndKeepsTheTextColour) {
   FrameDesignerPage* page = openPage();
   createProject();

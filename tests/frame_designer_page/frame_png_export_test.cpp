@@ -127,6 +127,9 @@ TEST(FramePngExportTest, FileNames) {
       {"פרוייקט דיוקן", "פרוייקט_דיוקן.png"},
       {"my   frame \t two", "my_frame_two.png"},
       {"frame", "frame.png"},
+      // Named after a PNG template: the extension is not doubled.
+      {"Project myframe8.png", "Project_myframe8.png"},
+      {"Project GOLD.PNG", "Project_GOLD.PNG"},
   };
   for (const auto& n : names) EXPECT_EQ(FramePngExport::suggestedFileName(n.in), n.suggested) << n.in.toStdString();
 

@@ -4,12 +4,34 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <algorithm>
 #include <cmath>
 
 #include "app/core/localization/tr.h"
+
+namespace {
+
+QBrush checkerboard() {
+  constexpr int kSquare = 8;
+  QPixmap tile(2 * kSquare, 2 * kSquare);
+  tile.fill(Qt::white);
+  QPainter painter(&tile);
+  painter.fillRect(0, 0, kSquare, kSquare, QColor(0xFFE0E0E0));
+  painter.fillRect(kSquare, kSquare, kSquare, kSquare, QColor(0xFFE0E0E0));
+  return QBrush(tile);
+}
+
+QPushButton* cancelButton() {
+  auto* cancel = new QPushButton(loc::tr("ביטול"));
+  cancel->setObjectName(QStringLiteral("cancelSampling"));
+  cancel->setProperty("variant", QStringLiteral("text"));
+  return cancel;
+}
+
+}  // namespace
 
 class ColourSamplingDialog::Area : public QWidget {
  public:
@@ -23,8 +45,15 @@ class ColourSamplingDialog::Area : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    const QRectF shown = pictureRect(size(), dialog_->capture_.size());
+    // Where the design draws nothing the capture is see-through: a checkerboard
+    // shows that a click there still samples (a transparent colour), unlike one
+    // in the margin around the picture.
+    painter.fillRect(shown, checkerboard());
+    painter.setPen(QPen(QColor(0xFFBDBDBD), 1));
+    painter.drawRect(shown.adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(pictureRect(size(), dialog_->capture_.size()), dialog_->capture_);
+    painter.drawImage(shown, dialog_->capture_);
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) dialog_->sample(event->position());
@@ -34,16 +63,6 @@ class ColourSamplingDialog::Area : public QWidget {
   ColourSamplingDialog* dialog_;
 };
 
-namespace {
-
-QPushButton* cancelButton() {
-  auto* cancel = new QPushButton(loc::tr("ביטול"));
-  cancel->setObjectName(QStringLiteral("cancelSampling"));
-  cancel->setProperty("variant", QStringLiteral("text"));
-  return cancel;
-}
-
-}  // namespace
 
 ColourSamplingDialog::ColourSamplingDialog(QImage capture, QWidget* parent)
     : AppDialog({}, {}, {cancelButton()}, parent, kMaxWidth, 0.9),

@@ -146,11 +146,14 @@ ElementsPanel::ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, 
 }
 
 void ElementsPanel::setElements(QList<ElementAsset> elements) {
+  // The cards read their pictures: the same list keeps the cards it has.
+  if (!cards_.isEmpty() && elements == elements_) return;
   qDeleteAll(cards_);
   cards_.clear();
   elements_ = std::move(elements);
   for (const ElementAsset& asset : elements_) {
     auto* card = new ElementCard(asset, this);
+    ++cardsBuilt_;
     card->setParent(grid_);
     card->show();
     cards_.append(card);

@@ -40,6 +40,8 @@ class ElementsPanel : public QWidget {
   void setElements(QList<ElementAsset> elements);
   void setCanvasSize(std::optional<QSizeF> canvasSize) { canvasSize_ = canvasSize; }
   QList<ElementCard*> cards() const { return cards_; }
+  // How many cards were made so far: each one reads its picture.
+  int cardsBuilt() const { return cardsBuilt_; }
 
   // Pick a file, read its size and hand it to onUploadElement; the stored
   // asset is added to the design at once.
@@ -73,6 +75,7 @@ class ElementsPanel : public QWidget {
   QStackedWidget* list_;
   QWidget* grid_;
   QList<ElementCard*> cards_;
+  int cardsBuilt_ = 0;
 };
 
 // One saved element: its picture over its name, a remove button at the corner.

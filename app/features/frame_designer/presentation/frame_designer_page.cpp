@@ -422,9 +422,8 @@ QWidget* FrameDesignerPage::buildSidePanel() {
     service_->updateElementStroke(id, width, colour);
   };
   textCallbacks.onPickColor = [this] { return pickColorFromFrame(); };
-  textTools_ = new TextTools(textCallbacks, std::nullopt);
+  textCallbacks_ = textCallbacks;
   panels_->addWidget(elementsPanel_);
-  panels_->addWidget(textTools_);
   column->addWidget(panels_, 1);
   return panel;
 }
@@ -523,6 +522,7 @@ void FrameDesignerPage::refresh() {
       templateChoice_ = nullptr;
     }
     showElementsPanel_ = true;
+    styledTab_.reset();
     design_ = buildDesignInterface();
     column_->addWidget(design_, 1);
     if (!isChangingTemplate_) buildCanvas();
@@ -552,8 +552,9 @@ void FrameDesignerPage::refreshAppBar() {
   const auto& project = service_->currentProject();
   title_->setText(project ? loc::tr("מעצב מסגרות - {0}", project->name) : loc::tr("מעצב מסגרות"));
   actions_->setVisible(project.has_value());
-  const QColor ink = AppTheme::of(this).iconColor();
   const bool gridShown = service_->showGrid();
+  if (std::exchange(appBarShows_, std::pair{gridShown, isExporting_}) == std::pair{gridShown, isExporting_}) return;
+  const QColor ink = AppTheme::of(this).iconColor();
   grid_->setIcon(FrameDesignerPageIcons::icon(gridShown ? Icon::GridOn : Icon::GridOff, ink, kIconSize));
   grid_->setToolTip(gridShown ? loc::tr("הסתר רשת") : loc::tr("הצג רשת"));
   export_->setIcon(isExporting_ ? QIcon() : FrameDesignerPageIcons::icon(Icon::Download, ink, kIconSize));
@@ -566,20 +567,16 @@ void FrameDesignerPage::refreshDesign() {
   const DesignProject& project = *service_->currentProject();
   const std::optional<QString>& selectedId = service_->selectedElementId();
 
-  const QColor black(Qt::black), grey = QColor::fromRgba(kGrey);
-  for (int i = 0; i < tabs_.size(); ++i) {
-    const bool open = (i == 0) == showElementsPanel_;
-    tabs_[i]->setIcon(FrameDesignerPageIcons::icon(i == 0 ? Icon::Category : Icon::TextFields, open ? black : grey, 18));
-    tabs_[i]->setStyleSheet(
-        open ? QStringLiteral("QPushButton { background: #F5F5F5; color: black; font-weight: bold; border: none;"
-                              " border-bottom: 2px solid black; border-radius: 0; }")
-             : QStringLiteral("QPushButton { background: transparent; color: #757575; border: none;"
-                              " border-bottom: 2px solid transparent; border-radius: 0; }"));
+  // A drag sends a notification on every pointer move: what did not change is
+  // left alone, so only the canvas and the status line are redone then.
+  if (styledTab_ != showElementsPanel_) {
+    styledTab_ = showElementsPanel_;
+    styleTabs();
+    panels_->setCurrentWidget(showElementsPanel_ ? static_cast<QWidget*>(elementsPanel_) : textTools_);
   }
-  panels_->setCurrentWidget(showElementsPanel_ ? static_cast<QWidget*>(elementsPanel_) : textTools_);
   elementsPanel_->setElements(service_->customElements());
   elementsPanel_->setCanvasSize(project.frameTemplate.size);
-  textTools_->setSelectedElement(selectedId ? project.findElement(*selectedId) : std::nullopt);
+  if (textTools_) textTools_->setSelectedElement(selectedId ? project.findElement(*selectedId) : std::nullopt);
 
   for (int i = 1; i < tools_.size(); ++i) tools_[i]->setEnabled(selectedId.has_value());
   zoom_->setText(QString::number(std::lround(service_->canvasZoom() * 100)) + QLatin1Char('%'));
@@ -598,9 +595,43 @@ void FrameDesignerPage::refreshDesign() {
   status_[3]->setText(loc::tr("עודכן: {0}", formatTime(project.modifiedAt)));
 }
 
+void FrameDesignerPage::styleTabs() {
+  const QColor black(Qt::black), grey = QColor::fromRgba(kGrey);
+  for (int i = 0; i < tabs_.size(); ++i) {
+    const bool open = (i == 0) == showElementsPanel_;
+    tabs_[i]->setIcon(FrameDesignerPageIcons::icon(i == 0 ? Icon::Category : Icon::TextFields, open ? black : grey, 18));
+    tabs_[i]->setStyleSheet(
+        open ? QStringLiteral("QPushButton { background: #F5F5F5; color: black; font-weight: bold; border: none;"
+                              " border-bottom: 2px solid black; border-radius: 0; }")
+             : QStringLiteral("QPushButton { background: transparent; color: #757575; border: none;"
+                              " border-bottom: 2px solid transparent; border-radius: 0; }"));
+  }
+}
+
 void FrameDesignerPage::showElementsTab(bool elements) {
+  if (!design_) {
+    showElementsPanel_ = elements;
+    return;
+  }
+  // The text tools are made anew on every opening of their tab and dropped
+  // when the other tab opens: they start from their first values and then
+  // take the selected text's.
+  if (elements == showElementsPanel_ && (elements || textTools_)) return;  // already open
+  if (textTools_) {
+    panels_->removeWidget(textTools_);
+    textTools_->hide();
+    textTools_->deleteLater();
+    textTools_ = nullptr;
+  }
+  if (!elements) {
+    const DesignProject& project = *service_->currentProject();
+    const std::optional<QString>& selectedId = service_->selectedElementId();
+    textTools_ = new TextTools(textCallbacks_, selectedId ? project.findElement(*selectedId) : std::nullopt);
+    panels_->addWidget(textTools_);
+  }
   showElementsPanel_ = elements;
-  if (design_) refreshDesign();
+  styledTab_.reset();
+  refreshDesign();
 }
 
 // ---- Project and elements

@@ -18,10 +18,12 @@
 #include <QThreadPool>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "app/features/frame_designer/models/element_asset.h"
 #include "app/features/frame_designer/models/element_text_style.h"
 #include "app/features/frame_designer/models/frame_template.h"
+#include "app/features/frame_designer/presentation/text_tools.h"
 
 class DesignCanvas;
 class ElementsPanel;
@@ -31,7 +33,6 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class TextTools;
 
 class FrameDesignerPage : public QWidget {
   Q_OBJECT
@@ -107,6 +108,7 @@ class FrameDesignerPage : public QWidget {
   void buildCanvas();
   void refreshAppBar();
   void refreshDesign();
+  void styleTabs();
   void showMessage(const QString& text, bool error = false);
   QCoro::Task<std::optional<ElementAsset>> uploadAndAddElement(QString sourcePath, QString name, QSizeF defaultSize);
   QCoro::Task<bool> confirmReplace(QString path);
@@ -130,6 +132,9 @@ class FrameDesignerPage : public QWidget {
   QStackedWidget* panels_ = nullptr;
   ElementsPanel* elementsPanel_ = nullptr;
   TextTools* textTools_ = nullptr;
+  TextTools::Callbacks textCallbacks_;
+  std::optional<bool> styledTab_;  // the tab the tabs were last styled for
+  std::optional<std::pair<bool, bool>> appBarShows_;  // grid shown, exporting
   QList<QToolButton*> tools_;
   QLabel* zoom_ = nullptr;
   QVBoxLayout* canvasArea_ = nullptr;

@@ -88,6 +88,11 @@ QString TemplateSelector::sizeLabel(QSizeF size) {
   return whole(size.width()) + QStringLiteral("×") + whole(size.height());
 }
 
+QString TemplateSelector::sizeText(QSizeF size) {
+  // Isolated left to right: in a Hebrew line the two numbers would change places.
+  return QChar(0x2066) + sizeLabel(size) + QChar(0x2069);
+}
+
 TemplateSelector::Preview TemplateSelector::previewKind(const FrameTemplate& frame) {
   if (!frame.svgTemplatePath || frame.svgTemplatePath->isEmpty()) return Preview::Placeholder;
   return frame.svgTemplatePath->endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ? Preview::Vector
@@ -211,7 +216,7 @@ void TemplateCard::paintEvent(QPaintEvent*) {
   sizeFont.setPixelSize(11);
   painter.setFont(sizeFont);
   painter.setPen(QColor(0xFF757575));
-  painter.drawText(line, start, TemplateSelector::sizeLabel(frame_.size));
+  painter.drawText(line, start, TemplateSelector::sizeText(frame_.size));
 }
 
 void TemplateCard::paintPreview(QPainter& painter, const QRectF& box) {

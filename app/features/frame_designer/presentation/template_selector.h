@@ -36,6 +36,8 @@ class TemplateSelector : public QWidget {
 
   // "1875×2500": whole numbers, fractional parts cut off.
   static QString sizeLabel(QSizeF size);
+  // The size as the card shows it, read left to right in either language.
+  static QString sizeText(QSizeF size);
 
   enum class Preview { Vector, Picture, Placeholder };
   static Preview previewKind(const FrameTemplate& frame);

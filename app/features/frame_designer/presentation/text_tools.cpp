@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextCursor>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -241,7 +242,7 @@ void TextTools::fillFontMenu() {
   menu->clear();
   FontResolver* fonts = resolver();
   const QIcon computer = DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Computer, QColor(0xFF757575), 14);
-  const int webCount = int(WebFontProvider::families().size());
+  const int webCount = int(order.size() - systemFonts_.size());
   for (int i = 0; i < order.size(); ++i) {
     const QString& family = order[i];
     QAction* action = menu->addAction(family);
@@ -396,7 +397,17 @@ QString TextTools::matchFontFamily(const QString& name, const QStringList& syste
   return QString::fromLatin1(kDefaultFamily);
 }
 
-QStringList TextTools::fontMenuOrder() const { return WebFontProvider::families() + systemFonts_; }
+QStringList TextTools::webFonts() const {
+  // A family whose file is missing would be drawn in another font: it is not offered.
+  FontResolver* fonts = resolver();
+  if (!fonts) return WebFontProvider::families();
+  QStringList drawable;
+  for (const QString& family : WebFontProvider::families())
+    if (fonts->hasWebFace(family)) drawable.append(family);
+  return drawable;
+}
+
+QStringList TextTools::fontMenuOrder() const { return webFonts() + systemFonts_; }
 
 ElementTextStyle TextTools::currentTextStyle() const {
   return ElementTextStyle{.family = fontFamily_,
@@ -417,9 +428,12 @@ void TextTools::setSelectedElement(std::optional<DesignerElement> element) {
 
 void TextTools::updateFromSelectedElement() {
   if (!textSelected()) return;
-  {
+  // The element comes back after every key typed into the field: rewriting the
+  // field then would move the cursor to the start.
+  if (const QString text = selected_->text.value_or(QString()); field_->toPlainText() != text) {
     const QSignalBlocker quiet(field_);
-    field_->setPlainText(selected_->text.value_or(QString()));
+    field_->setPlainText(text);
+    field_->moveCursor(QTextCursor::End);
   }
   if (const auto& style = selected_->textStyle) {
     fontSize_ = style->fontSize.value_or(80);
@@ -459,8 +473,13 @@ void TextTools::updateStroke() {
 void TextTools::addNewText() {
   QString text = field_->toPlainText();
   if (text.isEmpty()) text = loc::tr("טקסט חדש");
+  // Emptied first: the new text comes back selected, and emptying the field
+  // after that would empty the new text as well.
+  {
+    const QSignalBlocker quiet(field_);
+    field_->clear();
+  }
   if (callbacks_.onAddText) callbacks_.onAddText(text, currentTextStyle(), strokeWidth_, strokeColour_);
-  field_->clear();
 }
 
 QCoro::Task<void> TextTools::chooseFont(QString family) {

@@ -63,6 +63,7 @@ class TextTools : public QWidget {
   double strokeWidth() const { return strokeWidth_; }
   QRgb strokeColour() const { return strokeColour_; }
   QStringList systemFonts() const { return systemFonts_; }
+  // The web families that can be drawn, then the installed ones.
   QStringList fontMenuOrder() const;
   ElementTextStyle currentTextStyle() const;
 
@@ -88,6 +89,7 @@ class TextTools : public QWidget {
   void refresh();
   void fillFontMenu();
   FontResolver* resolver() const;
+  QStringList webFonts() const;
 
   Callbacks callbacks_;
   std::optional<DesignerElement> selected_;

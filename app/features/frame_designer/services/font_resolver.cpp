@@ -22,3 +22,5 @@ QFont FontResolver::font(const QString& family, int weight, bool italic) const {
   font.setItalic(italic);
   return font;
 }
+
+bool FontResolver::hasWebFace(const QString& family) const { return webFonts_.ensureRegistered(family); }

@@ -16,6 +16,9 @@ class FontResolver {
   // name, and an installed family not loaded yet, in the default font. Reads no
   // installed font file: only SystemFontsService::ensureLoaded does.
   QFont font(const QString& family, int weight = QFont::Normal, bool italic = false) const;
+  // Whether a web family's bundled face is there to draw it (a damaged
+  // install may lack the file).
+  bool hasWebFace(const QString& family) const;
 
  private:
   WebFontProvider& webFonts_;

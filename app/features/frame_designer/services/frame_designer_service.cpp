@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/localization/app_locale.h"
+
 namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -21,7 +23,28 @@ FrameDesignerService::FrameDesignerService(PreferencesStore* store, QString docu
     : QObject(parent),
       templates_(FrameTemplate::getDefaultTemplates()),
       categories_(ElementCategory::getDefaultCategories()),
-      customElementsStorage_(store, std::move(documentsFolder)) {}
+      customElementsStorage_(store, std::move(documentsFolder)) {
+  connect(AppLocale::notifier(), &AppLocaleNotifier::isEnglishChanged, this, &FrameDesignerService::retranslate);
+}
+
+void FrameDesignerService::retranslate() {
+  templates_ = FrameTemplate::getDefaultTemplates();
+  if (!currentProject_) return;
+  // The open design outlives its screens: the names it got from the built-in
+  // templates follow the language; a file's name stays as it is.
+  auto inLanguage = [&](FrameTemplate frameTemplate) {
+    for (const FrameTemplate& builtIn : templates_)
+      if (builtIn.id == frameTemplate.id) frameTemplate.name = builtIn.name;
+    return frameTemplate;
+  };
+  DesignProject project = currentProject_->copyWith({.frameTemplate = inLanguage(currentProject_->frameTemplate)});
+  if (nameSource_ && project.name == autoName_) {
+    nameSource_ = inLanguage(*nameSource_);
+    project.name = autoName_ = DesignProject::create(project.id, *nameSource_).name;
+  }
+  currentProject_ = project;
+  emit changed();
+}
 
 QMap<QString, int> FrameDesignerService::getProjectStats() const {
   const auto count = [&](DesignerElementType type) {
@@ -34,6 +57,8 @@ QMap<QString, int> FrameDesignerService::getProjectStats() const {
 
 void FrameDesignerService::createNewProject(const FrameTemplate& frameTemplate) {
   currentProject_ = DesignProject::create(newId(), frameTemplate);
+  nameSource_ = frameTemplate;
+  autoName_ = currentProject_->name;
   selectedElementId_.reset();
   resetCanvasView();
   emit changed();

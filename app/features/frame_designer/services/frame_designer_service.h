@@ -106,6 +106,9 @@ class FrameDesignerService : public QObject {
   void apply(const Result<DesignProject>& next);
   void resetCanvasView();
   int nextZIndex() const;
+  // On a change of language: the built-in templates, and the open project's
+  // template and the name it was given after its first template.
+  void retranslate();
 
   std::optional<DesignProject> currentProject_;
   std::optional<QString> selectedElementId_;
@@ -115,4 +118,7 @@ class FrameDesignerService : public QObject {
   QList<FrameTemplate> templates_;
   QList<ElementCategory> categories_;
   CustomElementsStorage customElementsStorage_;
+  // The template the open project was named after, and that name.
+  std::optional<FrameTemplate> nameSource_;
+  QString autoName_;
 };

@@ -73,7 +73,8 @@ QImage FramePngExport::render(const DesignProject& project, const DesignText::Fo
 
 QString FramePngExport::suggestedFileName(const QString& projectName) {
   static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-  return QString(projectName).replace(whiteSpace, QStringLiteral("_")) + QStringLiteral(".png");
+  // A project named after a PNG template ("Project gold.png") already ends in the extension.
+  return withPngSuffix(QString(projectName).replace(whiteSpace, QStringLiteral("_")));
 }
 
 QString FramePngExport::withPngSuffix(const QString& path) {
