@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/small_progress_ring.h"
@@ -44,7 +45,27 @@ TEST(PaperSelector, CanonicalNames) {
   for (const auto& c : cases)
     EXPECT_EQ(NativePaperSelector::canonicalName(paper("p", "p", c.w, c.h)), QString::fromUtf8(c.expected))
         << c.w << "x" << c.h;
-  EXPECT_EQ(NativePaperSelector::entryText(paper("iso_a4_210x297mm", "A4", 210, 297)), QStringLiteral("A4 (21×29 cm)"));
+  QString shown = NativePaperSelector::entryText(paper("iso_a4_210x297mm", "A4", 210, 297));
+  shown.remove(QChar(0x2068)).remove(QChar(0x2069));  // the direction isolates do not show
+  EXPECT_EQ(shown, QStringLiteral("A4 (21×29 cm)"));
+}
+
+// In the right-to-left panel a Latin paper name keeps its own order and
+// comes first (at the right), its size after it, to the left.
+TEST(PaperSelector, EntryReadsInOrderInARightToLeftLine) {
+  const QString text = NativePaperSelector::entryText(paper("custom_98x191mm", "98 x 191 mm (Borderless)", 98, 191));
+  QTextLayout layout(text, QFont());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(4000);
+  layout.endLayout();
+  const auto x = [&](const char* part) { return line.cursorToX(int(text.indexOf(QString::fromUtf8(part)))); };
+  EXPECT_LT(x("98 "), x("191"));
+  EXPECT_LT(x("191"), x("Borderless"));
+  EXPECT_GT(x("98 "), x("9×19"));
 }
 
 TEST(PaperSelector, PreferredOrderWithPrinterIds) {
