@@ -25,6 +25,9 @@ PaperSizeModel paper(const QString& id, const QString& name, int w, int h, bool 
   return p;
 }
 
+// A text as it shows: without its direction isolates.
+QString shown(QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); }
+
 QStringList ids(const QList<PaperSizeModel>& papers) {
   QStringList out;
   for (const auto& p : papers) out.append(p.id);
@@ -45,9 +48,8 @@ TEST(PaperSelector, CanonicalNames) {
   for (const auto& c : cases)
     EXPECT_EQ(NativePaperSelector::canonicalName(paper("p", "p", c.w, c.h)), QString::fromUtf8(c.expected))
         << c.w << "x" << c.h;
-  QString shown = NativePaperSelector::entryText(paper("iso_a4_210x297mm", "A4", 210, 297));
-  shown.remove(QChar(0x2068)).remove(QChar(0x2069));  // the direction isolates do not show
-  EXPECT_EQ(shown, QStringLiteral("A4 (21×29 cm)"));
+  EXPECT_EQ(shown(NativePaperSelector::entryText(paper("iso_a4_210x297mm", "A4", 210, 297))),
+            QStringLiteral("A4 (21×29 cm)"));
 }
 
 // In the right-to-left panel a Latin paper name keeps its own order and
@@ -62,7 +64,8 @@ TEST(PaperSelector, EntryReadsInOrderInARightToLeftLine) {
   QTextLine line = layout.createLine();
   line.setLineWidth(4000);
   layout.endLayout();
-  const auto x = [&](const char* part) { return line.cursorToX(int(text.indexOf(QString::fromUtf8(part)))); };
+  // Where the part's first letter ends: inside its run, clear of the run's edges.
+  const auto x = [&](const char* part) { return line.cursorToX(int(text.indexOf(QString::fromUtf8(part))) + 1); };
   EXPECT_LT(x("98 "), x("191"));
   EXPECT_LT(x("191"), x("Borderless"));
   EXPECT_GT(x("98 "), x("9×19"));
@@ -140,7 +143,7 @@ TEST(PaperSelector, LoadingEmptyAndPrinterForms) {
   selector.setValues({papers[0], QString(), papers, false});
   EXPECT_FALSE(selector.printerBox()->isVisible());
   EXPECT_TRUE(selector.paperBox()->isVisible());
-  EXPECT_EQ(selector.paperLabel()->text(), QStringLiteral("A4 (21×29 cm)"));
+  EXPECT_EQ(shown(selector.paperLabel()->text()), QStringLiteral("A4 (21×29 cm)"));
   EXPECT_TRUE(selector.dropdown()->isVisible());
   // Without a pick action the button stays, disabled.
   EXPECT_TRUE(selector.pickButton()->isVisible());
@@ -166,7 +169,7 @@ TEST(PaperSelector, ARedrawPutsBackTheOwnersPaperAndFollowsNewNamesOfTheSameIds)
   // The same ids under other names (papers are equal by id): the texts follow.
   const QList<PaperSizeModel> renamed = {paper("letter", "US Letter", 216, 279), paper("a4", "ISO A4", 210, 297)};
   selector.setValues({renamed[1], QStringLiteral("Photo"), renamed, false});
-  EXPECT_EQ(combo->itemText(0), QStringLiteral("ISO A4 (21×29 cm)"));
-  EXPECT_EQ(combo->itemText(1), QStringLiteral("US Letter (21×27 cm)"));
-  EXPECT_EQ(selector.paperLabel()->text(), QStringLiteral("ISO A4 (21×29 cm)"));
+  EXPECT_EQ(shown(combo->itemText(0)), QStringLiteral("ISO A4 (21×29 cm)"));
+  EXPECT_EQ(shown(combo->itemText(1)), QStringLiteral("US Letter (21×27 cm)"));
+  EXPECT_EQ(shown(selector.paperLabel()->text()), QStringLiteral("ISO A4 (21×29 cm)"));
 }
