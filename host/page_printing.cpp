@@ -65,6 +65,28 @@ void fail(engine::MethodResult& reply, const char* code, const std::string& mess
   reply.error(code, message);
 }
 
+// The refusals an operator can act on have codes of their own, so that the
+// application can say them in the interface's language; the message keeps
+// what CUPS said.
+void refuse(engine::MethodResult& reply, platform::CupsRefusal kind, const std::string& printer,
+            const std::string& cupsText) {
+  const std::string said = cupsText.empty() ? std::string() : " (CUPS: " + cupsText + ")";
+  switch (kind) {
+    case platform::CupsRefusal::ServerUnreachable:
+      fail(reply, "PRINT_SERVER_UNREACHABLE", "The CUPS print server cannot be reached" + said);
+      return;
+    case platform::CupsRefusal::NoSuchPrinter:
+      fail(reply, "PRINTER_NOT_FOUND", "The CUPS server has no printer \"" + printer + "\"" + said);
+      return;
+    case platform::CupsRefusal::NotAccepting:
+      fail(reply, "PRINTER_NOT_ACCEPTING", "The printer \"" + printer + "\" is not accepting jobs" + said);
+      return;
+    case platform::CupsRefusal::Other:
+      fail(reply, "PRINT_FAILED", "Failed to start print job" + said);
+      return;
+  }
+}
+
 }  // namespace
 
 PrintSheet sheetFor(const platform::PrinterDetails& printer) {
@@ -109,9 +131,19 @@ void runLayoutPrintJob(LayoutPrintJob job) {
       fail(reply, "NO_PRINTER", "No printer selected and no default printer configured");
       return;
     }
-    const auto details = cups.details(printer);
+    platform::PrinterLookup lookup = platform::PrinterLookup::Found;
+    const auto details = cups.details(printer, &lookup);
     if (!details) {
-      fail(reply, "PRINT_FAILED", "Failed to create printer DC");
+      refuse(reply,
+             lookup == platform::PrinterLookup::ServerUnreachable ? platform::CupsRefusal::ServerUnreachable
+             : lookup == platform::PrinterLookup::NoSuchPrinter   ? platform::CupsRefusal::NoSuchPrinter
+                                                                  : platform::CupsRefusal::Other,
+             printer, lookup == platform::PrinterLookup::NoInformation ? "no printer information" : "");
+      return;
+    }
+    // Before the pages are drawn: a rejecting queue would refuse them after seconds of work.
+    if (!details->acceptingJobs) {
+      refuse(reply, platform::CupsRefusal::NotAccepting, printer, "");
       return;
     }
     const PrintSheet sheet = sheetFor(*details);
@@ -154,10 +186,11 @@ void runLayoutPrintJob(LayoutPrintJob job) {
       }
     }
     std::string why;
-    const int jobId = cups.printPdf(printer, pdfPath, kJobTitle, jobOptions(*details, sheet), &why);
+    platform::CupsRefusal refusal = platform::CupsRefusal::Other;
+    const int jobId = cups.printPdf(printer, pdfPath, kJobTitle, jobOptions(*details, sheet), &why, &refusal);
     if (jobId <= 0) {
       std::cerr << "DEBUG: StartDoc failed, error=" << why << std::endl;
-      fail(reply, "PRINT_FAILED", "Failed to start print job");
+      refuse(reply, refusal, printer, why);
       return;
     }
     std::cerr << "DEBUG: Print job " << jobId << " completed with " << printed << "/" << job.imagePaths.size()

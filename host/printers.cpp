@@ -15,13 +15,15 @@ engine::Value printerValue(const std::string& name, bool isDefault, bool isOnlin
                           {"supportedPaperSizes", fixedPaperNames()}};
 }
 
-// The paper map of the capabilities reply.
-engine::Value paperValue(const platform::Paper& paper) {
+// The paper map of the capabilities reply. `isDefault` marks the paper the
+// queue prints on when nothing is chosen (the user's lpoptions, else the
+// queue's own default), so a new profile starts on it.
+engine::Value paperValue(const platform::Paper& paper, bool isDefault) {
   return engine::ValueMap{{"id", paper.id},
                           {"name", paper.name},
                           {"width", static_cast<int32_t>(paper.widthMm())},
                           {"height", static_cast<int32_t>(paper.lengthMm())},
-                          {"isDefault", false}};
+                          {"isDefault", isDefault}};
 }
 
 }  // namespace
@@ -61,10 +63,11 @@ void handleGetPrinterCapabilities(HostContext&, const engine::Value& args,
     result->error("PRINTER_ERROR", std::string("No paper sizes available"));
     return;
   }
+  const platform::Paper* current = platform::paperNamed(*details, platform::currentMedia(*details));
   engine::ValueList papers;
   for (const auto& paper : details->papers) {
     if (paper.widthMm() <= 0 || paper.lengthMm() <= 0) continue;
-    papers.push_back(paperValue(paper));
+    papers.push_back(paperValue(paper, &paper == current));
   }
   result->success(engine::ValueMap{{"supportedPaperSizes", std::move(papers)}});
 }

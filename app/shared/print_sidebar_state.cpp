@@ -184,6 +184,7 @@ QCoro::Task<void> PrintSidebarState::loadPrinters() {
   const Result<QList<PrinterModel>> result = co_await printing_->getPrinters();
   if (!self) co_return;
   if (result.isFailure()) {
+    if (!selectedPrinter_) loadingPapers_ = false;
     emit changed();
     emit messageRequested(MessageKind::Error, loc::tr("שגיאה בטעינת מדפסות: {0}", result.error()->message));
     co_return;
@@ -193,6 +194,7 @@ QCoro::Task<void> PrintSidebarState::loadPrinters() {
   selectedPrinter_ = restorePrinter(printers_, loadedPrefs_);
   const QString after = selectedPrinter_ ? selectedPrinter_->name : QString();
   if (after != before) selectedPaper_.reset();
+  if (!selectedPrinter_) loadingPapers_ = false;  // no paper list will come
   emit changed();
 
   maybeApplyDnpMargins();

@@ -244,7 +244,9 @@ class PrintSidebarState : public QObject {
   int rows_ = 2;
   int cols_ = 2;
   PageMargins margins_;
-  bool loadingPapers_ = false;
+  // Set from the start: the printer list and then its papers are asked for at
+  // once, and "no papers" is only true once they answered.
+  bool loadingPapers_ = true;
   bool isPrinting_ = false;
   bool isExporting_ = false;
   int paperRequest_ = 0;  // the latest paper list request; older replies are dropped

@@ -1,13 +1,17 @@
-// Draws page pictures into one PDF, one per sheet: turned to the sheet,
-// gamma-corrected, scaled to fit the printable area and centred on it.
+// Writes page pictures into one PDF, one per sheet: turned to the sheet,
+// gamma-corrected, scaled to fit the printable area and centred on it. A JPEG
+// page that needs no gamma goes into the file as it is (the pages the preview
+// showed, not a second rendering of them); other pages are decoded, corrected
+// and encoded once.
 #pragma once
 
-#include <QPainter>
-#include <QPdfWriter>
 #include <QRect>
 #include <QSize>
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/print_gamma.h"
 
@@ -30,6 +34,12 @@ QRect fitToPrintable(QSize picture, QSize printable);
 // and the printable area is not, or the other way round.
 bool needsQuarterTurn(QSize picture, QSize printable);
 
+// What a JPEG file's frame header says; none when the bytes are no JPEG.
+struct JpegFrame {
+  int width = 0, height = 0, components = 0, precision = 0;
+};
+std::optional<JpegFrame> readJpegFrame(const std::string& bytes);
+
 class PdfPrintJob {
  public:
   PdfPrintJob(const std::string& pdfPath, const SheetGeometry& sheet, double gammaFactor, int dpi = 600);
@@ -42,16 +52,26 @@ class PdfPrintJob {
   // Ends the document. False when nothing could be written.
   bool finish();
 
-  int pageCount() const { return pages_; }
+  int pageCount() const { return static_cast<int>(pageObjects_.size()); }
+  // Pages whose file went into the PDF unchanged.
+  int pagesTakenAsTheyAre() const { return unchanged_; }
 
  private:
-  QPdfWriter writer_;
-  QPainter painter_;
+  // Starts object `number` at the current position.
+  void beginObject(int number);
+  int newObject() { return nextObject_++; }
+
+  std::ofstream out_;
   bool landscape_;
-  QRect printable_;  // in the coordinates of the upright sheet
-  int physicalHeight_ = 0;
+  int dpi_;
+  double pageWidthPt_, pageHeightPt_;  // the medium
+  int physicalHeight_ = 0;             // the medium's height in device pixels
+  QRect printable_;                    // in device pixels of the upright sheet
   std::optional<base::PrintGammaTable> gamma_;
-  int pages_ = 0;
+  std::vector<std::uint64_t> offsets_;  // by object number; 0: not written
+  std::vector<int> pageObjects_;
+  int nextObject_ = 4;  // 1 catalogue, 2 page tree, 3 document information
+  int unchanged_ = 0;
   bool finished_ = false;
 };
 

@@ -136,6 +136,19 @@ std::optional<CustomSizeRange> customSizeRange(http_t* http, cups_dest_t* dest, 
   return std::nullopt;
 }
 
+CupsRefusal refusalOf(ipp_status_t status) {
+  switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+      return CupsRefusal::NotAccepting;
+    case IPP_STATUS_ERROR_NOT_FOUND:
+      return CupsRefusal::NoSuchPrinter;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+      return CupsRefusal::ServerUnreachable;
+    default:
+      return CupsRefusal::Other;
+  }
+}
+
 bool writeDestinations(http_t* http, const Destinations& dests) {
   return cupsSetDests2(http, dests.count(), dests.list()) == 0;
 }
@@ -231,10 +244,16 @@ std::optional<PrinterDetails> PrintSystem::details(const std::string& printer, P
   if (!lookup) lookup = &ignored;
   Connection connection(limit_);
   http_t* http = connection.get();
+  if (!http) {
+    *lookup = PrinterLookup::ServerUnreachable;
+    return std::nullopt;
+  }
   Destinations dests(http);
   cups_dest_t* dest = dests.find(printer);
   if (!dest) {
-    *lookup = PrinterLookup::NoSuchPrinter;
+    // An empty list with a server error is a server that stopped answering.
+    const bool unanswered = dests.count() == 0 && cupsLastError() >= IPP_STATUS_ERROR_INTERNAL;
+    *lookup = unanswered ? PrinterLookup::ServerUnreachable : PrinterLookup::NoSuchPrinter;
     return std::nullopt;
   }
   std::unique_ptr<cups_dinfo_t, decltype(&cupsFreeDestInfo)> info(cupsCopyDestInfo(http, dest), &cupsFreeDestInfo);
@@ -273,6 +292,7 @@ std::optional<PrinterDetails> PrintSystem::details(const std::string& printer, P
     if (!value.empty()) out.defaults[name] = value;
   }
   for (int i = 0; i < dest->num_options; ++i) out.options[dest->options[i].name] = dest->options[i].value;
+  out.acceptingJobs = option(*dest, "printer-is-accepting-jobs") != "false";
   *lookup = PrinterLookup::Found;
   return out;
 }
@@ -316,16 +336,17 @@ bool PrintSystem::storeOptions(const std::string& printer, const PrintOptions& o
 }
 
 int PrintSystem::printPdf(const std::string& printer, const std::string& pdfPath, const std::string& title,
-                          const PrintOptions& options, std::string* error) const {
-  auto fail = [&](const std::string& why) {
+                          const PrintOptions& options, std::string* error, CupsRefusal* refusal) const {
+  auto fail = [&](const std::string& why, CupsRefusal kind = CupsRefusal::Other) {
     if (error) *error = why;
+    if (refusal) *refusal = kind;
     return 0;
   };
   std::unique_ptr<FILE, decltype(&fclose)> file(fopen(pdfPath.c_str(), "rb"), &fclose);
   if (!file) return fail("cannot read " + pdfPath);
   Connection connection(limit_);
   http_t* http = connection.get();
-  if (!http) return fail("cannot reach the CUPS server");
+  if (!http) return fail("cannot reach the CUPS server", CupsRefusal::ServerUnreachable);
   const std::string queue = printer.substr(0, printer.find('/'));
 
   cups_option_t* list = nullptr;
@@ -333,7 +354,7 @@ int PrintSystem::printPdf(const std::string& printer, const std::string& pdfPath
   for (const auto& [key, value] : options) count = cupsAddOption(key.c_str(), value.c_str(), count, &list);
   const int job = cupsCreateJob(http, queue.c_str(), title.c_str(), count, list);
   cupsFreeOptions(count, list);
-  if (job <= 0) return fail(cupsLastErrorString());
+  if (job <= 0) return fail(cupsLastErrorString(), refusalOf(cupsLastError()));
 
   bool sent = cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
   char buffer[65536];
@@ -345,8 +366,9 @@ int PrintSystem::printPdf(const std::string& printer, const std::string& pdfPath
   const ipp_status_t finished = cupsFinishDocument(http, queue.c_str());
   if (!sent || finished > IPP_STATUS_OK_CONFLICTING) {
     const std::string why = cupsLastErrorString();
+    const CupsRefusal kind = refusalOf(cupsLastError());
     cupsCancelJob2(http, queue.c_str(), job, 0);
-    return fail(why.empty() ? "the document could not be sent" : why);
+    return fail(why.empty() ? "the document could not be sent" : why, kind);
   }
   return job;
 }

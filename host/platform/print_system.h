@@ -50,6 +50,7 @@ struct PrinterDetails {
   std::optional<CustomSizeRange> customSizes;
   PrintOptions defaults;                   // the queue's own defaults of print-quality, print-color-mode, orientation-requested
   PrintOptions options;                    // the queue's options as this user gets them (lpoptions applied)
+  bool acceptingJobs = true;               // false while the queue rejects new jobs (cupsreject)
 };
 
 // The media the user's settings name (the first of a list), else the queue's default.
@@ -57,7 +58,10 @@ std::string currentMedia(const PrinterDetails& printer);
 // The listed paper with that CUPS keyword, else with that standard keyword.
 const Paper* paperNamed(const PrinterDetails& printer, const std::string& media);
 
-enum class PrinterLookup { Found, NoSuchPrinter, NoInformation };
+enum class PrinterLookup { Found, NoSuchPrinter, NoInformation, ServerUnreachable };
+
+// Why CUPS would not take a job, in the terms an operator can act on.
+enum class CupsRefusal { Other, ServerUnreachable, NoSuchPrinter, NotAccepting };
 
 class PrintSystem {
  public:
@@ -82,9 +86,10 @@ class PrintSystem {
   // Sets the given options on the printer for this user; an empty value removes one.
   bool storeOptions(const std::string& printer, const PrintOptions& options) const;
 
-  // Submits one PDF file as one job; the job id, or 0 with the reason in *error.
+  // Submits one PDF file as one job; the job id, or 0 with CUPS's reason in
+  // *error and its kind in *refusal.
   int printPdf(const std::string& printer, const std::string& pdfPath, const std::string& title,
-               const PrintOptions& options, std::string* error) const;
+               const PrintOptions& options, std::string* error, CupsRefusal* refusal = nullptr) const;
 
  private:
   std::chrono::milliseconds limit_;

@@ -4,6 +4,7 @@
 #include "host/platform/print_settings_blob.h"
 #include "host/platform/print_system.h"
 #include "tests/host_printing/printing_test_support.h"
+#include "tests/support/test_util.h"
 
 using engine::Value;
 using engine::ValueList;
@@ -81,11 +82,30 @@ TEST_F(PagePrintingTest, WithoutAnyDefaultPrinterThereIsNoPrinter) {
   EXPECT_EQ(r.message, "No printer selected and no default printer configured");
 }
 
-TEST_F(PagePrintingTest, AnUnknownPrinterFails) {
+// A printer CUPS will not print on: a code for each cause the operator can
+// act on, and a message that says what it was; no job reaches the server.
+TEST_F(PagePrintingTest, RefusalsSayWhatCupsSaid) {
   const auto page = picture("p.png", {300, 400}, Qt::gray);
-  const auto r = call("printWithLayoutWindows", ValueMap{{"imagePaths", ValueList{page}}, {"printerName", "Nowhere"}});
-  EXPECT_EQ(r.code, "PRINT_FAILED");
-  EXPECT_EQ(r.message, "Failed to create printer DC");
+  const auto printOn = [&](const char* printer) {
+    return call("printWithLayoutWindows", ValueMap{{"imagePaths", ValueList{page}}, {"printerName", printer}});
+  };
+  const int before = cups.lastJobId();
+  auto r = printOn("Nowhere");
+  EXPECT_EQ(r.code, "PRINTER_NOT_FOUND");
+  EXPECT_EQ(r.message, "The CUPS server has no printer \"Nowhere\"");
+
+  ASSERT_TRUE(cups.reject("Photo"));
+  r = printOn("Photo");
+  EXPECT_EQ(r.code, "PRINTER_NOT_ACCEPTING");
+  EXPECT_EQ(r.message, "The printer \"Photo\" is not accepting jobs");
+
+  {
+    testutil::ScopedEnv gone("CUPS_SERVER", dir.filePath("no_server.sock").toStdString());
+    r = printOn("Photo");
+  }
+  EXPECT_EQ(r.code, "PRINT_SERVER_UNREACHABLE");
+  EXPECT_EQ(r.message, "The CUPS print server cannot be reached");
+  EXPECT_EQ(cups.lastJobId(), before);
 }
 
 TEST_F(PagePrintingTest, ThreePagesBecomeOneJobOfThreeSheets) {

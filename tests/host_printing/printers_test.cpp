@@ -1,6 +1,8 @@
 #include <set>
 #include <tuple>
+#include <vector>
 
+#include "host/platform/print_system.h"
 #include "tests/host_printing/printing_test_support.h"
 
 using engine::Value;
@@ -77,13 +79,30 @@ TEST_F(PrintersTest, CapabilitiesListThePapersInMillimetres) {
                    *p.find("height")->asInt32(), *p.find("isDefault")->asBool());
   }
   // A4 comes from the PPD as 595 x 842 points (209.90 x 297.04 mm): rounded, not cut, to 210.
+  // It is also the queue's default paper, the one a new profile starts on.
   const std::set<std::tuple<std::string, std::string, int, int, bool>> expected = {
-      {"iso_a4_210x297mm", "A4", 210, 297, false},
+      {"iso_a4_210x297mm", "A4", 210, 297, true},
       {"na_letter_8.5x11in", "US Letter", 216, 279, false},
       {"na_index-4x6_4x6in", "4 x 6″ (Borderless)", 102, 152, false},
       {"na_index-4x6-ext_6x8in", "6 x 8″", 152, 203, false},
   };
   EXPECT_EQ(papers, expected);
+}
+
+// The default paper is the one the queue prints on: the user's lpoptions
+// choice over the queue's own default.
+TEST_F(PrintersTest, CapabilitiesMarkTheQueuesCurrentPaperAsDefault) {
+  ASSERT_TRUE(cups.addPrinter("Photo"));
+  const auto defaults = [&] {
+    std::vector<std::string> ids;
+    const auto r = call("getPrinterCapabilitiesWindows", ValueMap{{"printerName", "Photo"}});
+    for (const auto& p : *mapOf(r).at("supportedPaperSizes").getIf<ValueList>())
+      if (*p.find("isDefault")->asBool()) ids.push_back(*p.find("id")->asString());
+    return ids;
+  };
+  EXPECT_EQ(defaults(), std::vector<std::string>{"iso_a4_210x297mm"});
+  ASSERT_TRUE(host::platform::PrintSystem().storeOptions("Photo", {{"media", "na_letter_8.5x11in"}}));
+  EXPECT_EQ(defaults(), std::vector<std::string>{"na_letter_8.5x11in"});
 }
 
 TEST_F(PrintersTest, CapabilitiesErrors) {

@@ -177,10 +177,12 @@ bool PrivateCups::run(const std::vector<std::string>& argv) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool PrivateCups::addPrinter(const std::string& name, const std::string& description) {
+bool PrivateCups::addPrinter(const std::string& name, const std::string& description, const std::string& ppd) {
   if (!start()) return false;
-  const std::string ppd = (testutil::sourceDir() / "tests/host_printing/fixture/stickora_test.ppd").string();
-  std::vector<std::string> args = {"lpadmin", "-p", name, "-E", "-v", "file://" + outputFile(name).string(), "-P", ppd};
+  const std::string driver =
+      ppd.empty() ? (testutil::sourceDir() / "tests/host_printing/fixture/stickora_test.ppd").string() : ppd;
+  std::vector<std::string> args = {"lpadmin", "-p", name, "-E", "-v", "file://" + outputFile(name).string(), "-P",
+                                   driver};
   if (!description.empty()) args.insert(args.end(), {"-D", description});
   return run(args);
 }
@@ -200,6 +202,8 @@ bool PrivateCups::removeAllPrinters() {
 bool PrivateCups::setServerDefault(const std::string& name) { return run({"lpadmin", "-d", name}); }
 
 bool PrivateCups::pause(const std::string& name) { return run({"cupsdisable", name}); }
+
+bool PrivateCups::reject(const std::string& name) { return run({"cupsreject", name}); }
 
 bool PrivateCups::setOffline(const std::string& name) {
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);

@@ -22,12 +22,14 @@ class PrivateCups {
   const std::string& why() const { return why_; }
   const std::filesystem::path& dir() const { return dir_; }
 
-  // A printer of the test PPD on a file device, enabled and accepting jobs.
-  bool addPrinter(const std::string& name, const std::string& description = {});
+  // A printer of the test PPD (or of `ppd`) on a file device, enabled and accepting jobs.
+  bool addPrinter(const std::string& name, const std::string& description = {}, const std::string& ppd = {});
   bool removeAllPrinters();
   bool setServerDefault(const std::string& name);
   bool setOffline(const std::string& name);
   bool pause(const std::string& name);
+  // The queue refuses new jobs (cupsreject).
+  bool reject(const std::string& name);
   // Forgets the user's CUPS defaults (lpoptions).
   void resetUserDefaults();
 

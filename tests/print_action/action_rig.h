@@ -67,8 +67,9 @@ struct FakeServices : PrintActionServices {
   void cancelPreparation() override {}
   void invalidatePreparation() override {}
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget>, PreparedPrintJob, PaperSizeModel, QString,
-                                        BackgroundPrintSettings settings) override {
+                                        BackgroundPrintSettings settings, std::function<void()> onSending) override {
     fastCalls.push_back(settings);
+    if (onSending) onSending();
     co_return fastAnswer;
   }
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) override {

@@ -50,7 +50,9 @@ TEST(ExportAction, WritesEveryCopyThenOffersTheFolder) {
   EXPECT_TRUE(files[0].contains("600dpi")) << files[0].toStdString();
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0].kind, Kind::Success);
-  EXPECT_EQ(r.messages[0].text, loc::tr("נשמרו {0} קבצים ל: {1}", "5", r.folder()));
+  // The path is isolated, so the Hebrew line cannot reorder its folders.
+  EXPECT_EQ(r.messages[0].text,
+            loc::tr("נשמרו {0} קבצים ל: {1}", "5", QChar(0x2066) + r.folder() + QChar(0x2069)));
 
   paneltest::buttonWithText(r.exporter->question(), loc::tr("לא"))->click();
   testutil::pump(30);

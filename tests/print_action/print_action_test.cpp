@@ -104,6 +104,26 @@ TEST(PrintAction, CancelWhilePreparingClosesAtOnceAndALateJobShowsNothing) {
   EXPECT_TRUE(r.services->recorded.empty());
 }
 
+// Cancel, then Print again while the first preparation still runs: when both
+// preparations end, only the new run shows a preview and is recorded.
+TEST(PrintAction, CancelledRunStaysCancelledWhenANewPrintStartsBeforeItsPreparationEnds) {
+  ActionRig r(tenPhotos());
+  r.services->holdPreparation = true;
+  r.services->prepared = jobOf(3);
+  r.print();
+  r.pressCancel();
+  r.print();
+  ASSERT_EQ(r.services->prepareCalls, 2);
+  EXPECT_TRUE(r.progress().isOpen());
+
+  r.services->holdPreparation = false;
+  ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
+  testutil::pump(50);
+  EXPECT_EQ(r.services->fastCalls.size(), 1u);
+  EXPECT_EQ(r.services->recorded.size(), 1u);
+  EXPECT_EQ(r.messages.size(), 1u);
+}
+
 TEST(PrintAction, PreparedJobIsPrintedAndThePagesSentAreRecordedWithTheirCost) {
   ActionRig r(tenPhotos());
   r.services->ready = jobOf(3);

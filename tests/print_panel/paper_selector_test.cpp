@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/small_progress_ring.h"
@@ -23,6 +24,9 @@ PaperSizeModel paper(const QString& id, const QString& name, int w, int h, bool 
   p.isDefault = isDefault;
   return p;
 }
+
+// A text as it shows: without its direction isolates.
+QString shown(QString text) { return text.remove(QChar(0x2068)).remove(QChar(0x2069)); }
 
 QStringList ids(const QList<PaperSizeModel>& papers) {
   QStringList out;
@@ -44,7 +48,27 @@ TEST(PaperSelector, CanonicalNames) {
   for (const auto& c : cases)
     EXPECT_EQ(NativePaperSelector::canonicalName(paper("p", "p", c.w, c.h)), QString::fromUtf8(c.expected))
         << c.w << "x" << c.h;
-  EXPECT_EQ(NativePaperSelector::entryText(paper("iso_a4_210x297mm", "A4", 210, 297)), QStringLiteral("A4 (21×29 cm)"));
+  EXPECT_EQ(shown(NativePaperSelector::entryText(paper("iso_a4_210x297mm", "A4", 210, 297))),
+            QStringLiteral("A4 (21×29 cm)"));
+}
+
+// In the right-to-left panel a Latin paper name keeps its own order and
+// comes first (at the right), its size after it, to the left.
+TEST(PaperSelector, EntryReadsInOrderInARightToLeftLine) {
+  const QString text = NativePaperSelector::entryText(paper("custom_98x191mm", "98 x 191 mm (Borderless)", 98, 191));
+  QTextLayout layout(text, QFont());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(4000);
+  layout.endLayout();
+  // Where the part's first letter ends: inside its run, clear of the run's edges.
+  const auto x = [&](const char* part) { return line.cursorToX(int(text.indexOf(QString::fromUtf8(part))) + 1); };
+  EXPECT_LT(x("98 "), x("191"));
+  EXPECT_LT(x("191"), x("Borderless"));
+  EXPECT_GT(x("98 "), x("9×19"));
 }
 
 TEST(PaperSelector, PreferredOrderWithPrinterIds) {
@@ -119,7 +143,7 @@ TEST(PaperSelector, LoadingEmptyAndPrinterForms) {
   selector.setValues({papers[0], QString(), papers, false});
   EXPECT_FALSE(selector.printerBox()->isVisible());
   EXPECT_TRUE(selector.paperBox()->isVisible());
-  EXPECT_EQ(selector.paperLabel()->text(), QStringLiteral("A4 (21×29 cm)"));
+  EXPECT_EQ(shown(selector.paperLabel()->text()), QStringLiteral("A4 (21×29 cm)"));
   EXPECT_TRUE(selector.dropdown()->isVisible());
   // Without a pick action the button stays, disabled.
   EXPECT_TRUE(selector.pickButton()->isVisible());
@@ -145,7 +169,7 @@ TEST(PaperSelector, ARedrawPutsBackTheOwnersPaperAndFollowsNewNamesOfTheSameIds)
   // The same ids under other names (papers are equal by id): the texts follow.
   const QList<PaperSizeModel> renamed = {paper("letter", "US Letter", 216, 279), paper("a4", "ISO A4", 210, 297)};
   selector.setValues({renamed[1], QStringLiteral("Photo"), renamed, false});
-  EXPECT_EQ(combo->itemText(0), QStringLiteral("ISO A4 (21×29 cm)"));
-  EXPECT_EQ(combo->itemText(1), QStringLiteral("US Letter (21×27 cm)"));
-  EXPECT_EQ(selector.paperLabel()->text(), QStringLiteral("ISO A4 (21×29 cm)"));
+  EXPECT_EQ(shown(combo->itemText(0)), QStringLiteral("ISO A4 (21×29 cm)"));
+  EXPECT_EQ(shown(combo->itemText(1)), QStringLiteral("US Letter (21×27 cm)"));
+  EXPECT_EQ(shown(selector.paperLabel()->text()), QStringLiteral("ISO A4 (21×29 cm)"));
 }

@@ -1,49 +1,131 @@
-// Ten photos printed from the print panel: the real preview shows both
-// pages, the operator keeps page 2, and one A4 page reaches the printer.
+// The print panel over a private CUPS server: the paper a new profile starts
+// on, and prints that go through the real preview to a printer.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <vector>
 
+#include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
-#include "app/features/printing/presentation/print_preview_dialog.h"
+#include "app/features/effects/ui/small_progress_ring.h"
+#include "app/features/printing/presentation/native_paper_selector.h"
 #include "app/features/printing/presentation/preview_page_card.h"
+#include "app/features/printing/presentation/print_preview_dialog.h"
 #include "app/features/printing/presentation/print_preview_dialog_state.h"
+#include "app/features/printing/presentation/print_progress_dialog.h"
+#include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/print_sidebar.h"
+#include "app/shared/progress_dialog_content.h"
 #include "tests/support/app_window.h"
 #include "tests/support/cups_print_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace {
 
-class PrintToCups : public CupsPrintTest {};
-
-TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
-  QList<ImageItem> photos;
-  for (int i = 0; i < 10; ++i) {
-    QImage picture(300, 400, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv(i * 36, 200, 220));
-    const QString path = dir.filePath(QStringLiteral("photo_%1.jpg").arg(i));
-    ASSERT_TRUE(picture.save(path));
-    ImageItem item;
-    item.id = QStringLiteral("P%1").arg(i);
-    item.path = path;
-    item.dimensions = QSizeF(300, 400);
-    item.orientation = ImageOrientation::Portrait;
-    item.duplicateCount = 1;
-    photos.append(item);
+class PrintToCups : public CupsPrintTest {
+ protected:
+  QList<ImageItem> photos(int count) {
+    QList<ImageItem> out;
+    for (int i = 0; i < count; ++i) {
+      QImage picture(300, 400, QImage::Format_RGB32);
+      picture.fill(QColor::fromHsv(i * 36 % 360, 200, 220));
+      const QString path = dir.filePath(QStringLiteral("photo_%1.jpg").arg(i));
+      EXPECT_TRUE(picture.save(path));
+      ImageItem item;
+      item.id = QStringLiteral("P%1").arg(i);
+      item.path = path;
+      item.dimensions = QSizeF(300, 400);
+      item.orientation = ImageOrientation::Portrait;
+      item.duplicateCount = 1;
+      out.append(item);
+    }
+    return out;
   }
 
-  testutil::AppWindow window(false, {1200, 900});
-  auto* panel = new PrintSidebar(photos, false, {}, window.root);
-  panel->resize(PrintSidebar::kWidth, 880);
+  // Prints every page of each preview that opens, as an operator would,
+  // until the print has ended; the number of previews.
+  int printEveryPreview(QWidget* window, PrintSidebar* panel) {
+    int previews = 0;
+    QPointer<PrintPreviewDialog> last;
+    const auto printOpenPreview = [&] {
+      auto* preview = window->findChild<PrintPreviewDialog*>();
+      if (!preview || preview == last || preview->state().pageCount() == 0) return;
+      last = preview;
+      ++previews;
+      testutil::pump(50);
+      preview->printButton()->click();
+    };
+    testutil::waitUntil([&] {
+      printOpenPreview();
+      return previews > 0 && !panel->state().isPrinting() && !panel->progressDialog().isOpen() &&
+             !window->findChild<PrintPreviewDialog*>();
+    }, 120000);
+    // A late second preview would open now.
+    testutil::waitUntil([&] {
+      printOpenPreview();
+      return false;
+    }, 2000);
+    testutil::waitUntil([&] { return !panel->state().isPrinting(); }, 60000);
+    return previews;
+  }
+
+  // A shown print panel with its printer and paper loaded.
+  PrintSidebar* loadedPanel(const QList<ImageItem>& images, QWidget* parent) {
+    auto* panel = new PrintSidebar(images, false, {}, parent);
+    panel->resize(PrintSidebar::kWidth, 880);
+    panel->show();
+    PrintSidebarState& state = panel->state();
+    EXPECT_TRUE(testutil::waitUntil([&] {
+      return state.selectedPrinter() && state.selectedPaper() && !state.loadingPapers();
+    }, 20000));
+    return panel;
+  }
+};
+
+// A new profile with a PDF printer (cups-pdf's own driver) whose default
+// paper is A4: the panel starts on A4, not on the first of its 65 papers, and
+// says it is loading, never "no papers", until the papers arrive.
+TEST_F(PrintToCups, NewProfileStartsOnThePrintersDefaultPaper) {
+  const std::string cupsPdf = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+  if (!std::filesystem::exists(cupsPdf)) GTEST_SKIP() << "printer-driver-cups-pdf is not installed";
+  ASSERT_TRUE(cups.addPrinter("PDF", {}, cupsPdf));
+  ASSERT_TRUE(cups.setServerDefault("PDF"));
+  ASSERT_TRUE(PrintPreferencesService::save(PrintPreferences{}).isSuccess());  // nothing remembered
+
+  testutil::AppWindow window(false, {1200, 800});
+  auto* panel = new PrintSidebar({}, false, {}, window.root);
+  panel->resize(PrintSidebar::kWidth, 780);
   panel->show();
+  NativePaperSelector* selector = panel->paperSelector();
+  ASSERT_NE(selector, nullptr);
+  EXPECT_TRUE(selector->loadingRing()->isVisible());
+  EXPECT_FALSE(selector->emptyText()->isVisible());
+
   PrintSidebarState& state = panel->state();
   ASSERT_TRUE(testutil::waitUntil([&] {
-    return state.selectedPrinter() && state.selectedPaper() && !state.loadingPapers();
+    EXPECT_FALSE(selector->emptyText()->isVisible());
+    return state.selectedPaper() && !state.loadingPapers();
   }, 20000));
+  EXPECT_EQ(state.selectedPrinter()->name, "PDF");
+  EXPECT_GT(state.papers().size(), 40);
+  EXPECT_EQ(state.selectedPaper()->id, "iso_a4_210x297mm");
+  EXPECT_EQ(state.selectedPaper()->width, 210);
+  EXPECT_EQ(state.selectedPaper()->height, 297);
+  EXPECT_FALSE(selector->loadingRing()->isVisible());
+}
+
+// Ten photos: the real preview shows both pages, the operator keeps page 2,
+// and one A4 page reaches the printer.
+TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
+  testutil::AppWindow window(false, {1200, 900});
+  PrintSidebar* panel = loadedPanel(photos(10), window.root);
+  PrintSidebarState& state = panel->state();
   EXPECT_EQ(state.selectedPaper()->id, "iso_a4_210x297mm");
   EXPECT_EQ(state.rows(), 4);
   EXPECT_EQ(state.cols(), 2);
@@ -62,12 +144,59 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   ASSERT_TRUE(preview->state().isSelected(1));
   testutil::pump(50);
   preview->printButton()->click();
+  // While the host makes the print file, the dialog says the pages are being sent.
+  EXPECT_TRUE(testutil::waitUntil([&] {
+    const ProgressDialogContent* content = panel->progressDialog().content();
+    return content && content->message() == loc::tr("שולח להדפסה...");
+  }, 20000));
 
   ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, 60000));
   ASSERT_TRUE(cups.waitForJob(cups.lastJobId()));
   EXPECT_EQ(pdfPageCount(cups.outputFile("Magnets").string()), 1);
   ASSERT_TRUE(testutil::waitUntil([&] { return !state.isPrinting(); }, 20000));
   EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 1);
+}
+
+// Print, Cancel while the pages are being prepared, Print again before that
+// preparation ends: one preview, one job, one print counted.
+TEST_F(PrintToCups, CancelledPrintStaysCancelledWhenPrintIsPressedAgain) {
+  testutil::AppWindow window(false, {1200, 900});
+  PrintSidebar* panel = loadedPanel(photos(24), window.root);  // 3 pages of 4 x 2
+  PrintProgressDialog& progress = panel->progressDialog();
+  const int jobsBefore = cups.lastJobId();
+
+  panel->printButton()->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return progress.isOpen() && progress.content(); }, 20000));
+  // Still preparing: no preview yet (a job ready before Print would leave nothing to cancel).
+  ASSERT_NE(progress.content()->message(), loc::tr("מכין תצוגה מקדימה..."));
+  ASSERT_EQ(window.root->findChild<PrintPreviewDialog*>(), nullptr);
+  progress.content()->cancelButton()->click();
+  ASSERT_TRUE(panel->printButton()->isEnabled());
+  panel->printButton()->click();
+
+  EXPECT_EQ(printEveryPreview(window.root, panel), 1);
+  ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, 60000));
+  EXPECT_EQ(cups.jobsSince(kPrinter, jobsBefore), 1);
+  EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 3);
+}
+
+// A queue that rejects jobs: the preview opens once, and the operator reads
+// what CUPS said in the interface's language; nothing is counted.
+TEST_F(PrintToCups, RejectingQueueIsNamedWithoutASecondPreview) {
+  testutil::AppWindow window(false, {1200, 900});
+  PrintSidebar* panel = loadedPanel(photos(4), window.root);
+  std::vector<QString> errors;
+  QObject::connect(&panel->state(), &PrintSidebarState::messageRequested,
+                   [&](PrintSidebarState::MessageKind kind, const QString& text) {
+                     if (kind == PrintSidebarState::MessageKind::Error) errors.push_back(text);
+                   });
+  ASSERT_TRUE(cups.reject(kPrinter));
+  panel->printButton()->click();
+  EXPECT_EQ(printEveryPreview(window.root, panel), 1);
+  const QString refused =
+      loc::tr("המדפסת {0} אינה מקבלת כעת עבודות הדפסה", QChar(0x2068) + QString::fromLatin1(kPrinter) + QChar(0x2069));
+  EXPECT_EQ(errors, std::vector<QString>{loc::tr("שגיאה בהדפסה: {0}", refused)});
+  EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 0);
 }
 
 }  // namespace

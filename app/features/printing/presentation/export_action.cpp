@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/printing/presentation/print_progress_dialog.h"
@@ -58,7 +59,7 @@ QCoro::Task<void> ExportAction::run() {
     if (!self) co_return;
     if (written.isSuccess()) {
       const int count = static_cast<int>(written.value().size());
-      emit state_.messageRequested(Kind::Success, loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(count), folder));
+      emit state_.messageRequested(Kind::Success, loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(count), loc::isolatedPath(folder)));
       QTimer::singleShot(kQuestionDelayMs, this, [this, folder, count] { askOpenFolder(folder, count); });
     } else {
       emit state_.messageRequested(Kind::Error, loc::tr("שגיאה ביצוא: {0}", written.error()->message));
@@ -75,7 +76,7 @@ QCoro::Task<void> ExportAction::run() {
 
 void ExportAction::askOpenFolder(const QString& folder, int count) {
   if (!panel_) return;
-  auto* text = new QLabel(loc::tr("נשמרו {0} קבצים ל:\n{1}", QString::number(count), folder));
+  auto* text = new QLabel(loc::tr("נשמרו {0} קבצים ל:\n{1}", QString::number(count), loc::isolatedPath(folder)));
   text->setWordWrap(true);
   auto* no = new QPushButton(loc::tr("לא"));
   auto* yes = new QPushButton(loc::tr("כן"));

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/ui/elided_label.h"
@@ -162,7 +163,9 @@ QString NativePaperSelector::canonicalName(const PaperSizeModel& paper) {
 }
 
 QString NativePaperSelector::entryText(const PaperSizeModel& paper) {
-  return paper.name + QStringLiteral(" (") + canonicalName(paper) + QLatin1Char(')');
+  // Each run isolated: in a right-to-left panel a Latin name with a size in
+  // parentheses would otherwise be reordered ("(Borderless) (9×19 cm) 98").
+  return loc::isolated(paper.name) + QStringLiteral(" (") + loc::isolated(canonicalName(paper)) + QLatin1Char(')');
 }
 
 QList<PaperSizeModel> NativePaperSelector::preferredOrder(QList<PaperSizeModel> papers) {

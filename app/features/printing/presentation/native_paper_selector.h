@@ -41,7 +41,7 @@ class NativePaperSelector : public QWidget {
   // "10x15 cm", "13x18 cm", "15x20 cm" or "20x30 cm" for sizes within 8 mm of
   // them in either orientation, else whole centimetres in the paper's own order ("21×29 cm").
   static QString canonicalName(const PaperSizeModel& paper);
-  // "A4 (21×29 cm)"
+  // "A4 (21×29 cm)", the name and the size each isolated in its own direction
   static QString entryText(const PaperSizeModel& paper);
   // The usual sizes first (A6, A5, A4, 4x6, 10x15, 5x7, 6x8, 8x10, Letter),
   // then the printer's default, then the smaller; at most 12.

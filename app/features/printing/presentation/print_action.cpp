@@ -32,7 +32,6 @@ PrintAction::PrintAction(PrintSidebarState& state, QWidget* panel, PrintProgress
 void PrintAction::start() { detach(run()); }
 
 void PrintAction::cancel() {
-  cancelRequested_ = true;
   ++printGeneration_;
   services_->cancelPreparation();
   progress_.close();
@@ -95,18 +94,18 @@ DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperS
   r.paper = std::move(paper);
   r.onProgress = progressFor(token);
   QPointer<PrintAction> self(this);
-  r.isCancelled = [self] { return !self || self->cancelRequested_; };
+  r.isCancelled = [self, token] { return !self || self->printGeneration_ != token; };
   return r;
 }
 
-QCoro::Task<bool> PrintAction::enterStage(QString message) {
+QCoro::Task<bool> PrintAction::enterStage(int token, QString message) {
   QPointer<PrintAction> self(this);
   progress_.open(message, [self] {
     if (self) self->cancel();
   });
   auto pausing = QCoro::sleepFor(std::chrono::milliseconds(0));
   co_await pausing;
-  co_return self && !cancelRequested_;
+  co_return self && printGeneration_ == token;
 }
 
 void PrintAction::yieldThen(std::function<void()> next) { QTimer::singleShot(0, this, std::move(next)); }
@@ -119,7 +118,6 @@ void PrintAction::finishRun(int runId) {
 
 QCoro::Task<void> PrintAction::run() {
   QPointer<PrintAction> self(this);
-  cancelRequested_ = false;
   const int token = ++printGeneration_;
   const int runId = ++latestRun_;
 
@@ -198,7 +196,7 @@ QCoro::Task<void> PrintAction::run() {
       });
     }
   } else if (outcome && outcome->isFailure() && outcome->error()->code != QStringLiteral("CANCELLED") && self &&
-             !cancelRequested_) {
+             printGeneration_ == token) {
     emit state_.messageRequested(Kind::Error, loc::tr("שגיאה בהדפסה: {0}", outcome->error()->message));
   }
   if (error && self) emit state_.messageRequested(Kind::Error, loc::tr("שגיאה בהדפסה: {0}", exceptionText(error)));
@@ -226,7 +224,7 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   const auto ended = [] { return Result<int>(Failure{GenericError(QString(), QStringLiteral("CANCELLED"))}); };
 
   if (!job) {
-    auto entering = enterStage(loc::tr("מכין תמונות להדפסה..."));
+    auto entering = enterStage(token, loc::tr("מכין תמונות להדפסה..."));
     if (!co_await entering) co_return ended();
     QElapsedTimer took;
     took.start();
@@ -234,25 +232,31 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
     job = co_await preparing;
     AppConsole::print(QStringLiteral("[PRINT_PATH] forced prep: ready=") + flag(job.has_value()) +
                       QStringLiteral(" took=") + QString::number(took.elapsed()) + QStringLiteral("ms"));
-    if (!self || cancelRequested_) co_return ended();
+    // Cancelled, or a newer run took over meanwhile: this run shows nothing more.
+    if (!self || printGeneration_ != token) co_return ended();
   }
 
   if (!job || !panel_) {
     services->cancelPreparation();
-    auto entering = enterStage(loc::tr("שולח להדפסה..."));
+    auto entering = enterStage(token, loc::tr("שולח להדפסה..."));
     if (!co_await entering) co_return ended();
     auto printing = services->printDirect(directRequest(token, printer, paper, gamma));
     co_return co_await printing;
   }
 
   services->cancelPreparation();
-  auto entering = enterStage(loc::tr("מכין תצוגה מקדימה..."));
+  auto entering = enterStage(token, loc::tr("מכין תצוגה מקדימה..."));
   if (!co_await entering) co_return ended();
   QElapsedTimer took;
   took.start();
   std::optional<Result<int>> outcome;
   try {
-    auto printing = services->executePrint(panel_, *job, paper, printer, settings);
+    // After the preview the host draws the chosen pages into the print file
+    // and hands it to CUPS: the dialog says so instead of "preparing a preview".
+    const auto sending = [self, token] {
+      if (self && self->printGeneration_ == token) self->progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
+    };
+    auto printing = services->executePrint(panel_, *job, paper, printer, settings, sending);
     outcome = co_await printing;
   } catch (const std::exception& e) {
     AppConsole::print(QStringLiteral("[PRINT_PATH] FAST path threw: ") + QString::fromStdString(e.what()));
@@ -260,9 +264,12 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   AppConsole::print(QStringLiteral("[PRINT_PATH] FAST path total: ") + QString::number(took.elapsed()) +
                     QStringLiteral("ms"));
   services->invalidatePreparation();
-  if (outcome && (outcome->isSuccess() || outcome->error()->code == QStringLiteral("CANCELLED")))
+  // A printer CUPS refused refuses a direct render as well: say why now
+  // instead of opening the preview a second time.
+  if (outcome && (outcome->isSuccess() || outcome->error()->code == QStringLiteral("CANCELLED") ||
+                  outcome->error()->code == QStringLiteral("PRINTER_UNAVAILABLE")))
     co_return *outcome;
-  if (self && cancelRequested_) co_return ended();
+  if (self && printGeneration_ != token) co_return ended();
   AppConsole::print(QStringLiteral("[PRINT_PATH] FAST path failed (") +
                     (outcome ? outcome->error()->message : QStringLiteral("exception")) +
                     QStringLiteral(") → recovering via direct render"));

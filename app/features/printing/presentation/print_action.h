@@ -40,8 +40,8 @@ class PrintAction : public QObject {
   QCoro::Task<Result<int>> printStep(int token, QString printer, PaperSizeModel paper, double gamma,
                                      BackgroundPrintSettings settings);
   // Shows the stage in the progress dialog (Cancel stops the run) and lets it
-  // paint; false when the run was cancelled meanwhile.
-  QCoro::Task<bool> enterStage(QString message);
+  // paint; false when the run was cancelled or a newer one started meanwhile.
+  QCoro::Task<bool> enterStage(int token, QString message);
   PrintProgressCallback progressFor(int token);
   DirectPrintRequest directRequest(int token, QString printer, PaperSizeModel paper, double gamma);
   PrintJobMeta metaFor(const QList<ImageItem>& images) const;
@@ -55,9 +55,11 @@ class PrintAction : public QObject {
   QPointer<QWidget> panel_;
   PrintProgressDialog& progress_;
   std::shared_ptr<PrintActionServices> services_;
-  // Advanced by every run and by Cancel: progress reports of older tokens are dropped.
+  // Advanced by every run and by Cancel: a run whose token is no longer the
+  // generation was cancelled (or overtaken by a newer run) and shows nothing more;
+  // its progress reports are dropped. One flag for all runs would let a new
+  // run revive a cancelled one that is still preparing.
   int printGeneration_ = 0;
   // Advanced by every run only: an older run's end leaves the newer run's dialog alone.
   int latestRun_ = 0;
-  bool cancelRequested_ = false;
 };

@@ -41,9 +41,10 @@ class RegisteredPrintServices : public PrintActionServices {
   void cancelPreparation() override { preparer().cancel(); }
   void invalidatePreparation() override { preparer().invalidate(); }
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
-                                        QString printer, BackgroundPrintSettings settings) override {
+                                        QString printer, BackgroundPrintSettings settings,
+                                        std::function<void()> onSending) override {
     auto printing = ServiceLocator::get<PrintingWorkflowOrchestrator>().executePrint(
-        context, std::move(job), std::move(paper), std::move(printer), std::move(settings));
+        context, std::move(job), std::move(paper), std::move(printer), std::move(settings), std::move(onSending));
     co_return co_await printing;
   }
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) override {

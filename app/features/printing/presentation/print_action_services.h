@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -42,9 +43,10 @@ class PrintActionServices {
   virtual void cancelPreparation() = 0;
   virtual void invalidatePreparation() = 0;
 
-  // Both answer the number of pages sent.
+  // Both answer the number of pages sent. `onSending`: the preview closed and the pages go to the printer.
   virtual QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
-                                                QString printer, BackgroundPrintSettings settings) = 0;
+                                                QString printer, BackgroundPrintSettings settings,
+                                                std::function<void()> onSending) = 0;
   virtual QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) = 0;
 
   virtual double pricePerPage() = 0;

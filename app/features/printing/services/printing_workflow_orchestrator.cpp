@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
 #include "app/core/services/frame_manager.h"
@@ -40,6 +41,29 @@ Failure gridError(const QString& why) {
   return Failure{GenericError(loc::tr("כשל ביצירת דפי הדפסה: {0}", why), QStringLiteral("GRID_ERROR"))};
 }
 Failure cancelled() { return Failure{GenericError(loc::tr("בחירה בוטלה"), QStringLiteral("CANCELLED"))}; }
+
+// A print failure: when the host said that CUPS refused the printer, that
+// cause in the interface's language ("PRINTER_UNAVAILABLE": printing again
+// the same way cannot help), else the error's text under `code`.
+Failure printFailure(std::exception_ptr error, const QString& printerName, const QString& code) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ChannelCallError& e) {
+    QString text;
+    if (e.code() == "PRINTER_NOT_ACCEPTING")
+      text = loc::tr("המדפסת {0} אינה מקבלת כעת עבודות הדפסה", loc::isolated(printerName));
+    else if (e.code() == "PRINTER_NOT_FOUND")
+      text = loc::tr("המדפסת {0} לא נמצאה בשרת ההדפסה; ייתכן שהוסרה", loc::isolated(printerName));
+    else if (e.code() == "PRINT_SERVER_UNREACHABLE")
+      text = loc::tr("אין חיבור לשרת ההדפסה (CUPS)");
+    if (!text.isEmpty()) {
+      AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(e.what()));
+      return Failure{GenericError(text, QStringLiteral("PRINTER_UNAVAILABLE"))};
+    }
+  } catch (...) {
+  }
+  return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", exceptionText(error)), code)};
+}
 
 QString latin(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
@@ -656,7 +680,8 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
                                                                QStringList pagePaths, PaperSizeModel paper,
                                                                QString printerName, double gamma, bool isLandscape,
                                                                double paperShortMm, double paperLongMm, int rows,
-                                                               int columns, QStringList cleanupPaths) {
+                                                               int columns, QStringList cleanupPaths,
+                                                               std::function<void()> onSending) {
   const double widthMm = isLandscape ? paperLongMm : paperShortMm;
   const double heightMm = isLandscape ? paperShortMm : paperLongMm;
   QStringList chosen = pagePaths;
@@ -682,6 +707,7 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
       co_return 0;
     }
   }
+  if (onSending) onSending();
   const engine::ValueMap args = printArguments(chosen, printerName, paper, widthMm, heightMm, gamma,
                                                PrintPreferencesService::loadDevModeBytes(printerName));
   auto printing = deps_.gateway.printWithLayoutWindows(args);
@@ -692,26 +718,28 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
 
 QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::executePrint(QPointer<QWidget> context, PreparedPrintJob job,
                                                                     PaperSizeModel paper, QString printerName,
-                                                                    BackgroundPrintSettings settings) {
+                                                                    BackgroundPrintSettings settings,
+                                                                    std::function<void()> onSending) {
   std::exception_ptr failure;
   try {
     const QStringList cleanupPaths = job.pagePaths + job.tempFiles;
     auto printing = previewAndPrint(context, settings.dpi, job.pagePaths, paper, printerName,
                                     settings.gammaCorrectionFactor, job.isLandscape, job.paperShortMm,
-                                    job.paperLongMm, job.rows, job.cols, cleanupPaths);
+                                    job.paperLongMm, job.rows, job.cols, cleanupPaths, std::move(onSending));
     const int sent = co_await printing;
     if (sent == 0) co_return cancelled();
     co_return Success{sent};
   } catch (...) {
     failure = std::current_exception();
   }
-  co_return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", exceptionText(failure)), QStringLiteral("EXECUTE_ERROR"))};
+  co_return printFailure(failure, printerName, QStringLiteral("EXECUTE_ERROR"));
 }
 
 // --- direct path ------------------------------------------------------------------
 
 QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printImagesWithLayoutAdvanced(DirectPrintRequest request) {
   std::exception_ptr failure;
+  const QString printerName = request.printerName;
   try {
     // Refused before any page arithmetic: there would be no page to print.
     if (PrintCellList::expand(request.images).isEmpty()) co_return noImages();
@@ -722,7 +750,7 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printImagesWithLayoutAdva
   } catch (...) {
     failure = std::current_exception();
   }
-  co_return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", exceptionText(failure)), QStringLiteral("ADV_PRINT_ERROR"))};
+  co_return printFailure(failure, printerName, QStringLiteral("ADV_PRINT_ERROR"));
 }
 
 QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRequest r) {

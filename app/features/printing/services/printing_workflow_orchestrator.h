@@ -21,6 +21,7 @@
 #include <QThreadPool>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -100,13 +101,18 @@ class PrintingWorkflowOrchestrator : public QObject {
   // settings and deletes the job's files after the clean-up delay. Of
   // `settings` only dpi and the gamma factor are read. Failures: "CANCELLED"
   // (the preview was closed or no page chosen: nothing printed, files
-  // deleted later), "EXECUTE_ERROR". Success: the number of pages sent.
+  // deleted later), "PRINTER_UNAVAILABLE" (CUPS refused the printer: its
+  // queue rejects jobs, it is gone, or the server cannot be reached; the
+  // message says which), "EXECUTE_ERROR". Success: the number of pages sent.
+  // `onSending` runs when the preview has closed and the pages go to the host.
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
-                                         QString printerName, BackgroundPrintSettings settings);
+                                         QString printerName, BackgroundPrintSettings settings,
+                                         std::function<void()> onSending = {});
 
   // Renders every copy into a fresh "print_<ms>" folder without the caches,
   // then previews and prints like executePrint. Failures: "NO_IMAGES",
-  // "GRID_ERROR", "CANCELLED", "ADV_PRINT_ERROR". Success: the pages sent.
+  // "GRID_ERROR", "CANCELLED", "PRINTER_UNAVAILABLE", "ADV_PRINT_ERROR".
+  // Success: the pages sent.
   QCoro::Task<Result<int>> printImagesWithLayoutAdvanced(DirectPrintRequest request);
 
   // Any of top, right, bottom, left not 0 (a missing key counts 0).
@@ -137,7 +143,8 @@ class PrintingWorkflowOrchestrator : public QObject {
   // errors. Schedules the clean-up of `cleanupPaths` unless it throws.
   QCoro::Task<int> previewAndPrint(QPointer<QWidget> context, int dpi, QStringList pagePaths, PaperSizeModel paper,
                                     QString printerName, double gamma, bool isLandscape, double paperShortMm,
-                                    double paperLongMm, int rows, int columns, QStringList cleanupPaths);
+                                    double paperLongMm, int rows, int columns, QStringList cleanupPaths,
+                                    std::function<void()> onSending = {});
 
   // Throws PageGeometryError for a layout that cannot be printed.
   PageGeometry geometryFor(int columns, int rows, const MarginsMm& margins, int dpi,
