@@ -22,7 +22,9 @@ void StoredDataNotices::keptAside() {
   if (toldKeptAside_) return;
   toldKeptAside_ = true;
   const QString where = store_.damagedFileBackup().isEmpty() ? store_.filePath() : store_.damagedFileBackup();
-  tell(loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", QDir::toNativeSeparators(where)), false);
+  // The path keeps its own direction inside the Hebrew sentence.
+  const QString path = QChar(0x2068) + QDir::toNativeSeparators(where) + QChar(0x2069);
+  tell(loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", path), false);
 }
 
 void StoredDataNotices::tell(const QString& text, bool error) {

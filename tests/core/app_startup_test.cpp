@@ -218,7 +218,8 @@ TEST_F(Startup, AStoreThatCannotBeWrittenIsShownOnceAndTriedAgain) {
   ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(root) != nullptr; }));
   MessageBar* bar = MessageBar::current(root);
   // The file, then the system's reason, then that it is tried again.
-  const QString shape = loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", path, "@");
+  const QString shape =
+      loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", QChar(0x2068) + path + QChar(0x2069), "@");
   EXPECT_TRUE(bar->text().startsWith(shape.section('@', 0, 0)) && bar->text().endsWith(shape.section('@', 1)))
       << bar->text().toStdString();
   testutil::saveScreenshot(view.get(), "stored_data_write_failed");
@@ -238,7 +239,7 @@ TEST_F(Startup, StoredDataKeptAsideIsToldOnce) {
   writePreferences("{ \"app_language\": \"en\", ");
   VexiloProApp* root = start();
   ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(root) != nullptr; }));
-  const QString backup = ServiceLocator::get<PreferencesStore>().damagedFileBackup();
+  const QString backup = QChar(0x2068) + ServiceLocator::get<PreferencesStore>().damagedFileBackup() + QChar(0x2069);
   MessageBar* bar = MessageBar::current(root);
   EXPECT_EQ(bar->text(), loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", backup));
   testutil::saveScreenshot(view.get(), "stored_data_kept_aside");

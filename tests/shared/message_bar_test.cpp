@@ -76,6 +76,8 @@ TEST(MessageBar, AMessageThatMustBeReadComesBackAfterOneThatReplacesIt) {
   EXPECT_EQ(bar->queuedCount(), 1);
   ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&window) && bar->text() == "must be read"; }, 2000));
 
+  ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&window) == nullptr; }, 2000));
+
   // Queued behind another, it survives a message that drops the queue.
   MessageBar::Style keptQueued;
   keptQueued.keep = true;

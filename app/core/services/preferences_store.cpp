@@ -23,6 +23,9 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 
 void logError(const QString& what) { AppConsole::print(QStringLiteral("ERROR: PreferencesStore - ") + what); }
 
+// A path or a system's text inside a Hebrew sentence keeps its own direction.
+QString isolated(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
+
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // Whether a reader of the kind `written` would have read `stored`: only then
@@ -174,7 +177,7 @@ void PreferencesStore::changed() {
 bool PreferencesStore::put(const QString& key, nlohmann::json value) {
   if (readOnly_) {
     reportFailure(QStringLiteral("unreadable"),
-                  loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", filePath_));
+                  loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", isolated(filePath_)));
     return false;
   }
   const std::string name = utf8(key);
@@ -282,10 +285,10 @@ void PreferencesStore::finishWrite(quint64 generation, const WriteOutcome& outco
       reason = loc::tr("אין מספיק מקום פנוי בדיסק");
       break;
     default:
-      reason = outcome.systemText;
+      reason = isolated(outcome.systemText);
   }
   reportFailure(QString::number(int(outcome.cause)) + outcome.systemText,
-                loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", filePath_, reason));
+                loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", isolated(filePath_), reason));
   // Tried again after a while, also when nothing else changes.
   writeTimer_.start(options_.retryDelayMs);
 }
