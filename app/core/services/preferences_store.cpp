@@ -176,7 +176,7 @@ void PreferencesStore::changed() {
 
 bool PreferencesStore::put(const QString& key, nlohmann::json value) {
   if (readOnly_) {
-    reportFailure(QStringLiteral("unreadable"),
+    reportFailure(QStringLiteral("unreadable"), QStringLiteral("the file could not be read; changes are not saved"),
                   loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", isolated(filePath_)));
     return false;
   }
@@ -262,10 +262,10 @@ PreferencesStore::WriteOutcome PreferencesStore::writeText(const QString& path, 
   return {};
 }
 
-void PreferencesStore::reportFailure(const QString& cause, const QString& message) {
+void PreferencesStore::reportFailure(const QString& cause, const QString& logLine, const QString& message) {
   if (cause == reportedCause_) return;
   reportedCause_ = cause;
-  logError(message);
+  logError(QStringLiteral("cannot write %1: %2").arg(filePath_, logLine));
   emit writeFailed(message);
 }
 
@@ -288,6 +288,7 @@ void PreferencesStore::finishWrite(quint64 generation, const WriteOutcome& outco
       reason = isolated(outcome.systemText);
   }
   reportFailure(QString::number(int(outcome.cause)) + outcome.systemText,
+                outcome.systemText + QStringLiteral("; tried again"),
                 loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", isolated(filePath_), reason));
   // Tried again after a while, also when nothing else changes.
   writeTimer_.start(options_.retryDelayMs);

@@ -111,7 +111,7 @@ class PreferencesStore : public QObject {
   void load();
   void flushInBackground();
   void finishWrite(quint64 generation, const WriteOutcome& outcome);
-  void reportFailure(const QString& cause, const QString& message);
+  void reportFailure(const QString& cause, const QString& logLine, const QString& message);
   void changed();
   bool isDirty() const { return changeGeneration_ != writtenGeneration_.load(); }
   static WriteOutcome writeText(const QString& path, const std::string& text,
