@@ -172,7 +172,6 @@ TEST_F(Startup, FailureBeforeTheEntryReturnsIsThrownToTheHost) {
   EXPECT_NE(qobject_cast<VexiloProApp*>(view->root()), nullptr);
 }
 
-<<<<<<< HEAD
 TEST(StartupFiles, EveryMissingProgramFileIsNamedOnOneLine) {
   QTemporaryDir program;
   const QStringList all = missingProgramFiles(program.path());
@@ -203,7 +202,7 @@ TEST(StartupFiles, EveryMissingProgramFileIsNamedOnOneLine) {
   EXPECT_TRUE(line.startsWith("ERROR: 2 program files are missing")) << line.toStdString();
   EXPECT_TRUE(line.contains("frame_polaroid.png")) << line.toStdString();
   EXPECT_TRUE(line.contains("face_detection_back_256x256_barracuda.onnx")) << line.toStdString();
-=======
+
 TEST_F(Startup, AStoreThatCannotBeWrittenIsShownOnceAndTriedAgain) {
   VexiloProApp* root = start();
   ASSERT_TRUE(testutil::waitUntil([&] { return view->isVisible(); }));
@@ -248,5 +247,4 @@ TEST_F(Startup, StoredDataKeptAsideIsToldOnce) {
   testutil::pump(50);
   EXPECT_EQ(bar->queuedCount(), 0);
   EXPECT_EQ(bar->text(), loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", backup));
->>>>>>> 5d178d0 (A failed write of stored data and data kept aside are told on screen; a message bar message can insist on being read)
 }
