@@ -202,6 +202,7 @@ TEST(StartupFiles, EveryMissingProgramFileIsNamedOnOneLine) {
   EXPECT_TRUE(line.startsWith("ERROR: 2 program files are missing")) << line.toStdString();
   EXPECT_TRUE(line.contains("frame_polaroid.png")) << line.toStdString();
   EXPECT_TRUE(line.contains("face_detection_back_256x256_barracuda.onnx")) << line.toStdString();
+}
 
 TEST_F(Startup, AStoreThatCannotBeWrittenIsShownOnceAndTriedAgain) {
   VexiloProApp* root = start();
