@@ -16,14 +16,25 @@ std::filesystem::path cacheHome() {
   return std::filesystem::temp_directory_path();
 }
 
+// mkdir -p, each new folder with mode 0700 (the umask can only take bits away).
+bool makeFolders(const std::filesystem::path& dir, std::string* error) {
+  std::error_code ec;
+  if (dir.empty() || std::filesystem::is_directory(dir, ec)) return true;
+  if (dir.has_parent_path() && dir.parent_path() != dir && !makeFolders(dir.parent_path(), error)) return false;
+  if (::mkdir(dir.c_str(), 0700) == 0) return true;
+  const int why = errno;
+  if (why == EEXIST && std::filesystem::is_directory(dir, ec)) return true;
+  if (error) *error = "cannot create " + dir.string() + ": " + std::strerror(why);
+  return false;
+}
+
 // mkdir -p with mode 0700 for the last component; checks owner and link-ness.
 std::filesystem::path ensurePrivateDir(const std::filesystem::path& dir, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return std::filesystem::path();
   };
-  std::error_code ec;
-  std::filesystem::create_directories(dir.parent_path(), ec);
+  if (!makeFolders(dir.parent_path(), error)) return {};
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return fail("cannot create " + dir.string() + ": " + std::strerror(errno));
   struct stat st {};
@@ -36,6 +47,14 @@ std::filesystem::path ensurePrivateDir(const std::filesystem::path& dir, std::st
 }
 
 }  // namespace
+
+bool makePrivateFolder(const std::filesystem::path& dir, std::string* error) {
+  if (!makeFolders(dir, error)) return false;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    ::chmod(dir.c_str(), 0700);
+  return true;
+}
 
 std::optional<std::filesystem::path> configHome() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg);

@@ -16,6 +16,12 @@ std::filesystem::path workDirPath();
 // with the reason in *error when given.
 std::filesystem::path ensureWorkDir(std::string* error = nullptr);
 
+// Creates `dir` and every missing folder above it with mode 0700, whatever the
+// umask, and takes group and other access away from `dir` itself when the
+// current user owns it. For the program's settings and data folders. False on
+// failure, with the reason in *error when given.
+bool makePrivateFolder(const std::filesystem::path& dir, std::string* error = nullptr);
+
 // $XDG_CONFIG_HOME when absolute, else ~/.config; nullopt without either.
 std::optional<std::filesystem::path> configHome();
 

@@ -7,6 +7,7 @@
 #include "app/core/services/frame_manager.h"
 #include "app/core/theme/app_style.h"
 #include "app/core/services/image_manager.h"
+#include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/effects_manager.h"
@@ -14,6 +15,7 @@
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/printing_service.h"
 #include "app/features/settings/theme_service.h"
+#include "app/shared/stored_data_notices.h"
 
 VexiloProApp::VexiloProApp(ThemeService& themeService, QWidget* parent)
     : QWidget(parent), themeService_(themeService), pages_(new QStackedLayout(this)) {
@@ -37,6 +39,7 @@ VexiloProApp::VexiloProApp(ThemeService& themeService, QWidget* parent)
   connect(AppLocale::notifier(), &AppLocaleNotifier::isEnglishChanged, this, &VexiloProApp::rebuild);
   rebuild();
   push(makeRoute(QString::fromLatin1(kHomeRoute)));
+  if (auto* store = ServiceLocator::tryGet<PreferencesStore>()) new StoredDataNotices(*store, this);
 }
 
 VexiloProApp::~VexiloProApp() { animation_.stop(); }

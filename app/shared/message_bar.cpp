@@ -129,7 +129,11 @@ MessageBar* MessageBar::show(QWidget* anchor, const QString& text, const Style& 
     return bar;
   }
   if (!bar) bar = new MessageBar(host);
-  bar->queue_.clear();
+  QList<std::pair<QString, Style>> kept;
+  if (bar->isVisible() && bar->shown_.keep) kept.append({bar->text(), bar->shown_});
+  for (const auto& waiting : bar->queue_)
+    if (waiting.second.keep) kept.append(waiting);
+  bar->queue_ = kept;
   bar->present(text, style);
   return bar;
 }
@@ -150,6 +154,7 @@ MessageBar::MessageBar(QWidget* host) : QWidget(host) {
 }
 
 void MessageBar::present(const QString& text, const Style& style) {
+  shown_ = style;
   const AppTheme& theme = AppTheme::of(parentWidget());
   background_ = style.background.value_or(theme.colors.inverseSurface);
   const TextStyle textStyle = theme.messageBarText();

@@ -27,6 +27,9 @@ class MessageBar : public QWidget {
     int durationMs = 4000;
     // Wait for the message shown now (and those queued before) instead of replacing it.
     bool queued = false;
+    // A message that must be read: when a later one replaces it (or drops
+    // it from the queue), it is shown again, whole, after that one.
+    bool keep = false;
   };
   static constexpr int kBottomMargin = 10;
 
@@ -53,6 +56,7 @@ class MessageBar : public QWidget {
   static QWidget* hostFor(QWidget* anchor);
 
   QList<std::pair<QString, Style>> queue_;
+  Style shown_;
   class Shadow;
   QLabel* label_;
   QPointer<Shadow> shadow_;

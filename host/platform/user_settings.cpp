@@ -1,10 +1,11 @@
 #include "host/platform/user_settings.h"
 
+#include "base/stored_json.h"
 #include "base/work_dir.h"
 
 #include <QSaveFile>
-#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -16,9 +17,11 @@ enum class Load { Missing, Ok, Damaged };
 Load loadJson(const std::filesystem::path& file, nlohmann::json& out) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return Load::Missing;
+  std::error_code ec;
+  if (std::filesystem::file_size(file, ec) > base::storedjson::kMaxFileBytes && !ec) return Load::Damaged;
   std::stringstream ss;
   ss << in.rdbuf();
-  out = nlohmann::json::parse(ss.str(), nullptr, /*allow_exceptions=*/false);
+  out = base::storedjson::parse(ss.str());
   if (out.is_discarded() || !out.is_object()) return Load::Damaged;
   return Load::Ok;
 }
@@ -45,20 +48,27 @@ std::optional<std::string> UserSettings::readString(const std::string& key, cons
 bool UserSettings::writeString(const std::string& key, const std::string& name, const std::string& value) {
   nlohmann::json root = nlohmann::json::object();
   if (loadJson(file_, root) == Load::Damaged) {
+    // Each damaged file is kept under a name of its own: a second one must not
+    // replace the first, which may hold the only copy of a setting.
+    const std::filesystem::path aside = base::storedjson::damagedCopyPath(file_);
     std::error_code ec;
-    std::filesystem::rename(file_, file_.string() + ".damaged", ec);
-    if (ec) return false;
+    std::filesystem::rename(file_, aside, ec);
+    if (ec) {
+      std::cerr << "ERROR: " << file_.string() << " does not parse and cannot be moved aside: " << ec.message()
+                << std::endl;
+      return false;
+    }
+    std::cerr << "ERROR: " << file_.string() << " does not parse; moved to " << aside.string() << std::endl;
     root = nlohmann::json::object();
   }
   if (!root.contains(key) || !root[key].is_object()) root[key] = nlohmann::json::object();
   root[key][name] = value;
 
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
+  if (!base::makePrivateFolder(file_.parent_path())) return false;
   QSaveFile out(QString::fromStdString(file_.string()));
   if (!out.open(QIODevice::WriteOnly)) return false;
-  // Invalid UTF-8 in a value must not make the dump throw.
-  const std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const std::string text = base::storedjson::dumpLines(root);
   if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) return false;
   return out.commit();
 }

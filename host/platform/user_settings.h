@@ -22,8 +22,10 @@ class UserSettings {
   // missing, unreadable or not a text.
   std::optional<std::string> readString(const std::string& key, const std::string& name) const;
 
-  // Stores the text, keeping every other value. Written atomically; a file that
-  // does not parse is kept aside as `<file>.damaged` rather than overwritten.
+  // Stores the text, keeping every other value. Written atomically, readable
+  // by the owner only; a file that does not parse (or nests too deep, or is
+  // too large) is kept aside as `<file>.damaged-<time>`, each under a name of
+  // its own, rather than overwritten.
   bool writeString(const std::string& key, const std::string& name, const std::string& value);
 
  private:

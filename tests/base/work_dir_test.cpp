@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "base/work_dir.h"
@@ -47,4 +48,26 @@ TEST(WorkDir, FreshTempFoldersAreDistinct) {
   ASSERT_FALSE(a.empty());
   EXPECT_NE(a, b);
   EXPECT_EQ(a.filename().string().rfind("print_", 0), 0u);
+}
+
+TEST(WorkDir, SettingsFoldersArePrivateWhateverTheUmask) {
+  QTemporaryDir dir;
+  const fs::path root = dir.path().toStdString();
+  testutil::ScopedUmask open(0);
+  const fs::path folder = root / "share" / "Stickora";
+  ASSERT_TRUE(base::makePrivateFolder(folder));
+  EXPECT_EQ(testutil::permissionBits(folder), 0700);
+  EXPECT_EQ(testutil::permissionBits(folder.parent_path()), 0700) << "a missing parent is made private too";
+
+  // A folder of the program that others can read is closed; one above it is left alone.
+  fs::permissions(folder, fs::perms::all);
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  ASSERT_TRUE(base::makePrivateFolder(folder));
+  EXPECT_EQ(testutil::permissionBits(folder), 0700);
+  EXPECT_EQ(testutil::permissionBits(root), 0750);
+
+  std::string why;
+  std::ofstream(root / "file") << "x";
+  EXPECT_FALSE(base::makePrivateFolder(root / "file" / "below", &why));
+  EXPECT_FALSE(why.empty());
 }

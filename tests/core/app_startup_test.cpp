@@ -17,6 +17,7 @@
 #include "app/core/services/preferences_store.h"
 #include "app/core/vexilo_pro_app.h"
 #include "app/features/settings/theme_service.h"
+#include "app/shared/message_bar.h"
 #include "engine/engine_view.h"
 #include "tests/core/core_test_util.h"
 
@@ -201,4 +202,50 @@ TEST(StartupFiles, EveryMissingProgramFileIsNamedOnOneLine) {
   EXPECT_TRUE(line.startsWith("ERROR: 2 program files are missing")) << line.toStdString();
   EXPECT_TRUE(line.contains("frame_polaroid.png")) << line.toStdString();
   EXPECT_TRUE(line.contains("face_detection_back_256x256_barracuda.onnx")) << line.toStdString();
+}
+
+TEST_F(Startup, AStoreThatCannotBeWrittenIsShownOnceAndTriedAgain) {
+  VexiloProApp* root = start();
+  ASSERT_TRUE(testutil::waitUntil([&] { return view->isVisible(); }));
+  PreferencesStore& store = ServiceLocator::get<PreferencesStore>();
+  ASSERT_TRUE(store.flush());
+  // The file's place is taken, as by a folder that cannot be written.
+  const QString path = dir.filePath("preferences.json");
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path + "/taken"));
+
+  store.setString("app_language", "en");
+  ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(root) != nullptr; }));
+  MessageBar* bar = MessageBar::current(root);
+  // The file, then the system's reason, then that it is tried again.
+  const QString shape =
+      loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", QChar(0x2068) + path + QChar(0x2069), "@");
+  EXPECT_TRUE(bar->text().startsWith(shape.section('@', 0, 0)) && bar->text().endsWith(shape.section('@', 1)))
+      << bar->text().toStdString();
+  testutil::saveScreenshot(view.get(), "stored_data_write_failed");
+
+  // More changes and more failed writes add no message.
+  store.setString("app_language", "he");
+  EXPECT_FALSE(store.flush());
+  testutil::pump(300);
+  EXPECT_EQ(MessageBar::current(root), bar);
+  EXPECT_EQ(bar->queuedCount(), 0);
+  EXPECT_TRUE(store.hasPendingChanges());
+  QDir(path).removeRecursively();
+  EXPECT_TRUE(store.flush());
+}
+
+TEST_F(Startup, StoredDataKeptAsideIsToldOnce) {
+  writePreferences("{ \"app_language\": \"en\", ");
+  VexiloProApp* root = start();
+  ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(root) != nullptr; }));
+  const QString backup = QChar(0x2068) + ServiceLocator::get<PreferencesStore>().damagedFileBackup() + QChar(0x2069);
+  MessageBar* bar = MessageBar::current(root);
+  EXPECT_EQ(bar->text(), loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", backup));
+  testutil::saveScreenshot(view.get(), "stored_data_kept_aside");
+
+  ServiceLocator::get<PreferencesStore>().keepAside("k", "unreadable");
+  testutil::pump(50);
+  EXPECT_EQ(bar->queuedCount(), 0);
+  EXPECT_EQ(bar->text(), loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", backup));
 }

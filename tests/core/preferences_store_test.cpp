@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -235,4 +236,178 @@ TEST(PreferencesStore, DelayedWritesLeaveTheCallingThreadInOrderAndReportFailure
   QFile::remove(folder);
   EXPECT_TRUE(store.flush());
   EXPECT_EQ(PreferencesStore(path).getString("k"), "d");
+}
+
+TEST(PreferencesStore, AValueOfAnotherKindIsKeptAsideBeforeItIsReplaced) {
+  struct Case {
+    const char* name;
+    const char* stored;  // the value under "k" in the file
+    std::function<void(PreferencesStore&)> write;
+    bool keptAside;
+  } cases[] = {
+      {"a list where a text is written", R"([{"id": "1"}])", [](auto& s) { s.setString("k", "[]"); }, true},
+      {"an object where a text is written", R"({"2025-03-07": {"pages": 4}})", [](auto& s) { s.setString("k", "{}"); }, true},
+      {"a text where an integer is written", R"("7")", [](auto& s) { s.setInt("k", 0); }, true},
+      {"a real where an integer is written", "7.0", [](auto& s) { s.setInt("k", 0); }, true},
+      {"a text where a list of texts is written", R"("[\"a\"]")", [](auto& s) { s.setStringList("k", {}); }, true},
+      {"a list holding a number where a list of texts is written", R"(["a", 2])",
+       [](auto& s) { s.setStringList("k", {}); }, true},
+      {"an integer where a real is written", "7", [](auto& s) { s.setDouble("k", 1.5); }, false},
+      {"a text where a text is written", R"("old")", [](auto& s) { s.setString("k", "new"); }, false},
+      {"null", "null", [](auto& s) { s.setInt("k", 1); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.json");
+    writeFile(path, QByteArray(R"({"k": )") + c.stored + "}");
+    const auto original = nlohmann::json::parse(c.stored);
+    {
+      PreferencesStore store(path);
+      QSignalSpy kept(&store, &PreferencesStore::unreadableKeptAside);
+      c.write(store);
+      EXPECT_EQ(kept.count(), c.keptAside ? 1 : 0);
+      EXPECT_EQ(store.keptAsideKeys(), c.keptAside ? QStringList{"k_unreadable"} : QStringList());
+    }
+    const auto written = nlohmann::json::parse(readFile(path).toStdString());
+    if (c.keptAside) {
+      EXPECT_EQ(written["k_unreadable"], original);
+      EXPECT_EQ(written["k_unreadable"].type(), original.type());
+    } else {
+      EXPECT_FALSE(written.contains("k_unreadable"));
+    }
+  }
+}
+
+TEST(PreferencesStore, KeptValuesNeverReplaceOneAnother) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("p.json");
+  writeFile(path, R"({"k": ["first"], "k_unreadable": "kept earlier"})");
+  PreferencesStore store(path);
+  EXPECT_EQ(store.keepAside("k"), "k_unreadable_2");
+  EXPECT_EQ(store.keepAside("k"), "k_unreadable_2") << "the same value is kept once";
+  EXPECT_EQ(store.keepAside("k", "second"), "k_unreadable_3");
+  EXPECT_EQ(store.keepAside("k", "kept earlier"), "k_unreadable");
+  EXPECT_EQ(store.keepAside("missing"), "");
+  ASSERT_TRUE(store.flush());
+  const auto written = nlohmann::json::parse(readFile(path).toStdString());
+  EXPECT_EQ(written["k_unreadable"], "kept earlier");
+  EXPECT_EQ(written["k_unreadable_2"], nlohmann::json::array({"first"}));
+  EXPECT_EQ(written["k_unreadable_3"], "second");
+  EXPECT_EQ(store.keptAsideKeys(), (QStringList{"k_unreadable_2", "k_unreadable_3"}));
+}
+
+TEST(PreferencesStore, DeepOrHugeFilesAreKeptAsideAndNoWriteGrowsWithTheNesting) {
+  const auto deep = [](int depth) {
+    return QByteArray(R"({"k": )") + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+  };
+  struct Case {
+    const char* name;
+    QByteArray content;
+  } cases[] = {
+      {"100,000 deep", deep(100000)},
+      {"10,000 deep", deep(10000)},
+      {"65 deep", deep(64)},  // the outer object is one level
+      {"larger than 32 MiB", QByteArray(R"({"k": ")") + QByteArray(33 << 20, 'x') + "\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.json");
+    writeFile(path, c.content);
+    PreferencesStore store(path);
+    EXPECT_TRUE(store.keys().isEmpty());
+    ASSERT_FALSE(store.damagedFileBackup().isEmpty());
+    EXPECT_EQ(readFile(store.damagedFileBackup()), c.content);
+  }
+
+  // 64 levels are read, and written back in about the size they were read.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("p.json");
+  writeFile(path, deep(63));
+  {
+    PreferencesStore store(path);
+    EXPECT_TRUE(store.damagedFileBackup().isEmpty());
+    EXPECT_TRUE(store.contains("k"));
+    store.setString("other", "x");
+  }
+  EXPECT_LT(readFile(path).size(), deep(63).size() + 40);
+}
+
+TEST(PreferencesStore, ANewProfileIsPrivateWhateverTheUmask) {
+  testutil::ScopedUmask open(0);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("share/Stickora");
+  const QString path = folder + "/preferences.json";
+  {
+    PreferencesStore store(path);
+    store.setString("k", "v");
+    ASSERT_TRUE(store.flush());
+  }
+  EXPECT_EQ(testutil::permissionBits(folder.toStdString()), 0700);
+  EXPECT_EQ(testutil::permissionBits(dir.filePath("share").toStdString()), 0700);
+  EXPECT_EQ(testutil::permissionBits(path.toStdString()), 0600);
+
+  writeFile(path, "{ damaged");
+  PreferencesStore again(path);
+  EXPECT_EQ(testutil::permissionBits(again.damagedFileBackup().toStdString()), 0600);
+}
+
+TEST(PreferencesStore, AFailingDiskIsReportedOnceAndTriedAgainByItself) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("blocked");
+  const QString path = folder + "/p.json";
+  writeFile(folder, "a file where the folder should be");
+  PreferencesStore::Options fast;
+  fast.writeDelayMs = 1;
+  fast.retryDelayMs = 20;
+  PreferencesStore store(path, fast);
+  QSignalSpy failed(&store, &PreferencesStore::writeFailed);
+  store.setString("k", "a");
+  ASSERT_TRUE(testutil::waitUntil([&] { return failed.count() == 1; }));
+  EXPECT_TRUE(failed[0][0].toString().contains(path)) << failed[0][0].toString().toStdString();
+  store.setString("k", "b");
+  EXPECT_FALSE(store.flush());
+  testutil::pump(100);  // several retries meanwhile
+  EXPECT_EQ(failed.count(), 1) << "one message for one cause";
+
+  // Once the cause is gone the last change reaches the file without any call.
+  QFile::remove(folder);
+  ASSERT_TRUE(testutil::waitUntil([&] { return !store.hasPendingChanges(); }));
+  EXPECT_EQ(PreferencesStore(path).getString("k"), "b");
+
+  // A new failure after a success is told again.
+  QFile::remove(path);
+  QDir(folder).removeRecursively();
+  writeFile(folder, "blocked again");
+  store.setString("k", "c");
+  ASSERT_TRUE(testutil::waitUntil([&] { return failed.count() == 2; }));
+}
+
+TEST(PreferencesStore, ADelayedWriteThatFailsWhileFlushWaitsIsNotSuccess) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("p.json");
+  std::atomic<bool> started = false, release = false, block = true;
+  PreferencesStore::Options options;
+  options.writeDelayMs = 1;
+  options.retryDelayMs = 20;
+  options.beforeCommit = [&] {
+    if (!block.exchange(false)) return;
+    started = true;
+    while (!release) QThread::msleep(1);
+    // The file's place is taken: this write cannot be put in place.
+    QDir().mkpath(path + "/taken");
+  };
+  PreferencesStore store(path, options);
+  QSignalSpy failed(&store, &PreferencesStore::writeFailed);
+  store.setString("k", "changed just before quitting");
+  ASSERT_TRUE(testutil::waitUntil([&] { return started.load(); }));
+  release = true;
+  EXPECT_FALSE(store.flush());
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_TRUE(store.hasPendingChanges());
+
+  QDir(path).removeRecursively();
+  ASSERT_TRUE(testutil::waitUntil([&] { return !store.hasPendingChanges(); }));
+  EXPECT_EQ(PreferencesStore(path).getString("k"), "changed just before quitting");
 }

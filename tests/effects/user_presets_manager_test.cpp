@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <algorithm>
 #include <QTemporaryDir>
@@ -141,11 +142,24 @@ TEST(UserPresetsManager, AnUnreadableListIsKeptAside) {
     EXPECT_TRUE(manager.presets().isEmpty());
     manager.addPreset("new", {});
     EXPECT_EQ(storedList(*store).size(), 1u);
-    QStringList backups;
-    for (const QString& key : store->keys()) {
-      if (key.startsWith(QString(kKey) + ".damaged-")) backups << key;
-    }
-    ASSERT_EQ(backups.size(), 1);
-    EXPECT_EQ(store->getString(backups[0]), QString::fromStdString(text));
+    EXPECT_EQ(store->getString(QString(kKey) + "_unreadable"), QString::fromStdString(text));
   }
+}
+
+TEST(UserPresetsManager, AListStoredAsAnArrayInsteadOfATextIsKeptAside) {
+  QTemporaryDir dir;
+  const nlohmann::json array = nlohmann::json::array({{{"id", "1"}, {"name", "a"}}});
+  const QString path = effectstest::writePreferences(dir, QByteArray::fromStdString(nlohmann::json{{kKey, array}}.dump()));
+  {
+    PreferencesStore store(path);
+    UserPresetsManager manager(&store);
+    manager.load();
+    EXPECT_TRUE(manager.presets().isEmpty());
+    manager.addPreset("new", {});
+  }
+  PreferencesStore reread(path);
+  EXPECT_EQ(storedList(reread).size(), 1u);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(nlohmann::json::parse(file.readAll().toStdString())[std::string(kKey) + "_unreadable"], array);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "host/color_profiles.h"
 #include "tests/host/channel_fixture.h"
@@ -74,17 +77,40 @@ TEST(ColorProfiles, AnUnwritableSettingIsReportedNotStored) {
   EXPECT_EQ(got->message, std::optional<std::string>("Failed to set color profile"));
 }
 
-TEST(ColorProfiles, ADamagedSettingsFileIsKeptAsideOnWrite) {
+TEST(ColorProfiles, EveryDamagedSettingsFileIsKeptUnderANameOfItsOwn) {
   QTemporaryDir dir;
   const std::string file = dir.filePath("user_settings.json").toStdString();
-  std::ofstream(file) << "{ not json";
+  const auto slurp = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
   host::platform::UserSettings settings(file);
-  EXPECT_EQ(host::ReadColorProfileSetting(settings), "srgb");
-  EXPECT_TRUE(host::WriteColorProfileSetting(settings, "no_conversion"));
-  EXPECT_EQ(host::ReadColorProfileSetting(settings), "no_conversion");
-  std::ifstream aside(file + ".damaged");
-  std::string kept((std::istreambuf_iterator<char>(aside)), {});
-  EXPECT_EQ(kept, "{ not json");
+  // A custom profile, then the file is cut short; another choice; cut short again; another choice.
+  const std::string damaged[] = {R"({"Software\Stickora\Printing": {"ColorProfile": "custom:/icc/shop.icc")",
+                                 std::string(10000, '[') + std::string(10000, ']'), R"({"Software)"};
+  for (const std::string& content : damaged) {
+    std::ofstream(file, std::ios::trunc) << content;
+    EXPECT_EQ(host::ReadColorProfileSetting(settings), "srgb");
+    EXPECT_TRUE(host::WriteColorProfileSetting(settings, "no_conversion"));
+    EXPECT_EQ(host::ReadColorProfileSetting(settings), "no_conversion");
+  }
+  std::set<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path().toStdString())) {
+    if (entry.path().filename().string().rfind("user_settings.json.damaged-", 0) == 0) kept.insert(slurp(entry.path()));
+  }
+  EXPECT_EQ(kept, std::set<std::string>(std::begin(damaged), std::end(damaged)));
+  EXPECT_LT(slurp(file).size(), 100u);
+}
+
+TEST(ColorProfiles, TheSettingsFolderAndFileArePrivateWhateverTheUmask) {
+  testutil::ScopedUmask open(0);
+  QTemporaryDir dir;
+  const std::string folder = dir.filePath("config/Stickora").toStdString();
+  host::platform::UserSettings settings(folder + "/user_settings.json");
+  ASSERT_TRUE(host::WriteColorProfileSetting(settings, "adobe_rgb"));
+  EXPECT_EQ(testutil::permissionBits(folder), 0700);
+  EXPECT_EQ(testutil::permissionBits(dir.filePath("config").toStdString()), 0700);
+  EXPECT_EQ(testutil::permissionBits(folder + "/user_settings.json"), 0600);
 }
 
 TEST(ColorProfiles, ListAndDisplayNames) {

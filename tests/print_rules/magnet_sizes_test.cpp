@@ -225,6 +225,33 @@ TEST(MagnetSizeManager, SavingKeepsCustomEntriesThatDidNotParse) {
   EXPECT_EQ(reg.store->getStringList("custom_magnet_sizes")->size(), 2);
 }
 
+TEST(MagnetSizeManager, StoredValuesThatDoNotReadAreKeptAsideWhenWrittenOver) {
+  const char* size5x7 = R"({\"id\":\"custom_1\",\"name\":\"a\",\"widthCm\":5.0,\"heightCm\":7.0,\"isCustom\":true})";
+  struct Case {
+    const char* name;
+    std::string json;
+    const char* key;
+  } cases[] = {
+      {"custom sizes as one text", std::string(R"({"custom_magnet_sizes":")") + size5x7 + "\"}", "custom_magnet_sizes"},
+      {"custom sizes as a list of objects", R"({"custom_magnet_sizes":[{"id":"custom_1","widthCm":5.0}]})",
+       "custom_magnet_sizes"},
+      {"a current size that does not parse", R"({"current_magnet_size":"{broken"})", "current_magnet_size"},
+      {"a current size that is no text", R"({"current_magnet_size":{"id":"size_10x10"}})", "current_magnet_size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegisteredStore reg(c.json.c_str());
+    const auto before = nlohmann::json::parse(c.json)[c.key];
+    MagnetSizeManager manager;
+    manager.init();
+    manager.addCustomSize(custom("custom_2", 9, 9));
+    manager.setCurrentSize(PredefinedMagnetSizes::all()[1]);
+    const auto file = nlohmann::json::parse(reg.fileBytes().toStdString());
+    EXPECT_EQ(file[std::string(c.key) + "_unreadable"], before) << file.dump();
+    EXPECT_EQ(file["custom_magnet_sizes"].size(), 1u);
+  }
+}
+
 TEST(MagnetAspect, FollowsTheManagerWhileShown) {
   RegisteredStore reg;
   MagnetSizeManager manager;

@@ -2,8 +2,11 @@
 // order, the page cache, what the job key covers, and how grid failures end.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QThread>
 #include <utility>
 
@@ -100,6 +103,48 @@ TEST_F(Preparation, TwoPagesWithTheSameCellsAreRenderedOnce) {
   EXPECT_EQ(host.gridList(0, "outputPaths"), QStringList{job.pagePaths[0]});
   EXPECT_EQ(host.gridList(0, "imagePaths").size(), 4);
   EXPECT_EQ(readAll(job.pagePaths[1]), readAll(job.pagePaths[0]));
+}
+
+TEST_F(Preparation, ADamagedCachedPageIsRenderedAgain) {
+  const PreparedPrintJob first = prepare(tenCopies(), settings());
+  const QDir cache(env.work() + "/page_cache");
+  // The cached copy of the middle page.
+  QString cached;
+  for (const QString& name : cache.entryList(QDir::Files))
+    if (readAll(cache.filePath(name)) == readAll(first.pagePaths[1])) cached = cache.filePath(name);
+  ASSERT_FALSE(cached.isEmpty());
+
+  const QByteArray whole = readAll(cached);
+  QByteArray otherSize;
+  {
+    QBuffer buffer(&otherSize);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(40, 30, QImage::Format_RGB32).save(&buffer, "JPEG");
+  }
+  struct Case {
+    const char* name;
+    QByteArray content;
+  } cases[] = {
+      {"cut short", whole.left(whole.size() / 2)},
+      {"zeros", QByteArray(whole.size(), '\0')},
+      {"empty", QByteArray()},
+      {"a picture of another size", otherSize},
+  };
+  size_t requests = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      QFile file(cached);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(c.content);
+    }
+    const PreparedPrintJob again = prepare(tenCopies(), settings());
+    ASSERT_EQ(host.gridRequests.size(), ++requests);
+    EXPECT_EQ(host.gridList(requests - 1, "outputPaths"), QStringList{again.pagePaths[1]});
+    QImageReader page(again.pagePaths[1]);
+    EXPECT_EQ(page.size(), QImageReader(first.pagePaths[1]).size());
+    EXPECT_EQ(readAll(cached).size(), readAll(again.pagePaths[1]).size()) << "the cache holds the new page";
+  }
 }
 
 TEST_F(Preparation, ChangedExposureRendersOnlyThePagesHoldingThatPhoto) {

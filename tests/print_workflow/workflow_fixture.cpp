@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QTimer>
 #include <algorithm>
 
@@ -30,9 +31,17 @@ FakePrintHost::FakePrintHost() {
       const auto* args = call.arguments.getIf<engine::ValueMap>();
       gridRequests.push_back(args ? *args : engine::ValueMap{});
       if (writePages) {
+        // White pages of the asked size, each carrying its own name so that no two are equal.
+        const auto side = [&](const char* key) {
+          const engine::Value* v = call.arguments.find(key);
+          return v ? v->asInt32().value_or(1) : 1;
+        };
+        QImage blank(side("pageWidth"), side("pageHeight"), QImage::Format_RGB32);
+        blank.fill(Qt::white);
         for (const QString& page : textsOf(call.arguments.find("outputPaths"))) {
-          QFile file(page);
-          if (file.open(QIODevice::WriteOnly)) file.write(("page " + page).toUtf8());
+          QImageWriter writer(page, "jpeg");
+          writer.setText("page", page);
+          writer.write(blank);
         }
       }
       const int32_t id = nextJob_++;

@@ -67,3 +67,31 @@ TEST(MessageBar, QueuedMessagesFollowEachOtherInOrder) {
   EXPECT_EQ(bar->text(), "now");
   EXPECT_EQ(bar->queuedCount(), 0);
 }
+
+TEST(MessageBar, AMessageThatMustBeReadComesBackAfterOneThatReplacesIt) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  MessageBar::Style kept;
+  kept.keep = true;
+  kept.durationMs = 40;
+  MessageBar::Style brief;
+  brief.durationMs = 40;
+  MessageBar* bar = MessageBar::show(&window, QStringLiteral("must be read"), kept);
+  MessageBar::show(&window, QStringLiteral("printed"), brief);
+  EXPECT_EQ(bar->text(), "printed");
+  EXPECT_EQ(bar->queuedCount(), 1);
+  ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&window) && bar->text() == "must be read"; }, 2000));
+
+  ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&window) == nullptr; }, 2000));
+
+  // Queued behind another, it survives a message that drops the queue.
+  MessageBar::Style keptQueued;
+  keptQueued.keep = true;
+  keptQueued.queued = true;
+  bar = MessageBar::show(&window, QStringLiteral("first"));
+  MessageBar::show(&window, QStringLiteral("must be read"), keptQueued);
+  MessageBar::show(&window, QStringLiteral("now"));
+  EXPECT_EQ(bar->text(), "now");
+  EXPECT_EQ(bar->queuedCount(), 1);
+}

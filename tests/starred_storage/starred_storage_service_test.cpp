@@ -1,6 +1,7 @@
 // The starred list in the preferences store: replacing, removing, damaged lists.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,31 @@ TEST_F(StarredStorageTest, TextThatIsNoListIsKeptAsideBeforeTheFirstSave) {
     EXPECT_EQ(store().getString(StarredStorageService::kUnreadableKey), text);
     EXPECT_EQ(ids(StarredStorageService::loadStarredItems()), QStringList{"n"});
   }
+}
+
+TEST_F(StarredStorageTest, AListStoredAsAnArrayInsteadOfATextSurvivesTheNextStar) {
+  const QString path = dir_.filePath("prefs.json");
+  const nlohmann::json array = nlohmann::json::parse(
+      nlohmann::ordered_json::array({photo("1", "/p/1.jpg").toJson(), photo("2", "/p/2.jpg").toJson()}).dump());
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(nlohmann::json{{StarredStorageService::kKey, array}}.dump()));
+  }
+  ServiceLocator::resetForTesting();
+  ServiceLocator::registerSingleton(std::make_unique<PreferencesStore>(path));
+  EXPECT_TRUE(StarredStorageService::loadStarredItems().isEmpty());
+  ASSERT_TRUE(StarredStorageService::saveItem(photo("n", "/p/n.jpg")).isSuccess());
+  ASSERT_TRUE(store().flush());
+
+  // Read again from the file: the new star and, kept aside, the two older ones.
+  PreferencesStore reread(path);
+  const auto list = nlohmann::json::parse(reread.getString(StarredStorageService::kKey)->toStdString());
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["id"], "n");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(nlohmann::json::parse(file.readAll().toStdString())[StarredStorageService::kUnreadableKey], array);
 }
 
 TEST_F(StarredStorageTest, LoadedItemsAreStarredWithFramingDefaults) {

@@ -2,6 +2,8 @@
 // stores without losing anything, and the calendar sums.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <cmath>
 
@@ -14,6 +16,11 @@ namespace {
 class EventStatsTest : public ::testing::Test, public StatsFixture {};
 
 qint64 ms(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // A stored store with readable counters and the given day table and history.
 json storedEvent(const json& days, const json& history) {
@@ -262,6 +269,68 @@ TEST_F(EventStatsTest, StoredTextsAreKeptAsideBeforeTheyAreReplaced) {
     EXPECT_EQ(keptDays ? std::optional(keptDays->toStdString()) : std::nullopt, c.daysAside);
     EXPECT_EQ(keptHistory ? std::optional(keptHistory->toStdString()) : std::nullopt, c.historyAside);
   }
+}
+
+TEST_F(EventStatsTest, StoredValuesOfAnotherKindAreKeptAsideNotOverwritten) {
+  const json days = {{"2025-03-06", {{"pages", 4}, {"jobs", 1}, {"cost", 2.0}}}};
+  const json history = json::array({job(ms(at(2025, 3, 6)))});
+  struct Case {
+    const char* name;
+    const char* key;
+    json stored;
+    int jobsAfterPrint;  // an unreadable counter starts a new event
+  } cases[] = {
+      {"the day table as an object", "event_daily_stats_v1", days, 4},
+      {"the history as an array", "event_print_history_v1", history, 4},
+      {"the jobs counter as a text", "event_jobs_count_v1", "7", 1},
+      {"the jobs counter as a real", "event_jobs_count_v1", 7.0, 1},
+      {"the pages counter as a text", "event_pages_printed_v1", "10", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json content = storedEvent(days, history);
+    content[c.key] = c.stored;
+    storeWith(content);
+    service(false).recordPrint(meta(), 1, 1.0);
+
+    // Written over, read again after a restart: the value that did not read is still there, as it was.
+    EventStatsService& reread = restart();
+    EXPECT_EQ(reread.stats().jobsCount, c.jobsAfterPrint);
+    const nlohmann::json file = nlohmann::json::parse(readAll(storePath()).toStdString());
+    const std::string aside = std::string(c.key) + "_unreadable";
+    ASSERT_TRUE(file.contains(aside)) << file.dump();
+    const auto original = nlohmann::json::parse(c.stored.dump());
+    EXPECT_EQ(file[aside], original);
+    EXPECT_EQ(file[aside].type(), original.type());
+  }
+}
+
+TEST_F(EventStatsTest, ARecordedPrintIsOnTheDiskWhenTheCallReturns) {
+  EventStatsService& svc = service();
+  ASSERT_TRUE(store().flush());
+  ASSERT_TRUE(svc.recordPrint(meta(), 2, 3.0).isSuccess());
+  // Read from the file at once, with no event processed in between: a crash now loses nothing.
+  PreferencesStore onDisk(storePath());
+  EXPECT_EQ(onDisk.getInt("event_jobs_count_v1"), 1);
+  EXPECT_EQ(onDisk.getInt("event_pages_printed_v1"), 2);
+  EXPECT_EQ(nlohmann::json::parse(onDisk.getString("event_print_history_v1")->toStdString()).size(), 1u);
+  EXPECT_FALSE(store().hasPendingChanges());
+}
+
+TEST_F(EventStatsTest, APrintThatCannotBeWrittenIsReportedAndKept) {
+  EventStatsService& svc = service();
+  ASSERT_TRUE(store().flush());
+  // The store's file cannot be replaced: its place is taken by a folder.
+  ASSERT_TRUE(QFile::remove(storePath()));
+  ASSERT_TRUE(QDir().mkpath(storePath() + "/taken"));
+  QSignalSpy failed(&store(), &PreferencesStore::writeFailed);
+  EXPECT_TRUE(svc.recordPrint(meta(), 2, 3.0).isFailure());
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(svc.stats().jobsCount, 1) << "counted in memory all the same";
+  EXPECT_TRUE(store().hasPendingChanges()) << "and still to be written";
+
+  QDir(storePath()).removeRecursively();
+  EXPECT_EQ(restart().stats().jobsCount, 1);
 }
 
 TEST_F(EventStatsTest, SumsCountCalendarDaysUpToToday) {

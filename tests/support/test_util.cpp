@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QWidget>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace testutil {
 
@@ -48,6 +49,14 @@ ScopedEnv::~ScopedEnv() {
   } else {
     unsetenv(name_.c_str());
   }
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : old_(::umask(mask)) {}
+ScopedUmask::~ScopedUmask() { ::umask(old_); }
+
+int permissionBits(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 std::filesystem::path binDir() { return STICKORA_BIN_DIR; }

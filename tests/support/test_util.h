@@ -26,6 +26,19 @@ class ScopedEnv {
   std::string old_;
 };
 
+// Sets the process's file-creation mask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(unsigned mask);
+  ~ScopedUmask();
+
+ private:
+  unsigned old_;
+};
+
+// The permission bits of a file or folder (-1 when it cannot be read).
+int permissionBits(const std::string& path);
+
 // Runs the Qt event loop for `ms` milliseconds.
 void pump(int ms);
 

@@ -1,25 +1,61 @@
 #include "app/core/services/preferences_store.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <limits>
 
+#include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
+#include "base/stored_json.h"
+#include "base/work_dir.h"
 
 namespace {
+
+using nlohmann::json;
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
 void logError(const QString& what) { AppConsole::print(QStringLiteral("ERROR: PreferencesStore - ") + what); }
 
+// A path or a system's text inside a Hebrew sentence keeps its own direction.
+QString isolated(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Whether a reader of the kind `written` would have read `stored`: only then
+// may `written` replace it without a copy.
+bool readableAs(const json& stored, const json& written) {
+  if (stored.is_null()) return true;  // holds nothing to keep
+  if (written.is_number_float()) return stored.is_number();
+  if (written.is_number_integer()) {
+    return stored.is_number_integer() &&
+           !(stored.is_number_unsigned() &&
+             stored.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()));
+  }
+  if (written.is_array()) {
+    if (!stored.is_array()) return false;
+    for (const json& item : stored)
+      if (!item.is_string()) return false;
+    return true;
+  }
+  return stored.type() == written.type();
+}
+
 }  // namespace
+
+// What a write came to: nothing when it succeeded; else the cause in the
+// operator's words, once translated on the UI thread, and the system's text.
+struct PreferencesStore::WriteOutcome {
+  enum class Cause { None, NoPermission, DiskFull, Other } cause = Cause::None;
+  QString systemText;
+  bool ok() const { return cause == Cause::None; }
+};
 
 PreferencesStore::PreferencesStore(QString filePath, QObject* parent)
     : PreferencesStore(std::move(filePath), Options{}, parent) {}
@@ -36,7 +72,7 @@ PreferencesStore::PreferencesStore(QString filePath, Options options, QObject* p
 }
 
 PreferencesStore::~PreferencesStore() {
-  if (dirty_) flush();
+  if (isDirty()) flush();
 }
 
 QString PreferencesStore::defaultFilePath() {
@@ -53,25 +89,29 @@ void PreferencesStore::load() {
     logError(QStringLiteral("cannot read %1: %2; changes will not be saved").arg(filePath_, file.errorString()));
     return;
   }
-  const QByteArray bytes = file.readAll();
-  file.close();
-  auto parsed = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-  if (!parsed.is_discarded() && parsed.is_object()) {
-    values_ = std::move(parsed);
-    return;
+  QString why;
+  if (file.size() > qint64(base::storedjson::kMaxFileBytes)) {
+    why = QStringLiteral("is larger than %1 bytes").arg(base::storedjson::kMaxFileBytes);
+  } else {
+    const QByteArray bytes = file.readAll();
+    auto parsed = base::storedjson::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!parsed.is_discarded() && parsed.is_object()) {
+      values_ = std::move(parsed);
+      return;
+    }
+    why = QStringLiteral("does not parse or nests too deep");
   }
+  file.close();
   // Keep the damaged file for whoever wants to recover it, under a name no
   // earlier backup has.
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString backup = filePath_ + QStringLiteral(".damaged-") + stamp;
-  for (int n = 1; QFileInfo::exists(backup); ++n)
-    backup = filePath_ + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+  const QString backup = QString::fromStdString(base::storedjson::damagedCopyPath(utf8(filePath_)).string());
   if (QFile::rename(filePath_, backup)) {
+    QFile::setPermissions(backup, kOwnerOnly);
     damagedBackup_ = backup;
-    logError(QStringLiteral("%1 does not parse; moved to %2, starting on defaults").arg(filePath_, backup));
+    logError(QStringLiteral("%1 %2; moved to %3, starting on defaults").arg(filePath_, why, backup));
   } else {
     readOnly_ = true;
-    logError(QStringLiteral("%1 does not parse and cannot be moved aside; changes will not be saved").arg(filePath_));
+    logError(QStringLiteral("%1 %2 and cannot be moved aside; changes will not be saved").arg(filePath_, why));
   }
 }
 
@@ -129,14 +169,25 @@ std::optional<QStringList> PreferencesStore::getStringList(const QString& key) c
   return out;
 }
 
+void PreferencesStore::changed() {
+  ++changeGeneration_;
+  if (!writeTimer_.isActive()) writeTimer_.start(options_.writeDelayMs);
+}
+
 bool PreferencesStore::put(const QString& key, nlohmann::json value) {
-  if (readOnly_) return false;
-  auto& slot = values_[utf8(key)];
-  // Compare with the kind: 2 and 2.0 are different values here.
-  if (slot.type() == value.type() && slot == value) return true;
-  slot = std::move(value);
-  dirty_ = true;
-  if (!writeTimer_.isActive()) writeTimer_.start();
+  if (readOnly_) {
+    reportFailure(QStringLiteral("unreadable"), QStringLiteral("the file could not be read; changes are not saved"),
+                  loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", isolated(filePath_)));
+    return false;
+  }
+  const std::string name = utf8(key);
+  if (auto it = values_.find(name); it != values_.end()) {
+    // Compare with the kind: 2 and 2.0 are different values here.
+    if (it->type() == value.type() && *it == value) return true;
+    if (!readableAs(*it, value)) keepAside(key);
+  }
+  values_[name] = std::move(value);
+  changed();
   return true;
 }
 
@@ -155,63 +206,122 @@ bool PreferencesStore::setStringList(const QString& key, const QStringList& valu
 
 bool PreferencesStore::remove(const QString& key) {
   if (readOnly_) return false;
-  if (values_.erase(utf8(key)) > 0) {
-    dirty_ = true;
-    if (!writeTimer_.isActive()) writeTimer_.start();
-  }
+  if (values_.erase(utf8(key)) > 0) changed();
   return true;
 }
 
-// Writes `text` whole or not at all; the error, or empty.
-QString PreferencesStore::writeText(const QString& path, const std::string& text,
-                                    const std::function<void()>& beforeCommit) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return error;
+QString PreferencesStore::keepAside(const QString& key, nlohmann::json value) {
+  if (readOnly_) return {};
+  const std::string first = utf8(key) + kUnreadableSuffix;
+  std::string asideKey = first;
+  for (int n = 2;; ++n) {
+    const auto it = values_.find(asideKey);
+    if (it == values_.end()) break;
+    if (it->type() == value.type() && *it == value) return QString::fromStdString(asideKey);
+    asideKey = first + "_" + std::to_string(n);
   }
+  values_[asideKey] = std::move(value);
+  changed();
+  const QString kept = QString::fromStdString(asideKey);
+  keptAside_.append(kept);
+  logError(QStringLiteral("the stored value of %1 cannot be read; kept under %2").arg(key, kept));
+  emit unreadableKeptAside(key, kept);
+  return kept;
+}
+
+QString PreferencesStore::keepAside(const QString& key) {
+  const auto* v = find(key);
+  return v ? keepAside(key, *v) : QString();
+}
+
+// Writes `text` whole or not at all, owner-only, in a private folder.
+PreferencesStore::WriteOutcome PreferencesStore::writeText(const QString& path, const std::string& text,
+                                                           const std::function<void()>& beforeCommit) {
+  using Cause = WriteOutcome::Cause;
+  const QString folder = QFileInfo(path).absolutePath();
+  std::string folderError;
+  base::makePrivateFolder(utf8(folder), &folderError);
+  QSaveFile file(path);
+  auto failed = [&] {
+    const QFileInfo dir(folder);
+    Cause cause = Cause::Other;
+    if (file.error() == QFileDevice::ResourceError) {
+      cause = Cause::DiskFull;
+    } else if (file.error() == QFileDevice::PermissionsError || (dir.isDir() && !dir.isWritable())) {
+      cause = Cause::NoPermission;
+    }
+    const QString systemText = folderError.empty() ? file.errorString() : QString::fromStdString(folderError);
+    file.cancelWriting();
+    return WriteOutcome{cause, systemText};
+  };
+  if (!file.open(QIODevice::WriteOnly)) return failed();
+  file.setPermissions(kOwnerOnly);
+  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) return failed();
   if (beforeCommit) beforeCommit();
-  if (!file.commit()) return file.errorString();
+  if (!file.commit()) return failed();
   return {};
 }
 
-void PreferencesStore::reportWriteFailure(const QString& error) {
-  const QString message = QStringLiteral("cannot write %1: %2").arg(filePath_, error);
-  logError(message);
+void PreferencesStore::reportFailure(const QString& cause, const QString& logLine, const QString& message) {
+  if (cause == reportedCause_) return;
+  reportedCause_ = cause;
+  logError(QStringLiteral("cannot write %1: %2").arg(filePath_, logLine));
   emit writeFailed(message);
+}
+
+void PreferencesStore::finishWrite(quint64 generation, const WriteOutcome& outcome) {
+  using Cause = WriteOutcome::Cause;
+  if (outcome.ok()) {
+    reportedCause_.clear();
+    return;
+  }
+  if (generation <= writtenGeneration_.load()) return;  // a later write got through
+  QString reason;
+  switch (outcome.cause) {
+    case Cause::NoPermission:
+      reason = loc::tr("אין הרשאת כתיבה לתיקייה");
+      break;
+    case Cause::DiskFull:
+      reason = loc::tr("אין מספיק מקום פנוי בדיסק");
+      break;
+    default:
+      reason = isolated(outcome.systemText);
+  }
+  reportFailure(QString::number(int(outcome.cause)) + outcome.systemText,
+                outcome.systemText + QStringLiteral("; tried again"),
+                loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", isolated(filePath_), reason));
+  // Tried again after a while, also when nothing else changes.
+  writeTimer_.start(options_.retryDelayMs);
 }
 
 bool PreferencesStore::flush() {
   writeTimer_.stop();
-  // After the writes already handed to the writer, so that none of them lands last.
+  // After the writes already handed to the writer, so that none of them lands
+  // last. One of them may have failed: the generation it wrote tells.
   writer_.waitForDone();
-  if (!dirty_ || readOnly_) return !dirty_;
-  const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  const QString error = writeText(filePath_, text, options_.beforeCommit);
-  if (!error.isEmpty()) {
-    reportWriteFailure(error);
-    return false;
-  }
-  dirty_ = false;
-  return true;
+  if (readOnly_ || !isDirty()) return !isDirty();
+  const quint64 generation = changeGeneration_;
+  const WriteOutcome outcome = writeText(filePath_, base::storedjson::dumpLines(values_), options_.beforeCommit);
+  if (outcome.ok()) writtenGeneration_ = generation;
+  finishWrite(generation, outcome);
+  return outcome.ok();
 }
 
 void PreferencesStore::flushInBackground() {
-  if (!dirty_ || readOnly_) return;
+  if (readOnly_ || !isDirty()) return;
   // The file is written (and synced to the disk) on the writer: a slow disk
   // never holds up the window. Writes leave in order, one at a time.
-  const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  dirty_ = false;
+  const quint64 generation = changeGeneration_;
   ++writesInFlight_;
-  QtConcurrent::run(&writer_, [path = filePath_, text, beforeCommit = options_.beforeCommit] {
-    return writeText(path, text, beforeCommit);
-  }).then(this, [this](const QString& error) {
-    --writesInFlight_;
-    if (error.isEmpty()) return;
-    dirty_ = true;  // tried again with the next write
-    reportWriteFailure(error);
-  });
+  QtConcurrent::run(&writer_,
+                    [path = filePath_, text = base::storedjson::dumpLines(values_),
+                     beforeCommit = options_.beforeCommit, written = &writtenGeneration_, generation] {
+                      WriteOutcome outcome = writeText(path, text, beforeCommit);
+                      if (outcome.ok()) *written = generation;
+                      return outcome;
+                    })
+      .then(this, [this, generation](const WriteOutcome& outcome) {
+        --writesInFlight_;
+        finishWrite(generation, outcome);
+      });
 }

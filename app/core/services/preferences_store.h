@@ -5,12 +5,25 @@
 // once and reach the file shortly after (several changes in a row make one
 // write), and at the latest when the application quits or the store is
 // deleted. Every write replaces the file atomically, so a crash leaves either
-// the old or the new file. A file that does not parse is moved aside as
-// "<file>.damaged-<time>" and the store starts empty; it is never overwritten.
+// the old or the new file. A write that fails is reported (once for each
+// cause) and tried again until it succeeds.
+//
+// Nothing stored is lost to a reader that cannot read it:
+//  - a file that does not parse, nests deeper than 64 levels or is larger than
+//    32 MiB is moved aside as "<file>.damaged-<time>" and the store starts
+//    empty; it is never overwritten;
+//  - a value that cannot be read as the kind written over it (a text where a
+//    list is written, a real where an integer is written…) is first kept
+//    under "<key>_unreadable" (or "<key>_unreadable_2", …, whichever is free);
+//  - a reader that finds a value of the right kind but cannot make sense of
+//    it keeps it the same way with keepAside before writing over it.
+// Both are announced once by unreadableKeptAside.
 //
 // Integers and reals stay distinct: setInt(k, 2) is stored as 2 and
 // setDouble(k, 2.0) as 2.0. Typed reads give nullopt for a missing key and for
 // a value of another kind, so callers fall back to their defaults in both cases.
+//
+// The folder is made private (0700) and the file is written 0600.
 #pragma once
 
 #include <QObject>
@@ -18,6 +31,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,9 +41,13 @@ class PreferencesStore : public QObject {
  public:
   struct Options {
     int writeDelayMs = 200;
+    // How long a failed write waits before it is tried again.
+    int retryDelayMs = 5000;
     // Tests: runs after the new content is written and before it replaces the file.
     std::function<void()> beforeCommit;
   };
+
+  static constexpr const char* kUnreadableSuffix = "_unreadable";
 
   // Reads `filePath` (a missing file is an empty store).
   explicit PreferencesStore(QString filePath, QObject* parent = nullptr);
@@ -42,6 +60,8 @@ class PreferencesStore : public QObject {
   const QString& filePath() const { return filePath_; }
   // Where a damaged file was moved when the store was made; empty otherwise.
   const QString& damagedFileBackup() const { return damagedBackup_; }
+  // The keys under which values were kept aside since the store was made.
+  const QStringList& keptAsideKeys() const { return keptAside_; }
 
   bool contains(const QString& key) const;
   QStringList keys() const;
@@ -64,21 +84,38 @@ class PreferencesStore : public QObject {
   bool setStringList(const QString& key, const QStringList& value);
   bool remove(const QString& key);
 
+  // Keeps `value`, which the reader of `key` could not read, under
+  // "<key>_unreadable" (or the first of "<key>_unreadable_2", "_3", … that is
+  // free), unless one of those already holds it. Returns the key it is kept
+  // under; empty when the store cannot keep changes.
+  QString keepAside(const QString& key, nlohmann::json value);
+  // The same for the value now stored under `key`; nothing when there is none.
+  QString keepAside(const QString& key);
+
   // Writes pending changes now (after those being written). False when the
-  // file could not be written; the changes stay pending and are tried again
-  // with the next write. Changes are otherwise written shortly after they are
-  // made, off the calling thread.
+  // file could not be written; the changes stay pending and are tried again.
+  // Changes are otherwise written shortly after they are made, off the
+  // calling thread.
   bool flush();
-  bool hasPendingChanges() const { return dirty_ || writesInFlight_ > 0; }
+  bool hasPendingChanges() const { return isDirty() || writesInFlight_ > 0; }
 
  signals:
+  // A change could not be written, in the operator's words. Emitted once for
+  // each cause: again only after a write succeeded or the cause changed.
   void writeFailed(const QString& message);
+  // A value of `key` that could not be read was kept under `asideKey`.
+  void unreadableKeptAside(const QString& key, const QString& asideKey);
 
  private:
+  struct WriteOutcome;
   void load();
   void flushInBackground();
-  void reportWriteFailure(const QString& error);
-  static QString writeText(const QString& path, const std::string& text, const std::function<void()>& beforeCommit);
+  void finishWrite(quint64 generation, const WriteOutcome& outcome);
+  void reportFailure(const QString& cause, const QString& logLine, const QString& message);
+  void changed();
+  bool isDirty() const { return changeGeneration_ != writtenGeneration_.load(); }
+  static WriteOutcome writeText(const QString& path, const std::string& text,
+                                const std::function<void()>& beforeCommit);
   bool put(const QString& key, nlohmann::json value);
   const nlohmann::json* find(const QString& key) const;
 
@@ -86,9 +123,15 @@ class PreferencesStore : public QObject {
   Options options_;
   nlohmann::json values_ = nlohmann::json::object();
   QString damagedBackup_;
+  QStringList keptAside_;
   bool readOnly_ = false;
-  bool dirty_ = false;
+  // Every change advances changeGeneration_; writtenGeneration_ is the newest
+  // one known to be in the file (set by the writer as soon as it has written).
+  quint64 changeGeneration_ = 0;
+  std::atomic<quint64> writtenGeneration_ = 0;
   int writesInFlight_ = 0;
+  // The cause last reported, so that a failing disk is reported once.
+  QString reportedCause_;
   QTimer writeTimer_;
   QThreadPool writer_;  // last: it finishes its writes before the members go
 };

@@ -10,6 +10,7 @@
 #include "app/core/services/app_console.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "base/stored_json.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ QString dimensionText(double value) {
 }
 
 MagnetSizeModel parseSize(const QString& jsonText) {
-  const auto parsed = nlohmann::json::parse(jsonText.toStdString(), nullptr, false);
+  const auto parsed = base::storedjson::parse(jsonText.toStdString());
   if (parsed.is_discarded()) throw std::runtime_error("not JSON: " + jsonText.left(80).toStdString());
   if (!parsed.is_object()) throw std::runtime_error("not a JSON object");
   return MagnetSizeModel::fromJson(parsed);
@@ -63,6 +64,8 @@ void MagnetSizeManager::init() {
       current_ = stored;
     } catch (const std::exception& e) {
       logError(QStringLiteral("Failed to load preferences"), errorText(e));
+      // The next choice of a size writes over it.
+      prefs->keepAside(currentKey);
     }
   }
 

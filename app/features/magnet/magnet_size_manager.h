@@ -24,8 +24,9 @@ class MagnetSizeManager : public QObject {
 
   // Loads the stored current size and custom sizes. The two are independent:
   // a damaged current size does not cost the custom list, and a custom entry
-  // that does not parse is left out alone (and kept in the store). Does not
-  // notify.
+  // that does not parse is left out alone (and kept in the store); a current
+  // size that does not read is kept aside in the store before a new choice
+  // replaces it. Does not notify.
   void init();
 
   const MagnetSizeModel& currentSize() const { return current_; }

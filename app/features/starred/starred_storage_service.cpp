@@ -7,6 +7,7 @@
 #include "app/core/services/app_console.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "base/stored_json.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Slot {
 
 struct StoredList {
   std::vector<Slot> entries;
-  std::optional<QString> notAList;  // the stored text, when it is no JSON list
+  bool notAList = false;  // the stored text is no JSON list
 };
 
 QString key() { return QString::fromLatin1(StarredStorageService::kKey); }
@@ -29,10 +30,10 @@ StoredList readStored(const PreferencesStore& store) {
   StoredList out;
   const std::optional<QString> text = store.getString(key());
   if (!text || text->isEmpty()) return out;
-  const ordered_json list = ordered_json::parse(text->toStdString(), nullptr, false);
+  const ordered_json list = base::storedjson::parse<ordered_json>(text->toStdString());
   if (list.is_discarded() || !list.is_array()) {
     AppConsole::print(QStringLiteral("ERROR: StarredStorageService - the starred list is not a JSON list; ignored"));
-    out.notAList = *text;
+    out.notAList = true;
     return out;
   }
   for (const ordered_json& entry : list) {
@@ -56,7 +57,7 @@ Result<void> noStore() {
 Result<void> writeStored(PreferencesStore& store, const StoredList& stored) {
   ordered_json list = ordered_json::array();
   for (const Slot& slot : stored.entries) list.push_back(slot.item ? slot.item->toJson() : slot.raw);
-  if (stored.notAList) store.setString(QString::fromLatin1(StarredStorageService::kUnreadableKey), *stored.notAList);
+  if (stored.notAList) store.keepAside(key());
   if (!store.setString(key(), QString::fromStdString(list.dump())))
     return Failure{GenericError(QStringLiteral("Failed to store the starred photos: the preferences store refused"))};
   return Result<void>::success();

@@ -4,7 +4,8 @@
 //
 // A damaged list loses nothing: an entry that does not read is left out of
 // loadStarredItems but stays in its place through every save, and a stored
-// text that is no JSON list is copied to kUnreadableKey before a save replaces it.
+// value that is no JSON list is kept aside by the store (first under
+// kUnreadableKey) before a save replaces it.
 #pragma once
 
 #include <QList>

@@ -6,6 +6,7 @@
 #include "app/core/services/app_console.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "base/stored_json.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ QString key(const char* name) { return QString::fromLatin1(name); }
 
 QString dumped(const Json& json) { return QString::fromStdString(json.dump()); }
 
-Json parsed(const QString& text) { return Json::parse(text.toStdString(), nullptr, false); }
+Json parsed(const QString& text) { return base::storedjson::parse<Json>(text.toStdString()); }
 
 bool fitsInt(qint64 value) {
   return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
@@ -130,7 +131,12 @@ Result<void> EventStatsService::recordPrint(const PrintJobMeta& meta, int pages,
   history_.append({now, pages, cost, meta});
   if (history_.size() > kHistoryLimit) history_.remove(0, history_.size() - kHistoryLimit);
 
-  const Result<void> result = persist();
+  Result<void> result = persist();
+  // On the disk before anything else happens: a print the printer accepted
+  // must be counted even when the program ends a moment later.
+  if (result.isSuccess() && !sp_->flush())
+    result = Result<void>::failure(GenericError(QStringLiteral(
+        "Failed to save the print statistics: the preferences file could not be written; it is tried again")));
   emit changed();
   return result;
 }
@@ -220,7 +226,7 @@ Result<void> EventStatsService::persistAll() {
 }
 
 Result<void> EventStatsService::persistEnhanced() {
-  for (const Aside& aside : pendingAside_) writeAside(aside);
+  for (const Aside& aside : pendingAside_) sp_->keepAside(aside.key, aside.text.toStdString());
   pendingAside_.clear();
 
   Json table = Json::object();
@@ -233,25 +239,6 @@ Result<void> EventStatsService::persistEnhanced() {
   if (!sp_->setString(key(kPrintHistoryKey), dumped(list))) return refused(kPrintHistoryKey);
   if (!sp_->setDouble(key(kTotalCostKey), totalCost_)) return refused(kTotalCostKey);
   return Result<void>::success();
-}
-
-void EventStatsService::writeAside(const Aside& aside) {
-  // Joined with what an earlier failure kept there, where both are objects or
-  // both arrays.
-  const QString asideKey = aside.key + QLatin1String(kUnreadableSuffix);
-  QString text = aside.text;
-  if (const auto old = sp_->getString(asideKey); old && !old->isEmpty() && *old != text) {
-    Json kept = parsed(*old);
-    const Json added = parsed(text);
-    if (kept.is_object() && added.is_object()) {
-      kept.update(added);
-      text = dumped(kept);
-    } else if (kept.is_array() && added.is_array()) {
-      kept.insert(kept.end(), added.begin(), added.end());
-      text = dumped(kept);
-    }
-  }
-  sp_->setString(asideKey, text);
 }
 
 std::optional<statsjson::Json> EventStatsService::storedContainer(const char* name, bool object) {

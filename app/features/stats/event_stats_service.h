@@ -8,7 +8,8 @@
 // lost to a read failure: a day or history entry that does not read is kept
 // as it is and written back with every write; a text that does not decode,
 // and the day table and history that a reset forced by missing counters
-// replaces, are first kept under their key followed by "_unreadable".
+// replaces, are first kept aside by the store (PreferencesStore::keepAside),
+// as the store itself keeps a value of another kind before replacing it.
 //
 // All calls come on the UI thread. Each change is made in memory first and
 // then written as a whole, so a failed write loses nothing in memory.
@@ -46,7 +47,6 @@ class EventStatsService : public QObject {
   static constexpr const char* kDailyStatsKey = "event_daily_stats_v1";
   static constexpr const char* kPrintHistoryKey = "event_print_history_v1";
   static constexpr const char* kTotalCostKey = "event_total_cost_v1";
-  static constexpr const char* kUnreadableSuffix = "_unreadable";
 
   // An event starting now with nothing counted; no store access.
   explicit EventStatsService(Clock clock = {}, QObject* parent = nullptr);
@@ -56,9 +56,10 @@ class EventStatsService : public QObject {
   // Then the service is loaded and listeners are notified. Fails only when the
   // store refuses the new event.
   Result<void> init();
-  // Counts one print of `pages` sheets at `cost` now, writes everything and
-  // notifies; nothing at all for `pages` <= 0. A failure of the store is
-  // returned; the print is counted in memory all the same.
+  // Counts one print of `pages` sheets at `cost` now, writes everything to the
+  // disk before it returns and notifies; nothing at all for `pages` <= 0. A
+  // failure of the store is returned; the print is counted in memory all the
+  // same, and the store keeps trying to write it.
   Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost);
   // Starts a new event now, writes it and notifies.
   Result<void> resetEvent();
@@ -96,7 +97,7 @@ class EventStatsService : public QObject {
     std::optional<DailyStats> stats;
     statsjson::Json unreadable;
   };
-  // A stored text to keep under `key` + "_unreadable" before `key` is next written.
+  // A stored text to keep aside before `key` is next written.
   struct Aside {
     QString key;
     QString text;
@@ -111,7 +112,6 @@ class EventStatsService : public QObject {
   Result<void> persist();
   Result<void> persistAll();
   Result<void> persistEnhanced();
-  void writeAside(const Aside& aside);
   std::optional<QString> storedText(const char* key) const;
   // The decoded text under `key` when it is a JSON object (`object`) or array;
   // another text is kept aside before the next write replaces it.

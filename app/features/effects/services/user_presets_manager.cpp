@@ -6,6 +6,7 @@
 #include "app/core/services/app_console.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "base/stored_json.h"
 
 UserPresetsManager::UserPresetsManager(PreferencesStore* store, QObject* parent) : QObject(parent), store_(store) {}
 
@@ -20,6 +21,7 @@ void UserPresetsManager::load() {
   PreferencesStore* prefs = store();
   if (!prefs) return;
   const QString key = QString::fromLatin1(kPreferenceKey);
+  // A value of another kind is kept aside by the store when the first save replaces it.
   const auto text = prefs->getString(key);
   if (!text) {
     if (prefs->contains(key)) {
@@ -28,15 +30,9 @@ void UserPresetsManager::load() {
     return;
   }
 
-  nlohmann::ordered_json list;
-  try {
-    list = nlohmann::ordered_json::parse(text->toStdString());
-  } catch (const std::exception&) {
-    list = nullptr;
-  }
-  if (!list.is_array()) {
-    const QString backupKey = key + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    prefs->setString(backupKey, *text);
+  const auto list = base::storedjson::parse<nlohmann::ordered_json>(text->toStdString());
+  if (list.is_discarded() || !list.is_array()) {
+    const QString backupKey = prefs->keepAside(key);
     AppConsole::print(QStringLiteral("ERROR: UserPresetsManager - stored presets unreadable, kept as ") + backupKey);
     return;
   }

@@ -3,8 +3,8 @@
 //
 // A damaged stored list loses only what cannot be read: an entry that does not
 // parse is left out of the presets but written back with every save, and a
-// text that is no JSON list at all is kept aside under its own key before the
-// first save replaces it.
+// stored value that is no JSON list at all is kept aside by the store before
+// the first save replaces it.
 #pragma once
 
 #include <QList>

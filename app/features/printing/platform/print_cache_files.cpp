@@ -1,6 +1,7 @@
 #include "app/features/printing/platform/print_cache_files.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
 #include <algorithm>
 #include <chrono>
@@ -35,6 +36,15 @@ FileStamp PrintCacheFiles::stampOf(const QString& path) {
 bool PrintCacheFiles::isFile(const QString& path) {
   std::error_code ec;
   return !path.isEmpty() && fs::is_regular_file(path.toStdString(), ec);
+}
+
+bool PrintCacheFiles::isIntactPage(const QString& path, QSize size) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() < 4) return false;
+  // A page cut short (a full disk, a killed copy) has no end-of-image marker.
+  if (!file.seek(file.size() - 2) || file.read(2) != QByteArray("\xFF\xD9", 2) || !file.seek(0)) return false;
+  QImageReader reader(&file, "jpeg");
+  return reader.canRead() && reader.size() == size;
 }
 
 bool PrintCacheFiles::ensureFolder(const QString& path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <filesystem>
 
@@ -20,6 +21,9 @@ class PrintCacheFiles {
 
   static FileStamp stampOf(const QString& path);
   static bool isFile(const QString& path);
+  // A finished page that can be used again: a whole JPEG (its end marker
+  // present) whose header decodes to `size`.
+  static bool isIntactPage(const QString& path, QSize size);
 
   // The folder exists (made with its parents when missing) and is a folder.
   static bool ensureFolder(const QString& path);

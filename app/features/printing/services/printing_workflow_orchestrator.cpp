@@ -181,6 +181,16 @@ bool copyAll(const std::vector<std::pair<QString, QString>>& copies, std::vector
   return all;
 }
 
+// Cached pages into this print's page files; a cached page that is damaged
+// (cut short, no picture, another size) is not used, so it is rendered again.
+void copyCachedPages(const std::vector<std::pair<QString, QString>>& pages, QSize pageSize, std::vector<bool>* ok) {
+  for (const auto& [cached, page] : pages) {
+    const bool intact = PrintCacheFiles::isIntactPage(cached, pageSize);
+    if (!intact) AppConsole::print(QStringLiteral("BG_PREPARER: damaged cached page, rendered again: ") + cached);
+    ok->push_back(intact && PrintCacheFiles::copyReplacing(cached, page));
+  }
+}
+
 void diagnosticLines(const PageGeometry& g, const DirectPrintRequest& r, const std::optional<MagnetSizeModel>& magnet,
                      const QList<PrintCell>& cells) {
   if (magnet) {
@@ -584,7 +594,8 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   if (!fromCache.empty()) {
     // Taken now: a cached page pruned in the meantime is rendered instead.
     std::vector<bool> copied;
-    auto copying = QtConcurrent::run(&files_, &copyAll, fromCache, &copied);
+    auto copying =
+        QtConcurrent::run(&files_, &copyCachedPages, fromCache, QSize(g.pageWidthPx, g.pageHeightPx), &copied);
     co_await copying;
     for (size_t k = 0; k < fromCachePages.size(); ++k)
       if (k >= copied.size() || !copied[k]) plans[static_cast<size_t>(fromCachePages[k])].render = true;

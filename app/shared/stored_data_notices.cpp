@@ -1,0 +1,53 @@
+#include "app/shared/stored_data_notices.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QTimer>
+#include <utility>
+
+#include "app/core/localization/tr.h"
+#include "app/core/services/preferences_store.h"
+#include "app/core/theme/app_theme.h"
+#include "app/shared/message_bar.h"
+
+StoredDataNotices::StoredDataNotices(PreferencesStore& store, QWidget* anchor)
+    : QObject(anchor), store_(store), anchor_(anchor) {
+  connect(&store, &PreferencesStore::writeFailed, this, [this](const QString& message) { tell(message, true); });
+  connect(&store, &PreferencesStore::unreadableKeptAside, this, &StoredDataNotices::keptAside);
+  if (!store.damagedFileBackup().isEmpty() || !store.keptAsideKeys().isEmpty()) keptAside();
+  anchor->installEventFilter(this);
+}
+
+void StoredDataNotices::keptAside() {
+  if (toldKeptAside_) return;
+  toldKeptAside_ = true;
+  const QString where = store_.damagedFileBackup().isEmpty() ? store_.filePath() : store_.damagedFileBackup();
+  // The path keeps its own direction inside the Hebrew sentence.
+  const QString path = QChar(0x2068) + QDir::toNativeSeparators(where) + QChar(0x2069);
+  tell(loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", path), false);
+}
+
+void StoredDataNotices::tell(const QString& text, bool error) {
+  pending_.append({text, error});
+  showPending();
+}
+
+void StoredDataNotices::showPending() {
+  if (!anchor_ || !anchor_->isVisible()) return;  // told when the window shows
+  for (const auto& [text, error] : std::exchange(pending_, {})) {
+    MessageBar::Style style;
+    style.durationMs = kDurationMs;
+    // Neither hides the message of the step that caused it (a print's
+    // "printed" comes just after its statistics were written) nor is hidden by it.
+    style.queued = true;
+    style.keep = true;
+    if (error) style.background = AppTheme::of(anchor_).colors.error;
+    MessageBar::show(anchor_, text, style);
+  }
+}
+
+bool StoredDataNotices::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == anchor_ && event->type() == QEvent::Show && !pending_.isEmpty())
+    QTimer::singleShot(0, this, &StoredDataNotices::showPending);
+  return QObject::eventFilter(watched, event);
+}
