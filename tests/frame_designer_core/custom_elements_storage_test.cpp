@@ -212,6 +212,21 @@ TEST_F(CustomElementsStorageTest, AStoredTextThatIsNoListIsKeptAsideByTheFirstWr
   EXPECT_EQ(store.keys().size(), 2);
 }
 
+TEST_F(CustomElementsStorageTest, AListNestedBeyondAnyEntrysShapeIsKeptAsideLikeBrokenText) {
+  const QString deep = QString("[").repeated(100000) + QString("]").repeated(100000);
+  store.setString(kKey, deep);
+  storage.load();
+  EXPECT_TRUE(storage.elements().isEmpty());
+  upload("a.png");
+  EXPECT_EQ(stored().size(), 1u);
+  QStringList backups;
+  for (const QString& key : store.keys()) {
+    if (key.startsWith(QString(kKey) + ".damaged-")) backups << key;
+  }
+  ASSERT_EQ(backups.size(), 1);
+  EXPECT_EQ(store.getString(backups[0]), deep);
+}
+
 TEST_F(CustomElementsStorageTest, AFailedCopyLeavesTheListAsItWas) {
   const ElementAsset kept = upload("a.png").value();
   const std::string storedBefore = stored().dump();

@@ -140,6 +140,14 @@ TEST(PrintPreferences, MarginPresetsKeepWhatTheyCannotRead) {
   EXPECT_TRUE(Service::loadUserMarginPresets().isEmpty());
   ASSERT_TRUE(Service::saveUserMarginPresets({}).isSuccess());
   EXPECT_EQ(reg.store->getString("user_margin_presets_v1_unreadable"), "{broken");
+
+  // So is a list nested beyond any preset's shape, which writing back would need deep recursion for.
+  const QString deep = QString("[").repeated(100000) + QString("]").repeated(100000);
+  reg.store->setString("user_margin_presets_v1", deep);
+  EXPECT_TRUE(Service::loadUserMarginPresets().isEmpty());
+  reg.store->remove("user_margin_presets_v1_unreadable");
+  ASSERT_TRUE(Service::saveUserMarginPresets({}).isSuccess());
+  EXPECT_EQ(reg.store->getString("user_margin_presets_v1_unreadable"), deep);
 }
 
 TEST(PrintPreferences, PrinterSettingsAndScreenSettings) {

@@ -15,6 +15,7 @@
 #include "app/core/services/app_console.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "base/stored_json.h"
 
 namespace {
 
@@ -91,12 +92,7 @@ void CustomElementsStorage::load() {
   }
   if (text->isEmpty()) return;
 
-  nlohmann::ordered_json list;
-  try {
-    list = nlohmann::ordered_json::parse(text->toStdString());
-  } catch (const std::exception&) {
-    list = nullptr;
-  }
+  const nlohmann::ordered_json list = base::storedjson::parse<nlohmann::ordered_json>(text->toStdString());
   if (!list.is_array()) {
     damagedText_ = *text;
     return;

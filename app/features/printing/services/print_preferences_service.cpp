@@ -7,6 +7,7 @@
 #include "app/core/services/app_console.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "base/stored_json.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ StoredPresets readPresets() {
   if (!prefs) return out;
   const auto text = prefs->getString(key(PrintPreferencesService::kMarginPresetsKey));
   if (!text || text->isEmpty()) return out;
-  const json list = json::parse(text->toStdString(), nullptr, false);
+  const json list = base::storedjson::parse(text->toStdString());
   if (list.is_discarded() || !list.is_array()) {
     AppConsole::print(QStringLiteral("ERROR: PrintPreferencesService - margin presets are not a JSON list; ignored"));
     return out;
@@ -74,7 +75,7 @@ Result<void> writePresets(const QList<UserMarginPreset>& presets) {
   const QString presetsKey = key(PrintPreferencesService::kMarginPresetsKey);
   // A stored text that is not a list at all is kept aside once, not overwritten.
   if (const auto old = prefs->getString(presetsKey); old && !old->isEmpty()) {
-    const json parsed = json::parse(old->toStdString(), nullptr, false);
+    const json parsed = base::storedjson::parse(old->toStdString());
     if (parsed.is_discarded() || !parsed.is_array()) prefs->setString(presetsKey + QStringLiteral("_unreadable"), *old);
   }
   if (!prefs->setString(presetsKey, dumped(list))) return refused(QStringLiteral("margin presets"));
@@ -89,7 +90,7 @@ PrintPreferences PrintPreferencesService::load() {
   const auto text = prefs->getString(key(kPrintPrefsKey));
   if (!text || text->isEmpty()) return PrintPreferences::defaultsForPlatform();
   try {
-    const json map = json::parse(text->toStdString());
+    const json map = base::storedjson::parse(text->toStdString());
     if (!map.is_object()) throw PrintPreferencesFormatError("not an object");
     return PrintPreferences::fromJson(map);
   } catch (const std::exception& e) {
@@ -111,7 +112,7 @@ Result<void> PrintPreferencesService::saveLastPaperAndPrinter(std::optional<QStr
   if (!prefs) return storeFailure(QStringLiteral("last paper and printer"));
   nlohmann::ordered_json record = nlohmann::ordered_json::object();
   if (const auto text = prefs->getString(key(kPrintPrefsKey)); text && !text->isEmpty()) {
-    auto parsed = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    auto parsed = base::storedjson::parse<nlohmann::ordered_json>(text->toStdString());
     if (!parsed.is_discarded() && parsed.is_object()) record = std::move(parsed);
   }
   if (printerName) record["lastPrinter"] = printerName->toStdString();
