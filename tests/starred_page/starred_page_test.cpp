@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <tuple>
 
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
@@ -311,8 +312,20 @@ TEST(StarredHome, LeavingTheEnlargementsKeepsTheHomePhotosFraming) {
   StarredStorageService::saveItem(photo);
   hometest::HomeWindow home;
   HomePageState& state = home.state();
-  testutil::pump(100);
-  const ImageItem framed = *env.images().getImageById(photo.id);  // as the home cell laid it out
+  // As the home cell laid it out, once its layout has settled: on a busy
+  // machine a first layout at another size may still be followed by the last.
+  auto framingNow = [&] {
+    const ImageItem item = *env.images().getImageById(photo.id);
+    return std::tuple(item.imageScale, item.imageRotation, item.imageOffset);
+  };
+  auto framedTuple = framingNow();
+  for (int i = 0; i < 50; ++i) {
+    testutil::pump(100);
+    const auto now = framingNow();
+    if (now == framedTuple) break;
+    framedTuple = now;
+  }
+  const ImageItem framed = *env.images().getImageById(photo.id);
   ASSERT_DOUBLE_EQ(framed.imageScale, 1.8);
 
   auto visitStarred = [&](const std::function<void(StarredPage&)>& onPage) {
