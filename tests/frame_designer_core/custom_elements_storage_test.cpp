@@ -58,6 +58,14 @@ class CustomElementsStorageTest : public ::testing::Test {
   Result<ElementAsset> upload(const QString& name, QSizeF size = {120, 90}) {
     return runTask(storage.addFromFile(size, name, source(name)));
   }
+  QStringList damagedCopies() const {
+    QStringList keys;
+    for (const QString& key : store.keys()) {
+      if (key.startsWith(QString(kKey) + ".damaged-")) keys << key;
+    }
+    return keys;
+  }
+
   nlohmann::ordered_json stored() const {
     return nlohmann::ordered_json::parse(store.getString(kKey).value_or("null").toStdString());
   }
@@ -200,10 +208,7 @@ TEST_F(CustomElementsStorageTest, AStoredTextThatIsNoListIsKeptAsideByTheFirstWr
 
   const ElementAsset added = upload("a.png").value();
   EXPECT_EQ(stored().size(), 1u);
-  QStringList backups;
-  for (const QString& key : store.keys()) {
-    if (key.startsWith(QString(kKey) + ".damaged-")) backups << key;
-  }
+  const QStringList backups = damagedCopies();
   ASSERT_EQ(backups.size(), 1);
   EXPECT_EQ(store.getString(backups[0]), damaged);
 
@@ -219,10 +224,7 @@ TEST_F(CustomElementsStorageTest, AListNestedBeyondAnyEntrysShapeIsKeptAsideLike
   EXPECT_TRUE(storage.elements().isEmpty());
   upload("a.png");
   EXPECT_EQ(stored().size(), 1u);
-  QStringList backups;
-  for (const QString& key : store.keys()) {
-    if (key.startsWith(QString(kKey) + ".damaged-")) backups << key;
-  }
+  const QStringList backups = damagedCopies();
   ASSERT_EQ(backups.size(), 1);
   EXPECT_EQ(store.getString(backups[0]), deep);
 }
