@@ -422,7 +422,9 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
   EXPECT_TRUE(panel->hasEnhanced());
   EXPECT_EQ(changes, 1);
 
-  // After an enhancement each new strength enhances again on release.
+  // After an enhancement each new strength enhances again on release, once
+  // the panel has laid out what the enhancement showed, as for an operator.
+  testutil::pump(50);
   clickAt(panel->strengthSlider(), 0.3);
   EXPECT_TRUE(panel->isEnhancing());
   ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }, 15000));
