@@ -140,13 +140,6 @@ class Banner : public QWidget {
   QImage picture_;
 };
 
-// Makes `dialog` close with no result when the operator clicks outside it:
-// as a popup, any press outside it closes it.
-void closeOnOutsideClick(QDialog* dialog) {
-  dialog->setModal(false);
-  dialog->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-}
-
 // A question with "ביטול" (rejects) and a raised `confirm` button (accepts);
 // `names` are the two buttons' object names.
 AppDialog* questionDialog(const QString& title, const QString& question, std::pair<const char*, const char*> names,
@@ -722,7 +715,7 @@ void FrameDesignerPage::showTemplateSelector() {
       },
       TemplateSelector::Height::Bounded);
   layout->addWidget(selector);
-  closeOnOutsideClick(dialog);
+  AppDialog::closeOnOutsideClick(dialog);
   connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
   dialog->open();
 }
@@ -852,7 +845,7 @@ QCoro::Task<std::optional<QRgb>> FrameDesignerPage::pickColorFromFrame() {
   const QImage capture = captureCanvas();
   if (capture.isNull()) co_return std::nullopt;
   QPointer<ColourSamplingDialog> dialog = new ColourSamplingDialog(capture, this);
-  closeOnOutsideClick(dialog);
+  AppDialog::closeOnOutsideClick(dialog);
   dialog->open();
   co_await qCoro(dialog.data(), &QDialog::finished);
   if (!dialog) co_return std::nullopt;
