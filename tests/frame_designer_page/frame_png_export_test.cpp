@@ -4,8 +4,10 @@
 
 #include <QFont>
 
+#include "app/core/services/picture_encoder.h"
 #include "app/features/frame_designer/services/frame_png_export.h"
 #include "tests/design_canvas/canvas_test_support.h"
+#include "tests/support/picture_density.h"
 
 using namespace canvastest;
 
@@ -118,6 +120,8 @@ TEST(FramePngExportTest, DrawsElementsAtScaleAndNothingElse) {
     }
   }
   EXPECT_EQ(stray, 0);
+  // The file says its density rather than the encoder's 96 dpi.
+  EXPECT_EQ(testutil::pngDpi(PictureEncoder::encode(image, "png")), (testutil::Density{600, 600}));
 }
 
 TEST(FramePngExportTest, FileNames) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/services/picture_encoder.h"
 #include "app/features/frame_designer/presentation/design_canvas_painter.h"
 
 namespace {
@@ -55,6 +56,7 @@ QImage FramePngExport::render(const DesignProject& project, const DesignText::Fo
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return {};  // out of memory
   image.fill(Qt::transparent);
+  PictureEncoder::setDpi(image, kDpi);
   const DesignPictures pictures = loadPictures(project, dataFolder);
   const DesignCanvasPainter designPainter{.project = project,
                                           .showGrid = false,

@@ -15,6 +15,9 @@
 
 struct FramePngExport {
   static constexpr int kLongSide = 6000;
+  // The density the picture declares. A frame stretches over a magnet of any
+  // size, so it has no true one; this is the finest the program exports at.
+  static constexpr int kDpi = 600;
 
   // Pixel size of the exported picture: longer side 6000, fractions dropped.
   static QSize outputSize(QSizeF templateSize);
