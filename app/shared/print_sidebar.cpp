@@ -96,11 +96,6 @@ PrintSidebar::PrintSidebar(QList<ImageItem> images, bool showOnlyPrintable,
     setLayoutDirection(AppLocale::direction());
     rebuildContent();
   });
-  themeSettled_.setSingleShot(true);
-  themeSettled_.setInterval(kThemeSettleMs);
-  connect(&themeSettled_, &QTimer::timeout, this, [this] {
-    if (AppTheme::of(this).isDark() != builtDark_) rebuildContent();
-  });
   state_->setImages(std::move(images));
   refresh();
 }
@@ -395,7 +390,11 @@ void PrintSidebar::showMessage(PrintSidebarState::MessageKind kind, const QStrin
 
 void PrintSidebar::changeEvent(QEvent* event) {
   // A theme change arrives as a run of palettes; the parts are made again once it settles.
-  if (event->type() == QEvent::PaletteChange) themeSettled_.start();
+  if (event->type() == QEvent::PaletteChange) {
+    themeSettled_.start(kThemeSettleMs, [this] {
+      if (AppTheme::of(this).isDark() != builtDark_) rebuildContent();
+    });
+  }
   QWidget::changeEvent(event);
 }
 

@@ -10,13 +10,13 @@
 
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/core/models/image_item.h"
+#include "app/core/services/clock.h"
 #include "app/shared/print_sidebar_state.h"
 
 class AppDialog;
@@ -158,7 +158,7 @@ class PrintSidebar : public QWidget {
   std::optional<Drawn> colorIconDrawn_;
   std::optional<Drawn> exportIconDrawn_;
   std::optional<Drawn> filterDrawn_;
-  QTimer themeSettled_;
+  SingleShot themeSettled_;
   bool builtDark_ = false;
   QPointer<AppDialog> presetsDialog_;
   QPointer<MarginPresetsContent> presetsContent_;

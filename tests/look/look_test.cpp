@@ -24,6 +24,7 @@
 #include "app/features/settings/theme_service.h"
 #include "app/shared/print_sidebar.h"
 #include "tests/starred_page/starred_page_support.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -239,10 +240,11 @@ TEST_F(Look, LiveLanguageSwitchLeavesNoHebrewOnAnyScreen) {
 }
 
 TEST_F(Look, LiveThemeSwitchKeepsEveryTextReadable) {
+  const auto clock = testutil::ManualClock::installForApp();
   LookWindow window(false, false);
   window.theme.setThemeMode(ThemeModeSetting::Dark);
   ASSERT_TRUE(testutil::waitUntil([&] { return !window.root->isThemeAnimating(); }, 2000));
-  testutil::pump(PrintSidebar::kThemeSettleMs + 100);
+  clock->advance(PrintSidebar::kThemeSettleMs);
   forEachScreen(window, [&](const QString& name, QWidget* screen) {
     const QStringList faint = unreadable(screen);
     EXPECT_TRUE(faint.isEmpty()) << name.toStdString() << ": " << faint.join(QStringLiteral("; ")).toStdString();

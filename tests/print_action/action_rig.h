@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <functional>
 #include <memory>
 #include <qcoro/qcorotimer.h>
 #include <vector>
@@ -129,9 +130,16 @@ struct ActionRig {
   PrintSidebarState& state() { return rig.state(); }
   PrintProgressDialog& progress() { return rig.panel->progressDialog(); }
   // Starts a print and lets it run until it waits for something held or ends.
-  void print() {
+  // Starts a print and runs the event loop until `reached` holds (a held call
+  // began, a message came), or for a short while when no point is named. A
+  // fixed pause alone is not enough on a busy machine.
+  void print(const std::function<bool()>& reached = {}) {
     action->start();
-    testutil::pump(30);
+    if (reached) {
+      EXPECT_TRUE(testutil::waitUntil(reached)) << "the print did not get that far";
+    } else {
+      testutil::pump(30);
+    }
   }
   bool settled() { return !state().isPrinting() && !progress().isOpen(); }
   QString progressMessage() { return progress().content() ? progress().content()->message() : QString(); }

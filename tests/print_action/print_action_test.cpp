@@ -31,7 +31,7 @@ TEST(PrintAction, MissingInputGivesOnlyTheOrangeBar) {
     if (!c.printer && c.paper) r.state().selectPaper(actiontest::a4());
     ASSERT_EQ(r.state().selectedPaper().has_value(), c.paper);
     const int before = r.action->printGeneration();
-    r.print();
+    r.print([&] { return !r.messages.empty(); });
     EXPECT_EQ(r.action->printGeneration(), before + 1);
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0].kind, Kind::Missing);
@@ -47,7 +47,7 @@ TEST(PrintAction, DefaultPrinterIsAdoptedAndThePrintProceeds) {
   r.state().selectPaper(actiontest::a4());
   r.services->defaultAnswer = actiontest::printerNamed("Home");
   r.services->ready = jobOf(3);
-  r.print();
+  r.print([&] { return !r.services->fastCalls.empty(); });
   ASSERT_TRUE(r.state().selectedPrinter());
   EXPECT_EQ(r.state().selectedPrinter()->name, "Home");
   EXPECT_EQ(r.services->fastCalls.size(), 1u);
@@ -86,7 +86,7 @@ TEST(PrintAction, CancelWhilePreparingClosesAtOnceAndALateJobShowsNothing) {
   ActionRig r(tenPhotos());
   r.services->holdPreparation = true;
   r.services->prepared = jobOf(3);
-  r.print();
+  r.print([&] { return r.progressMessage() == loc::tr("מרכיב עמודים להדפסה..."); });
   ASSERT_TRUE(r.progress().isOpen());
   EXPECT_EQ(r.progressMessage(), loc::tr("מרכיב עמודים להדפסה..."));  // the engine's report came through
   EXPECT_TRUE(r.state().isPrinting());
@@ -110,9 +110,9 @@ TEST(PrintAction, CancelledRunStaysCancelledWhenANewPrintStartsBeforeItsPreparat
   ActionRig r(tenPhotos());
   r.services->holdPreparation = true;
   r.services->prepared = jobOf(3);
-  r.print();
+  r.print([&] { return r.services->prepareCalls == 1; });
   r.pressCancel();
-  r.print();
+  r.print([&] { return r.services->prepareCalls == 2; });
   ASSERT_EQ(r.services->prepareCalls, 2);
   EXPECT_TRUE(r.progress().isOpen());
 
@@ -180,7 +180,7 @@ TEST(PrintAction, DirectPrintAcceptedAfterCancelIsRecordedAndLeavesTheNewerRunAl
   ActionRig r(tenPhotos());
   r.services->holdDirect = true;  // no job could be prepared: the direct path
   r.services->directAnswer = Success{3};
-  r.print();
+  r.print([&] { return r.services->directCalls.size() == 1u; });
   ASSERT_EQ(r.services->directCalls.size(), 1u);
   EXPECT_EQ(r.progressMessage(), loc::tr("שולח להדפסה..."));
   r.pressCancel();
@@ -188,7 +188,7 @@ TEST(PrintAction, DirectPrintAcceptedAfterCancelIsRecordedAndLeavesTheNewerRunAl
 
   // A second print waits for its preparation while the first one's host answers.
   r.services->holdPreparation = true;
-  r.print();
+  r.print([&] { return r.services->prepareCalls == 2; });
   ASSERT_TRUE(r.progress().isOpen());
   r.services->holdDirect = false;
   ASSERT_TRUE(testutil::waitUntil([&] { return !r.services->recorded.empty(); }));
