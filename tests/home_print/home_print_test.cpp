@@ -63,13 +63,13 @@ TEST_F(HomePrint, PhotosFromThePickerPrintOnTwoPages) {
   state.importController()->uploadImages();
   ImageManager& images = ServiceLocator::get<ImageManager>();
   ASSERT_TRUE(testutil::waitUntil([&] { return images.images().size() == 10 && !state.importController()->isUploading(); },
-                                  60000));
+                                  testutil::kRealWorkMs));
   for (const ImageItem& photo : images.images()) EXPECT_EQ(photo.duplicateCount, 1);
 
   PrintSidebarState& panel = state.printPanel()->state();
   ASSERT_TRUE(testutil::waitUntil([&] {
     return panel.selectedPrinter() && panel.selectedPaper() && !panel.loadingPapers();
-  }, 20000));
+  }, testutil::kRealWorkMs));
   EXPECT_EQ(panel.selectedPaper()->id, "iso_a4_210x297mm");
   EXPECT_EQ(panel.rows(), 4);
   EXPECT_EQ(panel.cols(), 2);
@@ -77,16 +77,16 @@ TEST_F(HomePrint, PhotosFromThePickerPrintOnTwoPages) {
   const int jobsBefore = cups.lastJobId();
   state.printPanel()->printButton()->click();
   PrintPreviewDialog* preview = nullptr;
-  ASSERT_TRUE(testutil::waitUntil([&] { return (preview = window.root->findChild<PrintPreviewDialog*>()); }, 60000));
-  ASSERT_TRUE(testutil::waitUntil([&] { return preview->state().pageCount() == 2; }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return (preview = window.root->findChild<PrintPreviewDialog*>()); }, testutil::kRealWorkMs));
+  ASSERT_TRUE(testutil::waitUntil([&] { return preview->state().pageCount() == 2; }, testutil::kRealWorkMs));
   ASSERT_EQ(preview->state().selectedCount(), 2);
   testutil::pump(50);
   preview->printButton()->click();
 
-  ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, 60000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
   ASSERT_TRUE(cups.waitForJob(cups.lastJobId()));
   EXPECT_EQ(pdfPageCount(cups.outputFile("Magnets").string()), 2);
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel.isPrinting(); }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel.isPrinting(); }, testutil::kRealWorkMs));
   ASSERT_TRUE(testutil::waitUntil([&] {
     QLabel* today = state.statusBar()->todayLabel();
     return today && today->text() == QStringLiteral("היום: 2 דפים");

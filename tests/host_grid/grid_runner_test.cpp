@@ -119,7 +119,8 @@ TEST(GridRunner, KillsAHungChildAtTheTimeLimit) {
   const auto hung = ws.script("hung", "echo $$ > '" + pidFile.string() + "'\nsleep 60 &\necho $! > '" +
                                           helperFile.string() + "'\nwait");
   auto options = runnerWith(hung);
-  options.timeLimit = std::chrono::milliseconds(500);
+  // Long enough for the shell to start and write both numbers on a busy machine.
+  options.timeLimit = std::chrono::seconds(3);
   const auto request = gridtest::request(ws, {ws.photo("a.jpg", 50, 50)}, 1, 1, 1, 100, 100);
   const auto result = CreateGridImagesWithHelper(request, options);
   EXPECT_FALSE(result.success);

@@ -202,7 +202,8 @@ class Look : public ::testing::Test {
 
     home.openFullscreenEditor(env.images().images().first().id);
     ASSERT_TRUE(testutil::waitUntil([&] { return qobject_cast<FullscreenImageEditor*>(window.root->currentPage()); }));
-    testutil::pump(400);  // its fade-in
+    // Its fade-in is over once the opacity effect goes.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !window.root->currentPage()->graphicsEffect(); }));
     check(QStringLiteral("editor"), window.root);
     window.root->pop();
     testutil::pump(20);

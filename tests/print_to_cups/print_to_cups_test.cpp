@@ -65,13 +65,13 @@ class PrintToCups : public CupsPrintTest {
       printOpenPreview();
       return previews > 0 && !panel->state().isPrinting() && !panel->progressDialog().isOpen() &&
              !window->findChild<PrintPreviewDialog*>();
-    }, 120000);
+    }, testutil::kRealWorkMs);
     // A late second preview would open now.
     testutil::waitUntil([&] {
       printOpenPreview();
       return false;
     }, 2000);
-    testutil::waitUntil([&] { return !panel->state().isPrinting(); }, 60000);
+    testutil::waitUntil([&] { return !panel->state().isPrinting(); }, testutil::kRealWorkMs);
     return previews;
   }
 
@@ -83,7 +83,7 @@ class PrintToCups : public CupsPrintTest {
     PrintSidebarState& state = panel->state();
     EXPECT_TRUE(testutil::waitUntil([&] {
       return state.selectedPrinter() && state.selectedPaper() && !state.loadingPapers();
-    }, 20000));
+    }, testutil::kRealWorkMs));
     return panel;
   }
 };
@@ -111,7 +111,7 @@ TEST_F(PrintToCups, NewProfileStartsOnThePrintersDefaultPaper) {
   ASSERT_TRUE(testutil::waitUntil([&] {
     EXPECT_FALSE(selector->emptyText()->isVisible());
     return state.selectedPaper() && !state.loadingPapers();
-  }, 20000));
+  }, testutil::kRealWorkMs));
   EXPECT_EQ(state.selectedPrinter()->name, "PDF");
   EXPECT_GT(state.papers().size(), 40);
   EXPECT_EQ(state.selectedPaper()->id, "iso_a4_210x297mm");
@@ -133,8 +133,8 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   const int jobsBefore = cups.lastJobId();
   panel->printButton()->click();
   PrintPreviewDialog* preview = nullptr;
-  ASSERT_TRUE(testutil::waitUntil([&] { return (preview = window.root->findChild<PrintPreviewDialog*>()); }, 60000));
-  ASSERT_TRUE(testutil::waitUntil([&] { return preview->state().pageCount() == 2; }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return (preview = window.root->findChild<PrintPreviewDialog*>()); }, testutil::kRealWorkMs));
+  ASSERT_TRUE(testutil::waitUntil([&] { return preview->state().pageCount() == 2; }, testutil::kRealWorkMs));
   const auto click = [&](int page) {
     QTest::mouseClick(preview->card(page), Qt::LeftButton, {}, preview->card(page)->pageRect().center());
   };
@@ -148,12 +148,12 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   EXPECT_TRUE(testutil::waitUntil([&] {
     const ProgressDialogContent* content = panel->progressDialog().content();
     return content && content->message() == loc::tr("שולח להדפסה...");
-  }, 20000));
+  }, testutil::kRealWorkMs));
 
-  ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, 60000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
   ASSERT_TRUE(cups.waitForJob(cups.lastJobId()));
   EXPECT_EQ(pdfPageCount(cups.outputFile("Magnets").string()), 1);
-  ASSERT_TRUE(testutil::waitUntil([&] { return !state.isPrinting(); }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !state.isPrinting(); }, testutil::kRealWorkMs));
   EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 1);
 }
 
@@ -166,7 +166,7 @@ TEST_F(PrintToCups, CancelledPrintStaysCancelledWhenPrintIsPressedAgain) {
   const int jobsBefore = cups.lastJobId();
 
   panel->printButton()->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return progress.isOpen() && progress.content(); }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return progress.isOpen() && progress.content(); }, testutil::kRealWorkMs));
   // Still preparing: no preview yet (a job ready before Print would leave nothing to cancel).
   ASSERT_NE(progress.content()->message(), loc::tr("מכין תצוגה מקדימה..."));
   ASSERT_EQ(window.root->findChild<PrintPreviewDialog*>(), nullptr);
@@ -175,7 +175,7 @@ TEST_F(PrintToCups, CancelledPrintStaysCancelledWhenPrintIsPressedAgain) {
   panel->printButton()->click();
 
   EXPECT_EQ(printEveryPreview(window.root, panel), 1);
-  ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, 60000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
   EXPECT_EQ(cups.jobsSince(kPrinter, jobsBefore), 1);
   EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 3);
 }

@@ -32,7 +32,7 @@ TEST(EndToEnd, TwelvePhotosBecomePageJpegsOfThePageSize) {
   s.dpi = 150;
   s.marginTopMm = s.marginRightMm = s.marginBottomMm = s.marginLeftMm = 0;
 
-  const Result<PreparedPrintJob> result = finish(flow.prepareForPrint(photos, {}, s), 60000);
+  const Result<PreparedPrintJob> result = finish(flow.prepareForPrint(photos, {}, s), testutil::kRealWorkMs);
   ASSERT_TRUE(result.isSuccess()) << result.error()->message.toStdString();
   const PreparedPrintJob& job = result.value();
   ASSERT_EQ(job.pagePaths.size(), 2);

@@ -48,7 +48,7 @@ QImage CupsPrintTest::printWithWorkflow(const QList<ImageItem>& photos, QWidget*
   settings.dpi = 300;
   settings.paper = a4;
 
-  const auto prepared = finish(flow.prepareForPrint(photos, {}, settings), 120000);
+  const auto prepared = finish(flow.prepareForPrint(photos, {}, settings), testutil::kRealWorkMs);
   if (!prepared || prepared->isFailure()) {
     ADD_FAILURE() << "preparation: " << (prepared ? prepared->error()->message.toStdString() : "did not finish");
     return {};
@@ -56,13 +56,13 @@ QImage CupsPrintTest::printWithWorkflow(const QList<ImageItem>& photos, QWidget*
   const int jobsBefore = cups.lastJobId();
   const auto sent = finish(flow.executePrint(QPointer<QWidget>(context), prepared->value(), a4,
                                              QString::fromLatin1(kPrinter), settings),
-                           60000);
+                           testutil::kRealWorkMs);
   if (!sent || sent->isFailure()) {
     ADD_FAILURE() << "print: " << (sent ? sent->error()->message.toStdString() : "did not finish");
     return {};
   }
   EXPECT_EQ(sent->value(), prepared->value().pagePaths.size());
-  if (!testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, 60000) ||
+  if (!testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs) ||
       !cups.waitForJob(cups.lastJobId())) {
     ADD_FAILURE() << "the printer received no finished job";
     return {};

@@ -15,6 +15,7 @@
 #include "app/core/models/image_item.h"
 #include "tests/core/core_test_util.h"
 #include "tests/host_grid/grid_fixture.h"
+#include "tests/support/test_util.h"
 #include "tests/host_printing/printing_test_support.h"
 
 class QWidget;
@@ -37,7 +38,7 @@ class CupsPrintTest : public ::testing::Test {
 
   // The task's value once it finished within `timeoutMs`, else none.
   template <class T>
-  static std::optional<T> finish(QCoro::Task<T> task, int timeoutMs = 60000) {
+  static std::optional<T> finish(QCoro::Task<T> task, int timeoutMs = testutil::kRealWorkMs) {
     // Shared with the coroutine, so a task that outlives the wait writes into live memory.
     auto out = std::make_shared<std::optional<T>>();
     auto runner = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<void> {

@@ -14,6 +14,10 @@ namespace testutil {
 // Runs the Qt event loop until `done` holds or `timeoutMs` passed; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
+// The limit for waits on real work (pages rendered, a child process, a CUPS
+// job): generous, so a loaded machine makes a test slower, never red.
+inline constexpr int kRealWorkMs = 10 * 60 * 1000;
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -295,5 +294,6 @@ QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
     if (!self) co_return;
   }
   --activeWarmJobs_;
-  QTimer::singleShot(kWarmPauseMs, this, [this, maxEdge] { pumpWarmQueue(maxEdge); });
+  // One pending pause refills every free slot.
+  if (!warmPause_.isActive()) warmPause_.start(kWarmPauseMs, [this, maxEdge] { pumpWarmQueue(maxEdge); });
 }

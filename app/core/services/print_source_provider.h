@@ -27,6 +27,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/result.h"
+#include "app/core/services/clock.h"
 
 class PrintSourceProvider : public QObject {
   Q_OBJECT
@@ -122,6 +123,8 @@ class PrintSourceProvider : public QObject {
   int activePathJobs_ = 0;
   QStringList warmQueue_;
   int activeWarmJobs_ = 0;
+  // The pause between warm-ups that leaves room for the operator's own work.
+  SingleShot warmPause_;
 
   QThreadPool pool_;
 };

@@ -60,7 +60,7 @@ QCoro::Task<void> ExportAction::run() {
     if (written.isSuccess()) {
       const int count = static_cast<int>(written.value().size());
       emit state_.messageRequested(Kind::Success, loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(count), loc::isolatedPath(folder)));
-      QTimer::singleShot(kQuestionDelayMs, this, [this, folder, count] { askOpenFolder(folder, count); });
+      questionLater_.start(kQuestionDelayMs, [this, folder, count] { askOpenFolder(folder, count); });
     } else {
       emit state_.messageRequested(Kind::Error, loc::tr("שגיאה ביצוא: {0}", written.error()->message));
     }

@@ -11,6 +11,7 @@
 
 #include "app/core/models/image_item.h"
 #include "app/core/models/result.h"
+#include "app/core/services/clock.h"
 
 class AppDialog;
 class PrintProgressDialog;
@@ -47,4 +48,5 @@ class ExportAction : public QObject {
   PrintProgressDialog& progress_;
   Steps steps_;
   QPointer<AppDialog> question_;
+  SingleShot questionLater_;
 };
