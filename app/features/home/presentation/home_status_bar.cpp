@@ -114,7 +114,7 @@ void HomeStatusBar::build() {
 
   ready_ = new QLabel();
   ready_->setObjectName(QStringLiteral("readyTag"));
-  layout->addWidget(ready_);
+  layout->addWidget(ready_, 0, Qt::AlignVCenter);  // a small badge, not the bar's height
   counts_ = new ElidedLabel();
   counts_->setObjectName(QStringLiteral("counts"));
   layout->addWidget(counts_, 0);
