@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/core/localization/app_locale.h"
 #include "tests/print_action/action_rig.h"
 
 namespace {
@@ -162,6 +163,26 @@ TEST(PrintAction, FailedFastPathGetsExactlyOneDirectRender) {
   EXPECT_EQ(r.messages[0].kind, Kind::Error);
   EXPECT_EQ(r.messages[0].text, loc::tr("שגיאה בהדפסה: {0}", "host refused"));
   EXPECT_TRUE(r.services->recorded.empty());
+}
+
+// The direct render's failure already reads as a print error (the service
+// words it so): the red bar says it once.
+TEST(PrintAction, ADirectRenderFailureIsNamedAPrintErrorOnce) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "en" : "he");
+    ActionRig r(tenPhotos());
+    AppLocale::setEnglish(english);
+    ASSERT_EQ(loc::tr("שגיאה בהדפסה: {0}", "x").startsWith("Error"), english);
+    r.services->fastAnswer = Failure{GenericError("page files gone", QStringLiteral("EXECUTE_ERROR"))};
+    r.services->ready = jobOf(3);
+    r.services->directAnswer =
+        Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", "host refused"), QStringLiteral("ADV_PRINT_ERROR"))};
+    r.print();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].text, loc::tr("שגיאה בהדפסה: {0}", "host refused"));
+  }
+  AppLocale::setEnglish(false);
 }
 
 TEST(PrintAction, ClosedPreviewRecordsAndShowsNothing) {

@@ -19,6 +19,13 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 
 void detach(QCoro::Task<void> task) { Q_UNUSED(task); }
 
+// The red bar's text. The direct render's failures already read as a print
+// error (the service words them so): named once, not twice.
+QString printErrorText(const QString& why) {
+  const QString prefix = loc::tr("שגיאה בהדפסה: {0}", QString());
+  return why.startsWith(prefix) ? why : loc::tr("שגיאה בהדפסה: {0}", why);
+}
+
 }  // namespace
 
 PrintAction::PrintAction(PrintSidebarState& state, QWidget* panel, PrintProgressDialog& progress,
@@ -197,9 +204,9 @@ QCoro::Task<void> PrintAction::run() {
     }
   } else if (outcome && outcome->isFailure() && outcome->error()->code != QStringLiteral("CANCELLED") && self &&
              printGeneration_ == token) {
-    emit state_.messageRequested(Kind::Error, loc::tr("שגיאה בהדפסה: {0}", outcome->error()->message));
+    emit state_.messageRequested(Kind::Error, printErrorText(outcome->error()->message));
   }
-  if (error && self) emit state_.messageRequested(Kind::Error, loc::tr("שגיאה בהדפסה: {0}", exceptionText(error)));
+  if (error && self) emit state_.messageRequested(Kind::Error, printErrorText(exceptionText(error)));
   if (!self) co_return;
 
   yieldThen([this, runId] {
