@@ -158,6 +158,20 @@ void PrintSidebarState::setImages(QList<ImageItem> images) {
   scheduleBgPreparation();
 }
 
+QList<ImageItem> PrintSidebarState::printImages() const {
+  QList<ImageItem> out = images_;
+  for (ImageItem& photo : out)
+    if (photo.dimensions.isEmpty()) photo.duplicateCount = 0;
+  return out;
+}
+
+QStringList PrintSidebarState::unreadableWithCopies() const {
+  QStringList paths;
+  for (const ImageItem& photo : images_)
+    if (photo.dimensions.isEmpty() && photo.duplicateCount > 0) paths << photo.path;
+  return paths;
+}
+
 void PrintSidebarState::setPanelVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
@@ -671,7 +685,7 @@ void PrintSidebarState::runBgPreparation() {
   bgTimer_.reset();
 
   QList<ImageItem> printable;
-  for (const ImageItem& item : images_)
+  for (const ImageItem& item : printImages())
     if (item.duplicateCount > 0) printable.append(item);
   if (printable.isEmpty()) return;
 

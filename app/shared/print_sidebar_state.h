@@ -63,6 +63,11 @@ class PrintSidebarState : public QObject {
   // --- what the caller passes -------------------------------------------------
 
   const QList<ImageItem>& images() const { return images_; }
+  // The photos as they print: one whose file the import could not read (it
+  // has no size) prints no copies, whatever copies it was given since.
+  QList<ImageItem> printImages() const;
+  // The files of those photos that were given copies.
+  QStringList unreadableWithCopies() const;
   // The caller's new photo list (or new copies): schedules a preparation.
   void setImages(QList<ImageItem> images);
   // The panel widget reports being shown or hidden; only a visible panel

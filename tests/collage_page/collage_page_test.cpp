@@ -313,6 +313,43 @@ TEST_F(CollagePageTest, LanguageChangeRetranslatesTheWorkspace) {
   EXPECT_EQ(page->stripButton("addPhotos")->text(), "Add photos");
 }
 
+// The x of the leftmost and rightmost ink of `label` in the window.
+std::pair<int, int> inkSpan(QLabel* label) {
+  const QImage shot = label->grab().toImage();
+  const QRgb background = shot.pixel(0, 0);
+  int left = shot.width(), right = -1;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (shot.pixel(x, y) != background) left = std::min(left, x), right = std::max(right, x);
+  const int origin = label->mapTo(label->window(), QPoint(0, 0)).x();
+  return {origin + left, origin + right};
+}
+
+// A project named in one language keeps its name after a live switch to the
+// other; the name and the line under it still start where the line starts.
+TEST_F(CollagePageTest, StripTextsStartAtTheLineStartAfterALanguageSwitch) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "Hebrew to English" : "English to Hebrew");
+    CollagePage* page = openPage(english);
+    fill(1);
+    AppLocale::setEnglish(!english);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->exportButton() && page->stripTitle(); }));
+    testutil::pump(100);
+    testutil::saveScreenshot(root()->window(), QStringLiteral("collage_page_switched_to_%1").arg(english ? "he" : "en"));
+    const int width = root()->window()->width();
+    for (QLabel* text : {page->stripTitle(), page->stripInfo()}) {
+      const auto [left, right] = inkSpan(text);
+      if (english)  // now right to left: the texts end at the strip's right edge
+        EXPECT_GT(right, width - 40) << text->text().toStdString();
+      else
+        EXPECT_LT(left, 40) << text->text().toStdString();
+    }
+    window_.reset();
+    service().closeCurrentProject();
+    AppLocale::setEnglish(false);
+  }
+}
+
 // The workspace and the setup view with a chosen template, in one language.
 void CollagePageTest::screenshots(bool english) {
   CollagePage* page = openPage(english);

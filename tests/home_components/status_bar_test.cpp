@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
@@ -60,12 +63,12 @@ TEST(HomeStatusBar, CountsThePhotosThatHaveAFrame) {
   HomeStatusBarParams p = paramsFor(env.images());
   HomeStatusBar bar(p);
   ASSERT_NE(bar.countsLabel(), nullptr);
-  EXPECT_EQ(bar.countsLabel()->text(), QStringLiteral("תמונות: 6  •  עותקים: 6  •  מסגרות: 5"));
+  EXPECT_EQ(bar.countsLabel()->text(), QStringLiteral("תמונות: 6 • עותקים: 6 • מסגרות: 5"));
   EXPECT_EQ(bar.sliders().size(), 3);
   // A key that is missing counts as 0.
   p.statistics = {{QStringLiteral("totalImages"), 1}};
   bar.setParams(p);
-  EXPECT_EQ(bar.countsLabel()->text(), QStringLiteral("תמונות: 1  •  עותקים: 0  •  מסגרות: 0"));
+  EXPECT_EQ(bar.countsLabel()->text(), QStringLiteral("תמונות: 1 • עותקים: 0 • מסגרות: 0"));
 }
 
 TEST(HomeStatusBar, SlidersActOnTheSelectedPhotoOrOnAll) {
@@ -142,6 +145,27 @@ TEST(HomeStatusBar, PhotosComingAndGoingShowAndMoveTheSliders) {
   EXPECT_TRUE(bar.sliders().isEmpty());
   EXPECT_EQ(bar.countsLabel(), nullptr);
   for (QWidget* w : bar.findChildren<MiniEffectSlider*>()) EXPECT_FALSE(w->isVisible());
+}
+
+// In a window too narrow for them, the counts are cut with an ellipsis and
+// their whole text shows as a tooltip.
+TEST(HomeStatusBar, CutCountsShowTheirWholeTextAsTooltip) {
+  paneltest::PanelEnv env;
+  env.addPhoto(QStringLiteral("p"), QSize(40, 60));
+  HomeStatusBar bar(paramsFor(env.images()));
+  bar.resize(560, HomeStatusBar::kHeight);
+  bar.show();
+  ElidedLabel* counts = bar.countsLabel();
+  ASSERT_NE(counts, nullptr);
+  ASSERT_TRUE(testutil::waitUntil([&] { return counts->shownText() != counts->text(); }));
+  QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), counts->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(counts, &help);
+  EXPECT_EQ(QToolTip::text(), counts->text());
+
+  bar.resize(1400, HomeStatusBar::kHeight);
+  ASSERT_TRUE(testutil::waitUntil([&] { return counts->shownText() == counts->text(); }));
+  QApplication::sendEvent(counts, &help);
+  EXPECT_TRUE(testutil::waitUntil([] { return QToolTip::text().isEmpty(); }));
 }
 
 // A change of language or theme redraws the bar with its current values.

@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <functional>
 #include <map>
@@ -17,9 +19,12 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/vexilo_pro_app.h"
 #include "app/features/editor/fullscreen_image_editor.h"
+#include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/effects/ui/elided_label.h"
+#include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
+#include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/settings/settings_page.h"
 #include "app/features/settings/theme_service.h"
 #include "app/shared/print_sidebar.h"
@@ -32,10 +37,11 @@ namespace {
 // The root in a window of the start-up size, in the theme it starts with (as
 // after a restart with that theme chosen).
 struct LookWindow {
-  LookWindow(bool english, bool dark) : theme(dark ? ThemeModeSetting::Dark : ThemeModeSetting::Light) {
+  LookWindow(bool english, bool dark, int width = 1200)
+      : theme(dark ? ThemeModeSetting::Dark : ThemeModeSetting::Light) {
     AppLocale::setEnglish(english);
     root = new VexiloProApp(theme);
-    root->resize(1200, 800);
+    root->resize(width, 800);
     root->show();
     homePage = qobject_cast<HomePage*>(root->currentPage());
     testutil::pump(50);
@@ -250,4 +256,50 @@ TEST_F(Look, LiveThemeSwitchKeepsEveryTextReadable) {
     const QStringList faint = unreadable(screen);
     EXPECT_TRUE(faint.isEmpty()) << name.toStdString() << ": " << faint.join(QStringLiteral("; ")).toStdString();
   });
+}
+
+// At the start-up size and wider, in both languages: the control bar shows its
+// whole row without a scroll bar, the status bar's counts are not cut, and the
+// effects panel's controls stay inside its column.
+TEST_F(Look, HomeBarsAndEffectsPanelFitTheWindowInBothLanguages) {
+  for (const int width : {1200, 1280, 1600}) {
+    for (const bool english : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("%1 %2").arg(english ? "en" : "he").arg(width).toStdString());
+      LookWindow window(english, false, width);
+      HomePageState& home = window.home();
+      home.toggleEffectsFromControlBar();
+      testutil::pump(50);
+      ASSERT_TRUE(testutil::waitUntil([&] { return home.effectsSidebar() && !home.effectsSidebar()->isSliding(); }, 2000));
+      testutil::pump(50);
+      testutil::saveScreenshot(window.root, QStringLiteral("look_fit_%1_%2").arg(english ? "en" : "he").arg(width));
+
+      HomeControlBar* bar = home.controlBar();
+      auto* scroll = bar->findChild<QScrollArea*>();
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+      for (QWidget* item : bar->rowItems()) {
+        const QRect box(item->mapTo(bar, QPoint(0, 0)), item->size());
+        EXPECT_GE(box.left(), 0) << item->objectName().toStdString();
+        EXPECT_LE(box.right(), bar->width() - 1) << item->objectName().toStdString();
+        if (auto* button = qobject_cast<QAbstractButton*>(item); button && !button->text().isEmpty()) {
+          EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+      }
+
+      ElidedLabel* counts = home.statusBar()->countsLabel();
+      ASSERT_NE(counts, nullptr);
+      EXPECT_EQ(counts->shownText().toStdString(), counts->text().toStdString());
+
+      EffectsSidebar* panel = home.effectsSidebar();
+      auto* list = panel->findChild<QScrollArea*>();
+      ASSERT_NE(list, nullptr);
+      QWidget* viewport = list->viewport();
+      for (QWidget* w : list->widget()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(list->widget())) continue;
+        const QRect box(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        EXPECT_GE(box.left(), 0) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        EXPECT_LE(box.right(), viewport->width() - 1) << w->metaObject()->className() << " " << w->objectName().toStdString();
+      }
+    }
+  }
 }

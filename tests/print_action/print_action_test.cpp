@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/core/localization/app_locale.h"
 #include "tests/print_action/action_rig.h"
 
 namespace {
@@ -144,6 +145,40 @@ TEST(PrintAction, PreparedJobIsPrintedAndThePagesSentAreRecordedWithTheirCost) {
   EXPECT_EQ(r.messages.back().text, loc::tr("הודפסו {0} דפים • עלות משוערת: {1}{2}", "2", "₪", "25.00"));
 }
 
+// A photo whose file could not be read at the import (no size) that was
+// given copies afterwards is left out of the print, and the operator is told
+// which; with nothing else to print, nothing is printed.
+TEST(PrintAction, UnreadablePhotosWithCopiesAreLeftOutAndNamed) {
+  ImageItem broken = photo(QStringLiteral("broken"), 2, QStringLiteral("/photos/broken.jpg"));
+  broken.dimensions = QSizeF();
+  const QString named = loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", "broken.jpg");
+
+  QList<ImageItem> photos = tenPhotos();
+  photos.insert(3, broken);
+  ActionRig r(photos);
+  r.print();
+  ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !r.services->recorded.empty(); }));
+  ASSERT_FALSE(r.messages.empty());
+  EXPECT_EQ(r.messages[0].kind, Kind::Missing);
+  EXPECT_EQ(r.messages[0].text, named);
+  ASSERT_EQ(r.services->directCalls.size(), 1u);
+  for (const ImageItem& sent : r.services->directCalls[0].images) {
+    if (sent.id == broken.id) {
+      EXPECT_EQ(sent.duplicateCount, 0);
+    }
+  }
+  EXPECT_EQ(r.services->recorded[0].meta.totalDuplicates, 10);
+
+  ActionRig alone({photo(QStringLiteral("unprinted"), 0), broken});
+  alone.print();
+  ASSERT_TRUE(testutil::waitUntil([&] { return alone.settled() && !alone.messages.empty(); }));
+  ASSERT_EQ(alone.messages.size(), 1u);
+  EXPECT_EQ(alone.messages[0].text, named);
+  EXPECT_EQ(alone.services->prepareCalls, 0);
+  EXPECT_TRUE(alone.services->directCalls.empty());
+  EXPECT_TRUE(alone.services->recorded.empty());
+}
+
 TEST(PrintAction, SuccessMessages) {
   EXPECT_EQ(PrintAction::successMessage(0, 0, "₪"), loc::tr("הדפסה הושלמה בהצלחה"));
   EXPECT_EQ(PrintAction::successMessage(3, 0, "₪"), loc::tr("הודפסו {0} דפים", "3"));
@@ -162,6 +197,26 @@ TEST(PrintAction, FailedFastPathGetsExactlyOneDirectRender) {
   EXPECT_EQ(r.messages[0].kind, Kind::Error);
   EXPECT_EQ(r.messages[0].text, loc::tr("שגיאה בהדפסה: {0}", "host refused"));
   EXPECT_TRUE(r.services->recorded.empty());
+}
+
+// The direct render's failure already reads as a print error (the service
+// words it so): the red bar says it once.
+TEST(PrintAction, ADirectRenderFailureIsNamedAPrintErrorOnce) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "en" : "he");
+    ActionRig r(tenPhotos());
+    AppLocale::setEnglish(english);
+    ASSERT_EQ(loc::tr("שגיאה בהדפסה: {0}", "x").startsWith("Error"), english);
+    r.services->fastAnswer = Failure{GenericError("page files gone", QStringLiteral("EXECUTE_ERROR"))};
+    r.services->ready = jobOf(3);
+    r.services->directAnswer =
+        Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", "host refused"), QStringLiteral("ADV_PRINT_ERROR"))};
+    r.print();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].text, loc::tr("שגיאה בהדפסה: {0}", "host refused"));
+  }
+  AppLocale::setEnglish(false);
 }
 
 TEST(PrintAction, ClosedPreviewRecordsAndShowsNothing) {

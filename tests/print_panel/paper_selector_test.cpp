@@ -3,6 +3,7 @@
 // loading, without papers and without a printer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "app/features/effects/ui/small_progress_ring.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
 #include "app/features/printing/presentation/native_paper_selector.h"
+#include "tests/support/test_util.h"
 
 namespace {
 
@@ -172,4 +174,28 @@ TEST(PaperSelector, ARedrawPutsBackTheOwnersPaperAndFollowsNewNamesOfTheSameIds)
   EXPECT_EQ(shown(combo->itemText(0)), QStringLiteral("ISO A4 (21×29 cm)"));
   EXPECT_EQ(shown(combo->itemText(1)), QStringLiteral("US Letter (21×27 cm)"));
   EXPECT_EQ(shown(selector.paperLabel()->text()), QStringLiteral("ISO A4 (21×29 cm)"));
+}
+
+// A paper name too long for the panel is cut at its end with an ellipsis, in
+// both directions of the panel; its start stays readable.
+TEST(PaperSelector, LongNameIsCutAtItsEnd) {
+  for (const bool rtl : {true, false}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    QWidget host;
+    host.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    host.resize(236, 300);
+    auto* selector = new NativePaperSelector({}, [](const PaperSizeModel&) {}, &host);
+    selector->setGeometry(0, 0, 236, 300);
+    const PaperSizeModel glossy = paper("iso_a4-extra_235.5x322.3mm", "ISO A4 Extra Borderless Photo Glossy", 235, 322);
+    selector->setValues({glossy, QStringLiteral("PDF"), {glossy}, false});
+    host.show();
+    QApplication::processEvents();
+    testutil::saveScreenshot(&host, rtl ? QStringLiteral("paper_long_name_rtl") : QStringLiteral("paper_long_name_ltr"));
+    QComboBox* combo = selector->dropdown()->comboBox();
+    ASSERT_EQ(combo->currentText(), NativePaperSelector::entryText(glossy));
+    const QString drawn = shown(selector->dropdown()->shownText());
+    EXPECT_TRUE(drawn.startsWith(QStringLiteral("ISO A4 Extra"))) << drawn.toStdString();
+    EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_LT(combo->fontMetrics().horizontalAdvance(drawn), combo->width() - 20) << drawn.toStdString();
+  }
 }

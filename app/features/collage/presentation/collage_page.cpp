@@ -303,6 +303,12 @@ QWidget* CollagePage::buildStrip() {
   stripInfo_->setFont(AppTheme::of(this).text.bodySmall.font());
   // The line wraps rather than push the row's buttons past the window's edge.
   stripInfo_->setWordWrap(true);
+  // At the start of the line in the interface's direction, whatever the text's
+  // own: a project named in Hebrew keeps its place in an English strip.
+  const Qt::Alignment lineStart =
+      Qt::AlignAbsolute | Qt::AlignVCenter | (AppLocale::isEnglish() ? Qt::AlignLeft : Qt::AlignRight);
+  stripTitle_->setAlignment(lineStart);
+  stripInfo_->setAlignment(lineStart);
   texts->addWidget(stripTitle_);
   texts->addWidget(stripInfo_);
   row->addLayout(texts, 1);

@@ -1,7 +1,9 @@
 #include "app/features/effects/ui/elided_label.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -32,6 +34,18 @@ QSize ElidedLabel::sizeHint() const {
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {fontMetrics().horizontalAdvance(QStringLiteral("…")), fontMetrics().height()}; }
+
+bool ElidedLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    if (shownText() == text_) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);

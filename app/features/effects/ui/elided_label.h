@@ -1,4 +1,5 @@
-// A one-line text that is cut with an ellipsis when it does not fit.
+// A one-line text that is cut with an ellipsis when it does not fit; while
+// cut, its whole text shows as its tooltip (unless it was given one).
 #pragma once
 
 #include <QFont>
@@ -22,6 +23,7 @@ class ElidedLabel : public QWidget {
   QSize minimumSizeHint() const override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
 

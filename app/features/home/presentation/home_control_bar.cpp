@@ -34,7 +34,7 @@ QWidget* separator() {
 }
 
 QString colours(const QColor& background, const QColor& text) {
-  return QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 14px; }"
+  return QStringLiteral("QPushButton { background: %1; color: %2; }"
                         "QPushButton:disabled { background: %1; }")
       .arg(background.name(QColor::HexArgb), text.name(QColor::HexArgb));
 }
@@ -135,8 +135,11 @@ QList<QWidget*> HomeControlBar::rowItems() const {
 void HomeControlBar::build() {
   row_ = new QWidget();
   row_->setAutoFillBackground(false);
+  // Toolbar buttons, narrower than the theme's dialog buttons, so that the
+  // whole row fits the start-up window in both languages.
+  row_->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 10px; }"));
   auto* row = new QHBoxLayout(row_);
-  row->setContentsMargins(12, 8, 12, 8);
+  row->setContentsMargins(8, 8, 8, 8);
   row->setSpacing(0);
 
   upload_ = button("upload");
@@ -257,14 +260,14 @@ void HomeControlBar::addGap(QHBoxLayout* row, int width) {
   gaps_ << std::pair{gap, width};
 }
 
-// The gaps around the separators narrow first, down to a quarter, so that the
+// The gaps around the separators narrow first, down to a fifth, so that the
 // whole row shows in the start-up window; only a bar narrower still scrolls
 // its row sideways, and its scroll bar then takes room below the row instead
 // of squeezing it.
 void HomeControlBar::fitHeight() {
   auto setGaps = [this](double scale) {
     for (const auto& [gap, full] : gaps_)
-      gap->changeSize(int(std::lround(full * scale)), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+      gap->changeSize(int(std::floor(full * scale)), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     row_->layout()->invalidate();
   };
   setGaps(1.0);
@@ -272,7 +275,7 @@ void HomeControlBar::fitHeight() {
   if (excess > 0) {
     int total = 0;
     for (const auto& gap : gaps_) total += gap.second;
-    setGaps(std::max(0.25, 1.0 - double(excess) / total));
+    setGaps(std::max(0.2, 1.0 - double(excess) / total));
   }
   const bool overflow = row_->sizeHint().width() > width();
   const int bar = overflow ? scroll_->horizontalScrollBar()->sizeHint().height() : 0;

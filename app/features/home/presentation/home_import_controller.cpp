@@ -22,6 +22,7 @@
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/shared/dropped_files.h"
 #include "app/shared/file_dialogs.h"
+#include "app/shared/file_name_list.h"
 
 namespace {
 
@@ -45,16 +46,6 @@ FrameType frameTypeOf(InferredFrameType type) {
 }
 
 QString yesNo(bool yes) { return yes ? loc::tr("כן") : loc::tr("לא"); }
-
-// The files' names, the first few of them.
-QString namesOf(const QStringList& paths) {
-  constexpr int kNamed = 5;
-  QStringList names;
-  for (int i = 0; i < paths.size() && i < kNamed; ++i) names << fileNameOf(paths[i]);
-  QString text = names.join(QStringLiteral(", "));
-  if (paths.size() > kNamed) text += loc::tr(" ועוד {0}", {QString::number(paths.size() - kNamed)});
-  return text;
-}
 
 struct FileProblems {
   QStringList unreadable;
@@ -258,9 +249,9 @@ void HomeImportController::reportProblems(const QStringList& unreadable, const Q
     for (const ImageItem& photo : photos)
       if (unreadable.contains(photo.path) && photo.duplicateCount != 0) images.updateImageDuplicateCount(photo.id, 0);
     state_.rebuild();
-    say(loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {namesOf(unreadable)}));
+    say(loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)}));
   }
-  if (!incomplete.isEmpty()) say(loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", {namesOf(incomplete)}));
+  if (!incomplete.isEmpty()) say(loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", {fileNameList(incomplete)}));
 }
 
 void HomeImportController::onProgress(int generation, int done, int total, const QString& path) {

@@ -109,12 +109,12 @@ void HomeStatusBar::handleEffectChanged(EffectType effect, double value) {
 // photos and today's pages while the statistics are not loaded.
 void HomeStatusBar::build() {
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(12, 1, 12, 0);
+  layout->setContentsMargins(8, 1, 8, 0);
   layout->setSpacing(8);
 
   ready_ = new QLabel();
   ready_->setObjectName(QStringLiteral("readyTag"));
-  layout->addWidget(ready_);
+  layout->addWidget(ready_, 0, Qt::AlignVCenter);  // a small badge, not the bar's height
   counts_ = new ElidedLabel();
   counts_->setObjectName(QStringLiteral("counts"));
   layout->addWidget(counts_, 0);
@@ -143,8 +143,13 @@ void HomeStatusBar::build() {
 void HomeStatusBar::restyle() {
   drawnLook_ = look();
   const AppTheme& theme = AppTheme::of(this);
+  // A status bar's small type, so that the counts fit beside the sliders.
+  QFont text = font();
+  text.setPixelSize(12);
+  for (QWidget* part : {static_cast<QWidget*>(ready_), static_cast<QWidget*>(counts_), static_cast<QWidget*>(today_)})
+    part->setFont(text);
   ready_->setText(loc::tr("מוכן"));
-  ready_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 8px; }")
+  ready_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 6px; }")
                             .arg(AppTheme::withOpacity(theme.colors.primary, 0.15).name(QColor::HexArgb),
                                  theme.colors.primary.name(QColor::HexArgb)));
   todayIcon_->setPixmap(HomeIcons::icon(HomeIcons::Glyph::Print, theme.colors.primary, 16).pixmap(16, 16));
@@ -164,7 +169,7 @@ void HomeStatusBar::showCounts() {
   counts_->setVisible(total > 0);
   for (MiniEffectSlider* slider : sliders_) slider->setVisible(total > 0);
   if (total <= 0) return;
-  const QString bullet = QStringLiteral("  •  ");
+  const QString bullet = QStringLiteral(" • ");
   counts_->setText(loc::tr("תמונות: {0}", {QString::number(total)}) + bullet +
                    loc::tr("עותקים: {0}", {QString::number(statistic(QStringLiteral("totalCopies")))}) + bullet +
                    // The photos that print with a frame: the frame records by orientation

@@ -49,7 +49,7 @@ class HomeStatusBar : public QWidget {
   void handleEffectChanged(EffectType effect, double value);
 
   // For tests and screenshots.
-  static constexpr int kMinSliderWidth = 150;
+  static constexpr int kMinSliderWidth = 130;
 
   QList<MiniEffectSlider*> sliders() const { return hasPhotos() ? sliders_ : QList<MiniEffectSlider*>(); }
   QLabel* readyTag() const { return ready_; }

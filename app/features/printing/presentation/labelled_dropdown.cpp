@@ -1,11 +1,63 @@
 #include "app/features/printing/presentation/labelled_dropdown.h"
 
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/core/theme/app_theme.h"
+
+namespace {
+
+// Draws its current entry cut with an ellipsis at the entry's end, in either
+// direction; a plain combo box clips the text at its far side, which in a
+// right-to-left panel cuts a Latin paper name at its start.
+class EndElidingComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  QString shownText() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return shownText(option);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText(option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+      if (shownText() == currentText()) {
+        QToolTip::hideText();
+      } else {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), currentText(), this);
+      }
+      return true;
+    }
+    return QComboBox::event(event);
+  }
+
+ private:
+  QString shownText(const QStyleOptionComboBox& option) const {
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (!option.currentIcon.isNull()) field.adjust(option.iconSize.width() + 4, 0, 0, 0);
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+  }
+};
+
+}  // namespace
 
 LabelledDropdown::LabelledDropdown(const QString& caption, std::function<void(int)> onPicked, QWidget* parent)
     : QWidget(parent), onPicked_(std::move(onPicked)) {
@@ -15,7 +67,7 @@ LabelledDropdown::LabelledDropdown(const QString& caption, std::function<void(in
   caption_ = new QLabel(caption, this);
   caption_->setFont(AppTheme::of(parent).text.labelSmall.font());
   column->addWidget(caption_);
-  combo_ = new QComboBox(this);
+  combo_ = new EndElidingComboBox(this);
   // Long entries are cut instead of widening the panel.
   combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo_->setMinimumContentsLength(1);
@@ -44,3 +96,5 @@ void LabelledDropdown::setCurrent(int index) {
   const QSignalBlocker blocker(combo_);
   combo_->setCurrentIndex(index);
 }
+
+QString LabelledDropdown::shownText() const { return static_cast<const EndElidingComboBox*>(combo_)->shownText(); }

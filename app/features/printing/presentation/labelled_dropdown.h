@@ -21,6 +21,8 @@ class LabelledDropdown : public QWidget {
   void setCurrent(int index);
 
   QComboBox* comboBox() const { return combo_; }
+  // The current entry as the box draws it: cut with an ellipsis at its end when too long.
+  QString shownText() const;
   QLabel* caption() const { return caption_; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <qcoro/qcorotimer.h>
 
@@ -9,6 +10,7 @@
 #include "app/core/services/app_console.h"
 #include "app/features/printing/presentation/print_progress_dialog.h"
 #include "app/features/printing/presentation/progress_state.h"
+#include "app/shared/file_name_list.h"
 #include "app/shared/print_sidebar_state.h"
 
 namespace {
@@ -18,6 +20,13 @@ using Kind = PrintSidebarState::MessageKind;
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 void detach(QCoro::Task<void> task) { Q_UNUSED(task); }
+
+// The red bar's text. The direct render's failures already read as a print
+// error (the service words them so): named once, not twice.
+QString printErrorText(const QString& why) {
+  const QString prefix = loc::tr("שגיאה בהדפסה: {0}", QString());
+  return why.startsWith(prefix) ? why : loc::tr("שגיאה בהדפסה: {0}", why);
+}
 
 }  // namespace
 
@@ -80,7 +89,7 @@ PrintJobMeta PrintAction::metaFor(const QList<ImageItem>& images) const {
 DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperSizeModel paper, double gamma) {
   DirectPrintRequest r;
   r.context = panel_;
-  r.images = state_.images();
+  r.images = state_.printImages();
   r.printerName = std::move(printer);
   r.rows = state_.rows();
   r.columns = state_.cols();
@@ -139,11 +148,20 @@ QCoro::Task<void> PrintAction::run() {
     emit state_.messageRequested(Kind::Missing, loc::tr("לא נמצאה מדפסת זמינה להדפסה"));
     co_return;
   }
+  // No blank cell in silence: photos given copies whose files could not be
+  // read are named, left out, and the print goes on without them.
+  if (const QStringList unreadable = state_.unreadableWithCopies(); !unreadable.isEmpty()) {
+    emit state_.messageRequested(Kind::Missing,
+                                 loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)}));
+    const QList<ImageItem> rest = state_.printImages();
+    if (std::none_of(rest.begin(), rest.end(), [](const ImageItem& photo) { return photo.duplicateCount > 0; }))
+      co_return;
+  }
   state_.setPrinting(true);
 
   // Kept apart from `this`: an accepted print is recorded even when the panel went away.
   const std::shared_ptr<PrintActionServices> services = services_;
-  const QList<ImageItem> images = state_.images();
+  const QList<ImageItem> images = state_.printImages();
   const PrintJobMeta meta = metaFor(images);
   std::optional<Result<int>> outcome;
   std::exception_ptr error;
@@ -197,9 +215,9 @@ QCoro::Task<void> PrintAction::run() {
     }
   } else if (outcome && outcome->isFailure() && outcome->error()->code != QStringLiteral("CANCELLED") && self &&
              printGeneration_ == token) {
-    emit state_.messageRequested(Kind::Error, loc::tr("שגיאה בהדפסה: {0}", outcome->error()->message));
+    emit state_.messageRequested(Kind::Error, printErrorText(outcome->error()->message));
   }
-  if (error && self) emit state_.messageRequested(Kind::Error, loc::tr("שגיאה בהדפסה: {0}", exceptionText(error)));
+  if (error && self) emit state_.messageRequested(Kind::Error, printErrorText(exceptionText(error)));
   if (!self) co_return;
 
   yieldThen([this, runId] {
@@ -214,7 +232,7 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
                                                BackgroundPrintSettings settings) {
   QPointer<PrintAction> self(this);
   const std::shared_ptr<PrintActionServices> services = services_;
-  const QList<ImageItem> images = state_.images();
+  const QList<ImageItem> images = state_.printImages();
   const QString key = services->buildCacheKey(images, settings);
   std::optional<PreparedPrintJob> job = services->getJob(key);
   AppConsole::print(QStringLiteral("[PRINT_PATH] isPreparing=") + flag(services->isPreparing()) +
