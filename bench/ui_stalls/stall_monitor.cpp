@@ -39,7 +39,7 @@ void StallMonitor::begin(const QString& phase) {
   close();
   phase_ = phase;
   gapsMs_.clear();
-  longestMs_ = longestCpuMs_ = longestQueuedMs_ = 0;
+  longestMs_ = longestCpuMs_ = longestQueuedMs_ = mostCpuMs_ = 0;
   lastTickNs_ = clock_.nsecsElapsed();
   threadTimes(&lastCpuNs_, &lastQueuedNs_);
   heartbeat_.start();
@@ -58,6 +58,7 @@ void StallMonitor::tick() {
   threadTimes(&cpu, &queued);
   const double gap = (now - lastTickNs_) / 1e6;
   gapsMs_.push_back(gap);
+  mostCpuMs_ = std::max(mostCpuMs_, (cpu - lastCpuNs_) / 1e6);
   if (traceMs_ > 0 && gap >= traceMs_) {
     const double end = monotonicSeconds();
     std::fprintf(stderr, "gap %.1f ms from %.6f to %.6f (cpu %.1f ms)\n", gap, end - gap / 1e3, end,
@@ -80,6 +81,7 @@ void StallMonitor::close() {
   f.gaps = static_cast<int>(gapsMs_.size());
   f.longestCpuMs = longestCpuMs_;
   f.longestQueuedMs = longestQueuedMs_;
+  f.mostCpuMs = mostCpuMs_;
   if (!gapsMs_.empty()) {
     std::vector<double> sorted = gapsMs_;
     std::sort(sorted.begin(), sorted.end());

@@ -20,6 +20,9 @@ class StallMonitor : public QObject {
     // it was ready to run but waited for a processor (a busy machine, not us).
     double longestCpuMs = 0;
     double longestQueuedMs = 0;
+    // The most processor time the UI thread spent inside any one gap: its own
+    // work, which a busy machine does not change.
+    double mostCpuMs = 0;
   };
 
   static constexpr int kHeartbeatMs = 4;
@@ -44,6 +47,6 @@ class StallMonitor : public QObject {
   double traceMs_ = 0;
   QString phase_;
   std::vector<double> gapsMs_;
-  double longestMs_ = 0, longestCpuMs_ = 0, longestQueuedMs_ = 0;
+  double longestMs_ = 0, longestCpuMs_ = 0, longestQueuedMs_ = 0, mostCpuMs_ = 0;
   std::vector<Figures> figures_;
 };
