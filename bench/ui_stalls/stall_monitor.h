@@ -23,6 +23,7 @@ class StallMonitor : public QObject {
     // The most processor time the UI thread spent inside any one gap: its own
     // work, which a busy machine does not change.
     double mostCpuMs = 0;
+    double cpuP99Ms = 0;  // the same at the 99th percentile of gaps
   };
 
   static constexpr int kHeartbeatMs = 4;
@@ -46,7 +47,7 @@ class StallMonitor : public QObject {
   // UI_STALLS_TRACE_MS=30: every gap that long printed with its monotonic start and end.
   double traceMs_ = 0;
   QString phase_;
-  std::vector<double> gapsMs_;
-  double longestMs_ = 0, longestCpuMs_ = 0, longestQueuedMs_ = 0, mostCpuMs_ = 0;
+  std::vector<double> gapsMs_, cpuMs_;
+  double longestMs_ = 0, longestCpuMs_ = 0, longestQueuedMs_ = 0;
   std::vector<Figures> figures_;
 };
