@@ -8,7 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 #include <dirent.h>
 #include <sys/stat.h>
 

@@ -21,7 +21,8 @@ class StallMonitor : public QObject {
     double longestCpuMs = 0;
     double longestQueuedMs = 0;
     // The most processor time the UI thread spent inside any one gap: its own
-    // work, which a busy machine does not change.
+    // work, which other programs do not lengthen (a virtual machine's host can
+    // still take the processor away unseen and count it as this thread's).
     double mostCpuMs = 0;
     double cpuP99Ms = 0;  // the same at the 99th percentile of gaps
   };
