@@ -43,14 +43,22 @@ void MethodChannel::setMethodCallHandler(Handler handler) {
       });
 }
 
+namespace {
+
+// A reply can carry a picture: it is decoded once and then only moved.
+MethodResponse decodeReply(const Bytes& bytes) {
+  std::string why;
+  std::optional<MethodResponse> response = codec::decodeEnvelope(bytes, &why);
+  if (!response) return MethodResponse::error("MALFORMED_REPLY", why);
+  return std::move(*response);
+}
+
+}  // namespace
+
 void MethodChannel::invokeMethod(const std::string& method, const Value& arguments, ResponseCallback onResponse) {
   BinaryMessenger::ReplyCallback onReply;
   if (onResponse) {
-    onReply = [onResponse = std::move(onResponse)](const Bytes& bytes) {
-      std::string why;
-      auto response = codec::decodeEnvelope(bytes, &why);
-      onResponse(response ? *response : MethodResponse::error("MALFORMED_REPLY", why));
-    };
+    onReply = [onResponse = std::move(onResponse)](const Bytes& bytes) { onResponse(decodeReply(bytes)); };
   }
   messenger_->send(name_, codec::encodeMethodCall({method, arguments}), std::move(onReply));
 }
@@ -70,9 +78,9 @@ class PendingResponse {
   PendingResponse& operator=(const PendingResponse&) = delete;
 
   QFuture<MethodResponse> future() { return promise_.future(); }
-  void answer(const MethodResponse& response) {
+  void answer(MethodResponse response) {
     answered_ = true;
-    promise_.addResult(response);
+    promise_.addResult(std::move(response));
     promise_.finish();
   }
 
@@ -86,7 +94,8 @@ class PendingResponse {
 QFuture<MethodResponse> MethodChannel::invoke(const std::string& method, const Value& arguments) {
   auto pending = std::make_shared<PendingResponse>();
   QFuture<MethodResponse> future = pending->future();
-  invokeMethod(method, arguments, [pending](const MethodResponse& response) { pending->answer(response); });
+  messenger_->send(name_, codec::encodeMethodCall({method, arguments}),
+                   [pending](const Bytes& bytes) { pending->answer(decodeReply(bytes)); });
   return future;
 }
 

@@ -2,103 +2,22 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
-#include <vector>
 
 #include "app/core/theme/app_theme.h"
+#include "app/shared/soft_shadow.h"
 
 namespace {
 
 constexpr const char* kObjectName = "messageBar";
 
 // The bar's soft shadow: 12 pixels of blur, 3 pixels down, black at 60 of 255.
-constexpr int kShadowBlur = 12;
-constexpr int kShadowDrop = 3;
-constexpr int kShadowAlpha = 60;
-constexpr int kShadowPad = kShadowBlur + kShadowDrop;
-
-// Three passes of a box blur `reach` pixels each way over one line of alpha
-// values (a close match of a Gaussian blur).
-void blurLine(std::vector<int>& line, int reach) {
-  const int n = int(line.size());
-  std::vector<int> out(line.size());
-  for (int pass = 0; pass < 3; ++pass) {
-    int sum = 0;
-    for (int i = -reach; i <= reach; ++i) sum += (i >= 0 && i < n) ? line[i] : 0;
-    for (int i = 0; i < n; ++i) {
-      out[i] = sum / (2 * reach + 1);
-      const int leaving = i - reach, entering = i + reach + 1;
-      if (leaving >= 0) sum -= line[leaving];
-      if (entering < n) sum += line[entering];
-    }
-    line.swap(out);
-  }
-}
-
-// The shadow of a rounded bar of `bar` size, with kShadowPad around it.
-QImage shadowPicture(QSize bar, double radius) {
-  const QSize size = bar + QSize(2 * kShadowPad, 2 * kShadowPad);
-  QImage shape(size, QImage::Format_Alpha8);
-  shape.fill(0);
-  {
-    QPainter p(&shape);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(kShadowPad, kShadowPad + kShadowDrop), QSizeF(bar)), radius, radius);
-    p.fillPath(path, Qt::black);
-  }
-  const int w = size.width(), h = size.height();
-  std::vector<int> alpha(size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) alpha[size_t(y) * w + x] = shape.constScanLine(y)[x];
-  const int reach = kShadowBlur / 3;
-  std::vector<int> line;
-  for (int y = 0; y < h; ++y) {
-    line.assign(alpha.begin() + y * w, alpha.begin() + (y + 1) * w);
-    blurLine(line, reach);
-    std::copy(line.begin(), line.end(), alpha.begin() + y * w);
-  }
-  for (int x = 0; x < w; ++x) {
-    line.resize(h);
-    for (int y = 0; y < h; ++y) line[y] = alpha[size_t(y) * w + x];
-    blurLine(line, reach);
-    for (int y = 0; y < h; ++y) alpha[size_t(y) * w + x] = line[y];
-  }
-  QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-    for (int x = 0; x < w; ++x) row[x] = qRgba(0, 0, 0, alpha[size_t(y) * w + x] * kShadowAlpha / 255);
-  }
-  return shadow;
-}
+SoftShadowStyle barShadow() { return {12, 3, QColor(0, 0, 0, 60), AppTheme::kMessageBarRadius}; }
 
 }  // namespace
-
-// Painted beneath the bar from a picture made once per bar size: a drop-shadow
-// effect on the bar would draw the bar and blur it again on every repaint of
-// what lies under it (a grid scrolling beneath a message).
-class MessageBar::Shadow : public QWidget {
- public:
-  explicit Shadow(QWidget* host) : QWidget(host) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-  void follow(const QRect& bar) {
-    setGeometry(bar.adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad));
-    if (picture_.size() != size()) picture_ = shadowPicture(bar.size(), AppTheme::kMessageBarRadius);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.drawImage(0, 0, picture_);
-  }
-
- private:
-  QImage picture_;
-};
 
 QWidget* MessageBar::hostFor(QWidget* anchor) {
   // Inside the root component, so that the bar follows its theme and direction.
@@ -147,7 +66,7 @@ MessageBar::MessageBar(QWidget* host) : QWidget(host) {
   label_->setWordWrap(true);
   row->addWidget(label_);
 
-  shadow_ = new Shadow(host);
+  shadow_ = new SoftShadow(host, barShadow());
   shadow_->hide();
 
   host->installEventFilter(this);

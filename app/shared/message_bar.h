@@ -17,6 +17,7 @@
 #include "app/core/services/clock.h"
 
 class QLabel;
+class SoftShadow;
 
 class MessageBar : public QWidget {
   Q_OBJECT
@@ -57,9 +58,8 @@ class MessageBar : public QWidget {
 
   QList<std::pair<QString, Style>> queue_;
   Style shown_;
-  class Shadow;
   QLabel* label_;
-  QPointer<Shadow> shadow_;
+  QPointer<SoftShadow> shadow_;
   QColor background_;
   SingleShot hideTimer_;  // the end of the shown message
 };

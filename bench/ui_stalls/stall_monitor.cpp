@@ -40,6 +40,7 @@ void StallMonitor::begin(const QString& phase) {
   phase_ = phase;
   gapsMs_.clear();
   longestMs_ = longestCpuMs_ = longestQueuedMs_ = 0;
+  cpuMs_.clear();
   lastTickNs_ = clock_.nsecsElapsed();
   threadTimes(&lastCpuNs_, &lastQueuedNs_);
   heartbeat_.start();
@@ -58,6 +59,7 @@ void StallMonitor::tick() {
   threadTimes(&cpu, &queued);
   const double gap = (now - lastTickNs_) / 1e6;
   gapsMs_.push_back(gap);
+  cpuMs_.push_back((cpu - lastCpuNs_) / 1e6);
   if (traceMs_ > 0 && gap >= traceMs_) {
     const double end = monotonicSeconds();
     std::fprintf(stderr, "gap %.1f ms from %.6f to %.6f (cpu %.1f ms)\n", gap, end - gap / 1e3, end,
@@ -81,12 +83,16 @@ void StallMonitor::close() {
   f.longestCpuMs = longestCpuMs_;
   f.longestQueuedMs = longestQueuedMs_;
   if (!gapsMs_.empty()) {
-    std::vector<double> sorted = gapsMs_;
-    std::sort(sorted.begin(), sorted.end());
-    f.longestMs = sorted.back();
-    const size_t rank = static_cast<size_t>(std::ceil(0.99 * sorted.size())) - 1;
-    f.p99Ms = sorted[std::min(rank, sorted.size() - 1)];
-    f.over50Ms = static_cast<int>(std::count_if(sorted.begin(), sorted.end(), [](double g) { return g > 50; }));
+    // The largest and the 99th percentile of a list of figures.
+    auto spread = [](std::vector<double> sorted, double* most, double* p99) {
+      std::sort(sorted.begin(), sorted.end());
+      *most = sorted.back();
+      const size_t rank = static_cast<size_t>(std::ceil(0.99 * sorted.size())) - 1;
+      *p99 = sorted[std::min(rank, sorted.size() - 1)];
+    };
+    spread(gapsMs_, &f.longestMs, &f.p99Ms);
+    spread(cpuMs_, &f.mostCpuMs, &f.cpuP99Ms);
+    f.over50Ms = static_cast<int>(std::count_if(gapsMs_.begin(), gapsMs_.end(), [](double g) { return g > 50; }));
   }
   figures_.push_back(f);
   phase_.clear();

@@ -20,6 +20,11 @@ class StallMonitor : public QObject {
     // it was ready to run but waited for a processor (a busy machine, not us).
     double longestCpuMs = 0;
     double longestQueuedMs = 0;
+    // The most processor time the UI thread spent inside any one gap: its own
+    // work, which other programs do not lengthen (a virtual machine's host can
+    // still take the processor away unseen and count it as this thread's).
+    double mostCpuMs = 0;
+    double cpuP99Ms = 0;  // the same at the 99th percentile of gaps
   };
 
   static constexpr int kHeartbeatMs = 4;
@@ -43,7 +48,7 @@ class StallMonitor : public QObject {
   // UI_STALLS_TRACE_MS=30: every gap that long printed with its monotonic start and end.
   double traceMs_ = 0;
   QString phase_;
-  std::vector<double> gapsMs_;
+  std::vector<double> gapsMs_, cpuMs_;
   double longestMs_ = 0, longestCpuMs_ = 0, longestQueuedMs_ = 0;
   std::vector<Figures> figures_;
 };

@@ -5,6 +5,9 @@
 // and the gaps over 50 ms, and inside the longest gap the UI thread's own
 // processor time and its wait for a processor: on a loaded machine a long gap
 // can be the scheduler's; one spent neither working nor queued was a wait.
+// "cpu most / p99" is the UI thread's own processor time in its busiest gap
+// and at the 99th percentile of gaps: the figures a busy machine leaves alone
+// (as far as the machine's own scheduler can tell).
 // Goal: none over 50 ms, 99th percentile ≤ 16 ms.
 //
 // Phases run in order; each is one entry of the table in main(). The 500
@@ -560,6 +563,8 @@ int main(int argc, char** argv) {
   b.ctx.window = view.get();
   b.window = view.get();
   ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<ScriptedDialogs>(imported));
+  // The window's first layout and paint belong to the start-up, not to the first phase.
+  runFor(1s);
 
   // The host writes its own lines as it goes: the table comes at the end.
   StallMonitor monitor;
@@ -568,8 +573,8 @@ int main(int argc, char** argv) {
   for (const Phase& phase : phases) {
     if (!chosen.isEmpty() && !chosen.contains(QLatin1String(phase.key))) continue;
     if (!phase.run) {
-      std::snprintf(row, sizeof row, "%-38s %8s %12s %10s %8s %16s  %s", phase.name, "-", "-", "-", "-", "-",
-                    "not built yet");
+      std::snprintf(row, sizeof row, "%-38s %8s %12s %10s %8s %16s %16s  %s", phase.name, "-", "-", "-", "-", "-",
+                    "-", "not built yet");
       rows.emplace_back(row);
       continue;
     }
@@ -580,13 +585,15 @@ int main(int argc, char** argv) {
     const StallMonitor::Figures& f = monitor.figures().back();
     char inside[32];
     std::snprintf(inside, sizeof inside, "%.1f / %.1f", f.longestCpuMs, f.longestQueuedMs);
-    std::snprintf(row, sizeof row, "%-38s %8d %12.1f %10.1f %8d %16s  %s", phase.name, f.gaps, f.longestMs, f.p99Ms,
-                  f.over50Ms, inside, ok ? "done" : "FAILED");
+    char own[32];
+    std::snprintf(own, sizeof own, "%.1f / %.1f", f.mostCpuMs, f.cpuP99Ms);
+    std::snprintf(row, sizeof row, "%-38s %8d %12.1f %10.1f %8d %16s %16s  %s", phase.name, f.gaps, f.longestMs,
+                  f.p99Ms, f.over50Ms, inside, own, ok ? "done" : "FAILED");
     rows.emplace_back(row);
   }
   std::fflush(stdout);
-  std::printf("\n%-38s %8s %12s %10s %8s %16s  %s\n", "phase", "gaps", "longest ms", "p99 ms", ">50 ms",
-              "cpu / queued ms", "outcome");
+  std::printf("\n%-38s %8s %12s %10s %8s %16s %16s  %s\n", "phase", "gaps", "longest ms", "p99 ms", ">50 ms",
+              "cpu / queued ms", "cpu most / p99", "outcome");
   for (const std::string& r : rows) std::printf("%s\n", r.c_str());
   b.printing.reset();
   // The window and the services go while the application lives: their workers

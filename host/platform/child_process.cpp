@@ -5,6 +5,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +78,65 @@ void describeEnd(int status, ChildOutcome& out) {
   }
 }
 
+// What the child needs between its start and exec, and what it reports back:
+// the child shares this memory, so a failed exec leaves its errno here.
+struct Spawn {
+  char** argv;
+  int input;   // becomes standard input
+  int output;  // becomes standard output and error
+  int niceIncrement;
+  int execErrno = 0;
+};
+
+// Runs in the child on its own stack, in the parent's memory: only system
+// calls, no allocation, no locks.
+int childMain(void* arg) {
+  auto* spawn = static_cast<Spawn*>(arg);
+  // A handler of the host must never run here, on the host's memory: every
+  // caught signal goes back to its default before any is let through.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0) continue;
+    if (sig == SIGPIPE || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN)) ::sigaction(sig, &dfl, nullptr);
+  }
+  ::setpgid(0, 0);
+  if (spawn->niceIncrement > 0) {
+    [[maybe_unused]] const int ignored = ::nice(spawn->niceIncrement);
+  }
+  if (::dup2(spawn->input, STDIN_FILENO) >= 0 && ::dup2(spawn->output, STDOUT_FILENO) >= 0 &&
+      ::dup2(spawn->output, STDERR_FILENO) >= 0) {
+#ifdef SYS_close_range
+    // Descriptors of the host that lack close-on-exec must not reach the child.
+    ::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+#endif
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(spawn->argv[0], spawn->argv);
+  }
+  spawn->execErrno = errno ? errno : ENOEXEC;
+  ::_exit(127);
+}
+
+// Starts childMain with every signal blocked (a handler must not run in the
+// child before it reset them) and returns once the child has exec'd or ended.
+pid_t startShared(Spawn& spawn) {
+  constexpr std::size_t kStack = 256 * 1024;
+  void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -1;
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = ::clone(childMain, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &spawn);
+  const int cloneErrno = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::munmap(stack, kStack);
+  errno = cloneErrno;
+  return pid;
+}
+
 }  // namespace
 
 ChildOutcome runChild(const ChildRequest& request) {
@@ -85,8 +147,8 @@ ChildOutcome runChild(const ChildRequest& request) {
     return out;
   };
 
-  // Everything the child needs is prepared before fork: between fork and exec
-  // only async-signal-safe calls are allowed.
+  // Everything the child needs is prepared before it starts: until its exec it
+  // may only make system calls.
   std::vector<std::string> strings;
   strings.push_back(request.program);
   strings.insert(strings.end(), request.args.begin(), request.args.end());
@@ -100,50 +162,23 @@ ChildOutcome runChild(const ChildRequest& request) {
   int outPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
   Fd outRead(outPipe[0]), outWrite(outPipe[1]);
-  // Reports a failed exec: it closes on a successful one.
-  int execPipe[2];
-  if (::pipe2(execPipe, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
-  Fd execRead(execPipe[0]), execWrite(execPipe[1]);
   Fd devNull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (devNull.get() < 0) return fail(std::string("/dev/null: ") + std::strerror(errno));
 
-  const pid_t pid = ::fork();
-  if (pid < 0) return fail(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (request.niceIncrement > 0) {
-      [[maybe_unused]] const int ignored = ::nice(request.niceIncrement);
-    }
-    if (::dup2(devNull.get(), STDIN_FILENO) < 0 || ::dup2(outWrite.get(), STDOUT_FILENO) < 0 ||
-        ::dup2(outWrite.get(), STDERR_FILENO) < 0) {
-      const int e = errno;
-      [[maybe_unused]] auto n = ::write(execWrite.get(), &e, sizeof e);
-      ::_exit(127);
-    }
-#ifdef SYS_close_range
-    // Descriptors of the host that lack close-on-exec must not reach the child.
-    ::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
-#endif
-    ::execv(argv[0], argv.data());
-    const int e = errno;
-    [[maybe_unused]] auto n = ::write(execWrite.get(), &e, sizeof e);
-    ::_exit(127);
-  }
-
+  // Started without copying the host: a fork of a process holding hundreds of
+  // megabytes of pictures copies its page tables under the memory lock and
+  // leaves every page copy-on-write, and the window's thread pays for both in
+  // page faults. The child shares the memory until it execs, and this thread
+  // waits until then, as posix_spawn does; posix_spawn itself cannot lower the
+  // child's priority before its program starts.
+  Spawn spawn{argv.data(), devNull.get(), outWrite.get(), request.niceIncrement};
+  const pid_t pid = startShared(spawn);
+  if (pid < 0) return fail(std::string("clone: ") + std::strerror(errno));
   outWrite.reset();
-  execWrite.reset();
   devNull.reset();
-  int execErrno = 0;
-  ssize_t got;
-  while ((got = ::read(execRead.get(), &execErrno, sizeof execErrno)) < 0 && errno == EINTR) {
-  }
-  if (got == static_cast<ssize_t>(sizeof execErrno)) {
+  if (spawn.execErrno != 0) {
     waitBlocking(pid);
-    return fail(std::strerror(execErrno));
+    return fail(std::strerror(spawn.execErrno));
   }
 
   ::fcntl(outRead.get(), F_SETFL, ::fcntl(outRead.get(), F_GETFL) | O_NONBLOCK);

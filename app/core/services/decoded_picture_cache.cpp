@@ -73,7 +73,15 @@ void DecodedPictureCache::start(const QString& key, std::function<QImage()> work
     // Decodes for the screen give way to the window itself.
     base::lowerThisThreadPriority();
     return work();
-  }).then(this, [this, key](QImage image) {
+  }).then(this, [this, key](QFuture<QImage> done) {
+    // Taken out of the future: a copy it still shared would make the pixmap
+    // below copy the whole picture on the window's thread.
+    QImage image;
+    try {
+      if (done.resultCount() > 0) image = done.takeResult();
+    } catch (...) {
+      // A decoder that threw is a picture that failed.
+    }
     inFlight_.remove(key);
     if (image.isNull()) {
       emit failed(key);

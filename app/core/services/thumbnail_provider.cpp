@@ -77,7 +77,10 @@ QCoro::Task<std::optional<QByteArray>> ThumbnailProvider::fetch(QString path, in
       arguments.emplace(std::string("height"), engine::Value(int32_t(height)));
       arguments.emplace(std::string("scale"), engine::Value(scale));
       QFuture<engine::MethodResponse> reply = channels->thumbnail().invoke(std::string("getThumbnail"), arguments);
-      const engine::MethodResponse response = co_await reply;
+      // Waited for as such and then taken out: the reply carries the whole
+      // picture, which awaiting the value would copy on the window's thread.
+      co_await QFuture<void>(reply);
+      const engine::MethodResponse response = reply.takeResult();
       if (response.isSuccess()) {
         if (const auto* raw = response.result.getIf<engine::Bytes>(); raw && !raw->empty())
           bytes = QByteArray(reinterpret_cast<const char*>(raw->data()), qsizetype(raw->size()));

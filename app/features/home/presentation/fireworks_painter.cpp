@@ -3,7 +3,6 @@
 #include <QEasingCurve>
 #include <QImage>
 #include <QPainter>
-#include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -36,6 +35,32 @@ double easeOut(double p) {
 }
 
 int alpha(double a) { return int(std::lround(std::clamp(a, 0.0, 1.0) * 255.0)); }
+
+// A disc of `radius` at `discAlpha` over a halo at `glowAlpha` out to
+// `glowRadius` that fades to nothing at `outer`, in one colour, worked out
+// pixel by pixel. Filled with a painter, each of these small round shapes is
+// cut into enough spans for Qt to split it over its shared worker threads and
+// wait for them: on a busy machine the window then waits its turn for each.
+QImage sprite(QColor color, double radius, int discAlpha, double glowRadius, double outer, int glowAlpha, double dpr) {
+  const int side = int(std::ceil(2 * outer * dpr)) + 2;
+  QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+  const double centre = side / 2.0;
+  const double fade = std::max(outer - glowRadius, 1e-9);
+  for (int y = 0; y < side; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < side; ++x) {
+      const double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre) / dpr;
+      const double halo = d <= glowRadius ? 1.0 : std::clamp((outer - d) / fade, 0.0, 1.0);
+      // Coverage of the disc's edge pixel, as antialiasing gives it.
+      const double disc = std::clamp(radius - d + 0.5 / dpr, 0.0, 1.0 / dpr) * dpr;
+      const double a = disc * discAlpha / 255.0 + halo * glowAlpha / 255.0 * (1 - disc * discAlpha / 255.0);
+      const int v = alpha(a);
+      row[x] = qRgba(color.red() * v / 255, color.green() * v / 255, color.blue() * v / 255, v);
+    }
+  }
+  out.setDevicePixelRatio(dpr);
+  return out;
+}
 
 }  // namespace
 
@@ -85,49 +110,23 @@ std::optional<FireworkFrame> FireworksPainter::frameAt(const Firework& f, double
 
 void FireworksPainter::paint(QPainter& painter, const QList<Firework>& fireworks, double progress, QSizeF size) {
   painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   for (const Firework& f : fireworks) {
     const std::optional<FireworkFrame> frame = frameAt(f, progress, size);
     if (!frame) continue;
-    QColor core = f.color;
-    core.setAlpha(frame->coreAlpha);
-    QColor glow = f.color;
-    glow.setAlpha(frame->glowAlpha);
-    QColor clear = glow;
-    clear.setAlpha(0);
     const double glowRadius = frame->radius + 1.2;
     // A soft halo stands in for the blurred glow circle: full strength over
     // the circle, fading out over two blur widths.
     const double outer = glowRadius + 2 * kGlowSigma;
-    // Every particle of a burst looks the same in a frame: drawn once into a
+    // Every particle of a burst looks the same in a frame: made once into a
     // small picture, then placed at each particle.
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int side = int(std::ceil(2 * outer * dpr)) + 2;
-    QImage particle(side, side, QImage::Format_ARGB32_Premultiplied);
-    particle.fill(Qt::transparent);
-    {
-      QPainter sprite(&particle);
-      sprite.setRenderHint(QPainter::Antialiasing);
-      sprite.setPen(Qt::NoPen);
-      sprite.scale(dpr, dpr);
-      const QPointF at(side / (2 * dpr), side / (2 * dpr));
-      QRadialGradient halo(at, outer);
-      halo.setColorAt(0, glow);
-      halo.setColorAt(glowRadius / outer, glow);
-      halo.setColorAt(1, clear);
-      sprite.setBrush(halo);
-      sprite.drawEllipse(at, outer, outer);
-      sprite.setBrush(core);
-      sprite.drawEllipse(at, frame->radius, frame->radius);
-    }
-    particle.setDevicePixelRatio(dpr);
-    const QPointF half(side / (2 * dpr), side / (2 * dpr));
+    const QImage particle = sprite(f.color, frame->radius, frame->coreAlpha, glowRadius, outer, frame->glowAlpha, dpr);
+    const QPointF half(particle.width() / (2 * dpr), particle.height() / (2 * dpr));
     for (const QPointF& at : frame->particles) painter.drawImage(at - half, particle);
     if (frame->flashRadius) {
       const QPointF centre(f.center.x() * size.width(), f.center.y() * size.height());
-      painter.setBrush(QColor(255, 255, 255, frame->flashAlpha));
-      painter.drawEllipse(centre, *frame->flashRadius, *frame->flashRadius);
+      const QImage flash = sprite(Qt::white, *frame->flashRadius, frame->flashAlpha, 0, *frame->flashRadius, 0, dpr);
+      painter.drawImage(centre - QPointF(flash.width() / (2 * dpr), flash.height() / (2 * dpr)), flash);
     }
   }
   painter.restore();

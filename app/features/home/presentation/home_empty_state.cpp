@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "app/features/home/presentation/lumera_celebration.h"
 #include "app/features/home/presentation/pulsing_icon.h"
 #include "app/shared/painted_icons.h"
+#include "app/shared/soft_shadow.h"
 
 HomeEmptyState::HomeEmptyState(HomeEmptyStateParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {
@@ -36,11 +36,6 @@ QWidget* HomeEmptyState::buildBanner() {
   banner->setObjectName(QStringLiteral("welcomeBanner"));
   banner->setStyleSheet(QStringLiteral("QFrame#welcomeBanner { background: %1; border-radius: 16px; }")
                             .arg(theme.colors.surfaceContainerLow.name(QColor::HexArgb)));
-  auto* shadow = new QGraphicsDropShadowEffect(banner);
-  shadow->setBlurRadius(16);
-  shadow->setOffset(0, 2);
-  shadow->setColor(AppTheme::withOpacity(theme.colors.shadow, 0.12));
-  banner->setGraphicsEffect(shadow);
   // Fixed English product lines: left to right in both languages.
   banner->setLayoutDirection(Qt::LeftToRight);
   auto* row = new QHBoxLayout(banner);
@@ -125,7 +120,11 @@ QWidget* HomeEmptyState::buildColumn() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(20);
   layout->addStretch(1);
-  layout->addWidget(buildBanner());
+  QWidget* banner = buildBanner();
+  layout->addWidget(banner);
+  // Its pulsing icons repaint it many times a second, the fireworks behind it
+  // more: the shadow is a picture made once, not a blur on every repaint.
+  SoftShadow::beneath(banner, {16, 2, AppTheme::withOpacity(theme.colors.shadow, 0.12), 16});
   dropZone_ = buildDropZone();
   layout->addWidget(dropZone_);
 
