@@ -10,8 +10,7 @@
 
 #include "app/core/services/picture_decoder.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ void BatchThumbnail::paintEvent(QPaintEvent*) {
     p.fillRect(tile, c.surfaceContainerHighest);
     if (loaded_) {
       const double icon = std::min(32.0, tile.width() / 2);
-      PaintedIcons::paint(p, PaintedIcons::Glyph::BrokenImage,
+      paintAppIcon(p, "broken_image",
                           QRectF(tile.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), c.outline);
     }
   }
@@ -94,7 +93,7 @@ void BatchThumbnail::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Qt::white, 2.5));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(mark.adjusted(1.5, 1.5, -1.5, -1.5));
-    EffectsIcons::paint(p, EffectsIcons::Glyph::Check, mark.adjusted(d * 0.25, d * 0.25, -d * 0.25, -d * 0.25),
+    paintAppIcon(p, "check", mark.adjusted(d * 0.25, d * 0.25, -d * 0.25, -d * 0.25),
                         Qt::white);
     return;
   }
@@ -103,5 +102,5 @@ void BatchThumbnail::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0, 0, 0, 140));
   p.drawEllipse(round);
-  PaintedIcons::paint(p, PaintedIcons::Glyph::Add, round.adjusted(5, 5, -5, -5), Qt::white);
+  paintAppIcon(p, "add", round.adjusted(5, 5, -5, -5), Qt::white);
 }

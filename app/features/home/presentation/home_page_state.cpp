@@ -29,7 +29,7 @@
 #include "app/features/collage/presentation/collage_page.h"
 #include "app/features/editor/fullscreen_image_editor.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/features/effects/ui/effects_icons.h"
+#include "app/shared/app_icon.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/home/presentation/face_copies_action.h"
@@ -58,7 +58,6 @@
 #include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
 #include "app/shared/modern_progress_ring.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
@@ -194,7 +193,7 @@ QWidget* HomePageState::buildNoPrintableMessage() {
   column->setAlignment(Qt::AlignCenter);
   column->setSpacing(12);
   auto* icon = new QLabel();
-  icon->setPixmap(EffectsIcons::icon(EffectsIcons::Glyph::Tune, theme.colors.outline, 48).pixmap(48, 48));
+  icon->setPixmap(appIcon("filter_alt_off", theme.colors.outline, 48).pixmap(48, 48));
   icon->setAlignment(Qt::AlignCenter);
   auto* title = new QLabel(loc::tr("אין תמונות עם עותקים להדפסה"));
   QFont titleFont = theme.text.titleMedium.font();
@@ -208,6 +207,7 @@ QWidget* HomePageState::buildNoPrintableMessage() {
   auto* showAll = new QPushButton(loc::tr("הצג את כל התמונות"));
   showAll->setObjectName(QStringLiteral("showAll"));
   showAll->setProperty("variant", QStringLiteral("outlined"));
+  showAll->setIcon(appIcon("visibility", theme.colors.primary, 18));
   connect(showAll, &QPushButton::clicked, this, [this] {
     showOnlyPrintable_ = false;
     rebuild();
@@ -686,7 +686,7 @@ QCoro::Task<void> HomePageState::runEditPrice(QPointer<HomePageState> self) {
   field->setObjectName(QStringLiteral("priceField"));
   field->setPlaceholderText(loc::tr("מחיר לדף"));
   field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  field->addAction(PaintedIcons::icon(PaintedIcons::Glyph::Edit, theme.colors.onSurfaceVariant, 18),
+  field->addAction(appIcon("attach_money", theme.colors.onSurfaceVariant, 18),
                    QLineEdit::LeadingPosition);
   auto* label = new QLabel(loc::tr("מחיר לדף"));
   auto* cancel = dialogButton(loc::tr("ביטול"), "text");
