@@ -11,8 +11,8 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/cached_painting.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/cached_painting.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "app/features/effects/services/advanced_effects_service.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/magnet/magnet_aspect.h"
-#include "app/shared/edit_badge.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/edit_badge.h"
 #include "app/shared/straighten_bar.h"
 
 // The magnet-shaped box the photo is drawn in; it hands its events to the cell.

@@ -20,9 +20,9 @@
 #include "app/core/theme/app_theme.h"
 #include "app/core/vexilo_pro_app.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/shared/app_icon.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/effects/ui/elided_label.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/duplicate_controls.h"
 #include "app/shared/interactive_framed_image.h"
 

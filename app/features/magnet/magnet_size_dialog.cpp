@@ -24,8 +24,8 @@
 #include "app/core/theme/app_theme.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/message_bar.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/message_bar.h"
 
 namespace {
 

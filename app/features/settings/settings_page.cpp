@@ -29,9 +29,9 @@
 #include "app/features/settings/start_copies_mode_toggle_card.h"
 #include "app/features/settings/theme_selector_card.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/app_icon.h"
 
 namespace {
 

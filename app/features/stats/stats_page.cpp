@@ -23,9 +23,9 @@
 #include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/features/stats/stats_csv.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/app_icon.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "app/features/collage/presentation/collage_photo_editing.h"
 #include "app/features/collage/services/collage_painter.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/shared/app_icon.h"
 #include "app/features/frame_designer/services/font_resolver.h"
 #include "app/features/frame_designer/services/system_fonts_service.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
 

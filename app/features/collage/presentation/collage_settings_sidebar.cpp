@@ -25,8 +25,8 @@
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/message_bar.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/message_bar.h"
 
 namespace {
 

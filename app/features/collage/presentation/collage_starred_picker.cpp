@@ -17,8 +17,8 @@
 #include "app/core/services/decoded_picture_cache.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/app_icon.h"
 #include "app/features/starred/starred_storage_service.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 

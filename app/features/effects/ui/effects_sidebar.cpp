@@ -23,7 +23,6 @@
 #include "app/features/effects/models/image_effects_model.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effect_slider.h"
-#include "app/shared/app_icon.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/global_position_section.h"
 #include "app/features/effects/ui/grayscale_toggle.h"
@@ -34,6 +33,7 @@
 #include "app/features/effects/ui/value_slider.h"
 #include "app/features/effects/ui/wb_slider_row.h"
 #include "app/features/effects/ui/wb_sliders.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 

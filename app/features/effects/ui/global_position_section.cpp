@@ -11,8 +11,8 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/app_icon.h"
 #include "app/features/effects/ui/position_pad.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/design_asset_path.h"
 #include "app/features/frame_designer/presentation/design_pictures.h"
-#include "app/shared/app_icon.h"
 #include "app/features/frame_designer/presentation/element_asset_mime.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
 

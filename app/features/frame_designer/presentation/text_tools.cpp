@@ -26,11 +26,11 @@
 #include "app/features/effects/ui/toggle_switch.h"
 #include "app/features/effects/ui/value_slider.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
-#include "app/shared/app_icon.h"
 #include "app/features/frame_designer/services/font_resolver.h"
 #include "app/features/frame_designer/services/system_fonts_service.h"
 #include "app/features/frame_designer/services/web_font_provider.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 

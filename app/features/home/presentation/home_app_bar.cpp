@@ -16,8 +16,8 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/app_icon.h"
 #include "app/features/home/presentation/window_control_button.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 

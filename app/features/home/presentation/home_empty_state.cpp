@@ -10,9 +10,9 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/app_icon.h"
 #include "app/features/home/presentation/lumera_celebration.h"
 #include "app/features/home/presentation/pulsing_icon.h"
+#include "app/shared/app_icon.h"
 
 HomeEmptyState::HomeEmptyState(HomeEmptyStateParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {

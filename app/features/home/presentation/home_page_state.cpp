@@ -29,7 +29,6 @@
 #include "app/features/collage/presentation/collage_page.h"
 #include "app/features/editor/fullscreen_image_editor.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/shared/app_icon.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/home/presentation/face_copies_action.h"
@@ -40,8 +39,8 @@
 #include "app/features/home/presentation/home_empty_state.h"
 #include "app/features/home/presentation/home_frame_actions.h"
 #include "app/features/home/presentation/home_image_grid.h"
-#include "app/features/home/presentation/home_keyboard_control.h"
 #include "app/features/home/presentation/home_import_controller.h"
+#include "app/features/home/presentation/home_keyboard_control.h"
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
@@ -54,10 +53,11 @@
 #include "app/features/stats/event_stats_service.h"
 #include "app/features/stats/stats_page.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/print_sidebar.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
 #include "app/shared/modern_progress_ring.h"
+#include "app/shared/print_sidebar.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
-#include "app/shared/app_icon.h"
 #include "app/features/printing/services/print_progress_notifier.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 

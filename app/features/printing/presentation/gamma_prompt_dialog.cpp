@@ -8,9 +8,9 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/app_icon.h"
 #include "app/features/printing/presentation/closing_future.h"
 #include "app/features/printing/presentation/gamma_prompt_dialog_content.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 constexpr int kCloseSize = 28;
