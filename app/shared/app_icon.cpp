@@ -67,7 +67,8 @@ QSvgRenderer* IconSet::renderer(const QString& path) {
     svg = std::make_shared<QSvgRenderer>(text);
     if (!svg->isValid()) svg.reset();
   }
-  if (!svg) AppConsole::print(QStringLiteral("AppIcon: no icon ") + path + QStringLiteral(" (add it to app_icons.txt)"));
+  if (!svg)
+    AppConsole::print(QStringLiteral("AppIcon: no icon ") + path + QStringLiteral(" (add it to app_icons.txt)"));
   renderers_.insert(path, svg);
   return svg.get();
 }

@@ -93,8 +93,7 @@ class CountChip : public QWidget {
     p.drawText(QRect(textX, 0, w, height()), Qt::AlignCenter, text);
     if (autoDetected_) {
       const int iconX = rtl ? textX - 14 : textX + w + 2;
-      paintAppIcon(p, "smart_toy", QRectF(iconX, (height() - 12) / 2.0, 12, 12),
-                          theme.colors.primary);
+      paintAppIcon(p, "smart_toy", QRectF(iconX, (height() - 12) / 2.0, 12, 12), theme.colors.primary);
     }
   }
   void changeEvent(QEvent* event) override {

@@ -108,8 +108,7 @@ void EditBadge::paintEvent(QPaintEvent*) {
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const int iconX = rtl ? width() - kPadding - kIconSize : kPadding;
-  paintAppIcon(p, "edit", QRectF(iconX, (kHeight - kIconSize) / 2.0, kIconSize, kIconSize),
-                      theme.colors.onPrimary);
+  paintAppIcon(p, "edit", QRectF(iconX, (kHeight - kIconSize) / 2.0, kIconSize, kIconSize), theme.colors.onPrimary);
   const QFont font = badgeFont();
   p.setFont(font);
   p.setPen(theme.colors.onPrimary);

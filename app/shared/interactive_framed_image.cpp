@@ -802,7 +802,7 @@ void InteractiveFramedImage::paintBox(QPainter& painter) {
     case PhotoContent::ErrorPlaceholder:
       painter.fillRect(fitted, QColor(224, 224, 224));
       paintAppIcon(painter, "broken_image",
-                          QRectF(fitted.center() - QPointF(24, 24), QSizeF(48, 48)), QColor(158, 158, 158));
+                   QRectF(fitted.center() - QPointF(24, 24), QSizeF(48, 48)), QColor(158, 158, 158));
       break;
     case PhotoContent::Nothing:
       break;

@@ -158,13 +158,11 @@ void PrintSidebar::buildContent() {
   column->setSpacing(10);
 
   QLabel* title = nullptr;
-  titleLine_ = iconLine(content, appIcon("print", theme.colors.primary, 18),
-                        title, theme.text.titleMedium.font());
+  titleLine_ = iconLine(content, appIcon("print", theme.colors.primary, 18), title, theme.text.titleMedium.font());
   title->setText(loc::tr("הגדרות הדפסה"));
   column->addWidget(titleLine_);
   countLine_ = iconLine(content,
-                        appIcon("photo_library",
-                                              AppTheme::withOpacity(theme.colors.onSurface, 0.7), 18),
+                        appIcon("photo_library", AppTheme::withOpacity(theme.colors.onSurface, 0.7), 18),
                         countLabel_, theme.text.bodySmall.font());
   column->addWidget(countLine_);
 
@@ -252,8 +250,7 @@ QWidget* PrintSidebar::buildButtons(QWidget* parent) {
   column->setSpacing(8);
   auto* line = new QHBoxLayout;
   line->setSpacing(8);
-  printButton_ = new QPushButton(appIcon("print", theme.colors.onPrimary, 18),
-                                 QString(), box);
+  printButton_ = new QPushButton(appIcon("print", theme.colors.onPrimary, 18), QString(), box);
   printButton_->setFixedHeight(kButtonHeight);
   printButton_->setStyleSheet(
       QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; font-weight: 600; }"
@@ -333,8 +330,7 @@ void PrintSidebar::refresh() {
   exportButton_->setText(s.isExporting() ? loc::tr("מייצא...") : loc::tr("הורדה (JPEG)"));
   if (whenChanged(exportIconDrawn_, {s.isExporting(), theme.colors.primary.rgba()}))
     exportButton_->setIcon(s.isExporting() ? QIcon()
-                                           : appIcon("download",
-                                                                   theme.colors.primary, 18));
+                                           : appIcon("download", theme.colors.primary, 18));
   exportRing_->setVisible(s.isExporting());
   refreshFilterButton();
 }

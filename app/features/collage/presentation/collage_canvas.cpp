@@ -55,7 +55,7 @@ QImage brokenPicture(QSize size, double devicePixelRatio) {
   p.fillRect(image.rect(), AppTheme::withOpacity(kGrey, 0.15));
   const double icon = 24 * devicePixelRatio;
   paintAppIcon(p, "broken_image",
-                      QRectF(QPointF(image.width() - icon, image.height() - icon) / 2, QSizeF(icon, icon)), kGrey);
+               QRectF(QPointF(image.width() - icon, image.height() - icon) / 2, QSizeF(icon, icon)), kGrey);
   return image;
 }
 

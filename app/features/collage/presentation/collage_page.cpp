@@ -338,12 +338,10 @@ QWidget* CollagePage::buildStrip() {
   addButton("פריסות", "layouts", appIcon("dashboard", c.primary, 18), [this] {
     if (service_) CollageLayoutPresetsDialog::open(this, *service_);
   });
-  addButton("הוסף תמונות", "addPhotos", appIcon("add", c.primary, 18),
-            [this] { addPhotos(); });
+  addButton("הוסף תמונות", "addPhotos", appIcon("add", c.primary, 18), [this] { addPhotos(); });
   addButton("משוך תמונות מההגדלות", "pullStarred", appIcon("star", QColor(0xFFFFC107), 18),
             [this] { pullFromStarred(); });
-  export_ = addButton("יצא קולאז׳", "exportCollage", appIcon("download", c.primary, 18),
-                      [this] { exportCollage(); });
+  export_ = addButton("יצא קולאז׳", "exportCollage", appIcon("download", c.primary, 18), [this] { exportCollage(); });
   export_->setProperty("variant", QVariant());
   auto* more = new QToolButton();
   more->setObjectName(QStringLiteral("moreOptions"));

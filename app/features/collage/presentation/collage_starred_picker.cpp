@@ -83,7 +83,7 @@ class StarredTile : public QAbstractButton {
       if (broken_) {
         const double side = box.width() * 0.35;
         paintAppIcon(p, "broken_image",
-                            QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), QColor(0xFF9E9E9E));
+                     QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), QColor(0xFF9E9E9E));
       }
     }
     p.setClipping(false);

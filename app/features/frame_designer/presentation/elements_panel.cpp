@@ -101,8 +101,7 @@ ElementsPanel::ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, 
   column->addWidget(explanation);
   column->addWidget(divider());
 
-  auto* upload = new QPushButton(appIcon("upload", kBlue, 18),
-                                 loc::tr("העלה אלמנט"));
+  auto* upload = new QPushButton(appIcon("upload", kBlue, 18), loc::tr("העלה אלמנט"));
   upload->setObjectName(QStringLiteral("uploadElementButton"));
   upload->setProperty("variant", QStringLiteral("outlined"));
   upload->setMinimumHeight(40);

@@ -433,10 +433,8 @@ QWidget* FrameDesignerPage::buildToolbar() {
   auto selected = [this] { return service_->selectedElementId().value_or(QString()); };
   tool("selectTool", "כלי בחירה", appIcon("near_me", ink, kIconSize), {});
   row->addWidget(divider(true));
-  tool("duplicate", "שכפל", appIcon("content_copy", ink, kIconSize),
-       [this] { service_->duplicateSelectedElement(); });
-  tool("delete", "מחק", appIcon("delete", ink, kIconSize),
-       [this] { service_->deleteSelectedElement(); });
+  tool("duplicate", "שכפל", appIcon("content_copy", ink, kIconSize), [this] { service_->duplicateSelectedElement(); });
+  tool("delete", "מחק", appIcon("delete", ink, kIconSize), [this] { service_->deleteSelectedElement(); });
   row->addWidget(divider(true));
   tool("bringToFront", "הבא לחזית", appIcon("flip_to_front", ink, kIconSize),
        [this, selected] { service_->bringToFront(selected()); });

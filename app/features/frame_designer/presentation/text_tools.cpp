@@ -58,8 +58,7 @@ class Swatch : public QAbstractButton {
     painter.setBrush(QColor::fromRgba(colour_));
     painter.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 6, 6);
     if (colour_ == 0xFFFFFFFF)
-      paintAppIcon(painter, "format_color_text", QRectF(8, 8, 16, 16),
-                                QColor(0xFF9E9E9E));
+      paintAppIcon(painter, "format_color_text", QRectF(8, 8, 16, 16), QColor(0xFF9E9E9E));
   }
 
  private:
@@ -210,8 +209,7 @@ QWidget* TextTools::buildAddOrEditSection() {
     // Only the edit field of a selected text changes an element; the add field never does.
     if (textSelected() && callbacks_.onTextChanged) callbacks_.onTextChanged(selected_->id, field_->toPlainText());
   });
-  addButton_ = wideButton(appIcon("add", Qt::white, 18), loc::tr("הוסף לקנבס"),
-                          "addTextButton");
+  addButton_ = wideButton(appIcon("add", Qt::white, 18), loc::tr("הוסף לקנבס"), "addTextButton");
   addButton_->setProperty("variant", QStringLiteral("filled"));
   connect(addButton_, &QPushButton::clicked, this, &TextTools::addNewText);
   return column({sectionHeading_, field_, addButton_});

@@ -60,8 +60,7 @@ BatchHistoryDialog::BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots,
   QFont titleFont = theme.text.titleMedium.font();
   titleFont.setWeight(QFont::DemiBold);
   title->setFont(titleFont);
-  close_ = roundButton(appIcon("close", c.onSurfaceVariant, 22), loc::tr("סגירה"),
-                       "closeHistory");
+  close_ = roundButton(appIcon("close", c.onSurfaceVariant, 22), loc::tr("סגירה"), "closeHistory");
   connect(close_, &QToolButton::clicked, this, &QDialog::accept);
   header->addWidget(icon);
   header->addSpacing(8);

@@ -83,18 +83,14 @@ void BatchThumbnail::paintEvent(QPaintEvent*) {
     if (loaded_) {
       const double icon = std::min(32.0, tile.width() / 2);
       paintAppIcon(p, "broken_image",
-                          QRectF(tile.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), c.outline);
+                   QRectF(tile.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), c.outline);
     }
   }
   if (alreadyAdded_) {
     p.fillRect(tile, QColor(0, 0, 0, 115));
     const double d = std::min(36.0, tile.width() / 2);
     const QRectF mark(tile.center() - QPointF(d / 2, d / 2), QSizeF(d, d));
-    p.setPen(QPen(Qt::white, 2.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(mark.adjusted(1.5, 1.5, -1.5, -1.5));
-    paintAppIcon(p, "check", mark.adjusted(d * 0.25, d * 0.25, -d * 0.25, -d * 0.25),
-                        Qt::white);
+    paintAppIcon(p, "check_circle", mark, Qt::white);
     return;
   }
   const double badge = 24;

@@ -106,8 +106,7 @@ FrameOptionsSheet::FrameOptionsSheet(FrameType frameType, std::function<void()> 
   delete_ = new SheetEntry(appIcon("delete", c.error, 24), loc::tr("מחק מסגרת"),
                            loc::tr("הסר את המסגרת מכל התמונות"), c.error, this);
   delete_->setObjectName(QStringLiteral("deleteEntry"));
-  cancel_ = new SheetEntry(appIcon("cancel", c.onSurfaceVariant, 24), loc::tr("ביטול"),
-                           QString(), c.onSurface, this);
+  cancel_ = new SheetEntry(appIcon("cancel", c.onSurfaceVariant, 24), loc::tr("ביטול"), QString(), c.onSurface, this);
   cancel_->setObjectName(QStringLiteral("cancelEntry"));
   for (auto [entry, action] : {std::pair{replace_, onReplace}, std::pair{delete_, onDelete},
                                std::pair{cancel_, onCancel}}) {

@@ -686,8 +686,7 @@ QCoro::Task<void> HomePageState::runEditPrice(QPointer<HomePageState> self) {
   field->setObjectName(QStringLiteral("priceField"));
   field->setPlaceholderText(loc::tr("מחיר לדף"));
   field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  field->addAction(appIcon("attach_money", theme.colors.onSurfaceVariant, 18),
-                   QLineEdit::LeadingPosition);
+  field->addAction(appIcon("attach_money", theme.colors.onSurfaceVariant, 18), QLineEdit::LeadingPosition);
   auto* label = new QLabel(loc::tr("מחיר לדף"));
   auto* cancel = dialogButton(loc::tr("ביטול"), "text");
   auto* save = dialogButton(loc::tr("שמור"), "filled");

@@ -88,8 +88,7 @@ MarginPresetsContent::MarginPresetsContent(PrintSidebarState* state, std::functi
   scroll_->setWidget(userList_);
   column->addWidget(scroll_);
 
-  add_ = new QPushButton(appIcon("add", theme.colors.primary, 18),
-                         loc::tr("הוסף פריסט חדש מהערכים הנוכחיים"), this);
+  add_ = new QPushButton(appIcon("add", theme.colors.primary, 18), loc::tr("הוסף פריסט חדש מהערכים הנוכחיים"), this);
   connect(add_, &QPushButton::clicked, this, [this] { addPreset(); });
   column->addWidget(add_);
 

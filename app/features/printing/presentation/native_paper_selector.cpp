@@ -86,8 +86,7 @@ NativePaperSelector::NativePaperSelector(std::function<void()> onPickPrinter,
   paperBox_ = infoBox(kPaperGlyph, paperLabel_);
   column->addWidget(paperBox_);
 
-  pickButton_ = new QPushButton(appIcon("print", theme.colors.primary, 18),
-                                loc::tr("בחר מדפסת"), this);
+  pickButton_ = new QPushButton(appIcon("print", theme.colors.primary, 18), loc::tr("בחר מדפסת"), this);
   pickButton_->setFixedHeight(36);
   pickButton_->setEnabled(bool(onPickPrinter_));
   connect(pickButton_, &QPushButton::clicked, this, [this] {
