@@ -88,7 +88,7 @@ if [ "$got" != "$sha256" ]; then
 fi
 [ "$kept_new" = "$kept" ] || mv -f "$kept.part" "$kept"
 
-# Every missing file in one pass; tar names the members the package lacks.
+# A listed name the package lacks fails the run before anything is installed.
 absent=()
 tar -tzf "$kept" >"$work/contents"
 for member in "${missing[@]}"; do
