@@ -55,6 +55,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 
-# Models, test pictures and web fonts that are never committed (the build fetches them too).
+# Models, test pictures, web fonts and icons that are never committed (the build fetches them too).
 "$here/scripts/fetch_data.sh" "$build"
 "$here/scripts/fetch_fonts.sh" "$build"
+"$here/scripts/fetch_icons.sh" "$build"

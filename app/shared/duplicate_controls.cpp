@@ -11,15 +11,15 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/cached_painting.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
-// A square button with one painted glyph, faded while disabled.
+// A square button with one icon, faded while disabled.
 class StepButton : public QAbstractButton {
  public:
-  StepButton(PaintedIcons::Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
+  StepButton(const char* icon, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
     setFixedSize(DuplicateControls::kButtonSize, DuplicateControls::kButtonSize);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -34,7 +34,7 @@ class StepButton : public QAbstractButton {
     const QColor tint = AppTheme::withOpacity(theme.colors.primary, state == 2 ? 0.16 : 0.08);
     const QColor color = state != 3 ? theme.colors.primary : AppTheme::withOpacity(theme.colors.onSurface, 0.38);
     const QString key =
-        QStringLiteral("step:%1:%2:%3:%4").arg(int(glyph_)).arg(state).arg(tint.rgba()).arg(color.rgba());
+        QStringLiteral("step:%1:%2:%3:%4").arg(QLatin1String(icon_)).arg(state).arg(tint.rgba()).arg(color.rgba());
     const QPixmap look = cachedPainting(*this, key, [&](QPainter& p) {
       p.setRenderHint(QPainter::Antialiasing);
       if (state == 1 || state == 2) {
@@ -43,13 +43,13 @@ class StepButton : public QAbstractButton {
         p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
       }
       const double inset = (DuplicateControls::kButtonSize - DuplicateControls::kIconSize) / 2.0;
-      PaintedIcons::paint(p, glyph_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), color);
+      paintAppIcon(p, icon_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), color);
     });
     QPainter(this).drawPixmap(0, 0, look);
   }
 
  private:
-  PaintedIcons::Glyph glyph_;
+  const char* icon_;
 };
 
 // The count in bold on a light tint, with a robot mark for counts from face detection.
@@ -93,8 +93,7 @@ class CountChip : public QWidget {
     p.drawText(QRect(textX, 0, w, height()), Qt::AlignCenter, text);
     if (autoDetected_) {
       const int iconX = rtl ? textX - 14 : textX + w + 2;
-      PaintedIcons::paint(p, PaintedIcons::Glyph::Robot, QRectF(iconX, (height() - 12) / 2.0, 12, 12),
-                          theme.colors.primary);
+      paintAppIcon(p, "smart_toy", QRectF(iconX, (height() - 12) / 2.0, 12, 12), theme.colors.primary);
     }
   }
   void changeEvent(QEvent* event) override {
@@ -123,8 +122,8 @@ DuplicateControls::DuplicateControls(const ImageItem& imageItem, std::function<v
       item_(imageItem),
       onCountChanged_(std::move(onCountChanged)),
       minCount_(minCount),
-      minus_(new StepButton(PaintedIcons::Glyph::Remove, this)),
-      plus_(new StepButton(PaintedIcons::Glyph::Add, this)),
+      minus_(new StepButton("remove", this)),
+      plus_(new StepButton("add", this)),
       count_(new CountChip(this)) {
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(4, 0, 4, 0);

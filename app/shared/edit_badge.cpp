@@ -8,7 +8,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class ResetButton : public QAbstractButton {
       p.drawEllipse(QRectF(rect()));
     }
     const QColor fg = AppTheme::of(this).colors.onPrimary;
-    PaintedIcons::paint(p, PaintedIcons::Glyph::Reset, QRectF(rect()).adjusted(4, 4, -4, -4), fg);
+    paintAppIcon(p, "restart_alt", QRectF(rect()).adjusted(4, 4, -4, -4), fg);
   }
 };
 
@@ -108,8 +108,7 @@ void EditBadge::paintEvent(QPaintEvent*) {
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const int iconX = rtl ? width() - kPadding - kIconSize : kPadding;
-  PaintedIcons::paint(p, PaintedIcons::Glyph::Edit, QRectF(iconX, (kHeight - kIconSize) / 2.0, kIconSize, kIconSize),
-                      theme.colors.onPrimary);
+  paintAppIcon(p, "edit", QRectF(iconX, (kHeight - kIconSize) / 2.0, kIconSize, kIconSize), theme.colors.onPrimary);
   const QFont font = badgeFont();
   p.setFont(font);
   p.setPen(theme.colors.onPrimary);

@@ -5,14 +5,14 @@
 #include <QPainterPath>
 
 #include "app/core/theme/app_theme.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/cached_painting.h"
 #include "app/shared/duplicate_controls.h"
 #include "app/shared/interactive_framed_image.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
-// A round button: a painted glyph on a filled circle.
+// A round button: an icon on a filled circle.
 class RoundIconButton : public QAbstractButton {
  public:
   RoundIconButton(int size, QWidget* parent) : QAbstractButton(parent) {
@@ -22,13 +22,12 @@ class RoundIconButton : public QAbstractButton {
     setAttribute(Qt::WA_Hover);
   }
 
-  void setLook(PaintedIcons::Glyph glyph, const QColor& background, const QColor& foreground) {
-    glyph_ = glyph;
+  void setLook(const char* icon, const QColor& background, const QColor& foreground) {
+    icon_ = icon;
     background_ = background;
     foreground_ = foreground;
     update();
   }
-  PaintedIcons::Glyph glyph() const { return glyph_; }
   QColor background() const { return background_; }
 
  protected:
@@ -36,7 +35,7 @@ class RoundIconButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     const int state = isDown() ? 2 : underMouse() ? 1 : 0;
     const QString key = QStringLiteral("round-icon:%1:%2:%3:%4")
-                            .arg(int(glyph_))
+                            .arg(QLatin1String(icon_))
                             .arg(background_.rgba())
                             .arg(foreground_.rgba())
                             .arg(state);
@@ -50,13 +49,13 @@ class RoundIconButton : public QAbstractButton {
         p.drawEllipse(QRectF(rect()));
       }
       const double inset = width() * 0.2;
-      PaintedIcons::paint(p, glyph_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), foreground_);
+      paintAppIcon(p, icon_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), foreground_);
     });
     QPainter(this).drawPixmap(0, 0, look);
   }
 
  private:
-  PaintedIcons::Glyph glyph_ = PaintedIcons::Glyph::Star;
+  const char* icon_ = "star";
   QColor background_;
   QColor foreground_;
 };
@@ -138,14 +137,14 @@ void ImageGridItem::setState(const ImageItem& imageItem, bool isEffectsActive, b
 void ImageGridItem::applyLooks() {
   const AppTheme& theme = AppTheme::of(this);
   if (face_) {
-    static_cast<RoundIconButton*>(face_)->setLook(PaintedIcons::Glyph::Face,
+    static_cast<RoundIconButton*>(face_)->setLook("face",
                                                   AppTheme::withOpacity(theme.colors.primary, 0.72), Qt::white);
   }
   static_cast<RoundIconButton*>(effects_)->setLook(
-      PaintedIcons::Glyph::Sparkle, effectsActive_ ? QColor::fromRgba(kEffectsActiveColor) : theme.colors.secondary,
+      "auto_awesome", effectsActive_ ? QColor::fromRgba(kEffectsActiveColor) : theme.colors.secondary,
       effectsActive_ ? QColor(Qt::white) : theme.colors.onSecondary);
   static_cast<RoundIconButton*>(star_)->setLook(
-      item_.isStarred ? PaintedIcons::Glyph::Star : PaintedIcons::Glyph::StarOutline,
+      item_.isStarred ? "star" : "star_border",
       item_.isStarred ? QColor::fromRgba(kStarredColor) : QColor::fromRgbF(0, 0, 0, 0.45f), Qt::white);
   if (selection_) selection_->update();
 }

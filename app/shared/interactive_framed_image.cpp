@@ -24,8 +24,8 @@
 #include "app/features/effects/services/advanced_effects_service.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/magnet/magnet_aspect.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/edit_badge.h"
-#include "app/shared/painted_icons.h"
 #include "app/shared/straighten_bar.h"
 
 // The magnet-shaped box the photo is drawn in; it hands its events to the cell.
@@ -801,8 +801,8 @@ void InteractiveFramedImage::paintBox(QPainter& painter) {
       break;
     case PhotoContent::ErrorPlaceholder:
       painter.fillRect(fitted, QColor(224, 224, 224));
-      PaintedIcons::paint(painter, PaintedIcons::Glyph::BrokenImage,
-                          QRectF(fitted.center() - QPointF(24, 24), QSizeF(48, 48)), QColor(158, 158, 158));
+      paintAppIcon(painter, "broken_image",
+                   QRectF(fitted.center() - QPointF(24, 24), QSizeF(48, 48)), QColor(158, 158, 158));
       break;
     case PhotoContent::Nothing:
       break;

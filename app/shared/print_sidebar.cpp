@@ -15,27 +15,25 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/small_progress_ring.h"
 #include "app/features/effects/ui/value_slider.h"
 #include "app/features/printing/presentation/capacity_summary.h"
 #include "app/features/printing/presentation/color_profile_selector.h"
 #include "app/features/printing/presentation/cut_grid_options.h"
+#include "app/features/printing/presentation/export_action.h"
 #include "app/features/printing/presentation/gamma_prompt_toggle.h"
 #include "app/features/printing/presentation/layout_controls.h"
 #include "app/features/printing/presentation/margin_presets_content.h"
 #include "app/features/printing/presentation/margins_editor.h"
 #include "app/features/printing/presentation/margins_header.h"
 #include "app/features/printing/presentation/native_paper_selector.h"
-#include "app/features/printing/presentation/print_panel_icons.h"
-#include "app/features/printing/presentation/print_preview_icons.h"
-#include "app/features/printing/presentation/export_action.h"
 #include "app/features/printing/presentation/print_action.h"
 #include "app/features/printing/presentation/print_progress_dialog.h"
 #include "app/features/printing/presentation/quality_presets.h"
 #include "app/features/printing/presentation/section_title.h"
 #include "app/features/printing/services/print_clock.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/message_bar.h"
 
 namespace {
@@ -160,13 +158,11 @@ void PrintSidebar::buildContent() {
   column->setSpacing(10);
 
   QLabel* title = nullptr;
-  titleLine_ = iconLine(content, PrintPreviewIcons::icon(PrintPreviewIcons::Glyph::Print, theme.colors.primary, 18),
-                        title, theme.text.titleMedium.font());
+  titleLine_ = iconLine(content, appIcon("print", theme.colors.primary, 18), title, theme.text.titleMedium.font());
   title->setText(loc::tr("הגדרות הדפסה"));
   column->addWidget(titleLine_);
   countLine_ = iconLine(content,
-                        PrintPanelIcons::icon(PrintPanelIcons::Glyph::PhotoLibrary,
-                                              AppTheme::withOpacity(theme.colors.onSurface, 0.7), 18),
+                        appIcon("photo_library", AppTheme::withOpacity(theme.colors.onSurface, 0.7), 18),
                         countLabel_, theme.text.bodySmall.font());
   column->addWidget(countLine_);
 
@@ -254,8 +250,7 @@ QWidget* PrintSidebar::buildButtons(QWidget* parent) {
   column->setSpacing(8);
   auto* line = new QHBoxLayout;
   line->setSpacing(8);
-  printButton_ = new QPushButton(PrintPreviewIcons::icon(PrintPreviewIcons::Glyph::Print, theme.colors.onPrimary, 18),
-                                 QString(), box);
+  printButton_ = new QPushButton(appIcon("print", theme.colors.onPrimary, 18), QString(), box);
   printButton_->setFixedHeight(kButtonHeight);
   printButton_->setStyleSheet(
       QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; font-weight: 600; }"
@@ -311,8 +306,7 @@ void PrintSidebar::refresh() {
 
   const bool expanded = s.colorSectionExpanded();
   if (whenChanged(colorIconDrawn_, {expanded, theme.iconColor().rgba()}))
-    colorButton_->setIcon(EffectsIcons::icon(expanded ? EffectsIcons::Glyph::ExpandLess : EffectsIcons::Glyph::ExpandMore,
-                                             theme.iconColor(), 18));
+    colorButton_->setIcon(appIcon(expanded ? "expand_less" : "expand_more", theme.iconColor(), 18));
   colorSelector_->setVisible(s.colorSectionExpanded());
   colorSelector_->setValues(s.colorProfile(), s.customProfilePath());
 
@@ -336,8 +330,7 @@ void PrintSidebar::refresh() {
   exportButton_->setText(s.isExporting() ? loc::tr("מייצא...") : loc::tr("הורדה (JPEG)"));
   if (whenChanged(exportIconDrawn_, {s.isExporting(), theme.colors.primary.rgba()}))
     exportButton_->setIcon(s.isExporting() ? QIcon()
-                                           : PrintPanelIcons::icon(PrintPanelIcons::Glyph::Download,
-                                                                   theme.colors.primary, 18));
+                                           : appIcon("download", theme.colors.primary, 18));
   exportRing_->setVisible(s.isExporting());
   refreshFilterButton();
 }
@@ -351,7 +344,7 @@ void PrintSidebar::refreshFilterButton() {
   const QColor back = on ? theme.colors.primary : theme.colors.surfaceContainerHighest;
   if (!whenChanged(filterDrawn_, {on, ink.rgba(), back.rgba()})) return;
   filterButton_->setIcon(
-      PrintPanelIcons::icon(on ? PrintPanelIcons::Glyph::Filter : PrintPanelIcons::Glyph::FilterOutline, ink, 20));
+      appIcon("filter_alt", ink, 20, on ? IconStyle::filled : IconStyle::outlined));
   filterButton_->setIconSize({20, 20});
   filterButton_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; }")
                                    .arg(on ? back.name() : back.name(QColor::HexArgb)));

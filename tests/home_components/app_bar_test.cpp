@@ -241,8 +241,8 @@ TEST(WindowControlButton, HoverColoursOnceTheAnimationEnds) {
   paneltest::PanelEnv env;
   paneltest::AppWindow app(false);
   auto* row = new QWidget();
-  WindowControlButton close(HomeIcons::Glyph::Close, QStringLiteral("x"), [] {}, true, row);
-  WindowControlButton other(HomeIcons::Glyph::Minimize, QStringLiteral("-"), [] {}, false, row);
+  WindowControlButton close("close", QStringLiteral("x"), [] {}, true, row);
+  WindowControlButton other("remove", QStringLiteral("-"), [] {}, false, row);
   // Away from the corner where the pointer starts.
   close.move(300, 300);
   other.move(400, 300);

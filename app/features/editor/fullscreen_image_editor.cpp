@@ -20,9 +20,9 @@
 #include "app/core/theme/app_theme.h"
 #include "app/core/vexilo_pro_app.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/effects/ui/elided_label.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/duplicate_controls.h"
 #include "app/shared/interactive_framed_image.h"
 
@@ -59,11 +59,11 @@ class Pill : public QWidget {
   }
 };
 
-QToolButton* navButton(EffectsIcons::Glyph glyph, QWidget* parent) {
+QToolButton* navButton(const char* icon, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setFixedSize(52, 52);
   b->setIconSize(QSize(32, 32));
-  b->setIcon(EffectsIcons::icon(glyph, Qt::white, 32));
+  b->setIcon(appIcon(icon, Qt::white, 32));
   b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,102); border: none; border-radius: 26px; }"
@@ -139,9 +139,9 @@ FullscreenImageEditor::FullscreenImageEditor(const QString& imageId, QWidget* pa
   missing_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,179);"));
   row->addWidget(missing_, 1);
 
-  prev_ = navButton(EffectsIcons::Glyph::ChevronLeft, canvas_);
+  prev_ = navButton("chevron_left", canvas_);
   connect(prev_, &QToolButton::clicked, this, &FullscreenImageEditor::goToPrev);
-  next_ = navButton(EffectsIcons::Glyph::ChevronRight, canvas_);
+  next_ = navButton("chevron_right", canvas_);
   connect(next_, &QToolButton::clicked, this, &FullscreenImageEditor::goToNext);
 
   pill_ = new Pill(canvas_);
@@ -395,8 +395,8 @@ void FullscreenImageEditor::placeCanvas() {
 
 void FullscreenImageEditor::applyTheme() {
   const ColorScheme& c = AppTheme::of(this).colors;
-  done_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Check, c.onPrimary, 18));
-  close_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Close, c.onSurface, 22));
+  done_->setIcon(appIcon("check", c.onPrimary, 18));
+  close_->setIcon(appIcon("close", c.onSurface, 22));
   position_->setStyleSheet(
       QStringLiteral("color: %1;").arg(AppTheme::withOpacity(c.onSurface, 0.6).name(QColor::HexArgb)));
   title_->setColor(c.onSurface);

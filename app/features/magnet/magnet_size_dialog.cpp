@@ -24,28 +24,17 @@
 #include "app/core/theme/app_theme.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
 constexpr int kPadding = 20;
 constexpr int kIconSize = 20;
 
-QIcon glyphIcon(PaintedIcons::Glyph glyph, const QColor& color, int size, bool mirrored = false) {
-  QIcon icon = PaintedIcons::icon(glyph, color, size);
-  if (!mirrored) return icon;
-  QIcon flipped;
-  for (int ratio = 1; ratio <= 3; ++ratio) {
-    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
-    flipped.addPixmap(QPixmap::fromImage(pixmap.toImage().mirrored(true, false)));
-  }
-  return flipped;
-}
-
-QLabel* iconLabel(PaintedIcons::Glyph glyph, const QColor& color, int size, QWidget* parent) {
+QLabel* iconLabel(const char* icon, const QColor& color, int size, QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setPixmap(PaintedIcons::icon(glyph, color, size).pixmap(QSize(size, size), parent->devicePixelRatioF()));
+  label->setPixmap(appIcon(icon, color, size).pixmap(QSize(size, size), parent->devicePixelRatioF()));
   label->setFixedSize(size, size);
   return label;
 }
@@ -84,7 +73,7 @@ class SizeRow : public QWidget {
     if (onDelete) {
       auto* remove = new QToolButton(this);
       remove->setObjectName(QStringLiteral("deleteSize:") + size.id);
-      remove->setIcon(glyphIcon(PaintedIcons::Glyph::Delete, theme.colors.error, kIconSize));
+      remove->setIcon(appIcon("delete", theme.colors.error, kIconSize));
       remove->setIconSize(QSize(kIconSize, kIconSize));
       remove->setAutoRaise(true);
       remove->setCursor(Qt::PointingHandCursor);
@@ -167,7 +156,7 @@ void MagnetSizeDialog::build() {
   auto* headerRow = new QHBoxLayout(header_);
   headerRow->setContentsMargins(kPadding, 16, kPadding, 16);
   headerRow->setSpacing(12);
-  headerRow->addWidget(iconLabel(PaintedIcons::Glyph::Crop, theme.colors.onPrimary, 24, this), 0, Qt::AlignVCenter);
+  headerRow->addWidget(iconLabel("crop", theme.colors.onPrimary, 24, this), 0, Qt::AlignVCenter);
   auto* titles = new QVBoxLayout();
   titles->setSpacing(2);
   title_ = new QLabel(header_);
@@ -219,7 +208,7 @@ void MagnetSizeDialog::build() {
   addRow->setContentsMargins(12, 0, 12, 0);
   addRow->setSpacing(8);
   addRow->addStretch(1);
-  QLabel* plus = iconLabel(PaintedIcons::Glyph::Add, theme.colors.primary, 18, add_);
+  QLabel* plus = iconLabel("add", theme.colors.primary, 18, add_);
   addText_ = new QLabel(add_);
   QPalette addPalette = addText_->palette();
   addPalette.setColor(QPalette::WindowText, theme.colors.primary);
@@ -286,7 +275,7 @@ void MagnetSizeDialog::build() {
   auto* guideColumn = new QVBoxLayout(guide);
   guideColumn->setContentsMargins(12, 12, 12, 12);
   auto* guideHead = new QHBoxLayout();
-  guideHead->addWidget(iconLabel(PaintedIcons::Glyph::Info, theme.colors.primary, 18, guide));
+  guideHead->addWidget(iconLabel("info", theme.colors.primary, 18, guide));
   guideTitle_ = new QLabel(guide);
   QFont bold = theme.text.bodyMedium.font();
   bold.setWeight(QFont::DemiBold);
@@ -385,8 +374,8 @@ void MagnetSizeDialog::retranslate() {
   guideText_->setText(loc::tr(
       "• מידות בסנטימטרים (1-50 ס\"מ)\n• ניתן להשתמש בנקודה עשרונית (לדוגמה: 10.5)\n• המידות ישפיעו על תצוגת התמונות והמסגרות\n• ניתן לשמור מספר מידות מותאמות אישית"));
   const AppTheme& theme = AppTheme::of(this);
-  back_->setIcon(glyphIcon(PaintedIcons::Glyph::ArrowBack, theme.colors.onPrimary, 24,
-                           layoutDirection() == Qt::RightToLeft));
+  back_->setIcon(
+      appIcon("arrow_back", theme.colors.onPrimary, 24, IconStyle::filled, layoutDirection() == Qt::RightToLeft));
 }
 
 void MagnetSizeDialog::rebuild() {

@@ -3,13 +3,13 @@
 #include "app/core/localization/tr.h"
 #include "app/features/effects/ui/toggle_switch.h"
 #include "app/features/settings/app_settings_service.h"
-#include "app/features/settings/settings_icons.h"
+#include "app/shared/app_icon.h"
 
 AutoAdvanceToggleCard::AutoAdvanceToggleCard(QWidget* parent)
     : SettingsTile({.icon =
                         [this](QPainter& p, const QRectF& box, const QColor& color) {
-                          SettingsIcons::paint(p, SettingsIcons::Glyph::DoubleArrow, box, color,
-                                               layoutDirection() == Qt::RightToLeft);
+                          paintAppIcon(p, "double_arrow", box, color, IconStyle::filled,
+                                       layoutDirection() == Qt::RightToLeft);
                         },
                     .title = loc::tr("מעבר אוטומטי לתמונה הבאה"),
                     .subtitle = loc::tr("אחרי הקלדת מספר עותקים במקלדת, הסימון יקפוץ לתמונה הבאה"),

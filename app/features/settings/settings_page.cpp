@@ -26,13 +26,12 @@
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/settings/auto_advance_toggle_card.h"
 #include "app/features/settings/diagnostics_report.h"
-#include "app/features/settings/settings_icons.h"
 #include "app/features/settings/start_copies_mode_toggle_card.h"
 #include "app/features/settings/theme_selector_card.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
@@ -48,8 +47,8 @@ QPushButton* dialogButton(const QString& text, const char* variant) {
   return button;
 }
 
-SettingsIconBadge::IconPainter settingsGlyph(SettingsIcons::Glyph glyph) {
-  return [glyph](QPainter& p, const QRectF& box, const QColor& color) { SettingsIcons::paint(p, glyph, box, color); };
+SettingsIconBadge::IconPainter settingsIcon(const char* name) {
+  return [name](QPainter& p, const QRectF& box, const QColor& color) { paintAppIcon(p, name, box, color); };
 }
 
 // A card that opens something: icon, title, subtitle and a chevron.
@@ -156,19 +155,16 @@ void SettingsPage::buildCards() {
   startCopiesCard_ = new StartCopiesModeToggleCard(columnWidget);
 
   clearDataCard_ = sectionCard(loc::tr("ניקוי נתונים מקומיים"), loc::tr("נקה קאש, נתונים זמניים והעדפות (דורש פתיחה מחדש)"),
-                               settingsGlyph(SettingsIcons::Glyph::Cleaning), QColor(kClearColor),
+                               settingsIcon("cleaning_services"), QColor(kClearColor),
                                [this] { resetLocalData(); }, columnWidget);
   clearDataCard_->setObjectName(QStringLiteral("clearDataCard"));
   diagnosticsCard_ = sectionCard(loc::tr("ייצוא דיאגנוסטיקה"), loc::tr("ייצוא פרטי מערכת, גרסה וסטטוס לקובץ"),
-                                 settingsGlyph(SettingsIcons::Glyph::Report), QColor(kDiagnosticsColor),
+                                 settingsIcon("report"), QColor(kDiagnosticsColor),
                                  [this] { exportDiagnostics(); }, columnWidget);
   diagnosticsCard_->setObjectName(QStringLiteral("diagnosticsCard"));
   aboutCard_ = sectionCard(
       loc::tr("אודות"), loc::tr("מידע על האפליקציה וגרסה"),
-      [](QPainter& p, const QRectF& box, const QColor& color) {
-        PaintedIcons::paint(p, PaintedIcons::Glyph::Info, box, color);
-      },
-      QColor(kAboutColor), [this] { showAboutDialog(); }, columnWidget);
+      settingsIcon("info"), QColor(kAboutColor), [this] { showAboutDialog(); }, columnWidget);
   aboutCard_->setObjectName(QStringLiteral("aboutCard"));
 
   for (QWidget* card : std::initializer_list<QWidget*>{languageCard_, themeCard_, autoAdvanceCard_, startCopiesCard_,
@@ -190,16 +186,9 @@ void SettingsPage::applyTheme() {
   const AppTheme& theme = AppTheme::of(this);
   title_->setFont(theme.appBarTitle().font());
   SettingsCard::setTextColor(title_, theme.appBarTitle().color);
-  const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-  const QColor iconColor = theme.iconColor();
-  back_->setIcon(PaintedIcons::iconFrom(AppTheme::kIconSize, [rightToLeft, iconColor](QPainter& p, const QRectF& box) {
-    // The arrow points to where the line starts.
-    if (rightToLeft) {
-      p.translate(box.right() + box.left(), 0);
-      p.scale(-1, 1);
-    }
-    PaintedIcons::paint(p, PaintedIcons::Glyph::ArrowBack, box, iconColor);
-  }));
+  // The arrow points to where the line starts.
+  back_->setIcon(appIcon("arrow_back", theme.iconColor(), AppTheme::kIconSize, IconStyle::filled,
+                         layoutDirection() == Qt::RightToLeft));
 }
 
 void SettingsPage::goBack() {

@@ -9,7 +9,7 @@
 
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/ui/toggle_switch.h"
-#include "app/features/settings/settings_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -21,9 +21,8 @@ class Chevron : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    SettingsIcons::paint(p, SettingsIcons::Glyph::Chevron, QRectF(rect()),
-                         AppTheme::withOpacity(AppTheme::of(this).colors.onSurface, 0.6),
-                         layoutDirection() == Qt::RightToLeft);
+    paintAppIcon(p, "chevron_right", QRectF(rect()), AppTheme::withOpacity(AppTheme::of(this).colors.onSurface, 0.6),
+                 IconStyle::filled, layoutDirection() == Qt::RightToLeft);
   }
 };
 

@@ -7,12 +7,12 @@
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/ui/toggle_switch.h"
 #include "app/features/printing/services/print_preferences_service.h"
-#include "app/features/settings/settings_icons.h"
+#include "app/shared/app_icon.h"
 
 StartCopiesModeToggleCard::StartCopiesModeToggleCard(QWidget* parent)
     : SettingsTile({.icon =
                         [](QPainter& p, const QRectF& box, const QColor& color) {
-                          SettingsIcons::paint(p, SettingsIcons::Glyph::Zero, box, color);
+                          paintAppIcon(p, "exposure_zero", box, color);
                         },
                     .title = loc::tr("התחל כל תמונה מ-0 עותקים"),
                     .subtitle = loc::tr("כשמכובה, תמונות חדשות יתחילו עם עותק אחד (1) כל אחת"),

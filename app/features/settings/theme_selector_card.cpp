@@ -10,23 +10,23 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/settings/settings_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
-SettingsIcons::Glyph glyphOf(ThemeModeSetting setting) {
+const char* iconOf(ThemeModeSetting setting) {
   switch (setting) {
-    case ThemeModeSetting::Light: return SettingsIcons::Glyph::Sun;
-    case ThemeModeSetting::Dark: return SettingsIcons::Glyph::Moon;
+    case ThemeModeSetting::Light: return "light_mode";
+    case ThemeModeSetting::Dark: return "dark_mode";
     case ThemeModeSetting::System: break;
   }
-  return SettingsIcons::Glyph::Automatic;
+  return "brightness_auto";
 }
 
-// A painted square holding one glyph in the colour it is told.
+// A square holding one icon in the colour it is told.
 class GlyphBox : public QWidget {
  public:
-  GlyphBox(SettingsIcons::Glyph glyph, int size, QWidget* parent) : QWidget(parent), glyph_(glyph) {
+  GlyphBox(const char* icon, int size, QWidget* parent) : QWidget(parent), icon_(icon) {
     setFixedSize(size, size);
   }
   void setColor(const QColor& color) {
@@ -37,11 +37,11 @@ class GlyphBox : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    SettingsIcons::paint(p, glyph_, QRectF(rect()), color_);
+    paintAppIcon(p, icon_, QRectF(rect()), color_);
   }
 
  private:
-  SettingsIcons::Glyph glyph_;
+  const char* icon_;
   QColor color_;
 };
 
@@ -57,7 +57,7 @@ class ThemeOption : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    icon_ = new GlyphBox(glyphOf(setting), 24, this);
+    icon_ = new GlyphBox(iconOf(setting), 24, this);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -66,7 +66,7 @@ class ThemeOption : public QWidget {
     texts->addWidget(name_);
     texts->addWidget(description_);
     row->addLayout(texts, 1);
-    check_ = new GlyphBox(SettingsIcons::Glyph::CheckCircle, 22, this);
+    check_ = new GlyphBox("check_circle", 22, this);
     row->addWidget(check_, 0, Qt::AlignVCenter);
   }
 
@@ -127,7 +127,7 @@ ThemeSelectorCard::ThemeSelectorCard(ThemeService& themeService, QWidget* parent
   header->setSpacing(16);
   header->addWidget(new SettingsIconBadge(
                         [](QPainter& p, const QRectF& box, const QColor& color) {
-                          SettingsIcons::paint(p, SettingsIcons::Glyph::Palette, box, color);
+                          paintAppIcon(p, "palette", box, color);
                         },
                         QColor(), this),
                     0, Qt::AlignVCenter);

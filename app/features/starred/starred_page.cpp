@@ -27,20 +27,18 @@
 #include "app/core/theme/app_theme.h"
 #include "app/core/vexilo_pro_app.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/effects/ui/value_slider.h"
-#include "app/features/home/presentation/home_icons.h"
 #include "app/features/home/presentation/home_image_grid.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/starred/starred_storage_service.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/dropped_files.h"
 #include "app/shared/image_grid_item.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/painted_icons.h"
 #include "app/shared/print_sidebar.h"
 
 namespace {
@@ -209,7 +207,7 @@ QWidget* StarredPage::buildTitleBar() {
     if (VexiloProApp* root = VexiloProApp::of(this)) root->pop();
   });
   starIcon_ = new QLabel();
-  starIcon_->setPixmap(PaintedIcons::icon(PaintedIcons::Glyph::Star, QColor::fromRgba(kAmber), kIconSize)
+  starIcon_->setPixmap(appIcon("star", QColor::fromRgba(kAmber), kIconSize)
                            .pixmap(kIconSize, kIconSize));
   title_ = new QLabel();
   title_->setObjectName(QStringLiteral("title"));
@@ -371,16 +369,14 @@ void StarredPage::rebuild() {
   retranslate();
 
   back_->setToolTip(loc::tr("חזרה"));
-  QIcon backIcon = PaintedIcons::icon(PaintedIcons::Glyph::ArrowBack, theme.iconColor(), kIconSize);
-  if (rtl) backIcon = QIcon(backIcon.pixmap(kIconSize, kIconSize).transformed(QTransform().scale(-1, 1)));
-  back_->setIcon(backIcon);
+  back_->setIcon(appIcon("arrow_back", theme.iconColor(), kIconSize, IconStyle::filled, rtl));
   title_->setText(loc::tr("הגדלות ({0})", {QString::number(items_.size())}));
   title_->setFont(theme.appBarTitle().font());
   zoomOut_->setToolTip(loc::tr("זום אאוט"));
-  zoomOut_->setIcon(HomeIcons::icon(HomeIcons::Glyph::ZoomOut, theme.iconColor(), kIconSize));
+  zoomOut_->setIcon(appIcon("zoom_out", theme.iconColor(), kIconSize));
   zoomOut_->setEnabled(columns_ < 6);
   zoomIn_->setToolTip(loc::tr("זום אין"));
-  zoomIn_->setIcon(HomeIcons::icon(HomeIcons::Glyph::ZoomIn, theme.iconColor(), kIconSize));
+  zoomIn_->setIcon(appIcon("zoom_in", theme.iconColor(), kIconSize));
   zoomIn_->setEnabled(columns_ > 2);
   const QString count = QString::number(int(columns_));
   zoomLabel_->setText(count + QStringLiteral("×") + count);
@@ -390,7 +386,7 @@ void StarredPage::rebuild() {
   strokeRow_->setVisible(hasItems);
   startFrom_->setVisible(hasItems);
   reset_->setVisible(hasItems);
-  strokeIcon_->setPixmap(EffectsIcons::icon(EffectsIcons::Glyph::Frame, theme.iconColor(), 18).pixmap(18, 18));
+  strokeIcon_->setPixmap(appIcon("filter_frames", theme.iconColor(), 18).pixmap(18, 18));
   strokeSlider_->setValue(stroke_);
   strokeSlider_->setToolTip(strokeText(stroke_));
   strokePx_->setText(strokeText(stroke_));
@@ -399,15 +395,15 @@ void StarredPage::rebuild() {
 
   const QColor faint = AppTheme::withOpacity(theme.colors.onSurface, 0.5);
   empty_->findChild<QLabel*>(QStringLiteral("emptyStar"))
-      ->setPixmap(PaintedIcons::icon(PaintedIcons::Glyph::StarOutline, faint, 64).pixmap(64, 64));
+      ->setPixmap(appIcon("star_border", faint, 64).pixmap(64, 64));
   empty_->findChild<QLabel*>(QStringLiteral("emptyUpload"))
-      ->setPixmap(HomeIcons::icon(HomeIcons::Glyph::CloudUpload, faint, 32).pixmap(32, 32));
+      ->setPixmap(appIcon("cloud_upload", faint, 32).pixmap(32, 32));
   QFont titleFont = theme.text.titleMedium.font();
   empty_->findChild<QLabel*>(QStringLiteral("emptyTitle"))->setFont(titleFont);
   gridPage_->findChild<QLabel*>(QStringLiteral("hintIcon"))
-      ->setPixmap(HomeIcons::icon(HomeIcons::Glyph::CloudUpload, faint, 18).pixmap(18, 18));
+      ->setPixmap(appIcon("cloud_upload", faint, 18).pixmap(18, 18));
   overlay_->findChild<QLabel*>(QStringLiteral("overlayIcon"))
-      ->setPixmap(HomeIcons::icon(HomeIcons::Glyph::CloudUpload, theme.colors.primary, 56).pixmap(56, 56));
+      ->setPixmap(appIcon("cloud_upload", theme.colors.primary, 56).pixmap(56, 56));
   QPalette overlayPalette = overlay_->palette();
   overlayPalette.setColor(QPalette::Window, AppTheme::withOpacity(theme.colors.primaryContainer, 0.92));
   overlay_->setPalette(overlayPalette);

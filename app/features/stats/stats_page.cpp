@@ -23,7 +23,7 @@
 #include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/features/stats/stats_csv.h"
-#include "app/features/stats/stats_icons.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
 
@@ -139,9 +139,9 @@ void StatsPage::rebuild() {
   title_->setText(loc::tr("סטטיסטיקות הדפסה"));
   title_->setFont(theme.appBarTitle().font());
   back_->setToolTip(loc::tr("חזור"));
-  back_->setIcon(StatsIcons::icon(StatsIcons::Glyph::Back, theme.iconColor(), kIconSize, rtl));
+  back_->setIcon(appIcon("arrow_back", theme.iconColor(), kIconSize, IconStyle::filled, rtl));
   export_->setToolTip(loc::tr("ייצוא CSV"));
-  export_->setIcon(StatsIcons::icon(StatsIcons::Glyph::Download, theme.iconColor(), kIconSize));
+  export_->setIcon(appIcon("download", theme.iconColor(), kIconSize));
 
   // The old rows go later: a button of theirs may be the one that asked for this.
   for (QWidget* old : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -222,12 +222,12 @@ void StatsPage::addRangeFilter(QVBoxLayout* column) {
     flow->addWidget(b);
   }
   QPushButton* custom = button(loc::tr("טווח מותאם"), QStringLiteral("customRange"), "outlined");
-  custom->setIcon(StatsIcons::icon(StatsIcons::Glyph::DateRange, theme.colors.primary, 18));
+  custom->setIcon(appIcon("date_range", theme.colors.primary, 18));
   connect(custom, &QPushButton::clicked, this, [this] { pickCustomRange(); });
   flow->addWidget(custom);
   if (range_) {
     QPushButton* clear = button(loc::tr("נקה סינון"), QStringLiteral("clearFilter"), "text");
-    clear->setIcon(StatsIcons::icon(StatsIcons::Glyph::Clear, theme.colors.primary, 18));
+    clear->setIcon(appIcon("clear", theme.colors.primary, 18));
     connect(clear, &QPushButton::clicked, this, [this] { setRange(std::nullopt); });
     flow->addWidget(clear);
   }
@@ -284,7 +284,7 @@ void StatsPage::addJobRows(QVBoxLayout* column) {
     column->addWidget(label(loc::tr("אין היסטוריית עבודות"), theme.text.bodyMedium, QStringLiteral("emptyJobs")));
     return;
   }
-  const QIcon printIcon = StatsIcons::icon(StatsIcons::Glyph::Print, theme.colors.primary, kIconSize);
+  const QIcon printIcon = appIcon("print", theme.colors.primary, kIconSize);
   TextStyle titleStyle = theme.text.bodyLarge;
   titleStyle.weight = 600;
   for (int i = 0; i < std::min<qsizetype>(jobRows_, jobs.size()); ++i) {

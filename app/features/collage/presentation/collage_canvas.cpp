@@ -22,12 +22,11 @@
 #include "app/features/collage/presentation/collage_photo_editing.h"
 #include "app/features/collage/services/collage_painter.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/frame_designer/services/font_resolver.h"
 #include "app/features/frame_designer/services/system_fonts_service.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
@@ -55,39 +54,9 @@ QImage brokenPicture(QSize size, double devicePixelRatio) {
   QPainter p(&image);
   p.fillRect(image.rect(), AppTheme::withOpacity(kGrey, 0.15));
   const double icon = 24 * devicePixelRatio;
-  PaintedIcons::paint(p, PaintedIcons::Glyph::BrokenImage,
-                      QRectF(QPointF(image.width() - icon, image.height() - icon) / 2, QSizeF(icon, icon)), kGrey);
+  paintAppIcon(p, "broken_image",
+               QRectF(QPointF(image.width() - icon, image.height() - icon) / 2, QSizeF(icon, icon)), kGrey);
   return image;
-}
-
-// An outlined picture frame with a plus: where a photo can go.
-void paintAddPhotoIcon(QPainter& painter, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  const double u = box.width() / 24.0;
-  painter.setPen(QPen(color, 1.8 * u));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRoundedRect(QRectF(box.left() + 3 * u, box.top() + 5 * u, 15 * u, 15 * u), 2 * u, 2 * u);
-  painter.drawLine(QPointF(box.left() + 6 * u, box.top() + 17 * u), QPointF(box.left() + 10 * u, box.top() + 12 * u));
-  painter.drawLine(QPointF(box.left() + 10 * u, box.top() + 12 * u), QPointF(box.left() + 15 * u, box.top() + 17 * u));
-  painter.drawLine(QPointF(box.left() + 19 * u, box.top() + 2 * u), QPointF(box.left() + 19 * u, box.top() + 9 * u));
-  painter.drawLine(QPointF(box.left() + 15.5 * u, box.top() + 5.5 * u),
-                   QPointF(box.left() + 22.5 * u, box.top() + 5.5 * u));
-  painter.restore();
-}
-
-// Two arrow heads on a diagonal: the caption's resize handle.
-void paintOpenInFull(QPainter& painter, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(color, box.width() * 0.13, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const QPointF a = box.topLeft() + QPointF(box.width() * 0.15, box.height() * 0.15);
-  const QPointF b = box.bottomRight() - QPointF(box.width() * 0.15, box.height() * 0.15);
-  const double h = box.width() * 0.35;
-  painter.drawLine(a, b);
-  painter.drawPolyline(QPolygonF{a + QPointF(h, 0), a, a + QPointF(0, h)});
-  painter.drawPolyline(QPolygonF{b - QPointF(h, 0), b, b - QPointF(0, h)});
-  painter.restore();
 }
 
 }  // namespace
@@ -335,7 +304,8 @@ void CollageCanvas::paintCell(QPainter& painter, const CollageProject& project, 
     const QFontMetricsF metrics(font);
     const double blockHeight = 26 + 6 + metrics.height();
     const double top = content.center().y() - blockHeight / 2;
-    paintAddPhotoIcon(painter, QRectF(content.center().x() - 13, top, 26, 26), kGrey);
+    paintAppIcon(painter, "add_photo_alternate", QRectF(content.center().x() - 13, top, 26, 26), kGrey,
+                 IconStyle::outlined);
     painter.setFont(font);
     painter.setPen(kGrey600);
     const QString text = metrics.elidedText(loc::tr("גררו תמונה לכאן"), Qt::ElideRight, content.width());
@@ -373,7 +343,7 @@ void CollageCanvas::paintHud(QPainter& painter, CollageCell cell) const {
     icon = QRectF(areas.bar.left() + 8, cy - 6, 12, 12);
     label = QRectF(icon.right() + 4, areas.bar.top(), textWidth, areas.bar.height());
   }
-  PaintedIcons::paint(painter, PaintedIcons::Glyph::Edit, icon, theme.colors.onPrimary);
+  paintAppIcon(painter, "edit", icon, theme.colors.onPrimary);
   painter.drawText(label, Qt::AlignCenter, text);
   painter.drawText(areas.done, Qt::AlignCenter, loc::tr("סיום"));
   painter.restore();
@@ -394,12 +364,12 @@ void CollageCanvas::paintCaptions(QPainter& painter, const CollageProject& proje
     painter.setBrush(QColor(0xF4, 0x43, 0x36));
     painter.drawEllipse(areas.deleteButton);
     const QPointF c = areas.deleteButton.center();
-    EffectsIcons::paint(painter, EffectsIcons::Glyph::Close, QRectF(c - QPointF(7.5, 7.5), QSizeF(15, 15)), Qt::white);
+    paintAppIcon(painter, "close", QRectF(c - QPointF(7.5, 7.5), QSizeF(15, 15)), Qt::white);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.colors.primary);
     painter.drawEllipse(areas.resizeHandle);
     const QPointF r = areas.resizeHandle.center();
-    paintOpenInFull(painter, QRectF(r - QPointF(7, 7), QSizeF(14, 14)), Qt::white);
+    paintAppIcon(painter, "open_in_full", QRectF(r - QPointF(7, 7), QSizeF(14, 14)), Qt::white);
     painter.restore();
   }
 }

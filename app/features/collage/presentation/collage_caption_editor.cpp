@@ -14,7 +14,7 @@
 #include "app/features/collage/presentation/collage_swatch_row.h"
 #include "app/features/effects/ui/toggle_switch.h"
 #include "app/features/effects/ui/value_slider.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ void CollageCaptionEditor::showCaption(const CollageTextItem& caption, const QSt
     families_ = families;
     font_->clear();
     font_->addItem(QString());  // the default entry, named by retranslate
-    for (const QString& family : families_) font_->addItem(family);
+    const QIcon installed = appIcon("computer", AppTheme::of(this).colors.onSurfaceVariant, 16);
+    for (const QString& family : families_) font_->addItem(installed, family);
   }
   {
     const QSignalBlocker blocker(font_);
@@ -131,7 +132,7 @@ void CollageCaptionEditor::retranslate() {
   boldLabel_->setText(loc::tr("מודגש"));
   colorLabel_->setText(loc::tr("צבע"));
   delete_->setText(loc::tr("מחק כיתוב"));
-  delete_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Delete, theme.colors.error, 18));
+  delete_->setIcon(appIcon("delete", theme.colors.error, 18));
   const QString red = QStringLiteral("color: %1;").arg(theme.colors.error.name());
   if (delete_->styleSheet() != red) delete_->setStyleSheet(red);
 }

@@ -15,10 +15,10 @@
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/grayscale_toggle.h"
 #include "app/features/effects/ui/value_slider.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ CollageEffectsSidebar::CollageEffectsSidebar(CollageService& service, QWidget* p
   headerClose_ = new QToolButton(header);
   headerClose_->setAutoRaise(true);
   headerClose_->setIconSize(QSize(18, 18));
-  headerClose_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Close, theme.colors.onSurface, 18));
+  headerClose_->setIcon(appIcon("close", theme.colors.onSurface, 18));
   headerClose_->setCursor(Qt::PointingHandCursor);
   connect(headerClose_, &QToolButton::clicked, this, &CollageEffectsSidebar::close);
   headerRow->addWidget(headerClose_);

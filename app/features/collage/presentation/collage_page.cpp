@@ -25,16 +25,15 @@
 #include "app/features/collage/presentation/collage_starred_picker.h"
 #include "app/features/collage/presentation/grid_selector_widget.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/home/presentation/home_app_bar.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/settings/settings_page.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/painted_icons.h"
 #include "app/shared/progress_dialog_content.h"
 
 namespace {
@@ -46,9 +45,9 @@ class UndismissableDialog : public QDialog {
   void reject() override {}
 };
 
-QToolButton* smallIconButton(PaintedIcons::Glyph glyph, const QString& tooltip, const QColor& color) {
+QToolButton* smallIconButton(const char* icon, const QString& tooltip, const QColor& color) {
   auto* button = new QToolButton();
-  button->setIcon(PaintedIcons::icon(glyph, color, 16));
+  button->setIcon(appIcon(icon, color, 16));
   button->setToolTip(tooltip);
   button->setAutoRaise(true);
   button->setCursor(Qt::PointingHandCursor);
@@ -204,7 +203,7 @@ QWidget* CollagePage::buildSetupView() {
   outer->addStretch(1);
 
   auto* symbol = new QLabel();
-  symbol->setPixmap(PaintedIcons::icon(PaintedIcons::Glyph::Crop, c.primary, 64).pixmap(64, 64));
+  symbol->setPixmap(appIcon("crop", c.primary, 64).pixmap(64, 64));
   column->addWidget(symbol, 0, Qt::AlignHCenter);
   auto* heading = new QLabel(loc::tr("יצירת קולאז׳ חדש"));
   QFont headingFont = theme.text.headlineSmall.font();
@@ -253,8 +252,8 @@ QWidget* CollagePage::buildSetupView() {
     auto* box = new QVBoxLayout();
     box->addWidget(new QLabel(label), 0, Qt::AlignHCenter);
     auto* steps = new QHBoxLayout();
-    QToolButton* minus = smallIconButton(PaintedIcons::Glyph::Remove, loc::tr("הפחת {0}", label), c.primary);
-    QToolButton* plus = smallIconButton(PaintedIcons::Glyph::Add, loc::tr("הוסף {0}", label), c.primary);
+    QToolButton* minus = smallIconButton("remove", loc::tr("הפחת {0}", label), c.primary);
+    QToolButton* plus = smallIconButton("add", loc::tr("הוסף {0}", label), c.primary);
     auto* value = new QLabel(QString::number(rows ? setupRows_ : setupCols_));
     value->setMinimumWidth(32);
     value->setAlignment(Qt::AlignCenter);
@@ -315,8 +314,8 @@ QWidget* CollagePage::buildStrip() {
 
   for (bool rows : {true, false}) {
     const QString label = loc::tr(rows ? "שורות" : "עמודות");
-    QToolButton* minus = smallIconButton(PaintedIcons::Glyph::Remove, loc::tr("הפחת {0}", label), c.primary);
-    QToolButton* plus = smallIconButton(PaintedIcons::Glyph::Add, loc::tr("הוסף {0}", label), c.primary);
+    QToolButton* minus = smallIconButton("remove", loc::tr("הפחת {0}", label), c.primary);
+    QToolButton* plus = smallIconButton("add", loc::tr("הוסף {0}", label), c.primary);
     minus->setObjectName(rows ? "stripRowsMinus" : "stripColsMinus");
     plus->setObjectName(rows ? "stripRowsPlus" : "stripColsPlus");
     auto* value = new QLabel();
@@ -342,19 +341,17 @@ QWidget* CollagePage::buildStrip() {
     row->addWidget(button);
     return button;
   };
-  addButton("פריסות", "layouts", EffectsIcons::icon(EffectsIcons::Glyph::Fullscreen, c.primary, 18), [this] {
+  addButton("פריסות", "layouts", appIcon("dashboard", c.primary, 18), [this] {
     if (service_) CollageLayoutPresetsDialog::open(this, *service_);
   });
-  addButton("הוסף תמונות", "addPhotos", PaintedIcons::icon(PaintedIcons::Glyph::Add, c.primary, 18),
-            [this] { addPhotos(); });
-  addButton("משוך תמונות מההגדלות", "pullStarred", PaintedIcons::icon(PaintedIcons::Glyph::Star, QColor(0xFFFFC107), 18),
+  addButton("הוסף תמונות", "addPhotos", appIcon("add", c.primary, 18), [this] { addPhotos(); });
+  addButton("משוך תמונות מההגדלות", "pullStarred", appIcon("star", QColor(0xFFFFC107), 18),
             [this] { pullFromStarred(); });
-  export_ = addButton("יצא קולאז׳", "exportCollage", EffectsIcons::icon(EffectsIcons::Glyph::ArrowDown, c.primary, 18),
-                      [this] { exportCollage(); });
+  export_ = addButton("יצא קולאז׳", "exportCollage", appIcon("download", c.primary, 18), [this] { exportCollage(); });
   export_->setProperty("variant", QVariant());
   auto* more = new QToolButton();
   more->setObjectName(QStringLiteral("moreOptions"));
-  more->setText(QStringLiteral("⋮"));
+  more->setIcon(appIcon("more_vert", c.onSurfaceVariant, 20));
   more->setAutoRaise(true);
   more->setToolTip(loc::tr("אפשרויות נוספות"));
   connect(more, &QToolButton::clicked, this, [this] { showProjectOptions(); });
@@ -580,13 +577,13 @@ void CollagePage::showProjectOptions() {
     std::function<void()> action;
   };
   const QList<Entry> entries = {
-      {"התחל מחדש", "startOver", EffectsIcons::icon(EffectsIcons::Glyph::Refresh, c.onSurfaceVariant, 24),
+      {"התחל מחדש", "startOver", appIcon("refresh", c.onSurfaceVariant, 24),
        [this] {
          if (service_) service_->closeCurrentProject();
        }},
       // Nothing to write: a collage lives only as long as the process.
-      {"שמור פרוייקט", "saveProject", PaintedIcons::icon(PaintedIcons::Glyph::Edit, c.onSurfaceVariant, 24), {}},
-      {"צא מהקולאז׳", "exitCollage", EffectsIcons::icon(EffectsIcons::Glyph::Close, c.onSurfaceVariant, 24),
+      {"שמור פרוייקט", "saveProject", appIcon("save", c.onSurfaceVariant, 24), {}},
+      {"צא מהקולאז׳", "exitCollage", appIcon("close", c.onSurfaceVariant, 24),
        [this] { confirmExitProject(); }},
   };
   for (const Entry& entry : entries) {

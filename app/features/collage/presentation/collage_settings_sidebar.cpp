@@ -20,15 +20,13 @@
 #include "app/features/collage/presentation/collage_caption_editor.h"
 #include "app/features/collage/presentation/collage_swatch_row.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/value_slider.h"
 #include "app/features/frame_designer/services/system_fonts_service.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
-#include "app/features/stats/stats_icons.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
@@ -70,6 +68,7 @@ QString exportMessage(const Result<QString>& result) {
 // One of the three divider sliders and the project field it shows.
 struct CollageSettingsSidebar::SliderRow {
   const char* title;
+  const char* icon;
   double max;
   double CollageProject::*field;
   std::optional<double> CollageProject::Changes::*change;
@@ -127,7 +126,7 @@ QWidget* CollageSettingsSidebar::buildContent() {
   sizeInfo_->setWordWrap(true);
   sizeButton_ = wideButton(content, "outlined");
   connect(sizeButton_, &QPushButton::clicked, this, &CollageSettingsSidebar::openSizeDialog);
-  column->addWidget(sizeInfo_);
+  column->addLayout(iconRow(content, "straighten", sizeInfo_));
   column->addWidget(sizeButton_);
 
   title("גריד");
@@ -160,16 +159,17 @@ QWidget* CollageSettingsSidebar::buildContent() {
 
   title("מפרידים & שוליים");
   using P = CollageProject;
-  sliders_ = {new SliderRow{"עובי מפריד (Spacing)", 60, &P::spacing, &P::Changes::spacing},
-              new SliderRow{"מרג׳ין חיצוני (Outer Margin)", 120, &P::outerMargin, &P::Changes::outerMargin},
-              new SliderRow{"רדיוס פינות (Roundness)", 40, &P::cellBorderRadius, &P::Changes::cellBorderRadius}};
+  sliders_ = {new SliderRow{"עובי מפריד (Spacing)", "space_bar", 60, &P::spacing, &P::Changes::spacing},
+              new SliderRow{"מרג׳ין חיצוני (Outer Margin)", "crop_square", 120, &P::outerMargin,
+                            &P::Changes::outerMargin},
+              new SliderRow{"רדיוס פינות (Roundness)", "rounded_corner", 40, &P::cellBorderRadius,
+                            &P::Changes::cellBorderRadius}};
   for (SliderRow* row : sliders_) {
-    auto* labelRow = new QHBoxLayout();
     row->label = new QLabel(content);
     row->label->setMinimumWidth(0);
     row->label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->value = new QLabel(content);
-    labelRow->addWidget(row->label, 1);
+    QHBoxLayout* labelRow = iconRow(content, row->icon, row->label);
     labelRow->addWidget(row->value);
     row->slider = new ValueSlider(content);
     row->slider->setRange(0, row->max, int(row->max));
@@ -185,7 +185,7 @@ QWidget* CollageSettingsSidebar::buildContent() {
   colorTitle_ = new QLabel(content);
   dividerColors_ = new CollageSwatchRow(kDividerColors, content);
   dividerColors_->onPicked = [this](quint32 argb) { updateProject({.backgroundColor = argb}); };
-  column->addWidget(colorTitle_);
+  column->addLayout(iconRow(content, "color_lens", colorTitle_));
   column->addWidget(dividerColors_);
 
   title("אפקטים");
@@ -220,6 +220,17 @@ QWidget* CollageSettingsSidebar::buildContent() {
   return content;
 }
 
+QHBoxLayout* CollageSettingsSidebar::iconRow(QWidget* content, const char* icon, QLabel* label) {
+  auto* row = new QHBoxLayout();
+  row->setSpacing(6);
+  auto* symbol = new QLabel(content);
+  symbol->setFixedSize(16, 16);
+  rowIcons_.append({symbol, icon});
+  row->addWidget(symbol, 0, Qt::AlignTop);
+  row->addWidget(label, 1);
+  return row;
+}
+
 void CollageSettingsSidebar::rebuild() {
   const bool shown = service_ && service_->currentProject();
   setVisible(shown);
@@ -248,7 +259,8 @@ void CollageSettingsSidebar::retranslate() {
   header_->setText(loc::tr("הגדרות קולאז׳"));
   header_->setFont(theme.text.titleMedium.font());
   findChild<QLabel*>(QStringLiteral("sidebarTuneIcon"))
-      ->setPixmap(EffectsIcons::icon(EffectsIcons::Glyph::Tune, theme.colors.primary, 20).pixmap(20, 20));
+      ->setPixmap(appIcon("tune", theme.colors.primary, 20).pixmap(20, 20));
+  for (const auto& [symbol, icon] : rowIcons_) symbol->setPixmap(appIcon(icon, muted, 16).pixmap(16, 16));
   QFont titleFont = theme.text.labelMedium.font();
   titleFont.setWeight(QFont::DemiBold);
   for (const auto& [label, text] : titles_) {
@@ -264,26 +276,26 @@ void CollageSettingsSidebar::retranslate() {
   colsMinus_->setToolTip(loc::tr("הפחת {0}", cols));
   colsPlus_->setToolTip(loc::tr("הוסף {0}", cols));
   for (QAbstractButton* minus : {rowsMinus_, colsMinus_})
-    minus->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Remove, theme.colors.onSurface, 16));
+    minus->setIcon(appIcon("remove", theme.colors.onSurface, 16));
   for (QAbstractButton* plus : {rowsPlus_, colsPlus_})
-    plus->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Add, theme.colors.onSurface, 16));
+    plus->setIcon(appIcon("add", theme.colors.onSurface, 16));
   gridHint_->setText(loc::tr("טיפ: גררו את הקווים על הקנבס כדי לשנות פרופורציות בין תאים"));
   gridHint_->setFont(theme.text.bodySmall.font());
   setTextColor(gridHint_, muted);
   for (SliderRow* row : sliders_) {
     const QString text = loc::tr(row->title);
-    row->label->setText(row->label->fontMetrics().elidedText(text, Qt::ElideRight, kWidth - 2 * kPadding - 32));
+    row->label->setText(row->label->fontMetrics().elidedText(text, Qt::ElideRight, kWidth - 2 * kPadding - 54));
   }
   colorTitle_->setText(loc::tr("צבע מפריד"));
   effects_->setText(loc::tr("פתח פאנל אפקטים"));
-  effects_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::MagicWand, theme.colors.primary, 18));
+  effects_->setIcon(appIcon("auto_fix_high", theme.colors.primary, 18));
   addCaption_->setText(loc::tr("הוסף כיתוב"));
-  addCaption_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Add, theme.colors.primary, 18));
+  addCaption_->setIcon(appIcon("add", theme.colors.primary, 18));
   captionHint_->setText(loc::tr("בחר כיתוב בקנבס כדי לערוך אותו"));
   captionHint_->setFont(theme.text.bodySmall.font());
   setTextColor(captionHint_, muted);
   export_->setText(loc::tr("ייצא PNG"));
-  export_->setIcon(StatsIcons::icon(StatsIcons::Glyph::Download, theme.colors.onPrimary, 18));
+  export_->setIcon(appIcon("download", theme.colors.onPrimary, 18));
 }
 
 QSize CollageSettingsSidebar::exportPixelSize(const MagnetSizeModel& size) {

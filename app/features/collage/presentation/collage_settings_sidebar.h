@@ -15,6 +15,7 @@
 #include "app/features/collage/models/collage_project.h"
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -83,6 +84,8 @@ class CollageSettingsSidebar : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QLabel* header_ = nullptr;
   QList<QPair<QLabel*, const char*>> titles_;
+  QList<QPair<QLabel*, const char*>> rowIcons_;  // the icons at the start of label rows
+  QHBoxLayout* iconRow(QWidget* content, const char* icon, QLabel* label);
   QLabel* sizeInfo_ = nullptr;
   QPushButton* sizeButton_ = nullptr;
   QLabel* rowsLabel_ = nullptr;

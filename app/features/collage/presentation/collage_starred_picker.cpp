@@ -17,9 +17,8 @@
 #include "app/core/services/decoded_picture_cache.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/starred/starred_storage_service.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -83,8 +82,8 @@ class StarredTile : public QAbstractButton {
       p.fillRect(box, QColor(0xFFEEEEEE));
       if (broken_) {
         const double side = box.width() * 0.35;
-        PaintedIcons::paint(p, PaintedIcons::Glyph::BrokenImage,
-                            QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), QColor(0xFF9E9E9E));
+        paintAppIcon(p, "broken_image",
+                     QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), QColor(0xFF9E9E9E));
       }
     }
     p.setClipping(false);
@@ -141,7 +140,7 @@ CollageStarredPicker::CollageStarredPicker(QWidget* parent) : QWidget(parent) {
   auto* header = new QHBoxLayout();
   header->setContentsMargins(12, 0, 8, 0);
   auto* star = new QLabel(panel_);
-  star->setPixmap(PaintedIcons::icon(PaintedIcons::Glyph::Star, QColor(kAmber), 20).pixmap(20, 20));
+  star->setPixmap(appIcon("star", QColor(kAmber), 20).pixmap(20, 20));
   title_ = new QLabel(panel_);
   title_->setWordWrap(true);
   auto* close = new QToolButton(panel_);
@@ -184,7 +183,7 @@ CollageStarredPicker::CollageStarredPicker(QWidget* parent) : QWidget(parent) {
   auto* emptyColumn = new QVBoxLayout(emptyState_);
   auto* emptyStar = new QLabel(emptyState_);
   emptyStar->setAlignment(Qt::AlignCenter);
-  emptyStar->setPixmap(PaintedIcons::icon(PaintedIcons::Glyph::StarOutline, QColor(0xFF9E9E9E), 48).pixmap(48, 48));
+  emptyStar->setPixmap(appIcon("star_border", QColor(0xFF9E9E9E), 48).pixmap(48, 48));
   empty_ = new QLabel(emptyState_);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setWordWrap(true);
@@ -317,7 +316,7 @@ void CollageStarredPicker::refreshTexts() {
   QFont titleFont = theme.text.titleMedium.font();
   title_->setFont(titleFont);
   close_->setToolTip(loc::tr("סגור"));
-  close_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Close, theme.colors.onSurface, 20));
+  close_->setIcon(appIcon("close", theme.colors.onSurface, 20));
   free_->setText(loc::tr("מקומות פנויים בקולאז׳: {0}", freeSlots_));
   const bool tooMany = selection_.count() > freeSlots_;
   count_->setText(loc::tr("נבחרו: {0}", selection_.count()));

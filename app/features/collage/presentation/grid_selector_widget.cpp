@@ -9,7 +9,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -48,13 +48,8 @@ class TemplateCard : public QAbstractButton {
       p.setBrush(i < marked ? AppTheme::withOpacity(c.primary, 0.75) : c.surfaceContainerHighest);
       p.drawRoundedRect(cell, 2, 2);
       if (i < marked) {
-        // A small picture symbol: a sun over a hill.
-        const double s = std::min(cell.width(), cell.height()) * 0.4;
-        p.setBrush(c.onPrimary);
-        p.drawEllipse(QRectF(cell.center().x() - s / 2, cell.center().y() - s / 2, s / 2, s / 2));
-        p.drawPolygon(QPolygonF({QPointF(cell.center().x() - s / 2, cell.center().y() + s / 2),
-                                 QPointF(cell.center().x(), cell.center().y()),
-                                 QPointF(cell.center().x() + s / 2, cell.center().y() + s / 2)}));
+        const double s = std::min(cell.width(), cell.height()) * 0.5;
+        paintAppIcon(p, "image", QRectF(cell.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), c.onPrimary);
       }
     }
 
@@ -134,11 +129,17 @@ void GridSelectorWidget::rebuild() {
   const AppTheme& theme = AppTheme::of(this);
   const ColorScheme& c = theme.colors;
 
+  auto* titleRow = new QHBoxLayout();
+  titleRow->setSpacing(8);
+  auto* symbol = new QLabel();
+  symbol->setPixmap(appIcon("grid_view", c.primary, 22).pixmap(22, 22));
+  titleRow->addWidget(symbol);
   auto* title = new QLabel(loc::tr("בחר תבנית גריד למספר התמונות"));
   QFont titleFont = theme.text.titleMedium.font();
   titleFont.setWeight(QFont::DemiBold);
   title->setFont(titleFont);
-  column_->addWidget(title);
+  titleRow->addWidget(title, 1);
+  column_->addLayout(titleRow);
 
   auto* gridBox = new QWidget();
   auto* grid = new QGridLayout(gridBox);
@@ -162,7 +163,7 @@ void GridSelectorWidget::rebuild() {
   auto* box = new QVBoxLayout(details_);
   auto* head = new QHBoxLayout();
   auto* check = new QLabel();
-  check->setPixmap(EffectsIcons::icon(EffectsIcons::Glyph::Check, c.primary, 20).pixmap(20, 20));
+  check->setPixmap(appIcon("check", c.primary, 20).pixmap(20, 20));
   head->addWidget(check);
   head->addWidget(new QLabel(loc::tr("נבחר: {0}", t.name)), 1);
   box->addLayout(head);

@@ -11,7 +11,7 @@
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/value_slider.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 EffectSlider::EffectSlider(EffectType effect, double value, std::function<void(double)> onChanged,
                            std::function<void()> onChangeEnd, QWidget* parent)
@@ -105,9 +105,9 @@ void EffectSlider::applyTheme() {
   chip_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 1px 7px; }")
                            .arg(AppTheme::withOpacity(c.primary, 0.1).name(QColor::HexArgb),
                                 c.primary.name(QColor::HexArgb)));
-  reset_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Reset, c.onSurfaceVariant, 14));
+  reset_->setIcon(appIcon("restart_alt", c.onSurfaceVariant, 14));
   if (info_) {
-    info_->setPixmap(PaintedIcons::icon(PaintedIcons::Glyph::Info, AppTheme::withOpacity(c.onSurfaceVariant, 0.7), 14)
+    info_->setPixmap(appIcon("info", AppTheme::withOpacity(c.onSurfaceVariant, 0.7), 14)
                          .pixmap(14, 14));
   }
 }

@@ -23,7 +23,6 @@
 #include "app/features/effects/models/image_effects_model.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effect_slider.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/global_position_section.h"
 #include "app/features/effects/ui/grayscale_toggle.h"
@@ -34,6 +33,7 @@
 #include "app/features/effects/ui/value_slider.h"
 #include "app/features/effects/ui/wb_slider_row.h"
 #include "app/features/effects/ui/wb_sliders.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -461,9 +461,9 @@ QWidget* EffectsSidebar::buildFooter() {
 void EffectsSidebar::applyTheme() {
   const AppTheme& theme = AppTheme::of(this);
   const ColorScheme& c = theme.colors;
-  headerClose_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Close, c.onSurface, 20));
-  fullscreen_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Fullscreen, c.primary, 18));
-  strengthIcon_->setPixmap(EffectsIcons::icon(EffectsIcons::Glyph::Tune, c.onSurfaceVariant, 16).pixmap(16, 16));
+  headerClose_->setIcon(appIcon("close", c.onSurface, 20));
+  fullscreen_->setIcon(appIcon("fullscreen", c.primary, 18));
+  strengthIcon_->setPixmap(appIcon("tune", c.onSurfaceVariant, 16).pixmap(16, 16));
   enhanceRing_->setColor(c.onPrimary);
   scroll_->verticalScrollBar()->setStyleSheet(
       QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 2px 0; }"
@@ -763,7 +763,7 @@ void EffectsSidebar::rebuild() {
     enhance_->setText(single ? loc::tr("עריכת \u200FAI\u200F לתמונה") : loc::tr("עריכת \u200FAI\u200F לתמונות"));
   }
   enhance_->setLayoutDirection(AppLocale::direction());
-  enhance_->setIcon(enhancing_ ? QIcon() : EffectsIcons::icon(EffectsIcons::Glyph::MagicWand, c.onPrimary, 18));
+  enhance_->setIcon(enhancing_ ? QIcon() : appIcon("auto_fix_high", c.onPrimary, 18));
   enhance_->setEnabled(!enhancing_ && canEnhance());
   enhanceRing_->setVisible(enhancing_);
   if (enhancing_) {
@@ -796,8 +796,8 @@ void EffectsSidebar::rebuild() {
   // Crop lock.
   const bool locked = cropLockShown();
   cropLock_->setChecked(locked);
-  lockIcon_->setPixmap(EffectsIcons::icon(locked ? EffectsIcons::Glyph::LockClosed : EffectsIcons::Glyph::LockOpen,
-                                          locked ? c.primary : AppTheme::withOpacity(c.onSurface, 0.45), 18)
+  lockIcon_->setPixmap(appIcon(locked ? "lock" : "lock_open",
+                               locked ? c.primary : AppTheme::withOpacity(c.onSurface, 0.45), 18)
                            .pixmap(18, 18));
   lockLabel_->setText(loc::tr("נעל קרופ"));
 
@@ -809,14 +809,12 @@ void EffectsSidebar::rebuild() {
   const QList<FrameType> frameTypes = frames_ ? frames_->getFrameTypesWithFiles() : QList<FrameType>();
   const bool hasFrames = !frameTypes.isEmpty();
   const QColor frameFg = hasFrames ? c.onSurface : AppTheme::withOpacity(c.onSurface, 0.4);
-  frameIcon_->setPixmap(EffectsIcons::icon(EffectsIcons::Glyph::Frame, frameFg, 18).pixmap(18, 18));
+  frameIcon_->setPixmap(appIcon("filter_frames", frameFg, 18).pixmap(18, 18));
   frameTitle_->setText(loc::tr("אפקטי מסגרת"));
   frameTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(hex(frameFg)));
   frameArrow_->setVisible(hasFrames);
-  frameArrow_->setPixmap(EffectsIcons::icon(frameExpanded_ ? EffectsIcons::Glyph::ExpandLess
-                                                           : EffectsIcons::Glyph::ExpandMore,
-                                            c.onSurfaceVariant, 20)
-                             .pixmap(20, 20));
+  frameArrow_->setPixmap(
+      appIcon(frameExpanded_ ? "expand_less" : "expand_more", c.onSurfaceVariant, 20).pixmap(20, 20));
   noFrame_->setVisible(!hasFrames);
   noFrame_->setText(loc::tr("אין מסגרת"));
   frameHeader_->setCursor(hasFrames ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -11,8 +11,16 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/position_pad.h"
+#include "app/shared/app_icon.h"
+
+namespace {
+
+// The move buttons, left to right: right, up, centre, down, left.
+constexpr const char* kMoveIcons[] = {"arrow_forward", "arrow_upward", "center_focus_strong", "arrow_downward",
+                                      "arrow_back"};
+
+}  // namespace
 
 GlobalPositionSection::GlobalPositionSection(ImageManager* images, std::function<void()> onApplied, QWidget* parent)
     : QWidget(parent), images_(images), onApplied_(std::move(onApplied)) {
@@ -56,11 +64,7 @@ GlobalPositionSection::GlobalPositionSection(ImageManager* images, std::function
   auto* moves = new QHBoxLayout();
   moves->setSpacing(2);
   moves->addStretch(1);
-  const std::pair<QPointF, EffectsIcons::Glyph> buttons[] = {
-      {{kNudge, 0}, EffectsIcons::Glyph::ArrowRight}, {{0, -kNudge}, EffectsIcons::Glyph::ArrowUp},
-      {{0, 0}, EffectsIcons::Glyph::Centre},          {{0, kNudge}, EffectsIcons::Glyph::ArrowDown},
-      {{-kNudge, 0}, EffectsIcons::Glyph::ArrowLeft},
-  };
+  const QPointF deltas[] = {{kNudge, 0}, {0, -kNudge}, {0, 0}, {0, kNudge}, {-kNudge, 0}};
   for (int i = 0; i < 5; ++i) {
     auto* b = new QToolButton(this);
     b->setAutoRaise(true);
@@ -68,8 +72,7 @@ GlobalPositionSection::GlobalPositionSection(ImageManager* images, std::function
     b->setIconSize(QSize(18, 18));
     b->setFocusPolicy(Qt::NoFocus);
     b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("glyph", static_cast<int>(buttons[i].second));
-    const QPointF delta = buttons[i].first;
+    const QPointF delta = deltas[i];
     if (i == 2) {
       connect(b, &QToolButton::clicked, this, [this] { resetGlobalPosition(); });
     } else {
@@ -139,7 +142,7 @@ void GlobalPositionSection::applyGlobalPositionToAll() {
 }
 
 void GlobalPositionSection::refresh() {
-  titleIcon_->setPixmap(EffectsIcons::icon(EffectsIcons::Glyph::Move, AppTheme::of(this).colors.onSurfaceVariant, 16)
+  titleIcon_->setPixmap(appIcon("open_with", AppTheme::of(this).colors.onSurfaceVariant, 16)
                             .pixmap(16, 16));
   title_->setText(loc::tr("מיקום התמונה במגנט"));
   portrait_->setText(loc::tr("אורך"));
@@ -154,9 +157,9 @@ void GlobalPositionSection::refresh() {
 
 void GlobalPositionSection::refreshTheme() {
   const ColorScheme& c = AppTheme::of(this).colors;
-  auto style = [&](QPushButton* b, bool current, EffectsIcons::Glyph glyph) {
+  auto style = [&](QPushButton* b, bool current, const char* icon) {
     const QColor fg = current ? c.primary : c.onSurfaceVariant;
-    b->setIcon(EffectsIcons::icon(glyph, fg, 16));
+    b->setIcon(appIcon(icon, fg, 16));
     b->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4; border-radius: 8px;"
                        " padding: 4px 6px; min-height: 20px; font-size: 12px; font-weight: %5; }")
@@ -165,10 +168,9 @@ void GlobalPositionSection::refreshTheme() {
                  (current ? c.primary : AppTheme::withOpacity(c.outline, 0.4)).name(QColor::HexArgb),
                  current ? QStringLiteral("700") : QStringLiteral("400")));
   };
-  style(portrait_, target_ == PosTarget::portrait, EffectsIcons::Glyph::Portrait);
-  style(landscape_, target_ == PosTarget::landscape, EffectsIcons::Glyph::Landscape);
-  for (QToolButton* b : moves_)
-    b->setIcon(EffectsIcons::icon(static_cast<EffectsIcons::Glyph>(b->property("glyph").toInt()), c.onSurface, 18));
+  style(portrait_, target_ == PosTarget::portrait, "crop_portrait");
+  style(landscape_, target_ == PosTarget::landscape, "crop_landscape");
+  for (int i = 0; i < moves_.size(); ++i) moves_[i]->setIcon(appIcon(kMoveIcons[i], c.onSurface, 18));
   hint_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::withOpacity(c.onSurface, 0.6).name(QColor::HexArgb)));
 }
 

@@ -13,7 +13,7 @@
 #include "app/features/effects/ui/effect_slider.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/value_slider.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void MiniEffectSlider::refresh() {
   slider_->setValue(value_);
   valueText_->setText(compactDisplayValue(effect_, value_));
   reset_->setToolTip(loc::tr("איפוס {0}", name));
-  reset_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Reset, AppTheme::of(this).colors.onSurfaceVariant, 12));
+  reset_->setIcon(appIcon("restart_alt", AppTheme::of(this).colors.onSurfaceVariant, 12));
   reset_->setVisible(EffectSlider::differsFromDefault(effect_, value_));
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
+#include "app/shared/app_icon.h"
 
 PositionPad::PositionPad(QWidget* parent) : QWidget(parent) {
   setFixedSize(kSize, kSize);
@@ -79,5 +79,5 @@ void PositionPad::paintEvent(QPaintEvent*) {
   p.drawEllipse(centre + QPointF(0, 1.5), kKnob / 2.0, kKnob / 2.0);
   p.setBrush(c.primary);
   p.drawEllipse(centre, kKnob / 2.0, kKnob / 2.0);
-  EffectsIcons::paint(p, EffectsIcons::Glyph::Move, QRectF(centre.x() - 8, centre.y() - 8, 16, 16), Qt::white);
+  paintAppIcon(p, "open_with", QRectF(centre.x() - 8, centre.y() - 8, 16, 16), Qt::white);
 }

@@ -18,11 +18,10 @@
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/services/user_presets_manager.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/flow_layout.h"
 #include "app/features/effects/ui/small_progress_ring.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ class PresetChip : public QWidget {
     QRectF text = chip.adjusted(12, 0, -12, 0);
     const QColor fg = selected_ ? c.onSecondaryContainer : c.onSurfaceVariant;
     if (selected_) {
-      EffectsIcons::paint(p, EffectsIcons::Glyph::Check, QRectF(text.left() - 4, chip.center().y() - 8, 16, 16), fg);
+      paintAppIcon(p, "check", QRectF(text.left() - 4, chip.center().y() - 8, 16, 16), fg);
       text.setLeft(text.left() + 14);
     }
     p.setPen(fg);
@@ -80,7 +79,7 @@ class PresetChip : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xFFE53935));
     p.drawEllipse(del);
-    EffectsIcons::paint(p, EffectsIcons::Glyph::Close, del.adjusted(3, 3, -3, -3), Qt::white);
+    paintAppIcon(p, "close", del.adjusted(3, 3, -3, -3), Qt::white);
   }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -215,7 +214,7 @@ void UserPresetsPanel::rebuild() {
 void UserPresetsPanel::applyTheme() {
   const ColorScheme& c = AppTheme::of(this).colors;
   title_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::withOpacity(c.onSurface, 0.7).name(QColor::HexArgb)));
-  save_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Add, c.primary, 14));
+  save_->setIcon(appIcon("add", c.primary, 14));
   save_->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12px; padding: 2px 4px; border: none; }")
                            .arg(c.primary.name(QColor::HexArgb)));
   empty_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::withOpacity(c.onSurface, 0.45).name(QColor::HexArgb)));

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/value_slider.h"
+#include "app/shared/app_icon.h"
 
 WbSliderRow::WbSliderRow(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
   auto* row = new QHBoxLayout(this);
@@ -84,7 +84,7 @@ void WbSliderRow::fitLabel() {
 void WbSliderRow::refresh() {
   slider_->setValue(params_.value);
   valueText_->setText(params_.displayValue);
-  reset_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Refresh, AppTheme::of(this).colors.onSurfaceVariant, 14));
+  reset_->setIcon(appIcon("refresh", AppTheme::of(this).colors.onSurfaceVariant, 14));
   reset_->setVisible(!(params_.value == params_.neutral));
 }
 

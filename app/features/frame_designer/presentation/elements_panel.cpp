@@ -29,12 +29,11 @@
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/design_asset_path.h"
 #include "app/features/frame_designer/presentation/design_pictures.h"
-#include "app/features/frame_designer/presentation/designer_panel_icons.h"
 #include "app/features/frame_designer/presentation/element_asset_mime.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ ElementsPanel::ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, 
   explain->setContentsMargins(16, 16, 16, 16);
   auto* headingRow = new QHBoxLayout();
   auto* info = new QLabel();
-  info->setPixmap(PaintedIcons::icon(PaintedIcons::Glyph::Info, QColor(0xFF1976D2), 20).pixmap(20, 20));
+  info->setPixmap(appIcon("info", QColor(0xFF1976D2), 20).pixmap(20, 20));
   headingRow->addWidget(info);
   headingRow->addWidget(label(loc::tr("אלמנטים לעיצוב"), 15, true, QColor(0xFF0D47A1)), 1);
   explain->addLayout(headingRow);
@@ -102,8 +101,7 @@ ElementsPanel::ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, 
   column->addWidget(explanation);
   column->addWidget(divider());
 
-  auto* upload = new QPushButton(DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Upload, kBlue, 18),
-                                 loc::tr("העלה אלמנט"));
+  auto* upload = new QPushButton(appIcon("upload", kBlue, 18), loc::tr("העלה אלמנט"));
   upload->setObjectName(QStringLiteral("uploadElementButton"));
   upload->setProperty("variant", QStringLiteral("outlined"));
   upload->setMinimumHeight(40);
@@ -121,7 +119,7 @@ ElementsPanel::ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, 
   emptyColumn->addStretch(1);
   auto* picture = new QLabel();
   picture->setAlignment(Qt::AlignCenter);
-  picture->setPixmap(DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Picture, QColor(0xFFBDBDBD), 64).pixmap(64, 64));
+  picture->setPixmap(appIcon("image", QColor(0xFFBDBDBD), 64).pixmap(64, 64));
   emptyColumn->addWidget(picture);
   for (QLabel* line : {label(loc::tr("אין עדיין אלמנטים שמורים"), 14, false, QColor(0xFF757575)),
                        label(loc::tr("העלה תמונה או SVG באמצעות הכפתור למעלה"), 12, false, QColor(0xFF9E9E9E))}) {
@@ -280,7 +278,7 @@ ElementCard::ElementCard(const ElementAsset& asset, ElementsPanel* panel) : asse
   setCursor(Qt::OpenHandCursor);
   auto* remove = new QToolButton(this);
   remove->setObjectName(QStringLiteral("removeElementButton"));
-  remove->setIcon(DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Close, Qt::white, 12));
+  remove->setIcon(appIcon("close", Qt::white, 12));
   remove->setFixedSize(22, 22);
   remove->setCursor(Qt::PointingHandCursor);
   remove->setStyleSheet(QStringLiteral("QToolButton { background: #E53935; border: none; border-radius: 11px; }"));
@@ -358,7 +356,7 @@ void ElementCard::paintPicture(QPainter& painter, const QRectF& area) {
       painter.setPen(Qt::NoPen);
       painter.setBrush(kBlue);
       painter.drawRoundedRect(square, 6, 6);
-      DesignerPanelIcons::paint(painter, DesignerPanelIcons::Glyph::Picture, square.adjusted(6, 6, -6, -6), Qt::white);
+      paintAppIcon(painter, "image", square.adjusted(6, 6, -6, -6), Qt::white);
       return;
     }
   }

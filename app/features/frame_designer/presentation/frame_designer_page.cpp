@@ -31,22 +31,19 @@
 #include "app/features/frame_designer/presentation/colour_sampling_dialog.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/presentation/design_canvas_painter.h"
-#include "app/features/frame_designer/presentation/designer_panel_icons.h"
 #include "app/features/frame_designer/presentation/elements_panel.h"
-#include "app/features/frame_designer/presentation/frame_designer_page_icons.h"
 #include "app/features/frame_designer/presentation/template_selector.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
 #include "app/features/frame_designer/services/font_resolver.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/frame_designer/services/frame_png_export.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/painted_icons.h"
 
 namespace {
 
-using Icon = FrameDesignerPageIcons::Glyph;
 
 constexpr int kIconSize = 22;
 constexpr QRgb kGrey = 0xFF757575;
@@ -260,10 +257,7 @@ void FrameDesignerPage::buildAppBar() {
   const QColor ink = AppTheme::of(this).iconColor();
 
   back_ = iconButton("backButton", loc::tr("חזרה"));
-  QIcon backIcon = PaintedIcons::icon(PaintedIcons::Glyph::ArrowBack, ink, kIconSize);
-  if (AppLocale::direction() == Qt::RightToLeft)
-    backIcon = QIcon(backIcon.pixmap(kIconSize, kIconSize).transformed(QTransform().scale(-1, 1)));
-  back_->setIcon(backIcon);
+  back_->setIcon(appIcon("arrow_back", ink, kIconSize, IconStyle::filled, AppLocale::direction() == Qt::RightToLeft));
   connect(back_, &QToolButton::clicked, this, [this] {
     VexiloProApp* root = VexiloProApp::of(this);
     if (root && root->currentPage() == this) root->pop();
@@ -278,7 +272,7 @@ void FrameDesignerPage::buildAppBar() {
   auto* actionRow = new QHBoxLayout(actions_);
   actionRow->setContentsMargins(0, 0, 0, 0);
   auto* swap = iconButton("changeTemplate", loc::tr("החלף תבנית"));
-  swap->setIcon(FrameDesignerPageIcons::icon(Icon::Swap, ink, kIconSize));
+  swap->setIcon(appIcon("swap_horiz", ink, kIconSize));
   connect(swap, &QToolButton::clicked, this, &FrameDesignerPage::showTemplateSelector);
   grid_ = iconButton("toggleGrid", {});
   connect(grid_, &QToolButton::clicked, this, [this] { service_->toggleGrid(); });
@@ -287,7 +281,7 @@ void FrameDesignerPage::buildAppBar() {
   exportRing_ = new BusyRing(export_);
   exportRing_->hide();
   auto* close = iconButton("closeProject", loc::tr("סגור פרוייקט"));
-  close->setIcon(DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Close, ink, kIconSize));
+  close->setIcon(appIcon("close", ink, kIconSize));
   connect(close, &QToolButton::clicked, this, &FrameDesignerPage::showCloseProjectDialog);
   actionRow->addWidget(swap);
   actionRow->addWidget(grid_);
@@ -332,7 +326,7 @@ QWidget* FrameDesignerPage::buildTemplateChoice() {
   auto* upload = new QPushButton(loc::tr("העלאת מסגרת מהמחשב"));
   upload->setObjectName(QStringLiteral("uploadFrame"));
   upload->setProperty("variant", QStringLiteral("outlined"));
-  upload->setIcon(DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Upload, theme.colors.primary, 18));
+  upload->setIcon(appIcon("upload", theme.colors.primary, 18));
   upload->setCursor(Qt::PointingHandCursor);
   connect(upload, &QPushButton::clicked, this, [this] { uploadCustomFrame(); });
   column->addWidget(heading);
@@ -437,16 +431,14 @@ QWidget* FrameDesignerPage::buildToolbar() {
   };
   tools_.clear();
   auto selected = [this] { return service_->selectedElementId().value_or(QString()); };
-  tool("selectTool", "כלי בחירה", FrameDesignerPageIcons::icon(Icon::Pointer, ink, kIconSize), {});
+  tool("selectTool", "כלי בחירה", appIcon("near_me", ink, kIconSize), {});
   row->addWidget(divider(true));
-  tool("duplicate", "שכפל", FrameDesignerPageIcons::icon(Icon::Copy, ink, kIconSize),
-       [this] { service_->duplicateSelectedElement(); });
-  tool("delete", "מחק", PaintedIcons::icon(PaintedIcons::Glyph::Delete, ink, kIconSize),
-       [this] { service_->deleteSelectedElement(); });
+  tool("duplicate", "שכפל", appIcon("content_copy", ink, kIconSize), [this] { service_->duplicateSelectedElement(); });
+  tool("delete", "מחק", appIcon("delete", ink, kIconSize), [this] { service_->deleteSelectedElement(); });
   row->addWidget(divider(true));
-  tool("bringToFront", "הבא לחזית", FrameDesignerPageIcons::icon(Icon::BringToFront, ink, kIconSize),
+  tool("bringToFront", "הבא לחזית", appIcon("flip_to_front", ink, kIconSize),
        [this, selected] { service_->bringToFront(selected()); });
-  tool("sendToBack", "שלח לרקע", FrameDesignerPageIcons::icon(Icon::SendToBack, ink, kIconSize),
+  tool("sendToBack", "שלח לרקע", appIcon("flip_to_back", ink, kIconSize),
        [this, selected] { service_->sendToBack(selected()); });
   row->addStretch(1);
   zoom_ = new QLabel();
@@ -548,9 +540,9 @@ void FrameDesignerPage::refreshAppBar() {
   const bool gridShown = service_->showGrid();
   if (std::exchange(appBarShows_, std::pair{gridShown, isExporting_}) == std::pair{gridShown, isExporting_}) return;
   const QColor ink = AppTheme::of(this).iconColor();
-  grid_->setIcon(FrameDesignerPageIcons::icon(gridShown ? Icon::GridOn : Icon::GridOff, ink, kIconSize));
+  grid_->setIcon(appIcon(gridShown ? "grid_on" : "grid_off", ink, kIconSize));
   grid_->setToolTip(gridShown ? loc::tr("הסתר רשת") : loc::tr("הצג רשת"));
-  export_->setIcon(isExporting_ ? QIcon() : FrameDesignerPageIcons::icon(Icon::Download, ink, kIconSize));
+  export_->setIcon(isExporting_ ? QIcon() : appIcon("download", ink, kIconSize));
   exportRing_->move((export_->width() - exportRing_->width()) / 2, (export_->height() - exportRing_->height()) / 2);
   exportRing_->setVisible(isExporting_);
   export_->setEnabled(!isExporting_);
@@ -592,7 +584,7 @@ void FrameDesignerPage::styleTabs() {
   const QColor black(Qt::black), grey = QColor::fromRgba(kGrey);
   for (int i = 0; i < tabs_.size(); ++i) {
     const bool open = (i == 0) == showElementsPanel_;
-    tabs_[i]->setIcon(FrameDesignerPageIcons::icon(i == 0 ? Icon::Category : Icon::TextFields, open ? black : grey, 18));
+    tabs_[i]->setIcon(appIcon(i == 0 ? "category" : "text_fields", open ? black : grey, 18));
     tabs_[i]->setStyleSheet(
         open ? QStringLiteral("QPushButton { background: #F5F5F5; color: black; font-weight: bold; border: none;"
                               " border-bottom: 2px solid black; border-radius: 0; }")

@@ -3,9 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/features/effects/ui/effects_icons.h"
-#include "app/features/frame_designer/presentation/design_canvas_icons.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -34,28 +32,28 @@ void icon(QPainter& painter, SelectionChrome::Part part, const QRectF& box, cons
   switch (part) {
     case Part::RotateHandle:
     case Part::RotateRight:
-      DesignCanvasIcons::paint(painter, DesignCanvasIcons::Glyph::RotateRight, box, color);
+      paintAppIcon(painter, "rotate_right", box, color);
       break;
     case Part::RotateLeft:
-      DesignCanvasIcons::paint(painter, DesignCanvasIcons::Glyph::RotateLeft, box, color);
+      paintAppIcon(painter, "rotate_left", box, color);
       break;
     case Part::ResizeHandle:
-      DesignCanvasIcons::paint(painter, DesignCanvasIcons::Glyph::Resize, box, color);
+      paintAppIcon(painter, "open_in_full", box, color);
       break;
     case Part::MoveHandle:
-      EffectsIcons::paint(painter, EffectsIcons::Glyph::Move, box, color);
+      paintAppIcon(painter, "open_with", box, color);
       break;
     case Part::Edit:
-      PaintedIcons::paint(painter, PaintedIcons::Glyph::Edit, box, color);
+      paintAppIcon(painter, "edit", box, color);
       break;
     case Part::Enlarge:
-      PaintedIcons::paint(painter, PaintedIcons::Glyph::Add, box, color);
+      paintAppIcon(painter, "add", box, color);
       break;
     case Part::Shrink:
-      PaintedIcons::paint(painter, PaintedIcons::Glyph::Remove, box, color);
+      paintAppIcon(painter, "remove", box, color);
       break;
     case Part::Delete:
-      PaintedIcons::paint(painter, PaintedIcons::Glyph::Delete, box, color);
+      paintAppIcon(painter, "delete", box, color);
       break;
     case Part::None:
       break;

@@ -16,20 +16,20 @@
 #include "app/core/services/decoded_picture_cache.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/design_asset_path.h"
-#include "app/features/frame_designer/presentation/designer_panel_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
 constexpr int kLowerHeight = 12 + 18 + 4 + 16 + 4 + 14 + 12;
 
-DesignerPanelIcons::Glyph typeGlyph(FrameTemplateType type) {
+const char* typeIcon(FrameTemplateType type) {
   switch (type) {
-    case FrameTemplateType::portrait: return DesignerPanelIcons::Glyph::Portrait;
-    case FrameTemplateType::landscape: return DesignerPanelIcons::Glyph::Landscape;
-    case FrameTemplateType::polaroid: return DesignerPanelIcons::Glyph::CameraBack;
+    case FrameTemplateType::portrait: return "crop_portrait";
+    case FrameTemplateType::landscape: return "landscape";
+    case FrameTemplateType::polaroid: return "camera_rear";
     case FrameTemplateType::custom: break;
   }
-  return DesignerPanelIcons::Glyph::Upload;
+  return "file_upload";
 }
 
 }  // namespace
@@ -203,7 +203,7 @@ void TemplateCard::paintEvent(QPaintEvent*) {
 
   line = QRectF(text.left(), line.bottom() + 4, text.width(), 16);
   const QRectF icon = rtl ? QRectF(line.right() - 14, line.top() + 1, 14, 14) : QRectF(line.left(), line.top() + 1, 14, 14);
-  DesignerPanelIcons::paint(painter, typeGlyph(frame_.type), icon, QColor(0xFF616161));
+  paintAppIcon(painter, typeIcon(frame_.type), icon, QColor(0xFF616161));
   QFont typeFont = font();
   typeFont.setPixelSize(12);
   painter.setFont(typeFont);
@@ -249,8 +249,8 @@ void TemplateCard::paintPreview(QPainter& painter, const QRectF& box) {
       const double inset = frame_.padding.left() / 4;
       const QRectF area = box.adjusted(inset, inset, -inset, -inset);
       painter.fillRect(area, QColor(0xFFEEEEEE));
-      DesignerPanelIcons::paint(painter, typeGlyph(frame_.type),
-                                QRectF(area.center() - QPointF(16, 16), QSizeF(32, 32)), QColor(0xFF9E9E9E));
+      paintAppIcon(painter, typeIcon(frame_.type), QRectF(area.center() - QPointF(16, 16), QSizeF(32, 32)),
+                   QColor(0xFF9E9E9E));
       if (frame_.type == FrameTemplateType::polaroid) {
         const QRectF badge(area.left() + 4, area.bottom() - 4 - 16, area.width() - 8, 16);
         painter.setPen(Qt::NoPen);

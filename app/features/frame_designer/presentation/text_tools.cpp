@@ -26,12 +26,11 @@
 #include "app/features/effects/ui/toggle_switch.h"
 #include "app/features/effects/ui/value_slider.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
-#include "app/features/frame_designer/presentation/designer_panel_icons.h"
 #include "app/features/frame_designer/services/font_resolver.h"
 #include "app/features/frame_designer/services/system_fonts_service.h"
 #include "app/features/frame_designer/services/web_font_provider.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -59,8 +58,7 @@ class Swatch : public QAbstractButton {
     painter.setBrush(QColor::fromRgba(colour_));
     painter.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 6, 6);
     if (colour_ == 0xFFFFFFFF)
-      DesignerPanelIcons::paint(painter, DesignerPanelIcons::Glyph::TextColour, QRectF(8, 8, 16, 16),
-                                QColor(0xFF9E9E9E));
+      paintAppIcon(painter, "format_color_text", QRectF(8, 8, 16, 16), QColor(0xFF9E9E9E));
   }
 
  private:
@@ -211,8 +209,7 @@ QWidget* TextTools::buildAddOrEditSection() {
     // Only the edit field of a selected text changes an element; the add field never does.
     if (textSelected() && callbacks_.onTextChanged) callbacks_.onTextChanged(selected_->id, field_->toPlainText());
   });
-  addButton_ = wideButton(PaintedIcons::icon(PaintedIcons::Glyph::Add, Qt::white, 18), loc::tr("הוסף לקנבס"),
-                          "addTextButton");
+  addButton_ = wideButton(appIcon("add", Qt::white, 18), loc::tr("הוסף לקנבס"), "addTextButton");
   addButton_->setProperty("variant", QStringLiteral("filled"));
   connect(addButton_, &QPushButton::clicked, this, &TextTools::addNewText);
   return column({sectionHeading_, field_, addButton_});
@@ -241,7 +238,7 @@ void TextTools::fillFontMenu() {
   QMenu* menu = fontButton_->menu();
   menu->clear();
   FontResolver* fonts = resolver();
-  const QIcon computer = DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Computer, QColor(0xFF757575), 14);
+  const QIcon computer = appIcon("computer", QColor(0xFF757575), 14);
   const int webCount = int(order.size() - systemFonts_.size());
   for (int i = 0; i < order.size(); ++i) {
     const QString& family = order[i];
@@ -315,7 +312,7 @@ QWidget* TextTools::palette(const QList<QRgb>& colours, bool stroke) {
 QWidget* TextTools::buildColourSelector() {
   textColourButton_ = wideButton({}, loc::tr("בחר צבע מותאם"), "customTextColourButton");
   connect(textColourButton_, &QPushButton::clicked, this, [this] { showColourDialog(false); });
-  auto* sample = wideButton(DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Eyedropper, QColor(0xFF424242), 18),
+  auto* sample = wideButton(appIcon("colorize", QColor(0xFF424242), 18),
                             loc::tr("דגום צבע מהמסגרת"), "sampleColourButton");
   connect(sample, &QPushButton::clicked, this, [this] { pickColourFromFrame(); });
   return column({sectionLabel(loc::tr("צבע טקסט")), palette(textPalette(), false), textColourButton_, sample});
@@ -542,9 +539,9 @@ void TextTools::refresh() {
   sizeSlider_->setValue(fontSize_);
   for (int i = 0; i < quickSizeButtons_.size(); ++i)
     setOn(quickSizeButtons_[i], std::fabs(fontSize_ - quickSizes()[i].second) < 1);
-  textColourButton_->setIcon(DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Palette, QColor::fromRgba(textColour_), 18));
+  textColourButton_->setIcon(appIcon("palette", QColor::fromRgba(textColour_), 18));
   strokeColourButton_->setIcon(
-      DesignerPanelIcons::icon(DesignerPanelIcons::Glyph::Palette, QColor::fromRgba(strokeColour_), 18));
+      appIcon("palette", QColor::fromRgba(strokeColour_), 18));
   strokeSwitch_->setChecked(strokeWidth_ > 0);
   strokeDetails_->setVisible(strokeWidth_ > 0);
   strokeValue_->setText(QString::number(std::lround(strokeWidth_)));

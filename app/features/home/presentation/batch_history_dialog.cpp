@@ -12,9 +12,8 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/home/presentation/batch_thumbnail.h"
-#include "app/features/home/presentation/home_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -55,14 +54,13 @@ BatchHistoryDialog::BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots,
 
   auto* header = new QHBoxLayout();
   auto* icon = new QLabel();
-  icon->setPixmap(HomeIcons::icon(HomeIcons::Glyph::History, c.primary, 24).pixmap(24, 24));
+  icon->setPixmap(appIcon("history", c.primary, 24).pixmap(24, 24));
   auto* title = new QLabel(loc::tr("הדפסות אחרונות"));
   title->setObjectName(QStringLiteral("historyTitle"));
   QFont titleFont = theme.text.titleMedium.font();
   titleFont.setWeight(QFont::DemiBold);
   title->setFont(titleFont);
-  close_ = roundButton(EffectsIcons::icon(EffectsIcons::Glyph::Close, c.onSurfaceVariant, 22), loc::tr("סגירה"),
-                       "closeHistory");
+  close_ = roundButton(appIcon("close", c.onSurfaceVariant, 22), loc::tr("סגירה"), "closeHistory");
   connect(close_, &QToolButton::clicked, this, &QDialog::accept);
   header->addWidget(icon);
   header->addSpacing(8);
@@ -71,10 +69,10 @@ BatchHistoryDialog::BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots,
 
   // Older first in the reading direction, its chevron pointing back.
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const auto back = rtl ? EffectsIcons::Glyph::ChevronRight : EffectsIcons::Glyph::ChevronLeft;
-  const auto on = rtl ? EffectsIcons::Glyph::ChevronLeft : EffectsIcons::Glyph::ChevronRight;
-  older_ = roundButton(EffectsIcons::icon(back, c.onSurface, 22), loc::tr("הדפסה ישנה יותר"), "olderBatch");
-  newer_ = roundButton(EffectsIcons::icon(on, c.onSurface, 22), loc::tr("הדפסה חדשה יותר"), "newerBatch");
+  older_ = roundButton(appIcon("chevron_left", c.onSurface, 22, IconStyle::filled, rtl), loc::tr("הדפסה ישנה יותר"),
+                       "olderBatch");
+  newer_ = roundButton(appIcon("chevron_right", c.onSurface, 22, IconStyle::filled, rtl), loc::tr("הדפסה חדשה יותר"),
+                       "newerBatch");
   connect(older_, &QToolButton::clicked, this, &BatchHistoryDialog::showOlder);
   connect(newer_, &QToolButton::clicked, this, &BatchHistoryDialog::showNewer);
   position_ = new QLabel();

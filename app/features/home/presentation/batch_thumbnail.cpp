@@ -10,8 +10,7 @@
 
 #include "app/core/services/picture_decoder.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -83,19 +82,15 @@ void BatchThumbnail::paintEvent(QPaintEvent*) {
     p.fillRect(tile, c.surfaceContainerHighest);
     if (loaded_) {
       const double icon = std::min(32.0, tile.width() / 2);
-      PaintedIcons::paint(p, PaintedIcons::Glyph::BrokenImage,
-                          QRectF(tile.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), c.outline);
+      paintAppIcon(p, "broken_image",
+                   QRectF(tile.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), c.outline);
     }
   }
   if (alreadyAdded_) {
     p.fillRect(tile, QColor(0, 0, 0, 115));
     const double d = std::min(36.0, tile.width() / 2);
     const QRectF mark(tile.center() - QPointF(d / 2, d / 2), QSizeF(d, d));
-    p.setPen(QPen(Qt::white, 2.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(mark.adjusted(1.5, 1.5, -1.5, -1.5));
-    EffectsIcons::paint(p, EffectsIcons::Glyph::Check, mark.adjusted(d * 0.25, d * 0.25, -d * 0.25, -d * 0.25),
-                        Qt::white);
+    paintAppIcon(p, "check_circle", mark, Qt::white);
     return;
   }
   const double badge = 24;
@@ -103,5 +98,5 @@ void BatchThumbnail::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0, 0, 0, 140));
   p.drawEllipse(round);
-  PaintedIcons::paint(p, PaintedIcons::Glyph::Add, round.adjusted(5, 5, -5, -5), Qt::white);
+  paintAppIcon(p, "add", round.adjusted(5, 5, -5, -5), Qt::white);
 }

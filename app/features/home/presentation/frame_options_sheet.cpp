@@ -11,8 +11,7 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -86,7 +85,7 @@ FrameOptionsSheet::FrameOptionsSheet(FrameType frameType, std::function<void()> 
   header->setContentsMargins(24, 12, 24, 12);
   header->setSpacing(12);
   auto* icon = new QLabel(this);
-  icon->setPixmap(PaintedIcons::icon(PaintedIcons::Glyph::Crop, c.primary, 24).pixmap(24, 24));
+  icon->setPixmap(appIcon("crop", c.primary, 24).pixmap(24, 24));
   auto* title = new QLabel(loc::tr("מסגרת {0}", {frameTypeDisplayName(frameType)}), this);
   title->setObjectName(QStringLiteral("sheetTitle"));
   QFont titleFont = theme.text.titleMedium.font();
@@ -101,14 +100,13 @@ FrameOptionsSheet::FrameOptionsSheet(FrameType frameType, std::function<void()> 
   line->setStyleSheet(QStringLiteral("color: %1;").arg(c.outlineVariant.name(QColor::HexArgb)));
   column->addWidget(line);
 
-  replace_ = new SheetEntry(EffectsIcons::icon(EffectsIcons::Glyph::Refresh, c.onSurfaceVariant, 24),
+  replace_ = new SheetEntry(appIcon("swap_horiz", c.onSurfaceVariant, 24),
                             loc::tr("החלף מסגרת"), loc::tr("בחר קובץ מסגרת חדש"), c.onSurface, this);
   replace_->setObjectName(QStringLiteral("replaceEntry"));
-  delete_ = new SheetEntry(PaintedIcons::icon(PaintedIcons::Glyph::Delete, c.error, 24), loc::tr("מחק מסגרת"),
+  delete_ = new SheetEntry(appIcon("delete", c.error, 24), loc::tr("מחק מסגרת"),
                            loc::tr("הסר את המסגרת מכל התמונות"), c.error, this);
   delete_->setObjectName(QStringLiteral("deleteEntry"));
-  cancel_ = new SheetEntry(EffectsIcons::icon(EffectsIcons::Glyph::Close, c.onSurfaceVariant, 24), loc::tr("ביטול"),
-                           QString(), c.onSurface, this);
+  cancel_ = new SheetEntry(appIcon("cancel", c.onSurfaceVariant, 24), loc::tr("ביטול"), QString(), c.onSurface, this);
   cancel_->setObjectName(QStringLiteral("cancelEntry"));
   for (auto [entry, action] : {std::pair{replace_, onReplace}, std::pair{delete_, onDelete},
                                std::pair{cancel_, onCancel}}) {

@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -60,12 +60,12 @@ class ChipButton : public QAbstractButton {
       const QRect slot = rtl ? QRect(width() - x - w, 0, w, height()) : QRect(x, 0, w, height());
       const int iconX = (kind == 2) == rtl ? slot.left() : slot.right() - kIcon + 1;
       const QRect icon(iconX, (height() - kIcon) / 2, kIcon, kIcon);
-      if (kind == 0) EffectsIcons::paint(p, EffectsIcons::Glyph::Check, icon, c.onPrimaryContainer);
+      if (kind == 0) paintAppIcon(p, "check", icon, c.onPrimaryContainer);
       if (kind == 2) {
         p.setPen(Qt::NoPen);
         p.setBrush(c.primary);
         p.drawEllipse(QRectF(icon));
-        EffectsIcons::paint(p, EffectsIcons::Glyph::Check, QRectF(icon).adjusted(2, 2, -2, -2), c.onPrimary);
+        paintAppIcon(p, "check", QRectF(icon).adjusted(2, 2, -2, -2), c.onPrimary);
       }
       if (kind == 1) {
         p.setPen(ink);
@@ -102,7 +102,7 @@ FrameTypeChip::FrameTypeChip(FrameType type, bool selected, bool hasFrameFile, s
     badge_->setCursor(Qt::PointingHandCursor);
     badge_->setFocusPolicy(Qt::NoFocus);
     badge_->setFixedSize(kBadgeSize, kBadgeSize);
-    badge_->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Close, c.onError, 12));
+    badge_->setIcon(appIcon("close", c.onError, 12));
     badge_->setIconSize(QSize(12, 12));
     badge_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px; }")
                               .arg(c.error.name(QColor::HexArgb), c.surface.name(QColor::HexArgb)));

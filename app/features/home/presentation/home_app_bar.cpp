@@ -16,9 +16,8 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/home/presentation/home_icons.h"
 #include "app/features/home/presentation/window_control_button.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -167,9 +166,9 @@ QWidget* HomeAppBar::buildActions() {
 
   layout->addSpacing(4);
   const std::shared_ptr<WindowActions> window = windowActions_;
-  windowButtons_ = {new WindowControlButton(HomeIcons::Glyph::Minimize, QString(), [window] { window->minimize(); }, false),
-                    new WindowControlButton(HomeIcons::Glyph::Maximize, QString(), [this] { toggleMaximized(); }, false),
-                    new WindowControlButton(HomeIcons::Glyph::Close, QString(), [window] { window->close(); }, true)};
+  windowButtons_ = {new WindowControlButton("remove", QString(), [window] { window->minimize(); }, false),
+                    new WindowControlButton("crop_square", QString(), [this] { toggleMaximized(); }, false),
+                    new WindowControlButton("close", QString(), [window] { window->close(); }, true)};
   windowButtons_[0]->setObjectName(QStringLiteral("minimize"));
   windowButtons_[1]->setObjectName(QStringLiteral("maximize"));
   windowButtons_[2]->setObjectName(QStringLiteral("close"));
@@ -224,23 +223,23 @@ void HomeAppBar::restyle() {
   const ColorScheme& c = theme.colors;
   const QColor iconColor = theme.iconColor();
   pagesChip_->setStyleSheet(chipColours("QLabel", c.secondaryContainer, c.onSecondaryContainer));
-  costChip_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Edit, c.onTertiaryContainer, 16));
+  costChip_->setIcon(appIcon("edit", c.onTertiaryContainer, 16));
   costChip_->setStyleSheet(chipColours("QPushButton", c.tertiaryContainer, c.onTertiaryContainer, "min-height: 20px; "));
   resetEvent_->setText(loc::tr("איפוס אירוע"));
-  resetEvent_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Reset, c.primary, 16));
+  resetEvent_->setIcon(appIcon("restart_alt", c.primary, 16));
 
   const auto setIcon = [&](QToolButton* button, const QIcon& icon, const QString& tooltip) {
     button->setIcon(icon);
     button->setToolTip(tooltip);
   };
-  setIcon(zoomOut_, HomeIcons::icon(HomeIcons::Glyph::ZoomOut, iconColor, kIconSize), loc::tr("זום אאוט"));
-  setIcon(zoomIn_, HomeIcons::icon(HomeIcons::Glyph::ZoomIn, iconColor, kIconSize), loc::tr("זום אין"));
-  history_->setIcon(HomeIcons::icon(HomeIcons::Glyph::History, iconColor, kIconSize));
-  setIcon(createFrame_, HomeIcons::icon(HomeIcons::Glyph::FrameCreate, iconColor, kIconSize), loc::tr("יצירת מסגרת"));
-  setIcon(createCollage_, HomeIcons::icon(HomeIcons::Glyph::Collage, iconColor, kIconSize), loc::tr("יצירת קולאז׳"));
-  setIcon(statistics_, HomeIcons::icon(HomeIcons::Glyph::BarChart, iconColor, kIconSize), loc::tr("סטטיסטיקות"));
-  settings_->setIcon(HomeIcons::icon(HomeIcons::Glyph::Settings, iconColor, kIconSize));
-  about_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Info, iconColor, kIconSize));
+  setIcon(zoomOut_, appIcon("zoom_out", iconColor, kIconSize), loc::tr("זום אאוט"));
+  setIcon(zoomIn_, appIcon("zoom_in", iconColor, kIconSize), loc::tr("זום אין"));
+  history_->setIcon(appIcon("history", iconColor, kIconSize));
+  setIcon(createFrame_, appIcon("filter_frames", iconColor, kIconSize), loc::tr("יצירת מסגרת"));
+  setIcon(createCollage_, appIcon("dashboard", iconColor, kIconSize), loc::tr("יצירת קולאז׳"));
+  setIcon(statistics_, appIcon("bar_chart", iconColor, kIconSize), loc::tr("סטטיסטיקות"));
+  settings_->setIcon(appIcon("settings", iconColor, kIconSize));
+  about_->setIcon(appIcon("info", iconColor, kIconSize));
   windowButtons_[0]->setToolTip(loc::tr("מזעור"));
   windowButtons_[1]->setToolTip(loc::tr("הגדל"));
   windowButtons_[2]->setToolTip(loc::tr("סגור"));
@@ -269,7 +268,7 @@ void HomeAppBar::showBack() {
   const bool prominent = params_.prominentBackButton;
   const int size = prominent ? 24 : kIconSize;
   back_->setIcon(
-      PaintedIcons::icon(PaintedIcons::Glyph::ArrowBack, prominent ? theme.colors.onPrimary : theme.iconColor(), size));
+      appIcon("arrow_back", prominent ? theme.colors.onPrimary : theme.iconColor(), size));
   back_->setToolTip(loc::tr("חזרה"));
   back_->setIconSize(QSize(size, size));
   back_->setAutoRaise(!prominent);

@@ -18,8 +18,7 @@
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/home/presentation/frame_type_chip.h"
-#include "app/features/home/presentation/home_icons.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -195,19 +194,19 @@ void HomeControlBar::restyle() {
   drawnLook_ = look();
   const ColorScheme& c = AppTheme::of(this).colors;
   upload_->setText(loc::tr("העלאת תמונות"));
-  upload_->setIcon(HomeIcons::icon(HomeIcons::Glyph::AddPhoto, c.onPrimary, kIcon));
+  upload_->setIcon(appIcon("add_photo_alternate", c.onPrimary, kIcon));
   framesLabel_->setText(loc::tr("מסגרות:"));
   faces_->setText(loc::tr("פרצופים"));
-  faces_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Face, c.onSecondaryContainer, kIcon));
+  faces_->setIcon(appIcon("face", c.onSecondaryContainer, kIcon));
   faces_->setStyleSheet(colours(c.secondaryContainer, c.onSecondaryContainer));
   effects_->setText(loc::tr("אפקטים"));
   showEffects();
-  magnet_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Crop, c.onPrimaryContainer, kIcon));
+  magnet_->setIcon(appIcon("crop", c.onPrimaryContainer, kIcon));
   magnet_->setStyleSheet(colours(c.primaryContainer, c.onPrimaryContainer));
   showMagnetSize();
   resetCopies_->setText(loc::tr("איפוס עותקים"));
   showResetCopies();
-  starred_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::StarOutline, Qt::white, kIcon));
+  starred_->setIcon(appIcon("star_border", Qt::white, kIcon));
   starred_->setStyleSheet(colours(QColor::fromRgba(kStarredAmber), Qt::white));
   showStarred();
 }
@@ -215,8 +214,8 @@ void HomeControlBar::restyle() {
 void HomeControlBar::showEffects() {
   const ColorScheme& c = AppTheme::of(this).colors;
   const bool open = params_.effectsPanelOpen;
-  effects_->setIcon(HomeIcons::icon(open ? HomeIcons::Glyph::TuneOutlined : HomeIcons::Glyph::TuneFilled,
-                                    open ? c.onPrimary : c.primary, kIcon));
+  effects_->setIcon(appIcon("tune", open ? c.onPrimary : c.primary, kIcon,
+                            open ? IconStyle::outlined : IconStyle::filled));
   effects_->setStyleSheet(open ? colours(c.primary, c.onPrimary) : QString());
 }
 
@@ -225,7 +224,7 @@ void HomeControlBar::showMagnetSize() { magnet_->setText(params_.magnetSizeLabel
 void HomeControlBar::showResetCopies() {
   const ColorScheme& c = AppTheme::of(this).colors;
   resetIconColor_ = params_.hasImages ? c.error : AppTheme::withOpacity(c.onSurface, 0.38);
-  resetCopies_->setIcon(PaintedIcons::icon(PaintedIcons::Glyph::Reset, resetIconColor_, kIcon));
+  resetCopies_->setIcon(appIcon("restart_alt", resetIconColor_, kIcon));
   resetCopies_->setEnabled(params_.hasImages);
 }
 

@@ -9,10 +9,9 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/home/presentation/home_icons.h"
 #include "app/features/home/presentation/lumera_celebration.h"
 #include "app/features/home/presentation/pulsing_icon.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/soft_shadow.h"
 
 HomeEmptyState::HomeEmptyState(HomeEmptyStateParams params, QWidget* parent)
@@ -41,7 +40,7 @@ QWidget* HomeEmptyState::buildBanner() {
   auto* row = new QHBoxLayout(banner);
   row->setContentsMargins(20, 14, 20, 14);
   row->setSpacing(14);
-  row->addWidget(new PulsingIcon(HomeIcons::icon(HomeIcons::Glyph::Celebration, theme.colors.primary, 20), 20));
+  row->addWidget(new PulsingIcon(appIcon("celebration", theme.colors.primary, 20), 20));
   auto* lines = new QVBoxLayout();
   lines->setSpacing(2);
   auto* welcome = new QLabel(QStringLiteral("Welcome to"));
@@ -59,7 +58,7 @@ QWidget* HomeEmptyState::buildBanner() {
   lines->addWidget(welcome);
   lines->addWidget(product);
   row->addLayout(lines, 1);
-  row->addWidget(new PulsingIcon(PaintedIcons::icon(PaintedIcons::Glyph::Sparkle, theme.colors.primary, 20), 20));
+  row->addWidget(new PulsingIcon(appIcon("auto_awesome", theme.colors.primary, 20), 20));
   return banner;
 }
 
@@ -86,8 +85,8 @@ QFrame* HomeEmptyState::buildDropZone() {
   const QColor iconColor = dragging ? c.onPrimary : c.primary;
   tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; }")
                           .arg((dragging ? c.primary : c.primaryContainer).name(QColor::HexArgb)));
-  const QIcon icon = dragging ? HomeIcons::icon(HomeIcons::Glyph::CloudUpload, iconColor, 32)
-                              : HomeIcons::icon(HomeIcons::Glyph::AddPhoto, iconColor, 32);
+  const QIcon icon = dragging ? appIcon("cloud_upload", iconColor, 32)
+                              : appIcon("add_photo_alternate", iconColor, 32);
   tile->setPixmap(icon.pixmap(32, 32));
   column->addWidget(tile, 0, Qt::AlignHCenter);
 
@@ -139,7 +138,7 @@ QWidget* HomeEmptyState::buildColumn() {
   content->setContentsMargins(16, 0, 16, 0);
   content->setSpacing(8);
   auto* icon = new QLabel();
-  icon->setPixmap(HomeIcons::icon(HomeIcons::Glyph::AddPhoto, theme.colors.onPrimary, 20).pixmap(20, 20));
+  icon->setPixmap(appIcon("add_photo_alternate", theme.colors.onPrimary, 20).pixmap(20, 20));
   auto* label = new QLabel(loc::tr("העלאת תמונות"));
   label->setObjectName(QStringLiteral("uploadText"));
   label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme.colors.onPrimary.name(QColor::HexArgb)));

@@ -29,7 +29,6 @@
 #include "app/features/collage/presentation/collage_page.h"
 #include "app/features/editor/fullscreen_image_editor.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/home/presentation/face_copies_action.h"
@@ -40,8 +39,8 @@
 #include "app/features/home/presentation/home_empty_state.h"
 #include "app/features/home/presentation/home_frame_actions.h"
 #include "app/features/home/presentation/home_image_grid.h"
-#include "app/features/home/presentation/home_keyboard_control.h"
 #include "app/features/home/presentation/home_import_controller.h"
+#include "app/features/home/presentation/home_keyboard_control.h"
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
@@ -54,11 +53,11 @@
 #include "app/features/stats/event_stats_service.h"
 #include "app/features/stats/stats_page.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/print_sidebar.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
 #include "app/shared/modern_progress_ring.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/print_sidebar.h"
 
 namespace {
 
@@ -194,7 +193,7 @@ QWidget* HomePageState::buildNoPrintableMessage() {
   column->setAlignment(Qt::AlignCenter);
   column->setSpacing(12);
   auto* icon = new QLabel();
-  icon->setPixmap(EffectsIcons::icon(EffectsIcons::Glyph::Tune, theme.colors.outline, 48).pixmap(48, 48));
+  icon->setPixmap(appIcon("filter_alt_off", theme.colors.outline, 48).pixmap(48, 48));
   icon->setAlignment(Qt::AlignCenter);
   auto* title = new QLabel(loc::tr("אין תמונות עם עותקים להדפסה"));
   QFont titleFont = theme.text.titleMedium.font();
@@ -208,6 +207,7 @@ QWidget* HomePageState::buildNoPrintableMessage() {
   auto* showAll = new QPushButton(loc::tr("הצג את כל התמונות"));
   showAll->setObjectName(QStringLiteral("showAll"));
   showAll->setProperty("variant", QStringLiteral("outlined"));
+  showAll->setIcon(appIcon("visibility", theme.colors.primary, 18));
   connect(showAll, &QPushButton::clicked, this, [this] {
     showOnlyPrintable_ = false;
     rebuild();
@@ -686,8 +686,7 @@ QCoro::Task<void> HomePageState::runEditPrice(QPointer<HomePageState> self) {
   field->setObjectName(QStringLiteral("priceField"));
   field->setPlaceholderText(loc::tr("מחיר לדף"));
   field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  field->addAction(PaintedIcons::icon(PaintedIcons::Glyph::Edit, theme.colors.onSurfaceVariant, 18),
-                   QLineEdit::LeadingPosition);
+  field->addAction(appIcon("attach_money", theme.colors.onSurfaceVariant, 18), QLineEdit::LeadingPosition);
   auto* label = new QLabel(loc::tr("מחיר לדף"));
   auto* cancel = dialogButton(loc::tr("ביטול"), "text");
   auto* save = dialogButton(loc::tr("שמור"), "filled");

@@ -15,9 +15,9 @@
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
-#include "app/features/home/presentation/home_icons.h"
 #include "app/features/printing/services/print_progress_notifier.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ void HomeStatusBar::restyle() {
   ready_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 2px 6px; }")
                             .arg(AppTheme::withOpacity(theme.colors.primary, 0.15).name(QColor::HexArgb),
                                  theme.colors.primary.name(QColor::HexArgb)));
-  todayIcon_->setPixmap(HomeIcons::icon(HomeIcons::Glyph::Print, theme.colors.primary, 16).pixmap(16, 16));
+  todayIcon_->setPixmap(appIcon("print", theme.colors.primary, 16).pixmap(16, 16));
   QFont small = font();
   small.setPixelSize(10);
   version_->setFont(small);

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/core/theme/app_theme.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 
 }  // namespace
 
-WindowControlButton::WindowControlButton(HomeIcons::Glyph icon, const QString& tooltip,
+WindowControlButton::WindowControlButton(const char* icon, const QString& tooltip,
                                          std::function<void()> onPressed, bool isClose, QWidget* parent)
     : QWidget(parent), icon_(icon), onPressed_(std::move(onPressed)), isClose_(isClose) {
   setFixedSize(kWidth, kHeight);
@@ -47,7 +48,17 @@ void WindowControlButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), backgroundColor());
   const QRectF box((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
-  HomeIcons::paint(p, icon_, box, iconColor());
+  if (!isClose_ || hover_ <= 0.0 || hover_ >= 1.0) {
+    paintAppIcon(p, icon_, box, iconColor());
+    return;
+  }
+  // Mid-animation the close icon fades to white: two cached colours blended,
+  // not a new picture for every step.
+  const QColor normal = AppTheme::of(this).colors.onSurface;
+  p.setOpacity(1.0 - hover_);
+  paintAppIcon(p, icon_, box, normal);
+  p.setOpacity(hover_);
+  paintAppIcon(p, icon_, box, Qt::white);
 }
 
 void WindowControlButton::animateTo(double target) {

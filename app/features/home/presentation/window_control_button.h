@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/features/home/presentation/home_icons.h"
-
 class WindowControlButton : public QWidget {
   Q_OBJECT
  public:
@@ -17,7 +15,8 @@ class WindowControlButton : public QWidget {
   static constexpr int kIconSize = 16;
   static constexpr int kHoverMs = 120;
 
-  WindowControlButton(HomeIcons::Glyph icon, const QString& tooltip, std::function<void()> onPressed, bool isClose,
+  // `icon` names a Material icon (app_icon.h).
+  WindowControlButton(const char* icon, const QString& tooltip, std::function<void()> onPressed, bool isClose,
                       QWidget* parent = nullptr);
 
   QSize sizeHint() const override { return {kWidth, kHeight}; }
@@ -39,7 +38,7 @@ class WindowControlButton : public QWidget {
  private:
   void animateTo(double target);
 
-  HomeIcons::Glyph icon_;
+  const char* icon_;
   std::function<void()> onPressed_;
   bool isClose_;
   double hover_ = 0.0;

@@ -5,8 +5,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/printing/presentation/print_panel_icons.h"
-#include "app/features/printing/presentation/print_preview_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -103,17 +102,16 @@ void CapacitySummary::paintEvent(QPaintEvent*) {
     const QColor color = i == 3 ? status : faded;
     switch (i) {
       case 0:
-        PrintPanelIcons::paint(p, PrintPanelIcons::Glyph::PhotoLibrary, icon, color);
+        paintAppIcon(p, "collections", icon, color);
         break;
       case 1:
-        PrintPreviewIcons::paint(p, PrintPreviewIcons::Glyph::Grid, icon, color);
+        paintAppIcon(p, "grid_on", icon, color);
         break;
       case 2:
-        PrintPanelIcons::paint(p, PrintPanelIcons::Glyph::Layers, icon, color);
+        paintAppIcon(p, "layers", icon, color);
         break;
       default:
-        PrintPanelIcons::paint(
-            p, figures_->free > 0 ? PrintPanelIcons::Glyph::Warning : PrintPanelIcons::Glyph::CheckCircle, icon, color);
+        paintAppIcon(p, figures_->free > 0 ? "warning" : "check_circle", icon, color);
     }
     p.setFont(lineFont(i));
     p.setPen(color);

@@ -11,7 +11,7 @@
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/printing/presentation/line_start.h"
-#include "app/features/printing/presentation/print_panel_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ ColorProfileSelector::ColorProfileSelector(std::function<void(QString)> onProfil
   alignToLineStart(fileName_);
   custom->extra()->addWidget(fileName_);
   folder_ = new QToolButton(custom);
-  folder_->setIcon(PrintPanelIcons::icon(PrintPanelIcons::Glyph::Folder, theme.colors.primary, 18));
+  folder_->setIcon(appIcon("folder", theme.colors.primary, 18));
   folder_->setIconSize({18, 18});
   folder_->setAutoRaise(true);
   folder_->setToolTip(loc::tr("בחר קובץ ICC/ICM"));

@@ -8,9 +8,9 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/printing/presentation/closing_future.h"
 #include "app/features/printing/presentation/gamma_prompt_dialog_content.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 constexpr int kCloseSize = 28;
@@ -36,7 +36,7 @@ GammaPromptDialog::GammaPromptDialog(GammaPromptDialogContent* content, QPushBut
 
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("gammaClose"));
-  close->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Close, AppTheme::of(parent).iconColor(), 18));
+  close->setIcon(appIcon("close", AppTheme::of(parent).iconColor(), 18));
   close->setIconSize(QSize(18, 18));
   close->setFixedSize(kCloseSize, kCloseSize);
   close->setAutoRaise(true);

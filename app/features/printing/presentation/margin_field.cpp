@@ -12,15 +12,15 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
 double limited(double mm) { return std::clamp(mm, 0.0, MarginField::kMaxMm); }
 
-QToolButton* arrowButton(EffectsIcons::Glyph glyph, QWidget* parent) {
+QToolButton* arrowButton(const char* icon, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setIcon(EffectsIcons::icon(glyph, AppTheme::of(parent).iconColor(), 12));
+  button->setIcon(appIcon(icon, AppTheme::of(parent).iconColor(), 12));
   button->setIconSize({12, 12});
   button->setFixedSize(18, 16);
   button->setAutoRaise(true);
@@ -56,8 +56,8 @@ MarginField::MarginField(const QString& label, std::function<void(double)> onCha
   auto* arrowColumn = new QVBoxLayout(arrows_);
   arrowColumn->setContentsMargins(0, 0, 0, 0);
   arrowColumn->setSpacing(0);
-  up_ = arrowButton(EffectsIcons::Glyph::ArrowUp, arrows_);
-  down_ = arrowButton(EffectsIcons::Glyph::ArrowDown, arrows_);
+  up_ = arrowButton("arrow_upward", arrows_);
+  down_ = arrowButton("arrow_downward", arrows_);
   arrowColumn->addWidget(up_);
   arrowColumn->addWidget(down_);
   row->addWidget(arrows_);

@@ -17,7 +17,7 @@
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/printing/presentation/closing_future.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -88,8 +88,7 @@ MarginPresetsContent::MarginPresetsContent(PrintSidebarState* state, std::functi
   scroll_->setWidget(userList_);
   column->addWidget(scroll_);
 
-  add_ = new QPushButton(PaintedIcons::icon(PaintedIcons::Glyph::Add, theme.colors.primary, 18),
-                         loc::tr("הוסף פריסט חדש מהערכים הנוכחיים"), this);
+  add_ = new QPushButton(appIcon("add", theme.colors.primary, 18), loc::tr("הוסף פריסט חדש מהערכים הנוכחיים"), this);
   connect(add_, &QPushButton::clicked, this, [this] { addPreset(); });
   column->addWidget(add_);
 
@@ -181,7 +180,7 @@ void MarginPresetsContent::rebuildUserList() {
     const QString id = preset.id;
     connect(choose, &QPushButton::clicked, this, [this, id] { chooseUserPreset(id); });
     line->addWidget(choose, 1);
-    auto* remove = new QPushButton(PaintedIcons::icon(PaintedIcons::Glyph::Delete, theme.colors.error, 18), {}, row);
+    auto* remove = new QPushButton(appIcon("delete", theme.colors.error, 18), {}, row);
     remove->setObjectName(QStringLiteral("deletePreset"));
     remove->setFlat(true);
     remove->setToolTip(loc::tr("מחק פריסט"));

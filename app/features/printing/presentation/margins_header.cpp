@@ -8,10 +8,9 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/elided_label.h"
 #include "app/features/printing/presentation/line_start.h"
-#include "app/features/home/presentation/home_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -35,8 +34,7 @@ class Chevron : public QWidget {
     p.translate(box.center());
     p.rotate(rtl ? -angle_ : angle_);
     p.translate(-box.center());
-    EffectsIcons::paint(p, rtl ? EffectsIcons::Glyph::ChevronLeft : EffectsIcons::Glyph::ChevronRight, box,
-                        AppTheme::of(this).iconColor());
+    paintAppIcon(p, "chevron_right", box, AppTheme::of(this).iconColor(), IconStyle::filled, rtl);
   }
 
  private:
@@ -62,7 +60,7 @@ MarginsHeader::MarginsHeader(std::function<void()> onToggle, std::function<void(
   presets_ = new QToolButton(this);
   presets_->setAutoRaise(true);
   presets_->setToolTip(loc::tr("בחר פריסט שוליים"));
-  presets_->setIcon(HomeIcons::icon(HomeIcons::Glyph::Settings, theme.iconColor(), 20));
+  presets_->setIcon(appIcon("settings", theme.iconColor(), 20));
   connect(presets_, &QToolButton::clicked, this, [cb = std::move(onPresets)] {
     if (cb) cb();
   });

@@ -14,12 +14,11 @@
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/ui/elided_label.h"
-#include "app/features/printing/presentation/line_start.h"
 #include "app/features/effects/ui/small_progress_ring.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
-#include "app/features/printing/presentation/print_panel_icons.h"
-#include "app/features/printing/presentation/print_preview_icons.h"
+#include "app/features/printing/presentation/line_start.h"
 #include "app/features/printing/presentation/section_title.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/size_formatters.h"
 
 namespace {
@@ -63,9 +62,9 @@ class BoxIcon : public QWidget {
     QPainter p(this);
     const QColor color = AppTheme::withOpacity(AppTheme::of(this).colors.onSurface, 0.7);
     if (glyph_ == kPrinterGlyph)
-      PrintPreviewIcons::paint(p, PrintPreviewIcons::Glyph::Print, rect(), color);
+      paintAppIcon(p, "print", rect(), color);
     else
-      PrintPanelIcons::paint(p, PrintPanelIcons::Glyph::Document, rect(), color);
+      paintAppIcon(p, "description", rect(), color);
   }
 
  private:
@@ -87,8 +86,7 @@ NativePaperSelector::NativePaperSelector(std::function<void()> onPickPrinter,
   paperBox_ = infoBox(kPaperGlyph, paperLabel_);
   column->addWidget(paperBox_);
 
-  pickButton_ = new QPushButton(PrintPreviewIcons::icon(PrintPreviewIcons::Glyph::Print, theme.colors.primary, 18),
-                                loc::tr("בחר מדפסת"), this);
+  pickButton_ = new QPushButton(appIcon("print", theme.colors.primary, 18), loc::tr("בחר מדפסת"), this);
   pickButton_->setFixedHeight(36);
   pickButton_->setEnabled(bool(onPickPrinter_));
   connect(pickButton_, &QPushButton::clicked, this, [this] {

@@ -7,8 +7,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 constexpr int kLabelPadding = 12;
@@ -85,8 +84,7 @@ void PreviewPageCard::paintBadge(QPainter& p, const QRectF& page) {
   p.setPen(QPen(Qt::white, 2));
   p.setBrush(selected_ ? c.primary : c.error);
   p.drawEllipse(badge);
-  const auto glyph = selected_ ? EffectsIcons::Glyph::Check : EffectsIcons::Glyph::Close;
-  EffectsIcons::paint(p, glyph, badge.adjusted(6, 6, -6, -6), Qt::white);
+  paintAppIcon(p, selected_ ? "check" : "close", badge.adjusted(6, 6, -6, -6), Qt::white);
 }
 
 void PreviewPageCard::paintEvent(QPaintEvent*) {
@@ -113,7 +111,7 @@ void PreviewPageCard::paintEvent(QPaintEvent*) {
     p.setOpacity(1.0);
   } else if (content_ == Content::Error) {
     const QRectF icon(page.center().x() - 24, page.center().y() - 40, 48, 48);
-    PaintedIcons::paint(p, PaintedIcons::Glyph::BrokenImage, icon, c.error);
+    paintAppIcon(p, "broken_image", icon, c.error);
     p.setPen(c.error);
     p.setFont(theme.text.bodyMedium.font());
     p.drawText(QRectF(page.left(), icon.bottom() + 8, page.width(), 24), Qt::AlignHCenter | Qt::AlignTop,

@@ -23,14 +23,12 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/effects_icons.h"
 #include "app/features/effects/ui/value_slider.h"
 #include "app/features/printing/presentation/closing_future.h"
 #include "app/features/printing/presentation/preview_chip.h"
 #include "app/features/printing/presentation/preview_page_card.h"
-#include "app/features/printing/presentation/print_preview_icons.h"
 #include "app/shared/app_dialog.h"
-#include "app/shared/painted_icons.h"
+#include "app/shared/app_icon.h"
 
 namespace {
 
@@ -41,7 +39,6 @@ constexpr int kRowIcon = 18;
 // What one wheel line scrolls in the page column (QScrollArea's step).
 constexpr double kScrollLinePixels = 20;
 
-using Glyph = PrintPreviewIcons::Glyph;
 
 QLabel* iconLabel(const QIcon& icon, int size, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -83,12 +80,12 @@ void checkMark(QPainter& p, const QRectF& box, const QColor& color, bool filled)
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(circle);
-    EffectsIcons::paint(p, EffectsIcons::Glyph::Check, circle.adjusted(2, 2, -2, -2), Qt::white);
+    paintAppIcon(p, "check", circle.adjusted(2, 2, -2, -2), Qt::white);
   } else {
     p.setPen(QPen(color, 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(circle);
-    EffectsIcons::paint(p, EffectsIcons::Glyph::Check, circle.adjusted(2, 2, -2, -2), color);
+    paintAppIcon(p, "check", circle.adjusted(2, 2, -2, -2), color);
   }
   p.restore();
 }
@@ -197,7 +194,7 @@ QWidget* PrintPreviewDialog::buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  row->addWidget(iconLabel(PrintPreviewIcons::icon(Glyph::Print, theme.colors.primary, 28), 28, header));
+  row->addWidget(iconLabel(appIcon("print", theme.colors.primary, 28), 28, header));
   row->addWidget(textLabel(loc::tr("תצוגה מקדימה להדפסה"), theme.text.titleLarge, header, true));
   selectionChip_ = new PreviewChip(header);
   selectionChip_->setBold(true);
@@ -212,7 +209,7 @@ QWidget* PrintPreviewDialog::buildHeader() {
   row->addWidget(selectAll_);
   auto* close = new QToolButton(header);
   close->setObjectName(QStringLiteral("previewClose"));
-  close->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Close, theme.iconColor(), 22));
+  close->setIcon(appIcon("close", theme.iconColor(), 22));
   close->setIconSize(QSize(22, 22));
   close->setAutoRaise(true);
   close->setToolTip(loc::tr("סגור"));
@@ -272,7 +269,7 @@ QWidget* PrintPreviewDialog::buildSettingsPanel() {
 
   auto* title = new QHBoxLayout();
   title->setSpacing(8);
-  title->addWidget(iconLabel(EffectsIcons::icon(EffectsIcons::Glyph::Tune, theme.colors.primary, 20), 20, panel));
+  title->addWidget(iconLabel(appIcon("settings", theme.colors.primary, 20), 20, panel));
   title->addWidget(textLabel(loc::tr("הגדרות הדפסה"), theme.text.titleMedium, panel, true), 1);
   column->addLayout(title);
   column->addWidget(textLabel(loc::tr("ההגדרות נלקחות מהסרגל הצדדי"), theme.text.bodySmall, panel));
@@ -283,13 +280,13 @@ QWidget* PrintPreviewDialog::buildSettingsPanel() {
                                                      : request_.paperName;
   const QColor iconColor = theme.colors.primary;
   addValueRow(column, loc::tr("מדפסת"), request_.printerName, false,
-              PrintPreviewIcons::icon(Glyph::Print, iconColor, kRowIcon));
+              appIcon("print", iconColor, kRowIcon));
   addValueRow(column, loc::tr("גודל נייר"), paper, false,
-              EffectsIcons::icon(EffectsIcons::Glyph::Portrait, iconColor, kRowIcon));
+              appIcon("crop_portrait", iconColor, kRowIcon));
   addValueRow(column, loc::tr("פריסה"), QString::number(request_.rows) + QChar(0x00D7) + QString::number(request_.columns),
-              false, PrintPreviewIcons::icon(Glyph::Grid, iconColor, kRowIcon));
+              false, appIcon("grid_on", iconColor, kRowIcon));
   addValueRow(column, loc::tr("איכות"), QString::number(request_.dpi) + QStringLiteral(" DPI"), false,
-              PaintedIcons::icon(PaintedIcons::Glyph::Sparkle, iconColor, kRowIcon));
+              appIcon("auto_awesome", iconColor, kRowIcon));
   column->addWidget(buildSummary());
   column->addStretch(1);
   scroll->setWidget(panel);
@@ -386,18 +383,18 @@ QWidget* PrintPreviewDialog::buildPagesArea() {
   auto* zoom = new QHBoxLayout();
   zoom->setSpacing(8);
   const QColor muted = theme.colors.onSurfaceVariant;
-  zoom->addWidget(iconLabel(PrintPreviewIcons::icon(Glyph::ZoomOut, muted, 20), 20, area));
+  zoom->addWidget(iconLabel(appIcon("zoom_out", muted, 20), 20, area));
   zoomSlider_ = new ValueSlider(area);
   zoomSlider_->setRange(PrintPreviewDialogState::kMinZoom, PrintPreviewDialogState::kMaxZoom, kZoomSteps);
   zoomSlider_->onChanged = [this](double value) { setZoom(value); };
   zoom->addWidget(zoomSlider_, 1);
-  zoom->addWidget(iconLabel(PrintPreviewIcons::icon(Glyph::ZoomIn, muted, 20), 20, area));
+  zoom->addWidget(iconLabel(appIcon("zoom_in", muted, 20), 20, area));
   zoomChip_ = new PreviewChip(area);
   zoomChip_->setColors(theme.colors.secondaryContainer, theme.colors.onSecondaryContainer);
   zoom->addWidget(zoomChip_);
   auto* fit = new QToolButton(area);
   fit->setObjectName(QStringLiteral("previewFit"));
-  fit->setIcon(EffectsIcons::icon(EffectsIcons::Glyph::Fullscreen, theme.iconColor(), 20));
+  fit->setIcon(appIcon("fullscreen", theme.iconColor(), 20));
   fit->setIconSize(QSize(20, 20));
   fit->setAutoRaise(true);
   fit->setToolTip(loc::tr("התאם לחלון"));
@@ -412,7 +409,7 @@ QWidget* PrintPreviewDialog::buildPagesArea() {
                           .arg(AppTheme::withOpacity(theme.colors.primary, 0.08).name(QColor::HexArgb)));
   auto* hintRow = new QHBoxLayout(hint);
   hintRow->setContentsMargins(10, 6, 10, 6);
-  hintRow->addWidget(iconLabel(PaintedIcons::icon(PaintedIcons::Glyph::Info, theme.colors.primary, 16), 16, hint));
+  hintRow->addWidget(iconLabel(appIcon("info", theme.colors.primary, 16), 16, hint));
   hintRow->addWidget(
       textLabel(loc::tr("לחץ על דף כדי לבחור או לבטל את בחירתו להדפסה"), theme.text.bodySmall, hint), 1);
   column->addWidget(hint);
@@ -452,12 +449,12 @@ QWidget* PrintPreviewDialog::buildFooter() {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
   const QColor muted = theme.colors.onSurfaceVariant;
-  row->addWidget(iconLabel(PrintPreviewIcons::icon(Glyph::Keyboard, muted, 18), 18, footer));
+  row->addWidget(iconLabel(appIcon("keyboard", muted, 18), 18, footer));
   row->addWidget(textLabel(directed(loc::tr("Ctrl + גלגלת = זום"), layoutDirection()), theme.text.bodySmall, footer));
   leftOut_ = new PreviewChip(footer);
   leftOut_->setColors(theme.colors.tertiaryContainer, theme.colors.onTertiaryContainer);
   leftOut_->setIcon([](QPainter& p, const QRectF& box, const QColor& color) {
-    PaintedIcons::paint(p, PaintedIcons::Glyph::Info, box, color);
+    paintAppIcon(p, "info", box, color);
   });
   row->addWidget(leftOut_);
   row->addStretch(1);
@@ -468,7 +465,7 @@ QWidget* PrintPreviewDialog::buildFooter() {
   print_ = new QPushButton(footer);
   print_->setObjectName(QStringLiteral("previewPrint"));
   print_->setProperty("variant", QStringLiteral("filled"));
-  print_->setIcon(PrintPreviewIcons::icon(Glyph::Print, theme.colors.onPrimary, 18));
+  print_->setIcon(appIcon("print", theme.colors.onPrimary, 18));
   connect(print_, &QPushButton::clicked, this, [this] {
     if (state_.selectedCount() == 0) return;
     *outcome_ = state_.chosen(request_.pagePaths);
