@@ -27,6 +27,7 @@
 #include "app/features/effects/ui/wb_slider_row.h"
 #include "app/features/effects/ui/wb_sliders.h"
 #include "tests/effects_panel/panel_test_support.h"
+#include "tests/support/app_window.h"
 #include "tests/support/manual_clock.h"
 
 using namespace paneltest;
@@ -316,6 +317,8 @@ TEST_F(PanelTest, ModesTitlesAndTheFullScreenButton) {
 }
 
 TEST_F(PanelTest, EverythingFitsTheColumnInBothLanguages) {
+  // The program's font, style and style sheet, as the root sets them for the whole application.
+  { testutil::AppWindow root(false); }
   const ImageItem photo = env.addPhoto("a", {300, 400});
   env.presets().addPreset("Vivid and warm", {{EffectType::saturation, 0.8}});
   const QString frame = env.file("frame.png");

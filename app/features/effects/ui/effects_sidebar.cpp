@@ -280,6 +280,8 @@ QWidget* EffectsSidebar::buildEnhanceBlock() {
   enhance_->setIconSize(QSize(18, 18));
   enhance_->setFocusPolicy(Qt::NoFocus);
   enhance_->setCursor(Qt::PointingHandCursor);
+  // The theme's dialog-button padding leaves the English caption wider than the column.
+  enhance_->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 8px; }"));
   connect(enhance_, &QPushButton::clicked, this, &EffectsSidebar::runAutoEnhance);
   // The ring stands where the icon is while an enhancement runs.
   enhanceRing_ = new SmallProgressRing(16, enhance_);
