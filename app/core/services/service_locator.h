@@ -61,6 +61,9 @@ class ServiceLocator {
     return contains(typeid(T));
   }
 
+  // Forgets every registration, deleting the instances newest first.
+  static void clear() { resetForTesting(0); }
+
   // Tests only: a point in the registrations that resetForTesting can go back to.
   static std::uint64_t registrationMark();
 
