@@ -143,14 +143,14 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   ASSERT_EQ(preview->state().selectedCount(), 1);
   ASSERT_TRUE(preview->state().isSelected(1));
   testutil::pump(50);
+  QStringList shown;
+  QObject::connect(&panel->progressDialog(), &PrintProgressDialog::messageShown,
+                   [&](const QString& message) { shown.append(message); });
   preview->printButton()->click();
-  // While the host makes the print file, the dialog says the pages are being sent.
-  EXPECT_TRUE(testutil::waitUntil([&] {
-    const ProgressDialogContent* content = panel->progressDialog().content();
-    return content && content->message() == loc::tr("שולח להדפסה...");
-  }, testutil::kRealWorkMs));
 
   ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
+  // While the host made the print file, the dialog said the pages were being sent.
+  EXPECT_TRUE(shown.contains(loc::tr("שולח להדפסה..."))) << shown.join(QStringLiteral(" | ")).toStdString();
   ASSERT_TRUE(cups.waitForJob(cups.lastJobId()));
   EXPECT_EQ(pdfPageCount(cups.outputFile("Magnets").string()), 1);
   ASSERT_TRUE(testutil::waitUntil([&] { return !state.isPrinting(); }, testutil::kRealWorkMs));

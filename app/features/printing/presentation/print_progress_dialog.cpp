@@ -43,6 +43,7 @@ void PrintProgressDialog::update(const ProgressState& state) {
   if (!content_) return;
   content_->setMessage(state.message);
   content_->setProgress(state.value);
+  emit messageShown(state.message);
 }
 
 void PrintProgressDialog::close() {
@@ -55,6 +56,7 @@ void PrintProgressDialog::close() {
 }
 
 void PrintProgressDialog::rebuildContent(const ProgressState& state) {
+  emit messageShown(state.message);
   // The Cancel button exists only with a handler, so a new handler means a new body.
   if (content_) {
     content_->hide();

@@ -34,6 +34,10 @@ class PrintProgressDialog : public QObject {
   QDialog* dialog() const { return dialog_; }
   ProgressDialogContent* content() const { return content_; }
 
+ signals:
+  // Each message as it is shown; one may be replaced within a turn of the event loop.
+  void messageShown(const QString& message);
+
  private:
   void rebuildContent(const ProgressState& state);
 
