@@ -149,12 +149,12 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   preview->printButton()->click();
 
   ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
-  // While the host made the print file, the dialog said the pages were being sent.
-  EXPECT_TRUE(shown.contains(loc::tr("שולח להדפסה..."))) << shown.join(QStringLiteral(" | ")).toStdString();
   ASSERT_TRUE(cups.waitForJob(cups.lastJobId()));
   EXPECT_EQ(pdfPageCount(cups.outputFile("Magnets").string()), 1);
   ASSERT_TRUE(testutil::waitUntil([&] { return !state.isPrinting(); }, testutil::kRealWorkMs));
   EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 1);
+  // While the host made the print file, the dialog said the pages were being sent.
+  EXPECT_TRUE(shown.contains(loc::tr("שולח להדפסה..."))) << shown.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Print, Cancel while the pages are being prepared, Print again before that
