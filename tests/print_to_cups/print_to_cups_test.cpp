@@ -131,6 +131,11 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   EXPECT_EQ(state.cols(), 2);
 
   const int jobsBefore = cups.lastJobId();
+  // A loaded machine may make the preparation outlast its limit: the pages are
+  // then sent before the preview instead of after it, so messages are recorded from the start.
+  QStringList shown;
+  QObject::connect(&panel->progressDialog(), &PrintProgressDialog::messageShown,
+                   [&](const QString& message) { shown.append(message); });
   panel->printButton()->click();
   PrintPreviewDialog* preview = nullptr;
   ASSERT_TRUE(testutil::waitUntil([&] { return (preview = window.root->findChild<PrintPreviewDialog*>()); }, testutil::kRealWorkMs));
@@ -143,9 +148,6 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   ASSERT_EQ(preview->state().selectedCount(), 1);
   ASSERT_TRUE(preview->state().isSelected(1));
   testutil::pump(50);
-  QStringList shown;
-  QObject::connect(&panel->progressDialog(), &PrintProgressDialog::messageShown,
-                   [&](const QString& message) { shown.append(message); });
   preview->printButton()->click();
 
   ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
