@@ -29,6 +29,7 @@
 #include "app/features/settings/theme_service.h"
 #include "app/shared/print_sidebar.h"
 #include "tests/starred_page/starred_page_support.h"
+#include "tests/support/app_window.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_util.h"
 
@@ -38,26 +39,16 @@ namespace {
 // after a restart with that theme chosen).
 struct LookWindow {
   LookWindow(bool english, bool dark, int width = 1200)
-      : theme(dark ? ThemeModeSetting::Dark : ThemeModeSetting::Light) {
-    AppLocale::setEnglish(english);
-    root = new VexiloProApp(theme);
-    root->resize(width, 800);
-    root->show();
+      : app(english, {width, 800}, dark ? ThemeModeSetting::Dark : ThemeModeSetting::Light) {
     homePage = qobject_cast<HomePage*>(root->currentPage());
     testutil::pump(50);
   }
-  ~LookWindow() {
-    delete root;
-    AppLocale::setEnglish(false);
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-  }
-  LookWindow(const LookWindow&) = delete;
-  LookWindow& operator=(const LookWindow&) = delete;
 
   HomePageState& home() const { return *homePage->state(); }
 
-  ThemeService theme;
-  VexiloProApp* root;
+  testutil::AppWindow app;
+  ThemeService& theme = app.theme;
+  VexiloProApp* root = app.root;
   HomePage* homePage = nullptr;
 };
 

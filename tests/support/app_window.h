@@ -1,5 +1,5 @@
 // The root component in a window, as the application shows it, in Hebrew or
-// English with the light theme; for the widget suites.
+// English, in the light theme unless told; for the widget suites.
 #pragma once
 
 #include <QApplication>
@@ -12,7 +12,8 @@
 namespace testutil {
 
 struct AppWindow {
-  explicit AppWindow(bool english, QSize size = {1000, 800}) {
+  explicit AppWindow(bool english, QSize size = {1000, 800}, ThemeModeSetting mode = ThemeModeSetting::Light)
+      : theme(mode) {
     AppLocale::setEnglish(english);
     root = new VexiloProApp(theme);
     root->resize(size);
@@ -26,7 +27,7 @@ struct AppWindow {
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
-  ThemeService theme{ThemeModeSetting::Light};
+  ThemeService theme;
   VexiloProApp* root;
 };
 
