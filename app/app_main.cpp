@@ -1,5 +1,5 @@
 // The application library's entry point, called by the host's engine.
-#include "app/core/app_startup.h"
+#include "app/startup/app_startup.h"
 #include "app/core/services/service_locator.h"
 #include "engine/engine.h"
 

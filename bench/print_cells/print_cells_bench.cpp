@@ -20,7 +20,7 @@
 
 #include "app/core/services/picture_encoder.h"
 #include "app/core/services/print_source_provider.h"
-#include "app/features/printing/services/print_canvas_composer.h"
+#include "app/features/effects/rendering/print_canvas_composer.h"
 
 namespace {
 

@@ -42,11 +42,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/app_startup.h"
+#include "app/startup/app_startup.h"
 #include "app/core/models/image_item.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_canvas_layout.h"
 #include "app/features/collage/presentation/collage_page.h"
@@ -54,7 +54,7 @@
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
-#include "app/features/home/presentation/home_image_grid.h"
+#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/printing/models/paper_size_model.h"
 #include "app/features/printing/models/background_print_settings.h"

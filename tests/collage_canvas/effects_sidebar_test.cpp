@@ -9,9 +9,9 @@
 
 #include "app/features/collage/presentation/collage_effects_sidebar.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/features/effects/ui/grayscale_toggle.h"
-#include "app/features/effects/ui/toggle_switch.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/grayscale_toggle.h"
+#include "app/shared/toggle_switch.h"
+#include "app/shared/value_slider.h"
 #include "tests/collage_canvas/canvas_test_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app/features/collage/presentation/collage_page.h"
 #include "app/features/collage/presentation/grid_selector_widget.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/features/home/presentation/home_app_bar.h"
+#include "app/shared/home_app_bar.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/shared/app_dialog.h"

@@ -10,13 +10,13 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
-#include "app/core/app_startup.h"
+#include "app/startup/app_startup.h"
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_logger.h"
 #include "app/core/services/preferences_store.h"
-#include "app/core/vexilo_pro_app.h"
-#include "app/features/settings/theme_service.h"
+#include "app/startup/vexilo_pro_app.h"
+#include "app/core/theme/theme_service.h"
 #include "app/shared/message_bar.h"
 #include "engine/engine_view.h"
 #include "tests/core/core_test_util.h"

@@ -5,7 +5,7 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/preferences_store.h"
-#include "app/features/settings/theme_service.h"
+#include "app/core/theme/theme_service.h"
 #include "tests/core/core_test_util.h"
 
 TEST(ThemeService, InitReadsTheStoredSetting) {

@@ -11,11 +11,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/features/effects/ui/toggle_switch.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/toggle_switch.h"
+#include "app/shared/value_slider.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
-#include "app/features/frame_designer/services/system_fonts_service.h"
+#include "app/shared/system_fonts_service.h"
 #include "app/shared/app_dialog.h"
 #include "tests/support/test_util.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/core/models/image_item.h"
 #include "app/core/services/preferences_store.h"
-#include "app/core/services/service_registration.h"
+#include "app/startup/service_registration.h"
 #include "app/features/effects/rendering/effects_applier.h"
 #include "app/features/effects/rendering/effects_renderer.h"
 #include "app/features/effects/services/effects_manager.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/core/services/service_registration.h"
+#include "app/startup/service_registration.h"
 #include "app/features/face_detection/on_device_face_detection_service.h"
 #include "tests/core/core_test_util.h"
 #include "tests/face_detector/face_test_pictures.h"

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "app/core/services/file_bytes.h"
-#include "app/features/frame_designer/services/font_resolver.h"
-#include "app/features/frame_designer/services/system_fonts_service.h"
-#include "app/features/frame_designer/services/web_font_provider.h"
+#include "app/shared/font_resolver.h"
+#include "app/shared/system_fonts_service.h"
+#include "app/shared/web_font_provider.h"
 #include "tests/core/core_test_util.h"
 #include "tests/fonts/font_test_support.h"
 

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "app/features/frame_designer/presentation/text_tools.h"
-#include "app/features/frame_designer/services/font_resolver.h"
-#include "app/features/frame_designer/services/system_fonts_service.h"
-#include "app/features/frame_designer/services/web_font_provider.h"
+#include "app/shared/font_resolver.h"
+#include "app/shared/system_fonts_service.h"
+#include "app/shared/web_font_provider.h"
 #include "tests/fonts/font_test_support.h"
 #include "tests/support/test_util.h"
 

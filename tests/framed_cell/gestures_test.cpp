@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/shared/edit_badge.h"
-#include "app/shared/interactive_framed_image.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/shared/straighten_bar.h"
 #include "tests/framed_cell/cell_test_support.h"
 #include "tests/support/manual_clock.h"

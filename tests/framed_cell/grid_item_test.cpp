@@ -6,8 +6,8 @@
 
 #include "app/shared/duplicate_controls.h"
 #include "app/shared/edit_badge.h"
-#include "app/shared/image_grid_item.h"
-#include "app/shared/interactive_framed_image.h"
+#include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/shared/straighten_bar.h"
 #include "tests/framed_cell/cell_test_support.h"
 

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/features/home/presentation/home_app_bar.h"
-#include "app/features/home/presentation/window_control_button.h"
+#include "app/shared/home_app_bar.h"
+#include "app/shared/window_control_button.h"
 #include "tests/effects_panel/panel_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/features/home/presentation/fireworks_painter.h"
-#include "app/features/home/presentation/home_app_bar.h"
+#include "app/shared/home_app_bar.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_empty_state.h"
 #include "app/features/home/presentation/home_status_bar.h"

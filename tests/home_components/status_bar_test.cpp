@@ -9,7 +9,7 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/features/effects/ui/elided_label.h"
+#include "app/shared/elided_label.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/stats/event_stats_service.h"

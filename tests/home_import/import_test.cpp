@@ -24,7 +24,7 @@
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_empty_state.h"

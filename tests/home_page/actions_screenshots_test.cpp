@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "app/core/services/image_manager.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "app/features/home/presentation/batch_history_dialog.h"
 #include "app/features/home/presentation/batch_thumbnail.h"
 #include "app/features/home/presentation/face_copies_action.h"

@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "app/core/services/image_manager.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "app/features/face_detection/face_detector_backend.h"
 #include "app/features/face_detection/on_device_face_detection_service.h"
 #include "app/features/home/presentation/face_copies_action.h"

@@ -5,7 +5,7 @@
 #include <QList>
 #include <optional>
 
-#include "app/features/face_detection/face_detection_service.h"
+#include "app/core/services/face_detection_service.h"
 #include "app/features/printing/services/printing_service.h"
 #include "tests/effects_panel/panel_test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
@@ -18,7 +18,7 @@
 #include "app/features/printing/presentation/print_preview_dialog_state.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/shared/file_dialogs.h"
-#include "app/shared/print_sidebar.h"
+#include "app/features/printing/presentation/print_sidebar.h"
 #include "tests/support/app_window.h"
 #include "tests/support/cups_print_fixture.h"
 #include "tests/support/test_util.h"

@@ -9,7 +9,7 @@
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
-#include "app/features/face_detection/face_detection_service.h"
+#include "app/core/services/face_detection_service.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/photos/photo_test_support.h"
 

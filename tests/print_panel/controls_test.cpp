@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/features/effects/ui/elided_label.h"
+#include "app/shared/elided_label.h"
 #include "app/features/printing/presentation/color_profile_selector.h"
 #include "app/features/printing/presentation/cut_grid_options.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"

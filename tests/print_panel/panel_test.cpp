@@ -12,8 +12,8 @@
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
-#include "app/features/effects/ui/elided_label.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/elided_label.h"
+#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/color_profile_selector.h"
 #include "app/features/printing/presentation/cut_grid_options.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"

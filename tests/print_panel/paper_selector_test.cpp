@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTextLayout>
 
-#include "app/features/effects/ui/elided_label.h"
-#include "app/features/effects/ui/small_progress_ring.h"
+#include "app/shared/elided_label.h"
+#include "app/shared/small_progress_ring.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
 #include "app/features/printing/presentation/native_paper_selector.h"
 #include "tests/support/test_util.h"

@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "app/core/localization/tr.h"
-#include "app/features/effects/ui/elided_label.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/elided_label.h"
+#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/gamma_prompt_dialog.h"
 #include "app/features/printing/presentation/gamma_prompt_dialog_content.h"
 #include "app/features/printing/presentation/gamma_prompt_toggle.h"

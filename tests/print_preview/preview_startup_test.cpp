@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/core/services/service_registration.h"
+#include "app/startup/service_registration.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 #include "tests/print_preview/preview_fixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/picture_decoder.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/preview_chip.h"
 #include "app/features/printing/presentation/preview_page_card.h"
 #include "base/print_gamma.h"

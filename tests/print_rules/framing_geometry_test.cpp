@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/core/framing/framing_geometry.h"
-#include "app/features/printing/domain/stroke_utils.h"
-#include "app/features/printing/domain/transform_mapper.h"
+#include "app/features/effects/rendering/stroke_utils.h"
+#include "app/features/effects/rendering/transform_mapper.h"
 
 using namespace framing;
 

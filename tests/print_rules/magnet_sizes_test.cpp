@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/core/app_startup.h"
+#include "app/startup/app_startup.h"
 #include "app/core/models/json_fields.h"
 #include "app/features/magnet/magnet_aspect.h"
 #include "app/features/magnet/magnet_size_manager.h"

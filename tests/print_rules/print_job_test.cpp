@@ -7,7 +7,7 @@
 
 #include "app/features/printing/models/background_print_settings.h"
 #include "app/features/printing/models/prepared_print_job.h"
-#include "app/features/printing/platform/print_file_cleanup.h"
+#include "app/core/services/print_file_cleanup.h"
 #include "tests/core/core_test_util.h"
 
 namespace fs = std::filesystem;

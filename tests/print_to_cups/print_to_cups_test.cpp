@@ -12,7 +12,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
-#include "app/features/effects/ui/small_progress_ring.h"
+#include "app/shared/small_progress_ring.h"
 #include "app/features/printing/presentation/native_paper_selector.h"
 #include "app/features/printing/presentation/preview_page_card.h"
 #include "app/features/printing/presentation/print_preview_dialog.h"
@@ -20,7 +20,7 @@
 #include "app/features/printing/presentation/print_progress_dialog.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/stats/event_stats_service.h"
-#include "app/shared/print_sidebar.h"
+#include "app/features/printing/presentation/print_sidebar.h"
 #include "app/shared/progress_dialog_content.h"
 #include "tests/support/app_window.h"
 #include "tests/support/cups_print_fixture.h"

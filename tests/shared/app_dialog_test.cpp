@@ -8,8 +8,8 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
-#include "app/core/vexilo_pro_app.h"
-#include "app/features/settings/theme_service.h"
+#include "app/startup/vexilo_pro_app.h"
+#include "app/core/theme/theme_service.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/modern_progress_ring.h"
 #include "app/shared/progress_dialog_content.h"

@@ -17,7 +17,7 @@
 
 #include "app/features/effects/platform/onnx_session.h"
 #include "app/features/effects/services/stylization_service_onnx.h"
-#include "app/features/face_detection/face_detection_service.h"
+#include "app/core/services/face_detection_service.h"
 
 namespace styletest {
 

@@ -18,13 +18,13 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/core/navigation/page_navigator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effects_sidebar.h"
-#include "app/features/effects/ui/elided_label.h"
+#include "app/shared/elided_label.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/duplicate_controls.h"
-#include "app/shared/interactive_framed_image.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ std::optional<ImageItem> FullscreenImageEditor::currentItem() const {
 
 FullscreenImageEditor* FullscreenImageEditor::present(QWidget* context, const QString& imageId) {
   auto* editor = new FullscreenImageEditor(imageId);
-  if (VexiloProApp* root = context ? VexiloProApp::of(context) : nullptr) {
+  if (PageNavigator* root = context ? PageNavigator::of(context) : nullptr) {
     root->push(editor);
   } else if (QWidget* host = context ? context->window() : nullptr) {
     // A layer over the whole window, following its size.
@@ -219,7 +219,7 @@ void FullscreenImageEditor::closeEditor() {
 
 void FullscreenImageEditor::leave() {
   if (!overlay_) {
-    if (VexiloProApp* root = VexiloProApp::of(this); root && root->currentPage() == this) {
+    if (PageNavigator* root = PageNavigator::of(this); root && root->currentPage() == this) {
       root->pop();
       return;
     }

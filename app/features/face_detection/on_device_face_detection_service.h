@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/features/face_detection/face_detection_service.h"
+#include "app/core/services/face_detection_service.h"
 #include "app/features/face_detection/face_detector_backend.h"
 #include "base/face/face.h"
 

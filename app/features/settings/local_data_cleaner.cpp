@@ -7,7 +7,7 @@
 
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
-#include "app/features/printing/platform/print_file_cleanup.h"
+#include "app/core/services/print_file_cleanup.h"
 #include "base/work_dir.h"
 
 namespace fs = std::filesystem;

@@ -18,12 +18,13 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/file_bytes.h"
+#include "app/core/services/local_data_reset.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/vexilo_pro_app.h"
-#include "app/features/effects/ui/toggle_switch.h"
-#include "app/features/printing/services/background_print_preparer.h"
+#include "app/core/app_info.h"
+#include "app/core/navigation/page_navigator.h"
+#include "app/shared/toggle_switch.h"
 #include "app/features/settings/auto_advance_toggle_card.h"
 #include "app/features/settings/diagnostics_report.h"
 #include "app/features/settings/start_copies_mode_toggle_card.h"
@@ -192,7 +193,7 @@ void SettingsPage::applyTheme() {
 }
 
 void SettingsPage::goBack() {
-  if (VexiloProApp* root = VexiloProApp::of(this); root && root->currentPage() == this) root->pop();
+  if (PageNavigator* root = PageNavigator::of(this); root && root->currentPage() == this) root->pop();
 }
 
 void SettingsPage::showMessage(const QString& text, bool error) {
@@ -233,7 +234,7 @@ QCoro::Task<void> SettingsPage::runReset(QPointer<SettingsPage> self) {
 
   QStringList failures = LocalDataCleaner::clearStore(ServiceLocator::tryGet<PreferencesStore>());
   // A kept print job would otherwise point at pages about to go.
-  if (auto* preparer = ServiceLocator::tryGet<BackgroundPrintPreparer>()) preparer->invalidate();
+  if (auto* reset = ServiceLocator::tryGet<LocalDataReset>()) reset->announce();
   QFuture<QStringList> clearing = self->clearFoldersInBackground();  // named: see clearFoldersInBackground
   const QStringList folderFailures = co_await clearing;
   if (!self) co_return;
@@ -301,7 +302,7 @@ void SettingsPage::showAboutDialog() {
   auto* about = new QLabel(loc::tr("פותח עבור צלמי מגנטים מקצועיים"));
   about->setWordWrap(true);
   auto* close = dialogButton(loc::tr("סגור"), "text");
-  auto* dialog = new AppDialog(loc::tr("אודות {0}", VexiloProApp::kTitle), {version, divider, about}, {close}, window(), 400);
+  auto* dialog = new AppDialog(loc::tr("אודות {0}", appinfo::kTitle), {version, divider, about}, {close}, window(), 400);
   dialog->setObjectName(QStringLiteral("aboutDialog"));
   dialog->setLayoutDirection(AppLocale::direction());
   dialog->titleLabel()->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,6 @@
 // The settings screen: language, appearance, the two copy switches of the home
 // screen, clearing of local data, the diagnostics report and the about dialog.
-// Opened with VexiloProApp::push; its back button pops it.
+// Opened with PageNavigator::push; its back button pops it.
 #pragma once
 
 #include <QFuture>

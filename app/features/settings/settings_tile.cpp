@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/toggle_switch.h"
+#include "app/shared/toggle_switch.h"
 #include "app/shared/app_icon.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
-#include "app/features/effects/ui/toggle_switch.h"
+#include "app/shared/toggle_switch.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/shared/app_icon.h"
 

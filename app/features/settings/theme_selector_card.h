@@ -5,7 +5,7 @@
 #include <QList>
 
 #include "app/features/settings/settings_card.h"
-#include "app/features/settings/theme_service.h"
+#include "app/core/theme/theme_service.h"
 
 class QLabel;
 class ThemeOption;

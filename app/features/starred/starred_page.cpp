@@ -25,11 +25,11 @@
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/core/navigation/page_navigator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effects_sidebar.h"
-#include "app/features/effects/ui/value_slider.h"
-#include "app/features/home/presentation/home_image_grid.h"
+#include "app/shared/value_slider.h"
+#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/services/print_preferences_service.h"
@@ -37,9 +37,9 @@
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/dropped_files.h"
-#include "app/shared/image_grid_item.h"
+#include "app/features/framed_photo/image_grid_item.h"
 #include "app/shared/message_bar.h"
-#include "app/shared/print_sidebar.h"
+#include "app/features/printing/presentation/print_sidebar.h"
 
 namespace {
 
@@ -204,7 +204,7 @@ QWidget* StarredPage::buildTitleBar() {
   row->setContentsMargins(8, 8, 8, 8);
   back_ = iconButton("backButton");
   connect(back_, &QToolButton::clicked, this, [this] {
-    if (VexiloProApp* root = VexiloProApp::of(this)) root->pop();
+    if (PageNavigator* root = PageNavigator::of(this)) root->pop();
   });
   starIcon_ = new QLabel();
   starIcon_->setPixmap(appIcon("star", QColor::fromRgba(kAmber), kIconSize)

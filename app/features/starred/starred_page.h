@@ -7,7 +7,7 @@
 // ids carry the prefix "seff_": EffectsManager keeps the enlargements' effects
 // under those ids, so the home screen's effects of the same photos stay as
 // they are. The shadow effects are made again from the home ones at every
-// opening. Opened with VexiloProApp::push(new StarredPage()).
+// opening. Opened with PageNavigator::push(new StarredPage()).
 #pragma once
 
 #include <QHash>

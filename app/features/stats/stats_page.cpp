@@ -18,8 +18,8 @@
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/vexilo_pro_app.h"
-#include "app/features/effects/ui/flow_layout.h"
+#include "app/core/navigation/page_navigator.h"
+#include "app/shared/flow_layout.h"
 #include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/features/stats/stats_csv.h"
@@ -118,7 +118,7 @@ StatsPage::StatsPage(QWidget* parent)
   page->addWidget(scroll_, 1);
 
   connect(back_, &QToolButton::clicked, this, [this] {
-    if (VexiloProApp* root = VexiloProApp::of(this)) root->pop();
+    if (PageNavigator* root = PageNavigator::of(this)) root->pop();
   });
   connect(export_, &QToolButton::clicked, this, [this] { exportCsv(); });
   connect(svc_, &EventStatsService::changed, this, &StatsPage::rebuild);

@@ -1,7 +1,7 @@
 // The print statistics page: summary cards, the daily breakdown and the job
 // log filtered by a date range, and the CSV export of the whole log.
 //
-// Opened with VexiloProApp::push(new StatsPage()); its back button closes it.
+// Opened with PageNavigator::push(new StatsPage()); its back button closes it.
 // It reads EventStatsService on every rebuild and rebuilds when it changes.
 #pragma once
 

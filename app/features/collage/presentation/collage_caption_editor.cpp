@@ -12,8 +12,8 @@
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_swatch_row.h"
-#include "app/features/effects/ui/toggle_switch.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/toggle_switch.h"
+#include "app/shared/value_slider.h"
 #include "app/shared/app_icon.h"
 
 namespace {

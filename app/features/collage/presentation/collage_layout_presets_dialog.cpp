@@ -8,7 +8,7 @@
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/features/effects/ui/flow_layout.h"
+#include "app/shared/flow_layout.h"
 #include "app/shared/message_bar.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/core/navigation/page_navigator.h"
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_effects_sidebar.h"
 #include "app/features/collage/presentation/collage_layout_presets_dialog.h"
@@ -26,7 +26,7 @@
 #include "app/features/collage/presentation/grid_selector_widget.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
-#include "app/features/home/presentation/home_app_bar.h"
+#include "app/shared/home_app_bar.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/settings/settings_page.h"
@@ -629,7 +629,7 @@ void CollagePage::confirmExitProject() {
     if (!self) return;
     if (self->service_) self->service_->closeCurrentProject();
     QTimer::singleShot(0, self, [self] {
-      VexiloProApp* root = self ? VexiloProApp::of(self) : nullptr;
+      PageNavigator* root = self ? PageNavigator::of(self) : nullptr;
       if (root && root->pageCount() > 1 && root->currentPage() == self) root->pop();
     });
   });
@@ -651,7 +651,7 @@ void CollagePage::zoomOutTop() {
 // --- pages ----------------------------------------------------------------------------
 
 void CollagePage::pushPage(QWidget* page) {
-  if (VexiloProApp* root = VexiloProApp::of(this)) {
+  if (PageNavigator* root = PageNavigator::of(this)) {
     root->push(page);
   } else {
     delete page;
@@ -659,7 +659,7 @@ void CollagePage::pushPage(QWidget* page) {
 }
 
 void CollagePage::closePage() {
-  VexiloProApp* root = VexiloProApp::of(this);
+  PageNavigator* root = PageNavigator::of(this);
   if (root && root->currentPage() == this) root->pop();
 }
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/flow_layout.h"
+#include "app/shared/flow_layout.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/features/effects/models/image_effects_model.h"
 #include "app/features/effects/rendering/color_matrix_builder.h"
 #include "app/features/effects/rendering/pixel_effects.h"
-#include "app/features/printing/services/print_canvas_composer.h"
+#include "app/features/effects/rendering/print_canvas_composer.h"
 
 namespace {
 

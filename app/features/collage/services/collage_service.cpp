@@ -14,8 +14,8 @@
 #include "app/features/collage/models/collage_cover_rule.h"
 #include "app/features/collage/models/collage_geometry.h"
 #include "app/features/collage/services/collage_export_renderer.h"
-#include "app/features/frame_designer/services/font_resolver.h"
-#include "app/features/frame_designer/services/system_fonts_service.h"
+#include "app/shared/font_resolver.h"
+#include "app/shared/system_fonts_service.h"
 #include "app/shared/file_dialogs.h"
 
 namespace {

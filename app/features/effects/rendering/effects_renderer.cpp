@@ -4,7 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
-#include "app/features/printing/services/print_canvas_composer.h"
+#include "app/features/effects/rendering/print_canvas_composer.h"
 
 EffectsRenderer::EffectsRenderer(QObject* parent, qint64 cacheBytes) : QObject(parent) {
   // Leaves a core for the UI thread; the global pool is never used.

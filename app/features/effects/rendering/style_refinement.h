@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/features/face_detection/face_detection_result.h"
+#include "app/core/models/face_detection_result.h"
 
 class StyleRefinement {
  public:

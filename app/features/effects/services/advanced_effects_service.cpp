@@ -12,7 +12,7 @@
 #include "app/features/effects/rendering/style_refinement.h"
 #include "app/features/effects/services/await_within.h"
 #include "app/features/effects/services/stylization_service_onnx.h"
-#include "app/features/face_detection/face_detection_service.h"
+#include "app/core/services/face_detection_service.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/features/effects/models/style_preset.h"
-#include "app/features/face_detection/face_detection_result.h"
+#include "app/core/models/face_detection_result.h"
 
 class FaceDetectionService;
 class StylizationServiceOnnx;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/value_slider.h"
 #include "app/shared/app_icon.h"
 
 WbSliderRow::WbSliderRow(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {

@@ -17,7 +17,7 @@
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/element_asset_mime.h"
 #include "app/features/frame_designer/presentation/text_edit_dialog.h"
-#include "app/features/frame_designer/services/font_resolver.h"
+#include "app/shared/font_resolver.h"
 
 using Part = SelectionChrome::Part;
 

@@ -27,14 +27,14 @@
 #include "app/core/services/picture_encoder.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/core/navigation/page_navigator.h"
 #include "app/features/frame_designer/presentation/colour_sampling_dialog.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/presentation/design_canvas_painter.h"
 #include "app/features/frame_designer/presentation/elements_panel.h"
 #include "app/features/frame_designer/presentation/template_selector.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
-#include "app/features/frame_designer/services/font_resolver.h"
+#include "app/shared/font_resolver.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/frame_designer/services/frame_png_export.h"
 #include "app/shared/app_dialog.h"
@@ -259,7 +259,7 @@ void FrameDesignerPage::buildAppBar() {
   back_ = iconButton("backButton", loc::tr("חזרה"));
   back_->setIcon(appIcon("arrow_back", ink, kIconSize, IconStyle::filled, AppLocale::direction() == Qt::RightToLeft));
   connect(back_, &QToolButton::clicked, this, [this] {
-    VexiloProApp* root = VexiloProApp::of(this);
+    PageNavigator* root = PageNavigator::of(this);
     if (root && root->currentPage() == this) root->pop();
   });
   title_ = new QLabel();

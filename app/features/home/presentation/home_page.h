@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/features/home/presentation/window_actions.h"
+#include "app/shared/window_actions.h"
 
 class HomePageState;
 

@@ -25,7 +25,7 @@
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/vexilo_pro_app.h"
+#include "app/core/navigation/page_navigator.h"
 #include "app/features/collage/presentation/collage_page.h"
 #include "app/features/editor/fullscreen_image_editor.h"
 #include "app/features/effects/services/effects_manager.h"
@@ -33,12 +33,12 @@
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/home/presentation/face_copies_action.h"
 #include "app/features/home/presentation/frame_type_chip.h"
-#include "app/features/home/presentation/home_app_bar.h"
+#include "app/shared/home_app_bar.h"
 #include "app/features/home/presentation/home_batch_history.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_empty_state.h"
 #include "app/features/home/presentation/home_frame_actions.h"
-#include "app/features/home/presentation/home_image_grid.h"
+#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/home/presentation/home_keyboard_control.h"
 #include "app/features/home/presentation/home_status_bar.h"
@@ -57,7 +57,7 @@
 #include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
 #include "app/shared/modern_progress_ring.h"
-#include "app/shared/print_sidebar.h"
+#include "app/features/printing/presentation/print_sidebar.h"
 
 namespace {
 
@@ -529,7 +529,7 @@ void HomePageState::resetAllCopies() {
 // --- pages ---------------------------------------------------------------------
 
 void HomePageState::pushPage(QWidget* page, std::function<void()> onClosed) {
-  VexiloProApp* root = VexiloProApp::of(this);
+  PageNavigator* root = PageNavigator::of(this);
   if (!root) {
     delete page;
     return;

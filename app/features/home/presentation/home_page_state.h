@@ -18,7 +18,7 @@
 
 #include "app/core/models/frame_type.h"
 #include "app/core/models/image_item.h"
-#include "app/features/home/presentation/window_actions.h"
+#include "app/shared/window_actions.h"
 
 class EffectsManager;
 class EffectsSidebar;

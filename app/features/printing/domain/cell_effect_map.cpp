@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/features/printing/domain/stroke_utils.h"
+#include "app/features/effects/rendering/stroke_utils.h"
 
 CellEffectMap CellEffects::build(const ImageEffectsModel& effects, double strokeScale) {
   auto entry = [&](EffectType type) { return std::pair{EffectTypeExtension::name(type), effects.getEffect(type)}; };

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/features/printing/platform/print_file_cleanup.h"
+#include "app/core/services/print_file_cleanup.h"
 #include "base/work_dir.h"
 
 namespace {

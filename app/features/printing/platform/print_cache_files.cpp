@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/services/file_bytes.h"
-#include "app/features/printing/platform/print_file_cleanup.h"
+#include "app/core/services/print_file_cleanup.h"
 
 namespace fs = std::filesystem;
 

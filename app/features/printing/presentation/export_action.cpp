@@ -14,7 +14,7 @@
 #include "app/shared/app_dialog.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/folder_opener.h"
-#include "app/shared/print_sidebar_state.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 
 namespace {
 

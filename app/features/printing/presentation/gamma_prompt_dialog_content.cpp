@@ -8,7 +8,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/value_slider.h"
 
 GammaPromptDialogContent::GammaPromptDialogContent(double initialGamma, QWidget* parent)
     : QWidget(parent), gamma_(initialGamma) {

@@ -6,7 +6,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/elided_label.h"
+#include "app/shared/elided_label.h"
 #include "app/features/printing/presentation/small_check_icon.h"
 
 GammaPromptToggle::GammaPromptToggle(bool value, std::function<void(bool)> onChanged, QWidget* parent)

@@ -2,7 +2,7 @@
 // (ElidedLabel aligns to physical sides).
 #pragma once
 
-#include "app/features/effects/ui/elided_label.h"
+#include "app/shared/elided_label.h"
 
 inline void alignToLineStart(ElidedLabel* label) {
   label->setAlignment(Qt::AlignVCenter | (label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));

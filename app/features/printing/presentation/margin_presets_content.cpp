@@ -14,7 +14,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/elided_label.h"
+#include "app/shared/elided_label.h"
 #include "app/features/printing/presentation/closing_future.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-#include "app/shared/print_sidebar_state.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 
 class AppDialog;
 class QCheckBox;

@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "app/shared/print_sidebar_state.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 
 class MarginField;
 class QGridLayout;

@@ -11,7 +11,7 @@
 #include "app/features/printing/presentation/print_progress_dialog.h"
 #include "app/features/printing/presentation/progress_state.h"
 #include "app/shared/file_name_list.h"
-#include "app/shared/print_sidebar_state.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 
 namespace {
 

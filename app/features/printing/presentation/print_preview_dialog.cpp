@@ -23,7 +23,7 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/features/effects/ui/value_slider.h"
+#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/closing_future.h"
 #include "app/features/printing/presentation/preview_chip.h"
 #include "app/features/printing/presentation/preview_page_card.h"

@@ -16,7 +16,7 @@
 #include "app/core/models/image_item.h"
 #include "app/core/models/result.h"
 #include "app/features/effects/models/style_preset.h"
-#include "app/features/printing/services/print_canvas_composer.h"
+#include "app/features/effects/rendering/print_canvas_composer.h"
 #include "app/features/printing/services/print_cell_renderer.h"
 
 struct MagnetSizeModel;

@@ -19,7 +19,7 @@
 #include "app/features/effects/models/style_preset.h"
 #include "app/features/effects/rendering/color_matrix_builder.h"
 #include "app/features/printing/services/async_limiter.h"
-#include "app/features/printing/services/print_canvas_composer.h"
+#include "app/features/effects/rendering/print_canvas_composer.h"
 
 struct FrameBakeJob {
   FrameType type = FrameType::None;

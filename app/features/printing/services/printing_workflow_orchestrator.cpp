@@ -22,7 +22,7 @@
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/domain/print_cache_keys.h"
 #include "app/features/printing/platform/print_cache_files.h"
-#include "app/features/printing/platform/print_file_cleanup.h"
+#include "app/core/services/print_file_cleanup.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "base/work_dir.h"
 

@@ -1,5 +1,0 @@
-#include "app/features/face_detection/face_detection_service.h"
-
-QCoro::Task<Result<FaceDetectionResult>> FaceDetectionService::detectFacesInPicture(QString, QImage) {
-  co_return Failure{GenericError(QStringLiteral("Face detection failed: this detector reads files only"))};
-}

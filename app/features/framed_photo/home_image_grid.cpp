@@ -1,0 +1,358 @@
+#include "app/features/framed_photo/home_image_grid.h"
+
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/services/service_locator.h"
+#include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/framed_photo/image_grid_item.h"
+
+namespace {
+
+// Presses on the content that no cell takes are background taps.
+class GridContent : public QWidget {
+ public:
+  explicit GridContent(std::function<void()>* onTap) : onTap_(onTap) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && *onTap_) (*onTap_)();
+    event->accept();
+  }
+
+ private:
+  std::function<void()>* onTap_;
+};
+
+}  // namespace
+
+HomeImageGrid::Geometry HomeImageGrid::computeGeometry(double gridWidth, double windowWidth, double gridZoom) {
+  Geometry g;
+  g.columns = std::max(1, int(gridZoom));
+  const double gaps = 2.0 * kPadding + (g.columns - 1) * double(kSpacing);
+  const double w0 = (windowWidth - gaps) / g.columns;
+  const double w1 = (gridWidth - gaps) / g.columns;
+  g.cellWidth = std::max(1.0, std::min(w0, w1));
+  // The most cells of that width that fit, counted in whole cells with a
+  // tolerance for the rounding of the division above.
+  const double room = gridWidth - 2.0 * kPadding + kSpacing;
+  int perRow = int(std::floor(room / (g.cellWidth + kSpacing) + 1e-9));
+  g.perRow = std::clamp(perRow, 1, g.columns);
+  return g;
+}
+
+QSizeF HomeImageGrid::pictureSize(double cellWidth, double aspect) {
+  if (!(aspect > 0) || !std::isfinite(aspect)) aspect = 1.0;
+  double width = cellWidth;
+  double height = cellWidth / aspect;
+  if (height > 2 * cellWidth) {
+    height = 2 * cellWidth;
+    width = height * aspect;
+  }
+  if (width > 2 * height) {
+    width = 2 * height;
+    height = width / aspect;
+  }
+  return {width, height};
+}
+
+QSizeF HomeImageGrid::cellSize(const ImageItem& photo, double cellWidth, double aspect) {
+  QSizeF size = pictureSize(cellWidth, aspect);
+  if (ImageGridItem::hasCopiesRow(photo)) size.rheight() += ImageGridItem::kCopiesRowHeight;
+  return size;
+}
+
+HomeImageGrid::HomeImageGrid(HomeImageGridParams params, QWidget* parent)
+    : QScrollArea(parent), params_(std::move(params)) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(false);
+  // The arrow keys belong to the home screen's photo focus, not to scrolling.
+  setFocusPolicy(Qt::NoFocus);
+  content_ = new GridContent(&params_.onBackgroundTap);
+  setWidget(content_);
+  // The page's background shows between the cells.
+  viewport()->setBackgroundRole(QPalette::Window);
+  viewport()->setAutoFillBackground(true);
+  content_->setAutoFillBackground(false);
+  buildMargin_.setSingleShot(true);
+  buildMargin_.setInterval(0);
+  connect(&buildMargin_, &QTimer::timeout, this, [this] { buildNextMarginCell(); });
+  scrollAnimation_.setEasingCurve(QEasingCurve::InOutCubic);
+  connect(&scrollAnimation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { verticalScrollBar()->setValue(v.toInt()); });
+  relayout();
+}
+
+void HomeImageGrid::setParams(HomeImageGridParams params) {
+  params_ = std::move(params);
+  relayout();
+}
+
+double HomeImageGrid::aspectFor(const ImageItem& photo) const {
+  const MagnetSizeManager* sizes = ServiceLocator::tryGet<MagnetSizeManager>();
+  return sizes ? sizes->effectiveAspectForImage(photo.orientation == ImageOrientation::Landscape) : 1.0;
+}
+
+ImageGridItem* HomeImageGrid::makeCell(const ImageItem& photo) {
+  const QString id = photo.id;
+  ImageGridItem::Callbacks callbacks;
+  // Cells look their photo up again: the one they captured may be old.
+  auto current = [this, id]() -> std::optional<ImageItem> {
+    const int i = indexById_.value(id, -1);
+    if (i < 0) return std::nullopt;
+    return params_.images.at(i);
+  };
+  callbacks.onTap = [this, current] {
+    if (auto photo = current(); photo && params_.onSelectImage) params_.onSelectImage(*photo);
+  };
+  callbacks.onImageUpdated = [this](const ImageItem& photo) {
+    if (params_.onImageUpdated) params_.onImageUpdated(photo);
+  };
+  callbacks.onDuplicateCountChanged = [this, id](int count) {
+    if (params_.onDuplicateCountChanged) params_.onDuplicateCountChanged(id, count);
+  };
+  callbacks.onEffectsPressed = [this](const ImageItem& photo) {
+    if (params_.onToggleEffects) params_.onToggleEffects(photo);
+  };
+  if (params_.onDetectFaces) {
+    callbacks.onDetectFaces = [this](const ImageItem& photo) {
+      if (params_.onDetectFaces) params_.onDetectFaces(photo);
+    };
+  }
+  callbacks.onStarToggled = [this](const ImageItem& photo) {
+    if (params_.onToggleStar) params_.onToggleStar(photo);
+  };
+  auto* cell = new ImageGridItem(photo, std::move(callbacks), params_.effectsImageId == photo.id,
+                                 params_.selectedImageId == photo.id, content_);
+  return cell;
+}
+
+void HomeImageGrid::relayout() {
+  // The index is made again only when the photos or their order changed: the
+  // owner sets the same list again for every change to one photo.
+  bool sameOrder = ids_.size() == params_.images.size();
+  for (qsizetype i = 0; sameOrder && i < ids_.size(); ++i) sameOrder = ids_.at(i) == params_.images.at(i).id;
+  if (!sameOrder) {
+    ids_.clear();
+    ids_.reserve(params_.images.size());
+    indexById_.clear();
+    indexById_.reserve(params_.images.size());
+    for (int i = 0; i < params_.images.size(); ++i) {
+      ids_ << params_.images.at(i).id;
+      indexById_.insert(ids_.last(), i);
+    }
+  }
+  const int width = viewport()->width();
+  const Geometry geometry =
+      computeGeometry(width, params_.windowWidth > 0 ? params_.windowWidth : width, params_.gridZoom);
+
+  QList<Row> rows;
+  int top = kPadding;
+  const int n = int(params_.images.size());
+  for (int first = 0; first < n; first += geometry.perRow) {
+    Row row;
+    row.first = first;
+    row.count = std::min(geometry.perRow, n - first);
+    row.top = top;
+    for (int k = 0; k < row.count; ++k) {
+      const ImageItem& photo = params_.images.at(first + k);
+      const QSizeF size = cellSize(photo, geometry.cellWidth, aspectFor(photo));
+      row.cells << size;
+      row.height = std::max(row.height, int(std::ceil(size.height())));
+    }
+    top += row.height + kSpacing;
+    rows << row;
+  }
+  const int height = rows.isEmpty() ? 0 : top - kSpacing + kPadding;
+
+  // The same photos in the same places (a rebuild for a change elsewhere, or
+  // of one photo's framing): the built cells stay where they are and only
+  // those whose photo or flags changed take their new state.
+  const bool samePlaces = sameOrder && rows == rows_ && content_->size() == QSize(width, height);
+  geometry_ = geometry;
+  rows_ = std::move(rows);
+  if (samePlaces) {
+    for (auto it = built_.cbegin(); it != built_.cend(); ++it) {
+      const Row& row = rows_[it.key()];
+      for (int k = 0; k < it.value().size(); ++k) {
+        const ImageItem& photo = params_.images.at(row.first + k);
+        it.value()[k]->setState(photo, params_.effectsImageId == photo.id, params_.selectedImageId == photo.id);
+      }
+    }
+    buildVisibleRows();
+    return;
+  }
+  content_->setFixedSize(width, height);
+
+  // Every built row is laid out again; cells of photos that stay are reused.
+  built_.clear();
+  buildVisibleRows();
+  QSet<QString> used;
+  for (const auto& cells : std::as_const(built_)) {
+    for (ImageGridItem* cell : cells) used.insert(cell->imageItem().id);
+  }
+  for (auto it = cells_.begin(); it != cells_.end();) {
+    if (!used.contains(it.key())) {
+      delete it.value();
+      it = cells_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// How far the row lies outside the view: 0 when it shows.
+int HomeImageGrid::distanceFromView(const Row& row) const {
+  const int top = verticalScrollBar()->value();
+  const int bottom = top + viewport()->height();
+  if (row.top > bottom) return row.top - bottom;
+  return std::max(0, top - (row.top + row.height));
+}
+
+void HomeImageGrid::buildVisibleRows() {
+  bool marginPending = false;
+  for (int r = 0; r < rows_.size(); ++r) {
+    const Row& row = rows_[r];
+    const int distance = distanceFromView(row);
+    const bool near = distance <= kBuildMargin;
+    const bool seen = distance == 0;
+    if (!near && built_.contains(r)) dropRow(r);
+    if (built_.value(r).size() == row.count) continue;
+    // Rows in view now, and those whose cells exist already (placed again by a
+    // relayout); the other cells of the margin one a turn, so that no turn makes them all.
+    if (seen || (near && hasCells(row))) {
+      placeCells(r, row.count);
+    } else if (near) {
+      marginPending = true;
+    }
+  }
+  if (marginPending) buildMargin_.start();
+}
+
+bool HomeImageGrid::hasCells(const Row& row) const {
+  for (int k = 0; k < row.count; ++k)
+    if (!cells_.contains(params_.images.at(row.first + k).id)) return false;
+  return true;
+}
+
+void HomeImageGrid::buildNextMarginCell() {
+  // The first missing cell of the unfinished row of the margin nearest the view.
+  int next = -1, nextDistance = 0;
+  for (int r = 0; r < rows_.size(); ++r) {
+    const Row& row = rows_[r];
+    const int distance = distanceFromView(row);
+    if (built_.value(r).size() == row.count || distance > kBuildMargin) continue;
+    if (next < 0 || distance < nextDistance) {
+      next = r;
+      nextDistance = distance;
+    }
+  }
+  if (next < 0) return;
+  placeCells(next, int(built_.value(next).size()) + 1);
+  buildMargin_.start();
+}
+
+// Places the row's cells up to `upTo` (in row order), making those that do not exist.
+void HomeImageGrid::placeCells(int r, int upTo) {
+  const Row& row = rows_[r];
+  QList<ImageGridItem*>& cells = built_[r];
+  double x = kPadding;
+  for (int k = 0; k < int(cells.size()); ++k) x += row.cells[k].width() + kSpacing;
+  for (int k = int(cells.size()); k < std::min(upTo, row.count); ++k) {
+    const ImageItem& photo = params_.images.at(row.first + k);
+    ImageGridItem* cell = cells_.value(photo.id);
+    if (!cell) {
+      cell = makeCell(photo);
+      cells_.insert(photo.id, cell);
+    } else {
+      cell->setState(photo, params_.effectsImageId == photo.id, params_.selectedImageId == photo.id);
+    }
+    const QSizeF size = row.cells[k];
+    cell->setGeometry(int(std::lround(x)), row.top, int(std::lround(size.width())), int(std::lround(size.height())));
+    cell->show();
+    cells << cell;
+    x += size.width() + kSpacing;
+  }
+}
+
+void HomeImageGrid::dropRow(int r) {
+  for (ImageGridItem* cell : built_.take(r)) {
+    cells_.remove(cell->imageItem().id);
+    cell->deleteLater();
+    cell->hide();
+  }
+}
+
+QList<int> HomeImageGrid::builtRows() const {
+  QList<int> out = built_.keys();
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+ImageGridItem* HomeImageGrid::cellFor(const QString& id) const {
+  ImageGridItem* cell = cells_.value(id);
+  return cell && cell->isVisible() ? cell : nullptr;
+}
+
+std::optional<QRect> HomeImageGrid::cellRect(const QString& id) const {
+  const int i = indexById_.value(id, -1);
+  if (i < 0 || geometry_.perRow < 1) return std::nullopt;
+  const Row& row = rows_[i / geometry_.perRow];
+  double x = kPadding;
+  for (int k = 0; k < i - row.first; ++k) x += row.cells[k].width() + kSpacing;
+  const QSizeF size = row.cells[i - row.first];
+  return QRect(int(std::lround(x)), row.top, int(std::lround(size.width())), int(std::lround(size.height())));
+}
+
+void HomeImageGrid::animateScrollTo(int value, int ms) {
+  scrollAnimation_.stop();
+  QScrollBar* bar = verticalScrollBar();
+  value = std::clamp(value, bar->minimum(), bar->maximum());
+  if (value == bar->value()) return;
+  scrollAnimation_.setDuration(ms);
+  scrollAnimation_.setStartValue(bar->value());
+  scrollAnimation_.setEndValue(value);
+  scrollAnimation_.start();
+}
+
+void HomeImageGrid::scrollToCentre(const QString& id) {
+  const std::optional<QRect> rect = cellRect(id);
+  if (!rect) return;
+  auto centred = [this, id]() {
+    const std::optional<QRect> r = cellRect(id);
+    return r ? r->center().y() - viewport()->height() / 2 : 0;
+  };
+  if (cellFor(id)) {
+    animateScrollTo(centred(), 250);
+    return;
+  }
+  // Not built yet: jump to the row's share of the scroll range, then centre
+  // once the rows around it exist.
+  const int i = indexById_.value(id);
+  const int rows = int(rows_.size());
+  if (rows <= 1) return;
+  QScrollBar* bar = verticalScrollBar();
+  const double share = double(i / geometry_.perRow) / double(rows - 1);
+  scrollAnimation_.stop();
+  bar->setValue(std::clamp(int(std::lround(share * bar->maximum())), 0, bar->maximum()));
+  QPointer<HomeImageGrid> self(this);
+  QTimer::singleShot(0, this, [self, id, centred] {
+    if (self && self->cellFor(id)) self->animateScrollTo(centred(), 200);
+  });
+}
+
+void HomeImageGrid::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  relayout();
+}
+
+void HomeImageGrid::scrollContentsBy(int dx, int dy) {
+  QScrollArea::scrollContentsBy(dx, dy);
+  buildVisibleRows();
+}

@@ -1,0 +1,29 @@
+#include "app/shared/window_actions.h"
+
+#include <QWindow>
+
+void WidgetWindowActions::minimize() {
+  if (QWidget* w = window()) w->showMinimized();
+}
+
+bool WidgetWindowActions::isMaximized() const {
+  const QWidget* w = window();
+  return w && w->isMaximized();
+}
+
+void WidgetWindowActions::maximize() {
+  if (QWidget* w = window()) w->showMaximized();
+}
+
+void WidgetWindowActions::restore() {
+  if (QWidget* w = window()) w->showNormal();
+}
+
+void WidgetWindowActions::close() {
+  if (QWidget* w = window()) w->close();
+}
+
+void WidgetWindowActions::startSystemMove() {
+  QWidget* w = window();
+  if (QWindow* handle = w ? w->windowHandle() : nullptr) handle->startSystemMove();
+}
