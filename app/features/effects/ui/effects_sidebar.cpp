@@ -1,11 +1,9 @@
 #include "app/features/effects/ui/effects_sidebar.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,7 +12,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
@@ -28,9 +25,7 @@
 #include "app/shared/grayscale_toggle.h"
 #include "app/shared/small_progress_ring.h"
 #include "app/features/effects/ui/stroke_effect_slider.h"
-#include "app/shared/toggle_switch.h"
 #include "app/features/effects/ui/user_presets_panel.h"
-#include "app/shared/value_slider.h"
 #include "app/features/effects/ui/wb_slider_row.h"
 #include "app/features/effects/ui/wb_sliders.h"
 #include "app/shared/app_icon.h"
@@ -54,62 +49,16 @@ class Surface : public QWidget {
   }
 };
 
-// A round colour button; the current colour has a primary ring.
-class Swatch : public QAbstractButton {
- public:
-  Swatch(unsigned int argb, QWidget* parent) : QAbstractButton(parent), argb_(argb) {
-    setFixedSize(EffectsSidebar::kSwatchSize, EffectsSidebar::kSwatchSize);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setCheckable(false);
-  }
-  unsigned int argb() const { return argb_; }
-  void setCurrent(bool current) {
-    if (current == current_) return;
-    current_ = current;
-    setProperty("current", current);
-    update();
-  }
-  bool isCurrent() const { return current_; }
+QString hex(const QColor& color) { return color.name(QColor::HexArgb); }
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const ColorScheme& c = AppTheme::of(this).colors;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double border = current_ ? 2 : 1;
-    p.setPen(QPen(current_ ? c.primary : AppTheme::withOpacity(c.outline, 0.5), border));
-    p.setBrush(QColor::fromRgba(argb_));
-    p.drawEllipse(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2));
-  }
+}  // namespace
 
- private:
-  unsigned int argb_;
-  bool current_ = false;
-};
-
-// A row that reports a click anywhere on it.
-class TapRow : public QWidget {
- public:
-  explicit TapRow(QWidget* parent) : QWidget(parent) {}
-  std::function<void()> onTap;
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) onTap();
-  }
-};
-
-QFrame* divider(QWidget* parent) {
+QFrame* EffectsSidebar::divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
   return line;
 }
-
-QString hex(const QColor& color) { return color.name(QColor::HexArgb); }
-
-}  // namespace
 
 EffectsSidebar::EffectsSidebar(Config config, QWidget* parent, EffectsManager* effects, ImageManager* images,
                                FrameManager* frames)
@@ -268,178 +217,6 @@ QWidget* EffectsSidebar::buildHeader() {
   return header;
 }
 
-QWidget* EffectsSidebar::buildEnhanceBlock() {
-  auto* block = new QWidget();
-  auto* column = new QVBoxLayout(block);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-
-  enhance_ = new QPushButton(block);
-  enhance_->setProperty("variant", QStringLiteral("filled"));
-  enhance_->setFixedHeight(kEnhanceButtonHeight);
-  enhance_->setIconSize(QSize(18, 18));
-  enhance_->setFocusPolicy(Qt::NoFocus);
-  enhance_->setCursor(Qt::PointingHandCursor);
-  // The theme's dialog-button padding leaves the English caption wider than the column.
-  enhance_->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 8px; }"));
-  connect(enhance_, &QPushButton::clicked, this, &EffectsSidebar::runAutoEnhance);
-  // The ring stands where the icon is while an enhancement runs.
-  enhanceRing_ = new SmallProgressRing(16, enhance_);
-  enhanceRing_->hide();
-  column->addWidget(enhance_);
-
-  auto* strengthRow = new QHBoxLayout();
-  strengthRow->setSpacing(6);
-  strengthIcon_ = new QLabel(block);
-  strengthIcon_->setFixedSize(16, 16);
-  strengthRow->addWidget(strengthIcon_);
-  strengthLabel_ = new QLabel(block);
-  strengthLabel_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-  QFont small = font();
-  small.setPixelSize(12);
-  strengthLabel_->setFont(small);
-  strengthRow->addWidget(strengthLabel_);
-  strength_ = new ValueSlider(block);
-  ValueSlider::Look look;
-  look.height = 24;
-  strength_->setLook(look);
-  strength_->setRange(0.1, 1.0, 18);
-  strength_->setValue(enhanceStrength_);
-  strength_->onChanged = [this](double v) {
-    enhanceStrength_ = v;
-    rebuild();
-  };
-  strength_->onChangeEnd = [this] {
-    if (hasEnhanced_ && !enhancing_ && canEnhance()) runAutoEnhance();
-  };
-  strengthRow->addWidget(strength_, 1);
-  strengthText_ = new QLabel(block);
-  strengthText_->setFont(small);
-  strengthText_->setFixedWidth(36);
-  strengthText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  strengthRow->addWidget(strengthText_);
-  column->addLayout(strengthRow);
-
-  message_ = new QLabel(block);
-  message_->setWordWrap(true);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setFont(small);
-  message_->hide();
-  column->addWidget(message_);
-  column->addWidget(divider(block));
-  return block;
-}
-
-QWidget* EffectsSidebar::buildStrokeColorRow() {
-  auto* box = new QWidget();
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  strokeColorLabel_ = new ElidedLabel(QString(), box);
-  QFont f = font();
-  f.setPixelSize(13);
-  f.setWeight(QFont::Medium);
-  strokeColorLabel_->setFont(f);
-  row->addWidget(strokeColorLabel_, 1);
-  for (unsigned int argb : kSwatches) {
-    auto* swatch = new Swatch(argb, box);
-    connect(swatch, &QAbstractButton::clicked, this,
-            [this, argb] { handleEffectChanged(EffectType::strokeColor, static_cast<double>(argb)); });
-    swatches_.append(swatch);
-    row->addWidget(swatch);
-  }
-  return box;
-}
-
-QWidget* EffectsSidebar::buildCropLockRow() {
-  auto* box = new QWidget();
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  lockIcon_ = new QLabel(box);
-  lockIcon_->setFixedSize(18, 18);
-  row->addWidget(lockIcon_);
-  lockLabel_ = new QLabel(box);
-  lockLabel_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-  lockLabel_->setWordWrap(true);  // a long caption takes a second line, never the column's width
-  QFont f = font();
-  f.setPixelSize(13);
-  f.setWeight(QFont::Medium);
-  lockLabel_->setFont(f);
-  row->addWidget(lockLabel_, 1);
-  cropLock_ = new ToggleSwitch(GrayscaleToggle::kSwitchScale, box);
-  cropLock_->onToggled = [this](bool locked) { setCropLock(locked); };
-  row->addWidget(cropLock_);
-  return box;
-}
-
-QWidget* EffectsSidebar::buildFrameSection() {
-  auto* box = new QWidget();
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
-  auto* header = new TapRow(box);
-  header->onTap = [this] {
-    if (frames_ && !frames_->getFrameTypesWithFiles().isEmpty()) setFrameEffectsExpanded(!frameExpanded_);
-  };
-  frameHeader_ = header;
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 4, 0, 4);
-  row->setSpacing(8);
-  frameIcon_ = new QLabel(header);
-  frameIcon_->setFixedSize(18, 18);
-  row->addWidget(frameIcon_);
-  frameTitle_ = new QLabel(header);
-  frameTitle_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-  frameTitle_->setWordWrap(true);
-  QFont f = font();
-  f.setPixelSize(13);
-  f.setWeight(QFont::DemiBold);
-  frameTitle_->setFont(f);
-  row->addWidget(frameTitle_, 1);
-  frameArrow_ = new QLabel(header);
-  frameArrow_->setFixedSize(20, 20);
-  row->addWidget(frameArrow_);
-  noFrame_ = new QLabel(header);
-  QFont small = font();
-  small.setPixelSize(11);
-  noFrame_->setFont(small);
-  row->addWidget(noFrame_);
-  column->addWidget(header);
-
-  struct FrameRow {
-    const char* label;
-    bool translated;
-    QList<QColor> colors;
-    void (FrameManager::*set)(double);
-  };
-  const FrameRow kinds[] = {
-      {"בהירות", true, {QColor(0xFF000000), QColor(0xFF555555), QColor(0xFFAAAAAA), QColor(0xFFFFFFFF)},
-       &FrameManager::setAllFramesBrightness},
-      {"רוויה", true, {QColor(0xFF808080), QColor(0xFF80C080), QColor(0xFF40E040), QColor(0xFF00FF00)},
-       &FrameManager::setAllFramesSaturation},
-      {"WB", false, {QColor(0xFF4488FF), QColor(0xFF88AAEE), QColor(0xFFFFCC88), QColor(0xFFFF8822)},
-       &FrameManager::setAllFramesTemperature},
-  };
-  for (const FrameRow& kind : kinds) {
-    WbSliderRow::Params params;
-    params.label = kind.translated ? loc::tr(kind.label) : QString::fromLatin1(kind.label);
-    params.colors = kind.colors;
-    params.labelWidth = 52;
-    params.displayValue = frameValueText(0);
-    auto set = kind.set;
-    params.onChanged = [this, set](double v) {
-      if (!frames_) return;
-      (frames_.data()->*set)(v);
-      rebuild();
-    };
-    auto* frameRow = new WbSliderRow(std::move(params), box);
-    frameRows_.append(frameRow);
-    column->addWidget(frameRow);
-  }
-  return box;
-}
-
 QWidget* EffectsSidebar::buildFooter() {
   auto* footer = new QWidget(surface_);
   auto* row = new QHBoxLayout(footer);
@@ -539,206 +316,6 @@ void EffectsSidebar::effectsChanged() {
   if (auto changed = config_.onEffectsChanged) changed();
 }
 
-// --- values -----------------------------------------------------------------
-
-double EffectsSidebar::currentEffectValue(EffectType effect) const {
-  const double fallback = EffectTypeExtension::defaultValue(effect);
-  if (!effects_) return fallback;
-  if (config_.selectedImageId) return effects_->getImageEffects(*config_.selectedImageId).getEffect(effect);
-  if (!images_) return fallback;
-  for (const ImageItem& photo : images_->images()) {
-    const double v = effects_->getImageEffects(photo.id).getEffect(effect);
-    if (!(v == fallback)) return v;
-  }
-  return fallback;
-}
-
-EffectValueMap EffectsSidebar::allEffectValues() const {
-  EffectValueMap values;
-  for (EffectType effect : kAllEffectTypes) values[effect] = currentEffectValue(effect);
-  return values;
-}
-
-void EffectsSidebar::applyEffectValues(const EffectValueMap& values) {
-  for (const auto& [effect, value] : values) handleEffectChanged(effect, value);
-  rebuild();
-}
-
-void EffectsSidebar::handleEffectChanged(EffectType effect, double value) {
-  if (!effects_) return;
-  const int key = static_cast<int>(effect);
-  if (const auto pending = effectTimers_.take(key).lock()) pending->reset();
-  // The timer holds itself until it fires, so the value still lands when the
-  // panel is gone; the target is the one the operator was editing.
-  auto timer = std::make_shared<std::unique_ptr<Clock::Timer>>();
-  const std::optional<QString> id = config_.selectedImageId;
-  QPointer<EffectsSidebar> self(this);
-  QPointer<ImageManager> images(images_);
-  QPointer<EffectsManager> manager(effects_);
-  *timer = clock_->singleShot(kEffectDelayMs, [timer, self, images, manager, id, effect, value, key] {
-    const std::unique_ptr<Clock::Timer> fired = std::move(*timer);
-    if (self && self->effectTimers_.value(key).lock() == timer) self->effectTimers_.remove(key);
-    if (!manager) return;
-    if (id) {
-      manager->applyEffectToImage(*id, effect, value);
-    } else if (images) {
-      manager->applyEffectToAllImages(images->images(), effect, value);
-    }
-    if (self && self->config_.visible && effect != EffectType::stroke && effect != EffectType::strokeColor)
-      self->rebuild();
-  });
-  effectTimers_.insert(key, timer);
-}
-
-bool EffectsSidebar::hasPendingEffect(EffectType effect) const {
-  const auto timer = effectTimers_.value(static_cast<int>(effect)).lock();
-  return timer && *timer;
-}
-
-void EffectsSidebar::handleStrokeChanged(double value) {
-  strokeValue_ = value;
-  if (config_.selectedImageId) {
-    if (effects_) effects_->applyEffectToImage(*config_.selectedImageId, EffectType::stroke, value);
-    return;
-  }
-  strokeTimer_.start(kStrokeDelayMs, [this] {
-    if (!effects_ || !images_) return;
-    const QList<ImageItem> photos = images_->images();
-    if (!photos.isEmpty()) effects_->applyEffectToAllImages(photos, EffectType::stroke, strokeValue_);
-  });
-}
-
-void EffectsSidebar::handleStrokeDragEnd() {
-  strokeTimer_.stop();
-  if (!config_.selectedImageId && effects_ && images_) {
-    const QList<ImageItem> photos = images_->images();
-    if (!photos.isEmpty()) effects_->applyEffectToAllImages(photos, EffectType::stroke, strokeValue_);
-  }
-  if (config_.visible) rebuild();
-  effectsChanged();
-}
-
-bool EffectsSidebar::cropLockShown() const {
-  if (!images_) return false;
-  const QList<ImageItem> photos = images_->images();
-  if (config_.selectedImageId) {
-    if (const auto photo = images_->getImageById(*config_.selectedImageId)) return photo->cropLocked;
-  }
-  return photos.isEmpty() ? false : photos.first().cropLocked;
-}
-
-void EffectsSidebar::setCropLock(bool locked) {
-  if (!images_) return;
-  if (config_.selectedImageId) {
-    images_->setCropLocked(*config_.selectedImageId, locked);
-  } else {
-    images_->setCropLockedAll(locked);
-  }
-  rebuild();
-  effectsChanged();
-}
-
-unsigned int EffectsSidebar::strokeColorShown() const {
-  double v = EffectTypeExtension::defaultValue(EffectType::strokeColor);
-  if (effects_) {
-    if (config_.selectedImageId) {
-      v = effects_->getImageEffects(*config_.selectedImageId).getEffect(EffectType::strokeColor);
-    } else if (images_ && !images_->images().isEmpty()) {
-      // The first photo's colour, not the first that differs.
-      v = effects_->getImageEffects(images_->images().first().id).getEffect(EffectType::strokeColor);
-    }
-  }
-  const auto argb = std::isfinite(v) ? static_cast<long long>(v) : 0LL;
-  return argb == 0 ? 0xFFFFFFFFu : static_cast<unsigned int>(argb & 0xFFFFFFFFLL);
-}
-
-bool EffectsSidebar::hasAnyEffects() const {
-  if (!effects_) return false;
-  if (config_.selectedImageId) return effects_->imageHasEffects(*config_.selectedImageId);
-  if (!images_) return false;
-  for (const ImageItem& photo : images_->images())
-    if (effects_->imageHasEffects(photo.id)) return true;
-  return false;
-}
-
-void EffectsSidebar::resetAllEffects() {
-  if (!effects_) return;
-  if (config_.selectedImageId) {
-    effects_->setImageEffects(*config_.selectedImageId, ImageEffectsModel());
-    effects_->resetImageStylePreset(*config_.selectedImageId);
-  } else {
-    effects_->resetAllEffectsHard();
-  }
-  rebuild();
-  effectsChanged();
-}
-
-void EffectsSidebar::setFrameEffectsExpanded(bool expanded) {
-  frameExpanded_ = expanded;
-  rebuild();
-}
-
-QString EffectsSidebar::frameValueText(double value) {
-  if (value == 0) return QStringLiteral("0");
-  const long long n = std::isfinite(value) ? std::llround(value * 100) : 0;
-  return n > 0 ? QStringLiteral("+") + QString::number(n) : QString::number(n);
-}
-
-// --- automatic enhancement --------------------------------------------------
-
-std::optional<QString> EffectsSidebar::enhancePicturePath() const {
-  if (config_.selectedPicturePath && !config_.selectedPicturePath->isEmpty()) return config_.selectedPicturePath;
-  if (!images_) return std::nullopt;
-  if (config_.selectedImageId) {
-    if (const auto photo = images_->getImageById(*config_.selectedImageId)) return photo->path;
-  }
-  // An id without a picture of its own: the first photo's picture.
-  const QList<ImageItem> photos = images_->images();
-  if (photos.isEmpty()) return std::nullopt;
-  return photos.first().path;
-}
-
-bool EffectsSidebar::canEnhance() const {
-  if (!effects_ || !images_) return false;
-  if (config_.selectedImageId) return enhancePicturePath().has_value();
-  return !images_->images().isEmpty();
-}
-
-void EffectsSidebar::runAutoEnhance() {
-  if (enhancing_ || !canEnhance()) return;
-  enhance(QPointer<EffectsSidebar>(this));
-}
-
-QCoro::Task<void> EffectsSidebar::enhance(QPointer<EffectsSidebar> self) {
-  self->enhancing_ = true;
-  self->enhanceMessage_.reset();
-  self->rebuild();
-  QPointer<EffectsManager> effects = self->effects_;
-  const double strength = self->enhanceStrength_;
-  std::optional<QString> message;
-  if (self->config_.selectedImageId) {
-    const QString id = *self->config_.selectedImageId;
-    const QString path = self->enhancePicturePath().value_or(QString());
-    auto job = effects->autoEnhanceImage(id, path, strength);
-    message = co_await job;
-  } else {
-    const QList<ImageItem> photos = self->images_->images();
-    auto job = effects->autoEnhanceAllImages(photos, strength);
-    message = co_await job;
-  }
-  if (!self) co_return;
-  self->enhancing_ = false;
-  if (!self->config_.visible) co_return;
-  self->enhanceMessage_ = message.value_or(loc::tr("לא ניתן לנתח את התמונה"));
-  self->hasEnhanced_ = true;
-  self->messageTimer_.start(kEnhanceMessageMs, [self] {
-    self->enhanceMessage_.reset();
-    if (self->config_.visible) self->rebuild();
-  });
-  self->rebuild();
-  self->effectsChanged();
-}
-
 // --- showing ----------------------------------------------------------------
 
 EffectSlider* EffectsSidebar::effectSlider(EffectType effect) const {
@@ -758,27 +335,7 @@ void EffectsSidebar::rebuild() {
   fullscreen_->setVisible(single && static_cast<bool>(config_.onOpenFullscreen));
   fullscreen_->setText(loc::tr("עריכה במסך מלא"));
 
-  // Automatic enhancement.
-  if (enhancing_) {
-    enhance_->setText(loc::tr("מנתח..."));
-  } else {
-    enhance_->setText(single ? loc::tr("עריכת \u200FAI\u200F לתמונה") : loc::tr("עריכת \u200FAI\u200F לתמונות"));
-  }
-  enhance_->setLayoutDirection(AppLocale::direction());
-  enhance_->setIcon(enhancing_ ? QIcon() : appIcon("auto_fix_high", c.onPrimary, 18));
-  enhance_->setEnabled(!enhancing_ && canEnhance());
-  enhanceRing_->setVisible(enhancing_);
-  if (enhancing_) {
-    const int textWidth = enhance_->fontMetrics().horizontalAdvance(enhance_->text());
-    const int x = AppLocale::isEnglish() ? (enhance_->width() - textWidth) / 2 - 24
-                                         : (enhance_->width() + textWidth) / 2 + 8;
-    enhanceRing_->move(std::max(4, x), (kEnhanceButtonHeight - enhanceRing_->height()) / 2);
-  }
-  strengthLabel_->setText(loc::tr("עוצמה"));
-  strength_->setValue(enhanceStrength_);
-  strengthText_->setText(QString::number(std::lround(enhanceStrength_ * 100)) + QStringLiteral("%"));
-  message_->setVisible(enhanceMessage_.has_value());
-  message_->setText(enhanceMessage_.value_or(QString()));
+  rebuildEnhancement(c);
 
   // Effects.
   wb_->setValues(currentEffectValue(EffectType::temperature), currentEffectValue(EffectType::wbTint));
@@ -786,50 +343,15 @@ void EffectsSidebar::rebuild() {
   saturation_->setLabel(loc::tr("רוויה"));
   const double saturation = currentEffectValue(EffectType::saturation);
   saturation_->setValue(saturation, EffectTypeExtension::getDisplayValue(EffectType::saturation, saturation));
-  stroke_->setValue(currentEffectValue(EffectType::stroke));
-  strokeColorLabel_->setText(EffectTypeExtension::displayName(EffectType::strokeColor));
-  const unsigned int strokeColor = strokeColorShown();
-  for (QAbstractButton* b : swatches_) {
-    auto* swatch = static_cast<Swatch*>(b);
-    swatch->setCurrent(swatch->argb() == strokeColor);
-  }
+  rebuildBorder();
   grayscale_->setValue(currentEffectValue(EffectType::grayscale) > 0.5);
-
-  // Crop lock.
-  const bool locked = cropLockShown();
-  cropLock_->setChecked(locked);
-  lockIcon_->setPixmap(appIcon(locked ? "lock" : "lock_open",
-                               locked ? c.primary : AppTheme::withOpacity(c.onSurface, 0.45), 18)
-                           .pixmap(18, 18));
-  lockLabel_->setText(loc::tr("נעל קרופ"));
+  rebuildCropLock(c);
 
   // Position (all photos only).
   positionDivider_->setVisible(!single);
   position_->setVisible(!single);
 
-  // Frame adjustments.
-  const QList<FrameType> frameTypes = frames_ ? frames_->getFrameTypesWithFiles() : QList<FrameType>();
-  const bool hasFrames = !frameTypes.isEmpty();
-  const QColor frameFg = hasFrames ? c.onSurface : AppTheme::withOpacity(c.onSurface, 0.4);
-  frameIcon_->setPixmap(appIcon("filter_frames", frameFg, 18).pixmap(18, 18));
-  frameTitle_->setText(loc::tr("אפקטי מסגרת"));
-  frameTitle_->setStyleSheet(QStringLiteral("color: %1;").arg(hex(frameFg)));
-  frameArrow_->setVisible(hasFrames);
-  frameArrow_->setPixmap(
-      appIcon(frameExpanded_ ? "expand_less" : "expand_more", c.onSurfaceVariant, 20).pixmap(20, 20));
-  noFrame_->setVisible(!hasFrames);
-  noFrame_->setText(loc::tr("אין מסגרת"));
-  frameHeader_->setCursor(hasFrames ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  const bool showRows = hasFrames && frameExpanded_;
-  if (showRows) {
-    const FrameType first = frameTypes.first();
-    const double values[] = {frames_->getFrameBrightness(first), frames_->getFrameSaturation(first),
-                             frames_->getFrameTemperature(first)};
-    frameRows_[0]->setLabel(loc::tr("בהירות"));
-    frameRows_[1]->setLabel(loc::tr("רוויה"));
-    for (int i = 0; i < frameRows_.size(); ++i) frameRows_[i]->setValue(values[i], frameValueText(values[i]));
-  }
-  for (WbSliderRow* row : frameRows_) row->setVisible(showRows);
+  rebuildFrameSection(c);
 
   // Footer.
   resetAll_->setText(loc::tr("איפוס הכל"));

@@ -26,6 +26,7 @@
 #include "app/core/services/clock.h"
 #include "app/features/effects/models/effect_type.h"
 
+struct ColorScheme;
 class EffectSlider;
 class EffectsManager;
 class ElidedLabel;
@@ -161,7 +162,13 @@ class EffectsSidebar : public QWidget {
   QWidget* buildCropLockRow();
   QWidget* buildFrameSection();
   QWidget* buildFooter();
+  static QFrame* divider(QWidget* parent);
   void applyTheme();
+  // Each section's part of rebuild(), in the order it shows them.
+  void rebuildEnhancement(const ColorScheme& c);
+  void rebuildBorder();
+  void rebuildCropLock(const ColorScheme& c);
+  void rebuildFrameSection(const ColorScheme& c);
   void placeSurface();
   void slideIn();
   void close();
