@@ -1,0 +1,116 @@
+// The orchestrator's execution: the page preview and the print request of a prepared job.
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "app/features/printing/services/print_preferences_service.h"
+#include "app/features/printing/services/printing_workflow_support.h"
+
+using namespace printworkflow;
+
+namespace {
+
+// Built outside the coroutines: g++ 12 mishandles braced maps there.
+engine::ValueMap printArguments(const QStringList& pages, const QString& printerName, const PaperSizeModel& paper,
+                                double widthMm, double heightMm, double gamma,
+                                const std::optional<QByteArray>& devmode) {
+  engine::ValueList paths;
+  for (const QString& page : pages) paths.emplace_back(page.toStdString());
+  engine::ValueMap paperSize{
+      {"id", paper.id.toStdString()},
+      {"name", paper.name.toStdString()},
+      {"width", static_cast<int32_t>(std::lround(widthMm))},
+      {"height", static_cast<int32_t>(std::lround(heightMm))},
+  };
+  if (paper.vendorOptions && !paper.vendorOptions->isEmpty()) {
+    engine::ValueMap options;
+    for (auto it = paper.vendorOptions->cbegin(); it != paper.vendorOptions->cend(); ++it)
+      options.emplace(it.key().toStdString(), it.value().toStdString());
+    paperSize.emplace("vendorOptions", std::move(options));
+  }
+  // Every page file is one sheet: the pages are laid out already.
+  engine::ValueMap args{
+      {"imagePaths", std::move(paths)},
+      {"printerName", printerName.toStdString()},
+      {"paperSize", std::move(paperSize)},
+      {"rows", int32_t(1)},
+      {"columns", int32_t(1)},
+      {"margins", 0.0},
+      {"copies", int32_t(1)},
+      {"gammaFactor", gamma},
+  };
+  if (devmode) args.emplace("devmodeBytes", engine::Bytes(devmode->cbegin(), devmode->cend()));
+  return args;
+}
+
+// The chosen pages that belong to the print, in page order.
+QStringList inPageOrder(const QStringList& pages, const std::optional<QStringList>& chosen) {
+  QStringList ordered;
+  if (!chosen) return ordered;
+  for (const QString& page : pages)
+    if (chosen->contains(page)) ordered.append(page);
+  return ordered;
+}
+
+}  // namespace
+
+QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget> context, int dpi,
+                                                               QStringList pagePaths, PaperSizeModel paper,
+                                                               QString printerName, double gamma, bool isLandscape,
+                                                               double paperShortMm, double paperLongMm, int rows,
+                                                               int columns, QStringList cleanupPaths,
+                                                               std::function<void()> onSending) {
+  const double widthMm = isLandscape ? paperLongMm : paperShortMm;
+  const double heightMm = isLandscape ? paperShortMm : paperLongMm;
+  QStringList chosen = pagePaths;
+  if (context && context->isVisible()) {
+    const std::shared_ptr<PrintPreview> preview = preview_;
+    if (!preview) throw std::runtime_error("No page preview is available");
+    PrintPreviewRequest request;
+    request.columns = columns;
+    request.context = context;
+    request.dpi = dpi;
+    request.pagePaths = pagePaths;
+    request.paperName = paper.name;
+    request.printerName = printerName;
+    request.gamma = gamma;
+    request.pageHeightMm = heightMm;
+    request.pageWidthMm = widthMm;
+    request.rows = rows;
+    auto showing = preview->show(std::move(request));
+    const std::optional<QStringList> picked = co_await showing;
+    chosen = inPageOrder(pagePaths, picked);
+    if (chosen.isEmpty()) {
+      scheduleCleanup(cleanupPaths);
+      co_return 0;
+    }
+  }
+  if (onSending) onSending();
+  const engine::ValueMap args = printArguments(chosen, printerName, paper, widthMm, heightMm, gamma,
+                                               PrintPreferencesService::loadDevModeBytes(printerName));
+  auto printing = deps_.gateway.printWithLayoutWindows(args);
+  co_await printing;
+  scheduleCleanup(cleanupPaths);
+  co_return static_cast<int>(chosen.size());
+}
+
+QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::executePrint(QPointer<QWidget> context, PreparedPrintJob job,
+                                                                    PaperSizeModel paper, QString printerName,
+                                                                    BackgroundPrintSettings settings,
+                                                                    std::function<void()> onSending) {
+  std::exception_ptr failure;
+  try {
+    const QStringList cleanupPaths = job.pagePaths + job.tempFiles;
+    auto printing = previewAndPrint(context, settings.dpi, job.pagePaths, paper, printerName,
+                                    settings.gammaCorrectionFactor, job.isLandscape, job.paperShortMm,
+                                    job.paperLongMm, job.rows, job.cols, cleanupPaths, std::move(onSending));
+    const int sent = co_await printing;
+    if (sent == 0) co_return cancelled();
+    co_return Success{sent};
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return printFailure(failure, printerName, QStringLiteral("EXECUTE_ERROR"));
+}

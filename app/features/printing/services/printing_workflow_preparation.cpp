@@ -1,0 +1,329 @@
+// The orchestrator's preparation: a print's page files made ahead of time, from the frame, cell and page caches.
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
+
+#include <QDir>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <exception>
+#include <qcoro/qcorofuture.h>
+#include <vector>
+
+#include "app/core/localization/tr.h"
+#include "app/core/services/app_console.h"
+#include "app/core/services/frame_manager.h"
+#include "app/core/services/print_source_provider.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/effects/services/effects_manager.h"
+#include "app/features/printing/domain/print_cache_keys.h"
+#include "app/features/printing/platform/print_cache_files.h"
+#include "app/features/printing/services/printing_workflow_support.h"
+
+using namespace printworkflow;
+
+namespace {
+
+bool copyAll(const std::vector<std::pair<QString, QString>>& copies, std::vector<bool>* ok) {
+  bool all = true;
+  for (const auto& [from, to] : copies) {
+    const bool copied = PrintCacheFiles::copyReplacing(from, to);
+    if (ok) ok->push_back(copied);
+    all = all && copied;
+  }
+  return all;
+}
+
+// Cached pages into this print's page files; a cached page that is damaged
+// (cut short, no picture, another size) is not used, so it is rendered again.
+void copyCachedPages(const std::vector<std::pair<QString, QString>>& pages, QSize pageSize, std::vector<bool>* ok) {
+  for (const auto& [cached, page] : pages) {
+    const bool intact = PrintCacheFiles::isIntactPage(cached, pageSize);
+    if (!intact) AppConsole::print(QStringLiteral("BG_PREPARER: damaged cached page, rendered again: ") + cached);
+    ok->push_back(intact && PrintCacheFiles::copyReplacing(cached, page));
+  }
+}
+
+}  // namespace
+
+QString PrintingWorkflowOrchestrator::buildCacheKey(const QList<ImageItem>& images,
+                                                    const BackgroundPrintSettings& settings) const {
+  auto* effects = ServiceLocator::tryGet<EffectsManager>();
+  auto* frames = ServiceLocator::tryGet<FrameManager>();
+  QList<JobKeyPhoto> photos;
+  for (const ImageItem& photo : images) {
+    if (photo.duplicateCount < 1) continue;
+    JobKeyPhoto entry;
+    entry.photo = photo;
+    entry.photoStamp = PrintCacheFiles::stampOf(photo.path);
+    if (effects) {
+      entry.effects = effects->getImageEffects(photo.id);
+      entry.preset = effects->getImageStylePreset(photo.id);
+    }
+    if (frames && photo.frameType != FrameType::None) {
+      entry.frameBrightness = frames->getFrameBrightness(photo.frameType);
+      entry.frameSaturation = frames->getFrameSaturation(photo.frameType);
+      entry.frameTemperature = frames->getFrameTemperature(photo.frameType);
+      entry.frameFile = frames->getFrameFileForType(photo.frameType).value_or(QString());
+      entry.frameStamp = PrintCacheFiles::stampOf(entry.frameFile);
+    }
+    photos.append(entry);
+  }
+  return PrintCacheKeys::jobKey(PrintCacheKeys::jobKeyText(photos, settings, currentMagnet()));
+}
+
+QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::prepareForPrint(QList<ImageItem> images,
+                                                                                   PrintProgressCallback onProgress,
+                                                                                   BackgroundPrintSettings settings) {
+  if (PrintCellList::expand(images).isEmpty()) co_return noImages();
+  std::exception_ptr failure;
+  try {
+    const QString key = buildCacheKey(images, settings);
+    auto preparing = runPreparation(std::move(images), std::move(onProgress), std::move(settings), key);
+    Result<PreparedPrintJob> prepared = co_await preparing;
+    co_return prepared;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  co_return Failure{
+      GenericError(loc::tr("שגיאה בהכנת ההדפסה: {0}", exceptionText(failure)), QStringLiteral("PREPARE_ERROR"))};
+}
+
+QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparation(QList<ImageItem> images,
+                                                                                  PrintProgressCallback onProgress,
+                                                                                  BackgroundPrintSettings settings,
+                                                                                  QString key) {
+  const PageGeometry g = geometryFor(settings.cols, settings.rows, settings.marginsMm(), settings.dpi, settings.paper);
+  const QString work = workDirOrThrow();
+  const QString printFolder = createPrintFolderOrThrow(work, QStringLiteral("print_bg_"));
+  const QString frameCache = QDir(work).filePath(QStringLiteral("frame_cache"));
+  const QString preRenderCache = QDir(work).filePath(QStringLiteral("prerender_cache"));
+  const bool frameCacheOk = PrintCacheFiles::ensureFolder(frameCache);
+  const bool preRenderCacheOk = PrintCacheFiles::ensureFolder(preRenderCache);
+
+  // A preparation that does not end with a job leaves nothing behind for
+  // long: its folder goes after the clean-up delay (a host job may still be
+  // writing into it until then).
+  bool succeeded = false;
+  struct FolderGuard {
+    PrintingWorkflowOrchestrator* self;
+    QString folder;
+    const bool& succeeded;
+    ~FolderGuard() {
+      if (!succeeded) self->scheduleCleanup({folder});
+    }
+  } guard{this, printFolder, succeeded};
+
+  // Frame colours.
+  auto baking = bakeFrameColours(printFolder, frameCacheOk ? frameCache : QString(), false);
+  const std::map<FrameType, QString> baked = co_await baking;
+
+  // Cells and their pre-renders.
+  const QList<PrintCell> cells = PrintCellList::build(images, g, &effectsOf, frameFilesOf(baked));
+  const int cellCount = static_cast<int>(cells.size());
+  report(onProgress, 0, cellCount, kPreparingImages);
+  auto preRendering = preRenderCells(cells, g, settings.jpegQuality, printFolder,
+                                     preRenderCacheOk ? std::optional<QString>(preRenderCache) : std::nullopt,
+                                     onProgress);
+  const std::vector<std::optional<PreRenderResult>> preRendered = co_await preRendering;
+
+  int maxEdge = PrintSourceProvider::kDefaultMaxEdge;
+  try {
+    maxEdge = deps_.adapter.computeCellBakeSizing(settings.cols, settings.marginsMm(), *settings.paper, settings.rows)
+                  .bakeSourceMaxEdge;
+  } catch (...) {
+    maxEdge = PrintSourceProvider::kDefaultMaxEdge;
+  }
+
+  // Cell sources: pre-renders, fast-bake copies, or the photos themselves.
+  QStringList sources;
+  QStringList frames;
+  QStringList preRenderedFiles;
+  QStringList missing;
+  std::vector<int> lacking;
+  auto* provider = ServiceLocator::tryGet<PrintSourceProvider>();
+  for (int i = 0; i < cellCount; ++i) {
+    const PrintCell& cell = cells[i];
+    if (const auto& result = preRendered[static_cast<size_t>(i)]) {
+      sources.append(result->path);
+      frames.append(result->framePath);
+      if (result->preRendered) preRenderedFiles.append(result->path);
+      continue;
+    }
+    frames.append(cell.frameFile);
+    const std::optional<QString> copy = provider ? provider->peekFastBakePath(cell.item.path, maxEdge) : std::nullopt;
+    sources.append(copy.value_or(cell.item.path));
+    if (!copy) {
+      lacking.push_back(i);
+      if (!missing.contains(cell.item.path)) missing.append(cell.item.path);
+    }
+  }
+  if (provider && !missing.isEmpty()) {
+    if (missing.size() <= kMaxAwaitedFastBakes) {
+      std::vector<QCoro::Task<QString>> baking;
+      for (const QString& path : missing) baking.push_back(provider->getFastBakePath(path, maxEdge));
+      for (auto& task : baking) co_await task;
+      for (const int i : lacking) {
+        if (const auto copy = provider->peekFastBakePath(cells[i].item.path, maxEdge)) sources[i] = *copy;
+      }
+    } else {
+      provider->warmFastBake(missing, maxEdge);
+    }
+  }
+
+  QStringList tempFiles;
+  for (const QString& file : preRenderedFiles)
+    if (!file.contains(QStringLiteral("prerender_cache"))) tempFiles.append(file);
+  for (const auto& [type, file] : baked)
+    if (!file.contains(QStringLiteral("frame_cache"))) tempFiles.append(file);
+  // The folder goes with the job's files, so print folders do not pile up.
+  tempFiles.append(printFolder);
+
+  // Pages: from the page cache where possible.
+  const int perPage = settings.rows * settings.cols;
+  const int pages = PrintPageGeometry::pageCount(cellCount, settings.rows, settings.cols);
+  QStringList pagePaths;
+  for (int p = 0; p < pages; ++p) pagePaths.append(pagePath(printFolder, p));
+  const QString pageCache = QDir(work).filePath(QStringLiteral("page_cache"));
+  const bool pageCacheOk = PrintCacheFiles::ensureFolder(pageCache);
+  const QString descriptor =
+      PrintCacheKeys::pageDescriptor(g, settings.rows, settings.cols, settings.dpi, settings.jpegQuality,
+                                     settings.showCutGrid, settings.cutGridWidthMm, settings.gridColor);
+
+  QHash<QString, FileStamp> stamps;
+  auto stampOf = [&stamps](const QString& path) {
+    auto it = stamps.constFind(path);
+    if (it == stamps.cend()) it = stamps.insert(path, PrintCacheFiles::stampOf(path));
+    return *it;
+  };
+  struct PagePlan {
+    QString cacheFile;  // "" when the page is not cached
+    bool render = false;
+    int sameAs = -1;  // an earlier page of this print with the same content
+  };
+  std::vector<PagePlan> plans(static_cast<size_t>(pages));
+  QHash<QString, int> firstWithCacheFile;
+  std::vector<std::pair<QString, QString>> fromCache;
+  std::vector<int> fromCachePages;
+  for (int p = 0; p < pages; ++p) {
+    PagePlan& plan = plans[static_cast<size_t>(p)];
+    const int first = p * perPage;
+    const int last = std::min(first + perPage, cellCount);
+    bool transient = !pageCacheOk;
+    std::vector<PageHashCell> hashCells;
+    for (int i = first; i < last && !transient; ++i) {
+      // A file that lives only in some preparation's print folder.
+      if (sources[i].contains(QStringLiteral("print_bg_")) || frames[i].contains(QStringLiteral("print_bg_")))
+        transient = true;
+      hashCells.push_back({sources[i], stampOf(sources[i]), frames[i], stampOf(frames[i]), cells[i].effects});
+    }
+    if (transient) {
+      plan.render = true;
+      continue;
+    }
+    plan.cacheFile = QDir(pageCache).filePath(QStringLiteral("pg_") + PrintCacheKeys::pageHash(descriptor, hashCells) +
+                                              QStringLiteral(".jpg"));
+    if (const auto it = firstWithCacheFile.constFind(plan.cacheFile); it != firstWithCacheFile.cend()) {
+      plan.sameAs = *it;
+      continue;
+    }
+    firstWithCacheFile.insert(plan.cacheFile, p);
+    if (PrintCacheFiles::isFile(plan.cacheFile)) {
+      fromCache.emplace_back(plan.cacheFile, pagePaths[p]);
+      fromCachePages.push_back(p);
+    } else {
+      plan.render = true;
+    }
+  }
+  if (!fromCache.empty()) {
+    // Taken now: a cached page pruned in the meantime is rendered instead.
+    std::vector<bool> copied;
+    auto copying =
+        QtConcurrent::run(&files_, &copyCachedPages, fromCache, QSize(g.pageWidthPx, g.pageHeightPx), &copied);
+    co_await copying;
+    for (size_t k = 0; k < fromCachePages.size(); ++k)
+      if (k >= copied.size() || !copied[k]) plans[static_cast<size_t>(fromCachePages[k])].render = true;
+  }
+  const int toRender = static_cast<int>(std::count_if(plans.begin(), plans.end(), [](const PagePlan& p) { return p.render; }));
+
+  report(onProgress, 0, pages, kCreatingPages);
+  auto settling = clock_->sleep(options_.stageDelay.count());
+  co_await settling;
+  AppConsole::print(QStringLiteral("BG_PREPARER: page cache — ") + QString::number(pages) + QStringLiteral(" pages, ") +
+                    QString::number(pages - toRender) + QStringLiteral(" reused, ") + QString::number(toRender) +
+                    QStringLiteral(" to render"));
+
+  if (toRender > 0) {
+    GridJobRequest request = gridRequest(g, settings.rows, settings.cols, settings.jpegQuality, settings.showCutGrid,
+                                         settings.cutGridWidthMm, settings.gridColor, settings.dpi);
+    QList<PrintCell> requestCells;
+    for (int p = 0; p < pages; ++p) {
+      if (!plans[static_cast<size_t>(p)].render) continue;
+      request.outputPaths.append(pagePaths[p]);
+      for (int i = p * perPage; i < std::min((p + 1) * perPage, cellCount); ++i) {
+        request.imagePaths.append(sources[i]);
+        request.framePaths.append(frames[i]);
+        requestCells.append(cells[i]);
+      }
+    }
+    request.imageEffects = PrintCellList::requestEffects(requestCells);
+    const QStringList outputs = request.outputPaths;
+    PageGridJob::OnPending onPending = [&onProgress, outputs, toRender](int) {
+      int written = 0;
+      for (const QString& output : outputs)
+        if (PrintCacheFiles::isFile(output)) ++written;
+      report(onProgress, std::clamp(written, 0, toRender), toRender, kCreatingPages);
+    };
+    std::exception_ptr gridFailure;
+    try {
+      auto running = PageGridJob::run(deps_.gateway, std::move(request), clock_, gridJobOptions(QStringLiteral("Grid creation failed")), onPending);
+      co_await running;
+    } catch (...) {
+      gridFailure = std::current_exception();
+    }
+    if (gridFailure) {
+      const QString why = exceptionText(gridFailure);
+      AppConsole::print(QStringLiteral("BG_PREPARER: page-grid job failed: ") + why);
+      co_return gridError(why);
+    }
+  }
+
+  // New pages into the cache, then the repeats of earlier pages.
+  std::vector<std::pair<QString, QString>> copies;
+  for (int p = 0; p < pages; ++p) {
+    const PagePlan& plan = plans[static_cast<size_t>(p)];
+    if (plan.render && !plan.cacheFile.isEmpty()) copies.emplace_back(pagePaths[p], plan.cacheFile);
+  }
+  for (int p = 0; p < pages; ++p) {
+    const PagePlan& plan = plans[static_cast<size_t>(p)];
+    if (plan.sameAs >= 0) copies.emplace_back(pagePaths[plan.sameAs], pagePaths[p]);
+  }
+  if (!copies.empty()) {
+    auto copying = QtConcurrent::run(&files_, &copyAll, copies, nullptr);
+    co_await copying;
+  }
+  // A job reports success only with every page: a missing one is a failure.
+  for (const QString& page : pagePaths) {
+    if (!PrintCacheFiles::isFile(page)) {
+      AppConsole::print(QStringLiteral("BG_PREPARER: page file missing: ") + page);
+      co_return gridError(QStringLiteral("Page file was not written: ") + page);
+    }
+  }
+
+  startPrune(work, preRenderCacheOk, frameCacheOk);
+  report(onProgress, pages, pages, kComplete);
+  AppConsole::print(QStringLiteral("BG_PREPARER: Windows preparation complete — ") + QString::number(pages) +
+                    QStringLiteral(" pages, ") + QString::number(preRenderedFiles.size()) +
+                    QStringLiteral(" pre-rendered"));
+
+  PreparedPrintJob job;
+  job.cacheKey = key;
+  job.pagePaths = pagePaths;
+  job.isLandscape = g.isLandscape;
+  job.paperShortMm = g.paperShortMm;
+  job.paperLongMm = g.paperLongMm;
+  job.rows = settings.rows;
+  job.cols = settings.cols;
+  job.tempFiles = tempFiles;
+  succeeded = true;
+  co_return Success{job};
+}
