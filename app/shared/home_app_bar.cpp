@@ -16,8 +16,8 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/window_control_button.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/window_control_button.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/startup/frameless_window_edges.h"
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/app_console.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/service_locator.h"
-#include "app/startup/vexilo_pro_app.h"
-#include "app/features/frame_designer/models/frame_template.h"
-#include "app/shared/web_font_provider.h"
-#include "app/features/magnet/magnet_size_manager.h"
 #include "app/core/theme/theme_service.h"
+#include "app/features/frame_designer/models/frame_template.h"
+#include "app/features/magnet/magnet_size_manager.h"
+#include "app/shared/web_font_provider.h"
+#include "app/startup/frameless_window_edges.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "base/face/blazeface_detector.h"
 #include "engine/engine_view.h"
 

@@ -12,6 +12,7 @@
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/services/thumbnail_provider.h"
+#include "app/core/theme/theme_service.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/effects/rendering/effects_renderer.h"
 #include "app/features/effects/services/advanced_effects_service.h"
@@ -19,9 +20,6 @@
 #include "app/features/effects/services/stylization_service_onnx.h"
 #include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/face_detection/on_device_face_detection_service.h"
-#include "app/shared/font_resolver.h"
-#include "app/shared/system_fonts_service.h"
-#include "app/shared/web_font_provider.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/presentation/print_preview_dialog.h"
 #include "app/features/printing/services/background_print_preparer.h"
@@ -30,8 +28,10 @@
 #include "app/features/printing/services/print_progress_notifier.h"
 #include "app/features/printing/services/printing_service.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
-#include "app/core/theme/theme_service.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/font_resolver.h"
+#include "app/shared/system_fonts_service.h"
+#include "app/shared/web_font_provider.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/frame_manager.h"
-#include "app/core/theme/app_style.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
+#include "app/core/theme/app_style.h"
+#include "app/core/theme/theme_service.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/printing_service.h"
-#include "app/core/theme/theme_service.h"
 #include "app/shared/stored_data_notices.h"
 
 VexiloProApp::VexiloProApp(ThemeService& themeService, QWidget* parent)

@@ -16,10 +16,10 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/features/home/presentation/frame_type_chip.h"
-#include "app/shared/home_app_bar.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/home_app_bar.h"
 #include "tests/print_panel/panel_rig.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_logger.h"
 #include "app/core/services/preferences_store.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/core/theme/theme_service.h"
 #include "app/shared/message_bar.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "engine/engine_view.h"
 #include "tests/core/core_test_util.h"
 

@@ -12,11 +12,11 @@
 #include <QToolButton>
 
 #include "app/shared/toggle_switch.h"
-#include "app/shared/value_slider.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
-#include "app/shared/system_fonts_service.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/system_fonts_service.h"
+#include "app/shared/value_slider.h"
 #include "tests/support/test_util.h"
 
 namespace {

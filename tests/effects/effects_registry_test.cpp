@@ -4,11 +4,11 @@
 
 #include "app/core/models/image_item.h"
 #include "app/core/services/preferences_store.h"
-#include "app/startup/service_registration.h"
 #include "app/features/effects/rendering/effects_applier.h"
 #include "app/features/effects/rendering/effects_renderer.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/services/user_presets_manager.h"
+#include "app/startup/service_registration.h"
 #include "tests/core/core_test_util.h"
 
 TEST(EffectsRegistry, ServicesFindTheStoreAndEachOtherThroughTheRegistry) {

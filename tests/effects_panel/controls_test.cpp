@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "app/features/effects/ui/effect_slider.h"
-#include "app/shared/grayscale_toggle.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
 #include "app/features/effects/ui/stroke_effect_slider.h"
+#include "app/features/effects/ui/wb_slider_row.h"
+#include "app/shared/grayscale_toggle.h"
 #include "app/shared/toggle_switch.h"
 #include "app/shared/value_slider.h"
-#include "app/features/effects/ui/wb_slider_row.h"
 #include "tests/core/core_test_util.h"
 
 namespace {

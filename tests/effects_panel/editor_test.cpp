@@ -8,14 +8,14 @@
 #include <QToolButton>
 
 #include "app/core/services/image_manager.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/features/editor/fullscreen_image_editor.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effect_slider.h"
 #include "app/features/effects/ui/effects_sidebar.h"
-#include "app/shared/elided_label.h"
-#include "app/shared/duplicate_controls.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/shared/duplicate_controls.h"
+#include "app/shared/elided_label.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/effects_panel/panel_test_support.h"
 
 using namespace paneltest;

@@ -10,12 +10,12 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
-#include "app/startup/vexilo_pro_app.h"
+#include "app/core/theme/theme_service.h"
 #include "app/features/effects/rendering/effects_renderer.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/magnet/magnet_size_manager.h"
-#include "app/core/theme/theme_service.h"
+#include "app/startup/vexilo_pro_app.h"
 
 namespace paneltest {
 

@@ -8,13 +8,13 @@
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/features/editor/fullscreen_image_editor.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/effects_panel/panel_test_support.h"
 
 using namespace paneltest;

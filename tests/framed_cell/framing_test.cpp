@@ -9,8 +9,8 @@
 
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/shared/edit_badge.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/shared/edit_badge.h"
 #include "app/shared/straighten_bar.h"
 #include "tests/framed_cell/cell_test_support.h"
 

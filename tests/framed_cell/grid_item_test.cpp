@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "app/shared/duplicate_controls.h"
-#include "app/shared/edit_badge.h"
 #include "app/features/framed_photo/image_grid_item.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/shared/edit_badge.h"
 #include "app/shared/straighten_bar.h"
 #include "tests/framed_cell/cell_test_support.h"
 

@@ -13,11 +13,11 @@
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/service_locator.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/shared/edit_badge.h"
 #include "app/features/framed_photo/image_grid_item.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/shared/edit_badge.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/framed_cell/cell_test_support.h"
 
 using namespace celltest;

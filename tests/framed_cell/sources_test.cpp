@@ -19,8 +19,8 @@
 #include "app/core/services/service_locator.h"
 #include "app/core/services/thumbnail_provider.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/shared/display_decode_sizing.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/shared/display_decode_sizing.h"
 #include "tests/framed_cell/cell_test_support.h"
 #include "tests/photos/photo_test_support.h"
 

@@ -8,13 +8,13 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/features/home/presentation/fireworks_painter.h"
-#include "app/shared/home_app_bar.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_empty_state.h"
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/home/presentation/lumera_celebration.h"
 #include "app/features/home/presentation/pulsing_icon.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/home_app_bar.h"
 #include "tests/effects_panel/panel_test_support.h"
 
 namespace {

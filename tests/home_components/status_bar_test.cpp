@@ -9,10 +9,10 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/shared/elided_label.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/elided_label.h"
 #include "tests/effects_panel/panel_test_support.h"
 
 namespace {

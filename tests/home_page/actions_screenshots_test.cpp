@@ -5,7 +5,6 @@
 #include <QDialog>
 
 #include "app/core/services/image_manager.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/features/home/presentation/batch_history_dialog.h"
 #include "app/features/home/presentation/batch_thumbnail.h"
 #include "app/features/home/presentation/face_copies_action.h"
@@ -14,6 +13,7 @@
 #include "app/features/home/presentation/home_frame_actions.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/shared/app_dialog.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/home_page/home_page_support.h"
 
 using hometest::HomeEnv;

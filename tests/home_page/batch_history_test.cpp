@@ -8,16 +8,16 @@
 #include <QToolButton>
 
 #include "app/core/services/image_manager.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/features/effects/services/effects_manager.h"
+#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/batch_history_dialog.h"
 #include "app/features/home/presentation/batch_thumbnail.h"
-#include "app/shared/home_app_bar.h"
 #include "app/features/home/presentation/home_batch_history.h"
-#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/printing/services/print_preferences_service.h"
+#include "app/shared/home_app_bar.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/home_page/home_actions_support.h"
 #include "tests/home_page/home_page_support.h"
 

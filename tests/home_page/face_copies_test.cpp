@@ -11,13 +11,13 @@
 #include <QPushButton>
 
 #include "app/core/services/image_manager.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/features/face_detection/face_detector_backend.h"
 #include "app/features/face_detection/on_device_face_detection_service.h"
 #include "app/features/home/presentation/face_copies_action.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/shared/app_dialog.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "base/face/blazeface_detector.h"
 #include "tests/home_page/home_actions_support.h"
 #include "tests/home_page/home_page_support.h"

@@ -5,8 +5,8 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/features/framed_photo/home_image_grid.h"
-#include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/magnet/magnet_size_manager.h"
 #include "tests/home_page/home_page_support.h"
 
 TEST(HomeImageGrid, AWidthThatFitsCColumnsShowsC) {

@@ -2,11 +2,11 @@
 
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
-#include "app/features/printing/services/background_print_preparer.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/home/presentation/home_page.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/startup/vexilo_pro_app.h"
 
 namespace hometest {
 

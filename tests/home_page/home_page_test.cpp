@@ -11,15 +11,13 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
+#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/frame_type_chip.h"
-#include "app/shared/home_app_bar.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_empty_state.h"
-#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/home/presentation/home_status_bar.h"
@@ -27,7 +25,9 @@
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/home_app_bar.h"
 #include "app/shared/message_bar.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/home_page/home_page_support.h"
 
 using hometest::HomeEnv;

@@ -8,8 +8,8 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/framed_photo/home_image_grid.h"
+#include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/settings/app_settings_service.h"

@@ -13,12 +13,12 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
-#include "app/startup/vexilo_pro_app.h"
+#include "app/core/theme/theme_service.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
-#include "app/core/theme/theme_service.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/message_bar.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/core/core_test_util.h"
 
 using Field = MagnetSizeDialog::Field;

@@ -5,11 +5,11 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/services/frame_manager.h"
+#include "app/core/services/face_detection_service.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
-#include "app/core/services/face_detection_service.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/photos/photo_test_support.h"
 

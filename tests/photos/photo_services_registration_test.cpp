@@ -7,8 +7,8 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/services/image_meta_isolate_pool.h"
 #include "app/core/services/print_source_provider.h"
-#include "app/startup/service_registration.h"
 #include "app/core/services/thumbnail_provider.h"
+#include "app/startup/service_registration.h"
 #include "tests/photos/photo_test_support.h"
 
 TEST(PhotoServicesRegistration, RegisteredWithTheStoredCropLockDefault) {

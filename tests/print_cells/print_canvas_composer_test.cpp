@@ -7,9 +7,9 @@
 
 #include "app/core/framing/framing_geometry.h"
 #include "app/features/effects/rendering/pixel_effects.h"
+#include "app/features/effects/rendering/print_canvas_composer.h"
 #include "app/features/effects/rendering/stroke_utils.h"
 #include "app/features/effects/rendering/transform_mapper.h"
-#include "app/features/effects/rendering/print_canvas_composer.h"
 #include "tests/core/core_test_util.h"
 #include "tests/print_cells/cell_test_support.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/core/services/service_locator.h"
-#include "app/shared/file_dialogs.h"
 #include "app/features/printing/presentation/print_sidebar.h"
+#include "app/shared/file_dialogs.h"
 #include "tests/print_panel_state/panel_fixture.h"
 #include "tests/support/test_util.h"
 

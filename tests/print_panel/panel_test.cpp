@@ -12,8 +12,6 @@
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
-#include "app/shared/elided_label.h"
-#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/color_profile_selector.h"
 #include "app/features/printing/presentation/cut_grid_options.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
@@ -23,7 +21,9 @@
 #include "app/features/printing/presentation/margins_header.h"
 #include "app/features/printing/presentation/native_paper_selector.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/elided_label.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/value_slider.h"
 #include "tests/print_panel/panel_rig.h"
 
 using namespace paneltest;

@@ -10,9 +10,9 @@
 #include <QTextLayout>
 
 #include "app/shared/elided_label.h"
-#include "app/shared/small_progress_ring.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
 #include "app/features/printing/presentation/native_paper_selector.h"
+#include "app/shared/small_progress_ring.h"
 #include "tests/support/test_util.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "app/core/services/print_source_provider.h"
 #include "app/features/printing/models/background_print_settings.h"
 #include "app/features/printing/models/paper_size_model.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/printing_service.h"
-#include "app/features/printing/presentation/print_sidebar_state.h"
 #include "engine/method_channel.h"
 #include "tests/print_workflow/workflow_fixture.h"
 

@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "app/core/localization/tr.h"
-#include "app/shared/elided_label.h"
-#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/gamma_prompt_dialog.h"
 #include "app/features/printing/presentation/gamma_prompt_dialog_content.h"
 #include "app/features/printing/presentation/gamma_prompt_toggle.h"
+#include "app/shared/elided_label.h"
+#include "app/shared/value_slider.h"
 #include "tests/core/core_test_util.h"
 #include "tests/support/app_window.h"
 

@@ -11,9 +11,9 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/picture_decoder.h"
-#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/preview_chip.h"
 #include "app/features/printing/presentation/preview_page_card.h"
+#include "app/shared/value_slider.h"
 #include "base/print_gamma.h"
 #include "tests/print_preview/preview_fixture.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/features/magnet/magnet_size_manager.h"
-#include "app/features/printing/domain/native_v2_adapter.h"
 #include "app/features/effects/rendering/stroke_utils.h"
 #include "app/features/effects/rendering/transform_mapper.h"
+#include "app/features/printing/domain/native_v2_adapter.h"
 #include "tests/core/core_test_util.h"
 
 namespace {

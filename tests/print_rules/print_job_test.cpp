@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "app/features/printing/models/background_print_settings.h"
-#include "app/features/printing/models/prepared_print_job.h"
 #include "app/core/services/print_file_cleanup.h"
+#include "app/features/printing/models/prepared_print_job.h"
 #include "tests/core/core_test_util.h"
 
 namespace fs = std::filesystem;

@@ -12,14 +12,14 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
-#include "app/startup/vexilo_pro_app.h"
-#include "app/shared/toggle_switch.h"
 #include "app/features/settings/settings_page.h"
 #include "app/features/settings/settings_tile.h"
 #include "app/features/settings/theme_selector_card.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/toggle_switch.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/settings/settings_test_env.h"
 
 namespace fs = std::filesystem;

@@ -8,11 +8,11 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/core/theme/theme_service.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/modern_progress_ring.h"
 #include "app/shared/progress_dialog_content.h"
+#include "app/startup/vexilo_pro_app.h"
 #include "tests/support/app_window.h"
 #include "tests/support/test_util.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/service_locator.h"
-#include "app/startup/service_registration.h"
 #include "app/features/effects/services/advanced_effects_service.h"
+#include "app/startup/service_registration.h"
 #include "tests/core/core_test_util.h"
 #include "tests/style_transfer/style_test_util.h"
 

@@ -15,9 +15,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/services/face_detection_service.h"
 #include "app/features/effects/platform/onnx_session.h"
 #include "app/features/effects/services/stylization_service_onnx.h"
-#include "app/core/services/face_detection_service.h"
 
 namespace styletest {
 

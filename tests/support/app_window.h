@@ -6,8 +6,8 @@
 #include <QSize>
 
 #include "app/core/localization/app_locale.h"
-#include "app/startup/vexilo_pro_app.h"
 #include "app/core/theme/theme_service.h"
+#include "app/startup/vexilo_pro_app.h"
 
 namespace testutil {
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/startup/service_registration.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/printing/services/print_preview.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
+#include "app/startup/service_registration.h"
 
 namespace {
 

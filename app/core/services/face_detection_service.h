@@ -15,8 +15,8 @@
 #include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
-#include "app/core/models/result.h"
 #include "app/core/models/face_detection_result.h"
+#include "app/core/models/result.h"
 
 class FaceDetectionService : public QObject {
   Q_OBJECT

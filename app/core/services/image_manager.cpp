@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "app/core/services/channel_variant.h"
+#include "app/core/services/face_detection_service.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_meta_isolate_pool.h"
 #include "app/core/services/media_info_client.h"
@@ -18,7 +19,6 @@
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
-#include "app/core/services/face_detection_service.h"
 
 namespace {
 

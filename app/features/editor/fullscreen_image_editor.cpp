@@ -15,16 +15,16 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
+#include "app/core/navigation/page_navigator.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/navigation/page_navigator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effects_sidebar.h"
-#include "app/shared/elided_label.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/duplicate_controls.h"
-#include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/shared/elided_label.h"
 
 namespace {
 

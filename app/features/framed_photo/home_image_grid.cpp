@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "app/core/services/service_locator.h"
-#include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/magnet/magnet_size_manager.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QPainterPath>
 
 #include "app/core/theme/app_theme.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/cached_painting.h"
 #include "app/shared/duplicate_controls.h"
-#include "app/features/framed_photo/interactive_framed_image.h"
 
 namespace {
 

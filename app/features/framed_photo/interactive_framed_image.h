@@ -33,8 +33,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/framing/framing_geometry.h"
-#include "app/core/services/clock.h"
 #include "app/core/models/image_item.h"
+#include "app/core/services/clock.h"
 #include "app/core/services/decoded_picture_cache.h"
 #include "app/features/effects/models/style_preset.h"
 #include "app/shared/display_decode_sizing.h"

@@ -1,9 +1,9 @@
 #include "app/features/settings/auto_advance_toggle_card.h"
 
 #include "app/core/localization/tr.h"
-#include "app/shared/toggle_switch.h"
 #include "app/features/settings/app_settings_service.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/toggle_switch.h"
 
 AutoAdvanceToggleCard::AutoAdvanceToggleCard(QWidget* parent)
     : SettingsTile({.icon =

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "app/core/services/preferences_store.h"
-#include "app/core/services/print_source_provider.h"
 #include "app/core/services/print_file_cleanup.h"
+#include "app/core/services/print_source_provider.h"
 #include "base/work_dir.h"
 
 namespace fs = std::filesystem;

@@ -15,16 +15,15 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
+#include "app/core/app_info.h"
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
+#include "app/core/navigation/page_navigator.h"
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/local_data_reset.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/app_info.h"
-#include "app/core/navigation/page_navigator.h"
-#include "app/shared/toggle_switch.h"
 #include "app/features/settings/auto_advance_toggle_card.h"
 #include "app/features/settings/diagnostics_report.h"
 #include "app/features/settings/start_copies_mode_toggle_card.h"
@@ -33,6 +32,7 @@
 #include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/toggle_switch.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/core/theme/app_theme.h"
-#include "app/shared/toggle_switch.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/toggle_switch.h"
 
 namespace {
 

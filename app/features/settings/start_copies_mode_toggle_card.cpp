@@ -5,9 +5,9 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
-#include "app/shared/toggle_switch.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/toggle_switch.h"
 
 StartCopiesModeToggleCard::StartCopiesModeToggleCard(QWidget* parent)
     : SettingsTile({.icon =

@@ -4,8 +4,8 @@
 
 #include <QList>
 
-#include "app/features/settings/settings_card.h"
 #include "app/core/theme/theme_service.h"
+#include "app/features/settings/settings_card.h"
 
 class QLabel;
 class ThemeOption;

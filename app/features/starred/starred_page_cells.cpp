@@ -11,9 +11,9 @@
 
 #include "app/core/localization/tr.h"
 #include "app/features/framed_photo/home_image_grid.h"
+#include "app/features/framed_photo/image_grid_item.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/starred/starred_page_look.h"
-#include "app/features/framed_photo/image_grid_item.h"
 
 using starred_page_look::kRed;
 

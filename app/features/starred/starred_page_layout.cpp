@@ -13,13 +13,13 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
-#include "app/core/theme/app_theme.h"
 #include "app/core/navigation/page_navigator.h"
+#include "app/core/theme/app_theme.h"
 #include "app/features/effects/ui/effects_sidebar.h"
-#include "app/shared/value_slider.h"
+#include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/starred/starred_page_look.h"
 #include "app/shared/app_icon.h"
-#include "app/features/printing/presentation/print_sidebar.h"
+#include "app/shared/value_slider.h"
 
 namespace {
 

@@ -15,16 +15,16 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
+#include "app/core/navigation/page_navigator.h"
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
-#include "app/core/navigation/page_navigator.h"
-#include "app/shared/flow_layout.h"
 #include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/features/stats/stats_csv.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
+#include "app/shared/flow_layout.h"
 #include "app/shared/message_bar.h"
 
 namespace {

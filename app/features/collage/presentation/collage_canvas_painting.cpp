@@ -12,9 +12,9 @@
 #include "app/features/collage/models/collage_geometry.h"
 #include "app/features/collage/services/collage_painter.h"
 #include "app/features/collage/services/collage_service.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/font_resolver.h"
 #include "app/shared/system_fonts_service.h"
-#include "app/shared/app_icon.h"
 
 namespace {
 

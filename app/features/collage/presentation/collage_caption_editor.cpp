@@ -12,9 +12,9 @@
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_swatch_row.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/toggle_switch.h"
 #include "app/shared/value_slider.h"
-#include "app/shared/app_icon.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/services/collage_service.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/elided_label.h"
 #include "app/shared/grayscale_toggle.h"
 #include "app/shared/value_slider.h"
-#include "app/shared/app_icon.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include "app/features/collage/presentation/collage_caption_editor.h"
 #include "app/features/collage/presentation/collage_swatch_row.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/shared/value_slider.h"
-#include "app/shared/system_fonts_service.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/system_fonts_service.h"
+#include "app/shared/value_slider.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
-#include "app/features/magnet/magnet_size_model.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/models/collage_cover_rule.h"
 #include "app/features/collage/models/collage_geometry.h"
 #include "app/features/collage/services/collage_export_renderer.h"
+#include "app/features/magnet/magnet_size_model.h"
+#include "app/shared/file_dialogs.h"
 #include "app/shared/font_resolver.h"
 #include "app/shared/system_fonts_service.h"
-#include "app/shared/file_dialogs.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/services/face_detection_service.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/rendering/style_refinement.h"
 #include "app/features/effects/services/await_within.h"
 #include "app/features/effects/services/stylization_service_onnx.h"
-#include "app/core/services/face_detection_service.h"
 
 namespace {
 

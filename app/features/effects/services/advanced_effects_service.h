@@ -19,8 +19,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "app/features/effects/models/style_preset.h"
 #include "app/core/models/face_detection_result.h"
+#include "app/features/effects/models/style_preset.h"
 
 class FaceDetectionService;
 class StylizationServiceOnnx;

@@ -9,9 +9,9 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/elided_label.h"
 #include "app/shared/value_slider.h"
-#include "app/shared/app_icon.h"
 
 EffectSlider::EffectSlider(EffectType effect, double value, std::function<void(double)> onChanged,
                            std::function<void()> onChangeEnd, QWidget* parent)

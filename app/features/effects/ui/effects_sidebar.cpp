@@ -20,15 +20,15 @@
 #include "app/features/effects/models/image_effects_model.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effect_slider.h"
-#include "app/shared/elided_label.h"
 #include "app/features/effects/ui/global_position_section.h"
-#include "app/shared/grayscale_toggle.h"
-#include "app/shared/small_progress_ring.h"
 #include "app/features/effects/ui/stroke_effect_slider.h"
 #include "app/features/effects/ui/user_presets_panel.h"
 #include "app/features/effects/ui/wb_slider_row.h"
 #include "app/features/effects/ui/wb_sliders.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/elided_label.h"
+#include "app/shared/grayscale_toggle.h"
+#include "app/shared/small_progress_ring.h"
 
 namespace {
 

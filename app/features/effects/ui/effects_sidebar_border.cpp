@@ -10,8 +10,8 @@
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/models/image_effects_model.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/shared/elided_label.h"
 #include "app/features/effects/ui/stroke_effect_slider.h"
+#include "app/shared/elided_label.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/theme/app_theme.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/grayscale_toggle.h"
 #include "app/shared/toggle_switch.h"
-#include "app/shared/app_icon.h"
 
 QWidget* EffectsSidebar::buildCropLockRow() {
   auto* box = new QWidget();

@@ -12,9 +12,9 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/services/effects_manager.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/small_progress_ring.h"
 #include "app/shared/value_slider.h"
-#include "app/shared/app_icon.h"
 
 QWidget* EffectsSidebar::buildEnhanceBlock() {
   auto* block = new QWidget();

@@ -11,9 +11,9 @@
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/ui/effect_slider.h"
+#include "app/shared/app_icon.h"
 #include "app/shared/elided_label.h"
 #include "app/shared/value_slider.h"
-#include "app/shared/app_icon.h"
 
 namespace {
 

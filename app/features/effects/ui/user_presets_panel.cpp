@@ -18,10 +18,10 @@
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/services/user_presets_manager.h"
-#include "app/shared/flow_layout.h"
-#include "app/shared/small_progress_ring.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/flow_layout.h"
+#include "app/shared/small_progress_ring.h"
 
 namespace {
 

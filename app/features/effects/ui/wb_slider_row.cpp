@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "app/core/theme/app_theme.h"
-#include "app/shared/value_slider.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/value_slider.h"
 
 WbSliderRow::WbSliderRow(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
   auto* row = new QHBoxLayout(this);

@@ -15,11 +15,11 @@
 #include "app/features/frame_designer/presentation/colour_sampling_dialog.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/presentation/design_canvas_painter.h"
-#include "app/shared/font_resolver.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/frame_designer/services/frame_png_export.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/file_dialogs.h"
+#include "app/shared/font_resolver.h"
 #include "app/shared/message_bar.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
-#include "app/core/theme/app_theme.h"
 #include "app/core/navigation/page_navigator.h"
+#include "app/core/theme/app_theme.h"
 #include "app/features/frame_designer/presentation/design_asset_path.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/presentation/design_pictures.h"

@@ -23,14 +23,14 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
-#include "app/shared/toggle_switch.h"
-#include "app/shared/value_slider.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
-#include "app/shared/font_resolver.h"
-#include "app/shared/system_fonts_service.h"
-#include "app/shared/web_font_provider.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/font_resolver.h"
+#include "app/shared/system_fonts_service.h"
+#include "app/shared/toggle_switch.h"
+#include "app/shared/value_slider.h"
+#include "app/shared/web_font_provider.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/framed_photo/home_image_grid.h"
-#include "app/features/home/presentation/home_page_state.h"
 #include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/home/presentation/home_page_state.h"
 
 HomeKeyboardControl::HomeKeyboardControl(HomePageState& state) : QObject(&state), state_(state) {
   state.installEventFilter(this);

@@ -9,19 +9,19 @@
 #include "app/core/services/image_manager.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/ui/effects_sidebar.h"
+#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/face_copies_action.h"
 #include "app/features/home/presentation/frame_type_chip.h"
-#include "app/shared/home_app_bar.h"
 #include "app/features/home/presentation/home_batch_history.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_empty_state.h"
 #include "app/features/home/presentation/home_frame_actions.h"
-#include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/magnet/magnet_size_manager.h"
-#include "app/features/stats/event_stats_service.h"
 #include "app/features/printing/presentation/print_sidebar.h"
+#include "app/features/stats/event_stats_service.h"
+#include "app/shared/home_app_bar.h"
 
 // --- rebuild -------------------------------------------------------------------
 

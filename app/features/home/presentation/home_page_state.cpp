@@ -23,7 +23,6 @@
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/home/presentation/face_copies_action.h"
-#include "app/shared/home_app_bar.h"
 #include "app/features/home/presentation/home_batch_history.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_empty_state.h"
@@ -32,6 +31,7 @@
 #include "app/features/home/presentation/home_keyboard_control.h"
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/settings/app_settings_service.h"
 #include "app/features/settings/billing_settings_service.h"
@@ -39,7 +39,7 @@
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/dropped_files.h"
-#include "app/features/printing/presentation/print_sidebar.h"
+#include "app/shared/home_app_bar.h"
 
 HomePageState::HomePageState(std::shared_ptr<WindowActions> windowActions, QWidget* parent)
     : QWidget(parent), windowActions_(std::move(windowActions)), currency_(QStringLiteral("₪")) {

@@ -13,11 +13,11 @@
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/effects/services/effects_manager.h"
-#include "app/shared/elided_label.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
 #include "app/features/printing/services/print_progress_notifier.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/elided_label.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/elided_label.h"
-#include "app/features/printing/presentation/line_start.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
+#include "app/features/printing/presentation/line_start.h"
 #include "app/features/printing/presentation/small_check_icon.h"
+#include "app/shared/elided_label.h"
 
 CutGridOptions::CutGridOptions(std::function<void(bool)> onShowCutGridChanged,
                                std::function<void(double)> onCutGridWidthChanged,

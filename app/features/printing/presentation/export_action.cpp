@@ -10,11 +10,11 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/printing/presentation/print_progress_dialog.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/printing/services/export_service.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/folder_opener.h"
-#include "app/features/printing/presentation/print_sidebar_state.h"
 
 namespace {
 

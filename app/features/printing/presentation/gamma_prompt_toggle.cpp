@@ -6,8 +6,8 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/elided_label.h"
 #include "app/features/printing/presentation/small_check_icon.h"
+#include "app/shared/elided_label.h"
 
 GammaPromptToggle::GammaPromptToggle(bool value, std::function<void(bool)> onChanged, QWidget* parent)
     : QWidget(parent), value_(value), onChanged_(std::move(onChanged)) {

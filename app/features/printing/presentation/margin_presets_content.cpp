@@ -14,10 +14,10 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/elided_label.h"
 #include "app/features/printing/presentation/closing_future.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/elided_label.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/elided_label.h"
 #include "app/features/printing/presentation/line_start.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/elided_label.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/elided_label.h"
-#include "app/shared/small_progress_ring.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
 #include "app/features/printing/presentation/line_start.h"
 #include "app/features/printing/presentation/section_title.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/elided_label.h"
 #include "app/shared/size_formatters.h"
+#include "app/shared/small_progress_ring.h"
 
 namespace {
 

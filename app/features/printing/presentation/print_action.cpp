@@ -9,9 +9,9 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
 #include "app/features/printing/presentation/print_progress_dialog.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/printing/presentation/progress_state.h"
 #include "app/shared/file_name_list.h"
-#include "app/features/printing/presentation/print_sidebar_state.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/closing_future.h"
 #include "app/features/printing/presentation/preview_chip.h"
 #include "app/features/printing/presentation/preview_page_card.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/value_slider.h"
 
 namespace {
 

@@ -15,8 +15,6 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
-#include "app/shared/small_progress_ring.h"
-#include "app/shared/value_slider.h"
 #include "app/features/printing/presentation/capacity_summary.h"
 #include "app/features/printing/presentation/color_profile_selector.h"
 #include "app/features/printing/presentation/cut_grid_options.h"
@@ -35,6 +33,8 @@
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/small_progress_ring.h"
+#include "app/shared/value_slider.h"
 
 namespace {
 

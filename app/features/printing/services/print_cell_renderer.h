@@ -18,8 +18,8 @@
 #include "app/features/effects/models/image_effects_model.h"
 #include "app/features/effects/models/style_preset.h"
 #include "app/features/effects/rendering/color_matrix_builder.h"
-#include "app/features/printing/services/async_limiter.h"
 #include "app/features/effects/rendering/print_canvas_composer.h"
+#include "app/features/printing/services/async_limiter.h"
 
 struct FrameBakeJob {
   FrameType type = FrameType::None;

@@ -9,11 +9,11 @@
 
 #include "app/core/services/app_console.h"
 #include "app/core/services/frame_manager.h"
+#include "app/core/services/print_file_cleanup.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/printing/domain/print_cache_keys.h"
 #include "app/features/printing/platform/print_cache_files.h"
-#include "app/core/services/print_file_cleanup.h"
 #include "app/features/printing/services/printing_workflow_support.h"
 #include "base/work_dir.h"
 
