@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/core/services/service_locator.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/printing/services/print_preview.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
@@ -33,6 +35,18 @@ void CupsPrintTest::SetUp() {
   ASSERT_TRUE(PrintPreferencesService::saveLastPaperAndPrinter(QString::fromLatin1(kPrinter), "iso_a4_210x297mm",
                                                                "A4", 210, 297)
                   .isSuccess());
+}
+
+void CupsPrintTest::TearDown() {
+  // The print panel prepares in the background (when it loads, after a
+  // print), and a preparation may still be following its page-grid job:
+  // left running, it would resume into the services that go with this test
+  // and ask the next test's host for a job that host never had.
+  auto* preparer = ServiceLocator::tryGet<BackgroundPrintPreparer>();
+  if (!preparer) return;
+  preparer->cancel();
+  EXPECT_TRUE(testutil::waitUntil([&] { return !preparer->isPreparing(); }, testutil::kRealWorkMs))
+      << "the background preparation did not end";
 }
 
 QImage CupsPrintTest::printWithWorkflow(const QList<ImageItem>& photos, QWidget* context) {

@@ -28,6 +28,9 @@ class CupsPrintTest : public ::testing::Test {
   static constexpr const char* kPrinter = "Magnets";
 
   void SetUp() override;
+  // Ends the background preparation still running or waiting, before the
+  // services and the host go with the test.
+  void TearDown() override;
 
   // Prepares `photos` with the print workflow on A4 in 4 × 2 cells (the print
   // panel's grid for the default magnet size), prints every page over the
