@@ -1,4 +1,4 @@
-// The framed photo cell's construction, its box, the owner's photo, and the edit badge and ruler over it.
+// The framed photo cell's construction, the owner's photo, and the edit badge and ruler over it.
 #include "app/features/framed_photo/interactive_framed_image.h"
 
 #include <QEvent>
