@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/services/image_manager.h"
 #include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "tests/home_page/home_page_support.h"
 
@@ -84,6 +87,38 @@ TEST(HomeImageGrid, RowsInOrderAndOnlyNearTheViewBuilt) {
   built = grid->builtRows();
   EXPECT_EQ(built.last(), grid->rowCount() - 1);
   EXPECT_GT(built.first(), 0);
+}
+
+// Made hidden in a stack, as the home screen makes it when an import ends: its
+// cells are built once, at the size it shows at, in the turn it first shows.
+TEST(HomeImageGrid, AGridMadeHiddenBuildsItsCellsOnceAtItsShownSize) {
+  hometest::HomeEnv env;
+  paneltest::AppWindow app{false, QSize(1000, 700)};
+  auto* stack = new QStackedWidget();
+  auto* empty = new QWidget();
+  stack->addWidget(empty);
+  app.root->push(stack);
+  testutil::pump(20);
+  HomeImageGridParams p;
+  for (int i = 0; i < 40; ++i) p.images << env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
+  p.gridZoom = 3;
+  auto* grid = new HomeImageGrid(p, stack);
+  stack->addWidget(grid);
+  grid->setParams(p);  // a second rebuild in the same turn
+  EXPECT_TRUE(grid->findChildren<ImageGridItem*>().isEmpty());
+  EXPECT_TRUE(grid->builtRows().isEmpty());
+  ASSERT_EQ(grid->rowCount(), 14);  // the rows are known before it shows
+
+  stack->setCurrentWidget(grid);
+  const QList<int> built = grid->builtRows();
+  ASSERT_FALSE(built.isEmpty());
+  EXPECT_EQ(built.first(), 0);
+  const QList<ImageGridItem*> cells = grid->findChildren<ImageGridItem*>();
+  EXPECT_EQ(cells.size(), built.size() * grid->geometry().perRow);
+  for (ImageGridItem* cell : cells) {
+    EXPECT_EQ(cell->width(), int(std::lround(grid->geometry().cellWidth))) << cell->imageItem().id.toStdString();
+    EXPECT_EQ(cell->framedImage()->viewportSize()->width(), cell->width());
+  }
 }
 
 TEST(HomeImageGrid, RowsInViewComeAtOnceTheMarginOneATurnAndARebuildKeepsTheCells) {

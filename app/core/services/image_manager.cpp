@@ -131,6 +131,8 @@ QCoro::Task<Result<QList<ImageItem>>> ImageManager::addImagesFromPathsConcurrent
 
     if (replaced()) co_return Failure{GenericError(QStringLiteral("Import replaced by a newer batch"))};
     QList<ImageItem> added;
+    images_.reserve(images_.size() + n);
+    added.reserve(n);
     for (auto& photo : created) {
       if (!photo) continue;
       images_.append(*photo);
@@ -270,12 +272,17 @@ std::optional<FrameType> ImageManager::getCurrentFrameType() const {
 QList<QPair<QString, int>> ImageManager::getStatistics() const {
   const int total = int(images_.size());
   const int framed = imagesWithFramesCount();
+  // Counted in place: the status bar asks on every rebuild, and a copy of hundreds of photos costs the window's thread.
+  const auto count = [this](ImageOrientation orientation) {
+    return int(std::count_if(images_.cbegin(), images_.cend(),
+                             [orientation](const ImageItem& photo) { return photo.orientation == orientation; }));
+  };
   return {
       {QStringLiteral("totalImages"), total},
       {QStringLiteral("imagesWithFrames"), framed},
       {QStringLiteral("imagesWithoutFrames"), total - framed},
-      {QStringLiteral("landscapeImages"), int(getImagesByOrientation(ImageOrientation::Landscape).size())},
-      {QStringLiteral("portraitImages"), int(getImagesByOrientation(ImageOrientation::Portrait).size())},
+      {QStringLiteral("landscapeImages"), count(ImageOrientation::Landscape)},
+      {QStringLiteral("portraitImages"), count(ImageOrientation::Portrait)},
       {QStringLiteral("landscapeFrames"), int(frames_.landscapeFrames().size())},
       {QStringLiteral("portraitFrames"), int(frames_.portraitFrames().size())},
       {QStringLiteral("totalCopies"), totalCopiesCount()},

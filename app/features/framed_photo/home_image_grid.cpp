@@ -174,9 +174,20 @@ void HomeImageGrid::relayout() {
   // The same photos in the same places (a rebuild for a change elsewhere, or
   // of one photo's framing): the built cells stay where they are and only
   // those whose photo or flags changed take their new state.
-  const bool samePlaces = sameOrder && rows == rows_ && content_->size() == QSize(width, height);
+  const bool samePlaces =
+      !layoutPending_ && sameOrder && rows == rows_ && content_->size() == QSize(width, height);
   geometry_ = geometry;
   rows_ = std::move(rows);
+  // Not laid out yet (made hidden, or resized while hidden): the size seen now
+  // is not the one it shows at, and the resize Qt sends before it shows lays it
+  // out again, reusing the cells it has. Cells built now would be built at a
+  // wrong size and placed over in that same turn.
+  layoutPending_ = testAttribute(Qt::WA_PendingResizeEvent);
+  if (layoutPending_) {
+    built_.clear();
+    buildMargin_.stop();
+    return;
+  }
   if (samePlaces) {
     for (auto it = built_.cbegin(); it != built_.cend(); ++it) {
       const Row& row = rows_[it.key()];
@@ -216,6 +227,7 @@ int HomeImageGrid::distanceFromView(const Row& row) const {
 }
 
 void HomeImageGrid::buildVisibleRows() {
+  if (layoutPending_) return;
   bool marginPending = false;
   for (int r = 0; r < rows_.size(); ++r) {
     const Row& row = rows_[r];

@@ -109,6 +109,7 @@ class HomeImageGrid : public QScrollArea {
   // Built rows: row index -> its cells placed so far (all of them but in a row of the margin being made).
   QHash<int, QList<ImageGridItem*>> built_;
   QHash<QString, ImageGridItem*> cells_;
+  bool layoutPending_ = false;  // rows known, cells not placed until its first layout at its real size
   QVariantAnimation scrollAnimation_;
   QTimer buildMargin_;
 };

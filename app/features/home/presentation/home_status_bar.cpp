@@ -86,7 +86,9 @@ double HomeStatusBar::currentEffectValue(EffectType effect) const {
   if (params_.selectedImageId) return effects_->getImageEffects(*params_.selectedImageId).getEffect(effect);
   const ImageManager* images = ServiceLocator::tryGet<ImageManager>();
   if (!images) return neutral;
-  for (const ImageItem& photo : images->images()) {
+  // Read through a const list: a loop over the returned list itself would copy every photo.
+  const QList<ImageItem> photos = images->images();
+  for (const ImageItem& photo : photos) {
     const double value = effects_->getImageEffects(photo.id).getEffect(effect);
     if (value != neutral) return value;
   }
@@ -181,7 +183,9 @@ void HomeStatusBar::showCounts() {
 QStringList HomeStatusBar::photoIds() const {
   QStringList ids;
   if (const ImageManager* images = ServiceLocator::tryGet<ImageManager>()) {
-    for (const ImageItem& photo : images->images()) ids << photo.id;
+    const QList<ImageItem> photos = images->images();  // const: not copied photo by photo
+    ids.reserve(photos.size());
+    for (const ImageItem& photo : photos) ids << photo.id;
   }
   return ids;
 }
