@@ -1,4 +1,4 @@
-// The photo services in the start-up registry.
+// The photo and print services in the start-up registry.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -6,8 +6,10 @@
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/image_meta_isolate_pool.h"
+#include "app/core/services/local_data_reset.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/thumbnail_provider.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "app/startup/service_registration.h"
 #include "tests/photos/photo_test_support.h"
 
@@ -29,4 +31,16 @@ TEST(PhotoServicesRegistration, RegisteredWithTheStoredCropLockDefault) {
   ImageMetaIsolatePool& pool = ServiceLocator::get<ImageMetaIsolatePool>();
   EXPECT_FALSE(pool.started());
   EXPECT_EQ(&ServiceLocator::get<ThumbnailProvider>(), &ServiceLocator::get<ThumbnailProvider>());
+}
+
+// The settings' data reset reaches the print preparation only through the
+// announcement start-up wires: a kept job would point at deleted pages.
+TEST(PhotoServicesRegistration, ADataResetDropsThePreparedPrintJob) {
+  phototest::PhotoEnv env;
+  coretest::await(registerServices({env.file("preferences.json")}));
+  int dropped = 0;
+  QObject::connect(&ServiceLocator::get<BackgroundPrintPreparer>(), &BackgroundPrintPreparer::changed,
+                   [&dropped] { ++dropped; });
+  ServiceLocator::get<LocalDataReset>().announce();
+  EXPECT_EQ(dropped, 1);
 }
