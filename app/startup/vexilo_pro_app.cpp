@@ -44,13 +44,6 @@ VexiloProApp::VexiloProApp(ThemeService& themeService, QWidget* parent)
 
 VexiloProApp::~VexiloProApp() { animation_.stop(); }
 
-VexiloProApp* VexiloProApp::of(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget()) {
-    if (auto* root = qobject_cast<VexiloProApp*>(const_cast<QWidget*>(w))) return root;
-  }
-  return nullptr;
-}
-
 QWidget* VexiloProApp::makeRoute(const QString& route) {
   if (route == QLatin1String(kHomeRoute)) {
     if (ServiceLocator::isRegistered<ImageManager>() && ServiceLocator::isRegistered<FrameManager>() &&

@@ -38,9 +38,6 @@ class VexiloProApp : public QWidget, public AppThemeProvider, public PageNavigat
   const AppTheme& appTheme() const override { return shown_; }
   bool isThemeAnimating() const { return animation_.state() == QAbstractAnimation::Running; }
 
-  // The root that holds `widget`, or null.
-  static VexiloProApp* of(const QWidget* widget);
-
   // Opens the page of a named route above the current one; false for a name
   // that is not a route.
   bool pushNamed(const QString& route);
