@@ -69,6 +69,7 @@ TEST(MessageBar, QueuedMessagesFollowEachOtherInOrder) {
 }
 
 TEST(MessageBar, AMessageThatMustBeReadComesBackAfterOneThatReplacesIt) {
+  const auto clock = testutil::ManualClock::installForApp();
   QWidget window;
   window.resize(800, 600);
   window.show();
@@ -81,9 +82,12 @@ TEST(MessageBar, AMessageThatMustBeReadComesBackAfterOneThatReplacesIt) {
   MessageBar::show(&window, QStringLiteral("printed"), brief);
   EXPECT_EQ(bar->text(), "printed");
   EXPECT_EQ(bar->queuedCount(), 1);
-  ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&window) && bar->text() == "must be read"; }, 2000));
+  clock->advance(40);
+  ASSERT_EQ(MessageBar::current(&window), bar);
+  EXPECT_EQ(bar->text(), "must be read");
 
-  ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&window) == nullptr; }, 2000));
+  clock->advance(40);
+  ASSERT_EQ(MessageBar::current(&window), nullptr);
 
   // Queued behind another, it survives a message that drops the queue.
   MessageBar::Style keptQueued;
