@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/theme/app_theme.h"
@@ -23,7 +24,7 @@ void StoredDataNotices::keptAside() {
   toldKeptAside_ = true;
   const QString where = store_.damagedFileBackup().isEmpty() ? store_.filePath() : store_.damagedFileBackup();
   // The path keeps its own direction inside the Hebrew sentence.
-  const QString path = QChar(0x2068) + QDir::toNativeSeparators(where) + QChar(0x2069);
+  const QString path = loc::isolated(QDir::toNativeSeparators(where));
   tell(loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", path), false);
 }
 

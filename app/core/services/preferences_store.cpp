@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
 #include "base/stored_json.h"
@@ -22,9 +23,6 @@ using nlohmann::json;
 std::string utf8(const QString& s) { return s.toStdString(); }
 
 void logError(const QString& what) { AppConsole::print(QStringLiteral("ERROR: PreferencesStore - ") + what); }
-
-// A path or a system's text inside a Hebrew sentence keeps its own direction.
-QString isolated(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -177,7 +175,7 @@ void PreferencesStore::changed() {
 bool PreferencesStore::put(const QString& key, nlohmann::json value) {
   if (readOnly_) {
     reportFailure(QStringLiteral("unreadable"), QStringLiteral("the file could not be read; changes are not saved"),
-                  loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", isolated(filePath_)));
+                  loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", loc::isolated(filePath_)));
     return false;
   }
   const std::string name = utf8(key);
@@ -285,11 +283,11 @@ void PreferencesStore::finishWrite(quint64 generation, const WriteOutcome& outco
       reason = loc::tr("אין מספיק מקום פנוי בדיסק");
       break;
     default:
-      reason = isolated(outcome.systemText);
+      reason = loc::isolated(outcome.systemText);
   }
   reportFailure(QString::number(int(outcome.cause)) + outcome.systemText,
                 outcome.systemText + QStringLiteral("; tried again"),
-                loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", isolated(filePath_), reason));
+                loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", loc::isolated(filePath_), reason));
   // Tried again after a while, also when nothing else changes.
   writeTimer_.start(options_.retryDelayMs);
 }
