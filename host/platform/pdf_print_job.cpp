@@ -199,9 +199,11 @@ bool PdfPrintJob::addPage(const std::string& imagePath, std::string* error) {
   if (stored && passesThrough(*stored) && !gamma_) {
     jpeg = *bytes;
     frame = *stored;
-    ++unchanged_;
   } else {
-    QImageReader reader(QString::fromStdString(imagePath));
+    // Decoded from the bytes already read: a page picture is large.
+    QByteArray raw = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QBuffer source(&raw);
+    QImageReader reader(&source);
     reader.setAutoTransform(false);  // page pictures are printed as stored
     QImage picture = reader.read();
     if (picture.isNull()) return fail(reader.errorString().toStdString());

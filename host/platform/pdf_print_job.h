@@ -53,8 +53,6 @@ class PdfPrintJob {
   bool finish();
 
   int pageCount() const { return static_cast<int>(pageObjects_.size()); }
-  // Pages whose file went into the PDF unchanged.
-  int pagesTakenAsTheyAre() const { return unchanged_; }
 
  private:
   // Starts object `number` at the current position.
@@ -71,7 +69,6 @@ class PdfPrintJob {
   std::vector<std::uint64_t> offsets_;  // by object number; 0: not written
   std::vector<int> pageObjects_;
   int nextObject_ = 4;  // 1 catalogue, 2 page tree, 3 document information
-  int unchanged_ = 0;
   bool finished_ = false;
 };
 
