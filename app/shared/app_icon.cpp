@@ -45,7 +45,10 @@ void paintPlaceholder(QPainter& painter, const QRectF& box, const QColor& colour
 
 }  // namespace
 
-IconSet::IconSet(Reader read) : read_(std::move(read)) {}
+// Enough for every icon of a screen in a few colours at each device ratio.
+constexpr int kIconCacheKiB = 32 * 1024;
+
+IconSet::IconSet(Reader read) : read_(std::move(read)), pixmaps_(kIconCacheKiB) {}
 
 IconSet::~IconSet() = default;
 
@@ -83,7 +86,7 @@ QPixmap IconSet::pixmap(const char* name, IconStyle style, const QColor& colour,
                           .arg(colour.rgba(), 8, 16, QLatin1Char('0'))
                           .arg(ratio)
                           .arg(mirrored ? 1 : 0);
-  if (const auto found = pixmaps_.constFind(key); found != pixmaps_.constEnd()) return *found;
+  if (const QPixmap* found = pixmaps_.object(key)) return *found;
 
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -103,7 +106,7 @@ QPixmap IconSet::pixmap(const char* name, IconStyle style, const QColor& colour,
   if (mirrored) image = image.mirrored(true, false);
   QPixmap pixmap = QPixmap::fromImage(std::move(image));
   pixmap.setDevicePixelRatio(ratio);
-  pixmaps_.insert(key, pixmap);
+  pixmaps_.insert(key, new QPixmap(pixmap), std::max<qsizetype>(1, qsizetype(side) * side * 4 / 1024));
   return pixmap;
 }
 

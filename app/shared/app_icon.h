@@ -10,6 +10,7 @@
 // named once on the console.
 #pragma once
 
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QIcon>
@@ -50,7 +51,9 @@ class IconSet {
 
   Reader read_;
   QHash<QString, std::shared_ptr<QSvgRenderer>> renderers_;  // null for a file that is not there
-  QHash<QString, QPixmap> pixmaps_;
+  // Bounded: a theme change fades through many colours, each a new picture
+  // of every icon shown, and the oldest are dropped first.
+  QCache<QString, QPixmap> pixmaps_;
 };
 
 // An icon of `logicalSize` logical pixels for buttons and labels, sharp at
