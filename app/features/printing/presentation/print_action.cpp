@@ -148,20 +148,19 @@ QCoro::Task<void> PrintAction::run() {
     emit state_.messageRequested(Kind::Missing, loc::tr("לא נמצאה מדפסת זמינה להדפסה"));
     co_return;
   }
+  const QList<ImageItem> images = state_.printImages();
   // No blank cell in silence: photos given copies whose files could not be
   // read are named, left out, and the print goes on without them.
   if (const QStringList unreadable = state_.unreadableWithCopies(); !unreadable.isEmpty()) {
     emit state_.messageRequested(Kind::Missing,
                                  loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)}));
-    const QList<ImageItem> rest = state_.printImages();
-    if (std::none_of(rest.begin(), rest.end(), [](const ImageItem& photo) { return photo.duplicateCount > 0; }))
+    if (std::none_of(images.begin(), images.end(), [](const ImageItem& photo) { return photo.duplicateCount > 0; }))
       co_return;
   }
   state_.setPrinting(true);
 
   // Kept apart from `this`: an accepted print is recorded even when the panel went away.
   const std::shared_ptr<PrintActionServices> services = services_;
-  const QList<ImageItem> images = state_.printImages();
   const PrintJobMeta meta = metaFor(images);
   std::optional<Result<int>> outcome;
   std::exception_ptr error;
