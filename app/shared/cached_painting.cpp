@@ -4,9 +4,9 @@
 #include <QPixmapCache>
 #include <QWidget>
 
-QPixmap cachedPainting(const QWidget& widget, const QString& key, const std::function<void(QPainter&)>& paint) {
+QPixmap cachedPainting(const QWidget& widget, QSize size, const QString& key,
+                       const std::function<void(QPainter&)>& paint) {
   const qreal dpr = widget.devicePixelRatioF();
-  const QSize size = widget.size();
   const QString fullKey =
       QStringLiteral("painting:%1:%2x%3@%4").arg(key).arg(size.width()).arg(size.height()).arg(dpr);
   QPixmap pixmap;
@@ -20,4 +20,8 @@ QPixmap cachedPainting(const QWidget& widget, const QString& key, const std::fun
   }
   QPixmapCache::insert(fullKey, pixmap);
   return pixmap;
+}
+
+QPixmap cachedPainting(const QWidget& widget, const QString& key, const std::function<void(QPainter&)>& paint) {
+  return cachedPainting(widget, widget.size(), key, paint);
 }

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <functional>
 
 class QPainter;
 class QWidget;
 
-// The picture of `key` at the widget's size and pixel ratio: `paint` draws it
-// into a clear picture of the widget's logical size the first time.
+// The picture of `key` at `size` and the widget's pixel ratio: `paint` draws
+// it into a clear picture of that logical size the first time.
+QPixmap cachedPainting(const QWidget& widget, QSize size, const QString& key,
+                       const std::function<void(QPainter&)>& paint);
+
+// The same at the widget's own size.
 QPixmap cachedPainting(const QWidget& widget, const QString& key, const std::function<void(QPainter&)>& paint);

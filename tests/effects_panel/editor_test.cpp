@@ -118,7 +118,8 @@ TEST_F(EditorTest, CopiesFromKeysAndTheControlReachThePhotoList) {
   QTest::keyClick(editor, Qt::Key_0);
   EXPECT_EQ(env.images().getImageById(a.id)->duplicateCount, 0);
   QTest::keyClick(editor, Qt::Key_2);
-  editor->copiesControl()->plusButton()->click();
+  DuplicateControls* copies = editor->copiesControl();
+  QTest::mouseClick(copies, Qt::LeftButton, {}, copies->partRect(DuplicateControls::Part::Plus).center());
   EXPECT_EQ(env.images().getImageById(a.id)->duplicateCount, 3);
   EXPECT_EQ(editor->copiesControl()->imageItem().duplicateCount, 3);
   EXPECT_EQ(editor->copiesControl()->minCount(), 1);

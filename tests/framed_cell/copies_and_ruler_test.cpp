@@ -41,8 +41,11 @@ struct CopiesWindow {
   }
   ~CopiesWindow() { delete window; }
 
+  void click(DuplicateControls::Part part) {
+    QTest::mouseClick(controls, Qt::LeftButton, {}, controls->partRect(part).center());
+  }
   void type(const QString& keys) {
-    QTest::mouseClick(controls->countLabel(), Qt::LeftButton);
+    click(DuplicateControls::Part::Count);
     QTest::keyClicks(controls->field(), keys);
   }
 
@@ -63,10 +66,10 @@ TEST(CopiesControl, ButtonsFollowTheCountAndTheLimits) {
                         Case{2, 1, true, true}, Case{99, 0, true, false}, Case{98, 1, true, true}}) {
     SCOPED_TRACE(testing::Message() << c.count << " of min " << c.minCount);
     CopiesWindow w(c.count, c.minCount);
-    EXPECT_EQ(w.controls->minusButton()->isEnabled(), c.minus);
-    EXPECT_EQ(w.controls->plusButton()->isEnabled(), c.plus);
-    QTest::mouseClick(w.controls->minusButton(), Qt::LeftButton);
-    QTest::mouseClick(w.controls->plusButton(), Qt::LeftButton);
+    EXPECT_EQ(w.controls->isPartEnabled(DuplicateControls::Part::Minus), c.minus);
+    EXPECT_EQ(w.controls->isPartEnabled(DuplicateControls::Part::Plus), c.plus);
+    w.click(DuplicateControls::Part::Minus);
+    w.click(DuplicateControls::Part::Plus);
     QList<int> expected;
     if (c.minus) expected << c.count - 1;
     if (c.plus) expected << c.count + 1;
@@ -76,7 +79,7 @@ TEST(CopiesControl, ButtonsFollowTheCountAndTheLimits) {
 
 TEST(CopiesControl, PlusReportsAndShowsTheNewCountOnlyAfterTheOwnerStoresIt) {
   CopiesWindow w(5, 0);
-  QTest::mouseClick(w.controls->plusButton(), Qt::LeftButton);
+  w.click(DuplicateControls::Part::Plus);
   EXPECT_EQ(w.reported, QList<int>{6});
   EXPECT_EQ(w.controls->imageItem().duplicateCount, 5);
   w.controls->setImageItem(withCopies(6));
@@ -105,7 +108,7 @@ TEST(CopiesControl, TypedValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     CopiesWindow w(3, c.minCount);
-    QTest::mouseClick(w.controls->countLabel(), Qt::LeftButton);
+    w.click(DuplicateControls::Part::Count);
     ASSERT_TRUE(w.controls->isEditing());
     EXPECT_TRUE(w.controls->field()->hasSelectedText()) << "the count is selected, so typing replaces it";
     if (*c.keys == '\0') {

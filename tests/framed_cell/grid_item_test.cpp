@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <optional>
 
 #include "app/shared/duplicate_controls.h"
 #include "app/features/framed_photo/image_grid_item.h"
@@ -34,6 +35,18 @@ ImageGridItem::Callbacks callbacks(Calls& calls, bool withFaces) {
 
 bool shown(QWidget* w) { return w && w->isVisible(); }
 
+using Action = ImageGridItem::Action;
+
+bool shown(ImageGridItem* cell, Action action) { return cell->isVisible() && !cell->actionRect(action).isEmpty(); }
+
+// A click where the operator sees the button, delivered to whatever lies there.
+void clickAt(QWidget& window, ImageGridItem* cell, QPoint inCell) {
+  const QPoint point = cell->mapTo(&window, inCell);
+  QWidget* target = window.childAt(point);
+  ASSERT_NE(target, nullptr);
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, point));
+}
+
 }  // namespace
 
 TEST(PhotoGridCell, EditModeShowsThePictureAlone) {
@@ -46,23 +59,23 @@ TEST(PhotoGridCell, EditModeShowsThePictureAlone) {
   window.resize(300, 450);
   window.show();
 
-  EXPECT_TRUE(shown(cell->starButton()));
-  EXPECT_TRUE(shown(cell->faceButton()));
-  EXPECT_TRUE(shown(cell->effectsButton()));
+  EXPECT_TRUE(shown(cell, Action::Star));
+  EXPECT_TRUE(shown(cell, Action::Face));
+  EXPECT_TRUE(shown(cell, Action::Effects));
   EXPECT_TRUE(shown(cell->selectionFrame()));
   EXPECT_TRUE(shown(cell->duplicateControls()));
   EXPECT_EQ(cell->framedImage()->geometry(), QRect(0, 0, 300, 400)) << "50 pixels are the copies row";
 
   cell->setState(item.copyWith({.isEditMode = true}), false, true);
-  EXPECT_FALSE(shown(cell->starButton()));
-  EXPECT_FALSE(shown(cell->faceButton()));
-  EXPECT_FALSE(shown(cell->effectsButton()));
+  EXPECT_FALSE(shown(cell, Action::Star));
+  EXPECT_FALSE(shown(cell, Action::Face));
+  EXPECT_FALSE(shown(cell, Action::Effects));
   EXPECT_FALSE(shown(cell->selectionFrame()));
   EXPECT_FALSE(shown(cell->duplicateControls()));
   EXPECT_EQ(cell->framedImage()->geometry(), QRect(0, 0, 300, 450));
 
   cell->setState(item, false, true);
-  EXPECT_TRUE(shown(cell->starButton()));
+  EXPECT_TRUE(shown(cell, Action::Star));
   EXPECT_TRUE(shown(cell->duplicateControls()));
 
   // Without a file: buttons, star and frame, but no copies row.
@@ -70,7 +83,7 @@ TEST(PhotoGridCell, EditModeShowsThePictureAlone) {
   noPath.path.clear();
   cell->setState(noPath, false, true);
   EXPECT_FALSE(shown(cell->duplicateControls()));
-  EXPECT_TRUE(shown(cell->starButton()));
+  EXPECT_TRUE(shown(cell, Action::Star));
   EXPECT_TRUE(shown(cell->selectionFrame()));
 }
 
@@ -116,17 +129,17 @@ TEST(PhotoGridCell, ActionButtonsKeepToTheTopRightInBothDirections) {
       cell->resize(300, 450);
       window.show();
       const int size = ImageGridItem::kButtonSize;
-      QAbstractButton* last = cell->effectsButton();  // the end of the row in reading order
-      QAbstractButton* first = withFaces ? cell->faceButton() : nullptr;
-      QAbstractButton* rightmost = direction == Qt::LeftToRight || !first ? last : first;
-      EXPECT_EQ(rightmost->geometry().topLeft(), QPoint(300 - 8 - size, 8));
+      const Action last = Action::Effects;  // the end of the row in reading order
+      const std::optional<Action> first = withFaces ? std::optional(Action::Face) : std::nullopt;
+      const Action rightmost = direction == Qt::LeftToRight || !first ? last : *first;
+      EXPECT_EQ(cell->actionRect(rightmost), QRect(300 - 8 - size, 8, size, size));
       if (first) {
-        QAbstractButton* other = rightmost == last ? first : last;
-        EXPECT_EQ(other->geometry().topLeft(), QPoint(300 - 8 - 2 * size - 4, 8));
+        const Action other = rightmost == last ? *first : last;
+        EXPECT_EQ(cell->actionRect(other), QRect(300 - 8 - 2 * size - 4, 8, size, size));
       } else {
-        EXPECT_EQ(cell->faceButton(), nullptr);
+        EXPECT_TRUE(cell->actionRect(Action::Face).isEmpty());
       }
-      EXPECT_EQ(cell->starButton()->geometry().topLeft(), QPoint(6, 6));
+      EXPECT_EQ(cell->actionRect(Action::Star).topLeft(), QPoint(6, 6));
     }
   }
 }
@@ -143,17 +156,21 @@ TEST(PhotoGridCell, ASelectedPhotoStillTakesClicksThroughItsFrame) {
   window.show();
   ASSERT_TRUE(cell->selectionFrame()->isVisible());
 
-  // What lies under the pointer: the frame lets every click through.
-  for (QAbstractButton* button : {cell->starButton(), cell->faceButton(), cell->effectsButton()}) {
-    QWidget* target = window.childAt(cell->mapTo(&window, button->geometry().center()));
-    ASSERT_EQ(target, button);
-    QTest::mouseClick(target, Qt::LeftButton);
+  // What lies under the pointer: the frame lets every click through, and the
+  // buttons take clicks only on themselves.
+  for (Action action : {Action::Star, Action::Face, Action::Effects}) {
+    const QPoint center = cell->actionRect(action).center();
+    EXPECT_EQ(window.childAt(cell->mapTo(&window, center)), cell->actionButtons());
+    clickAt(window, cell, center);
   }
-  QWidget* middle = window.childAt(cell->mapTo(&window, QPoint(150, 200)));
-  EXPECT_EQ(middle, cell->framedImage()->box());
+  for (QPoint between : {QPoint(150, 200), QPoint(150, 20), QPoint(20, 50)}) {
+    EXPECT_EQ(window.childAt(cell->mapTo(&window, between)), cell->framedImage()->box()) << between.x();
+  }
   EXPECT_EQ(calls.stars, 1);
   EXPECT_EQ(calls.faces, 1);
   EXPECT_EQ(calls.effects, 1);
-  QTest::mouseClick(cell->duplicateControls()->plusButton(), Qt::LeftButton);
+  DuplicateControls* copies = cell->duplicateControls();
+  clickAt(window, cell, copies->mapTo(cell, copies->partRect(DuplicateControls::Part::Plus).center()));
   EXPECT_EQ(calls.counts, QList<int>{3});
+  EXPECT_EQ(calls.taps, 0);
 }

@@ -38,6 +38,12 @@ ImageItem portrait() {
   return item;
 }
 
+// A click on one of a cell's round buttons, where the operator sees it.
+void clickAction(ImageGridItem* cell, ImageGridItem::Action action) {
+  QWidget* buttons = cell->actionButtons();
+  QTest::mouseClick(buttons, Qt::LeftButton, {}, buttons->mapFrom(cell, cell->actionRect(action).center()));
+}
+
 double strokeOf(const QString& id) {
   return ServiceLocator::get<EffectsManager>().getImageEffects(id).getEffect(EffectType::stroke);
 }
@@ -196,7 +202,7 @@ TEST(StarredPage, RemovingAnItemUnstarsTheHomePhotoAndForgetsIt) {
   EXPECT_EQ(page.cellFor(home.id), nullptr);
 
   // The star control removes too.
-  page.cellFor(other.id)->starButton()->click();
+  clickAction(page.cellFor(other.id), ImageGridItem::Action::Star);
   ASSERT_TRUE(testutil::waitUntil([&] { return page.items().size() == 1; }));
   EXPECT_EQ(ids(StarredStorageService::loadStarredItems()), QStringList{third.id});
   EXPECT_EQ(page.titleLabel()->text(), QString::fromUtf8("הגדלות (1)"));
@@ -239,7 +245,7 @@ TEST(StarredPage, EffectsEditedOnAnEnlargementLeaveTheHomePhoto) {
   StarredWindow w;
   StarredPage& page = w.page();
 
-  page.cellFor(home.id)->effectsButton()->click();
+  clickAction(page.cellFor(home.id), ImageGridItem::Action::Effects);
   EffectsSidebar* panel = page.effectsSidebar();
   ASSERT_TRUE(testutil::waitUntil([&] { return panel->isVisible(); }));
   EXPECT_EQ(panel->config().selectedImageId, QStringLiteral("seff_") + home.id);

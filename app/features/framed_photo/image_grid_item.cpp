@@ -1,8 +1,9 @@
 #include "app/features/framed_photo/image_grid_item.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <utility>
 
 #include "app/core/theme/app_theme.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
@@ -11,54 +12,6 @@
 #include "app/shared/duplicate_controls.h"
 
 namespace {
-
-// A round button: an icon on a filled circle.
-class RoundIconButton : public QAbstractButton {
- public:
-  RoundIconButton(int size, QWidget* parent) : QAbstractButton(parent) {
-    setFixedSize(size, size);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_Hover);
-  }
-
-  void setLook(const char* icon, const QColor& background, const QColor& foreground) {
-    icon_ = icon;
-    background_ = background;
-    foreground_ = foreground;
-    update();
-  }
-  QColor background() const { return background_; }
-
- protected:
-  // Every cell shows the same few looks: each is painted once and shared.
-  void paintEvent(QPaintEvent*) override {
-    const int state = isDown() ? 2 : underMouse() ? 1 : 0;
-    const QString key = QStringLiteral("round-icon:%1:%2:%3:%4")
-                            .arg(QLatin1String(icon_))
-                            .arg(background_.rgba())
-                            .arg(foreground_.rgba())
-                            .arg(state);
-    const QPixmap look = cachedPainting(*this, key, [this, state](QPainter& p) {
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(background_);
-      p.drawEllipse(QRectF(rect()));
-      if (state > 0) {
-        p.setBrush(QColor(255, 255, 255, state == 2 ? 60 : 30));
-        p.drawEllipse(QRectF(rect()));
-      }
-      const double inset = width() * 0.2;
-      paintAppIcon(p, icon_, QRectF(rect()).adjusted(inset, inset, -inset, -inset), foreground_);
-    });
-    QPainter(this).drawPixmap(0, 0, look);
-  }
-
- private:
-  const char* icon_ = "star";
-  QColor background_;
-  QColor foreground_;
-};
 
 // The selection frame: a primary border with a soft glow inside it. Every
 // click passes through it.
@@ -90,6 +43,110 @@ class SelectionFrame : public QWidget {
 
 }  // namespace
 
+// The round buttons over the photo: an icon on a filled circle each. The
+// widget's mask is the buttons' squares, so every other click reaches the photo.
+class ImageGridItem::ActionButtons : public QWidget {
+ public:
+  struct Button {
+    Action action;
+    QRect rect;
+    const char* icon;
+    QColor background;
+    QColor foreground;
+    bool operator==(const Button&) const = default;
+  };
+
+  explicit ActionButtons(ImageGridItem* item) : QWidget(item), item_(item) {
+    setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);  // the hover look
+  }
+
+  const QList<Button>& buttons() const { return buttons_; }
+
+  void setButtons(const QList<Button>& buttons) {
+    if (buttons == buttons_) return;
+    QRegion region;
+    for (const Button& b : buttons) region += b.rect;
+    if (region != mask()) setMask(region);
+    buttons_ = buttons;
+    hovered_ = pressed_ = -1;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    for (int i = 0; i < int(buttons_.size()); ++i) {
+      const Button& b = buttons_[i];
+      const int state = pressed_ == i && hovered_ == i ? 2 : hovered_ == i && pressed_ < 0 ? 1 : 0;
+      // Every cell shows the same few looks: each is painted once and shared.
+      const QString key = QStringLiteral("round-icon:%1:%2:%3:%4")
+                              .arg(QLatin1String(b.icon))
+                              .arg(b.background.rgba())
+                              .arg(b.foreground.rgba())
+                              .arg(state);
+      painter.drawPixmap(b.rect.topLeft(), cachedPainting(*this, b.rect.size(), key, [&](QPainter& p) {
+                           const QRectF box(QPointF(0, 0), QSizeF(b.rect.size()));
+                           p.setRenderHint(QPainter::Antialiasing);
+                           p.setPen(Qt::NoPen);
+                           p.setBrush(b.background);
+                           p.drawEllipse(box);
+                           if (state > 0) {
+                             p.setBrush(QColor(255, 255, 255, state == 2 ? 60 : 30));
+                             p.drawEllipse(box);
+                           }
+                           const double inset = box.width() * 0.2;
+                           paintAppIcon(p, b.icon, box.adjusted(inset, inset, -inset, -inset), b.foreground);
+                         }));
+    }
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    const int i = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || i < 0) {
+      event->ignore();
+      return;
+    }
+    pressed_ = i;
+    update(buttons_[i].rect);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    setHovered(indexAt(event->position().toPoint()));
+    QWidget::mouseMoveEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (pressed_ < 0 || event->button() != Qt::LeftButton) {
+      event->ignore();
+      return;
+    }
+    const int i = std::exchange(pressed_, -1);
+    update(buttons_[i].rect);
+    // As a button: the press counts when it is let go over the same button.
+    if (indexAt(event->position().toPoint()) == i) item_->onAction(buttons_[i].action);
+  }
+  void leaveEvent(QEvent* event) override {
+    setHovered(-1);
+    QWidget::leaveEvent(event);
+  }
+
+ private:
+  int indexAt(QPoint pos) const {
+    for (int i = 0; i < int(buttons_.size()); ++i)
+      if (buttons_[i].rect.contains(pos)) return i;
+    return -1;
+  }
+  void setHovered(int i) {
+    if (i == hovered_) return;
+    if (hovered_ >= 0) update(buttons_[hovered_].rect);
+    if (i >= 0) update(buttons_[i].rect);
+    hovered_ = i;
+  }
+
+  ImageGridItem* item_;
+  QList<Button> buttons_;
+  int hovered_ = -1;
+  int pressed_ = -1;
+};
+
 ImageGridItem::ImageGridItem(const ImageItem& imageItem, Callbacks callbacks, bool isEffectsActive, bool isSelected,
                              QWidget* parent)
     : QWidget(parent),
@@ -106,21 +163,32 @@ ImageGridItem::ImageGridItem(const ImageItem& imageItem, Callbacks callbacks, bo
         if (callbacks_.onTap) callbacks_.onTap();
       },
       std::nullopt, this);
-  if (callbacks_.onDetectFaces) {
-    face_ = new RoundIconButton(kButtonSize, this);
-    connect(face_, &QAbstractButton::clicked, this, [this] { callbacks_.onDetectFaces(item_); });
-  }
-  effects_ = new RoundIconButton(kButtonSize, this);
-  connect(effects_, &QAbstractButton::clicked, this, [this] {
-    if (callbacks_.onEffectsPressed) callbacks_.onEffectsPressed(item_);
-  });
-  star_ = new RoundIconButton(kButtonSize - 2, this);
-  connect(star_, &QAbstractButton::clicked, this, [this] {
-    if (callbacks_.onStarToggled) callbacks_.onStarToggled(item_);
-  });
-  applyLooks();
+  actions_ = new ActionButtons(this);
   relayout();
 }
+
+void ImageGridItem::onAction(Action action) {
+  switch (action) {
+    case Action::Star:
+      if (callbacks_.onStarToggled) callbacks_.onStarToggled(item_);
+      break;
+    case Action::Face:
+      if (callbacks_.onDetectFaces) callbacks_.onDetectFaces(item_);
+      break;
+    case Action::Effects:
+      if (callbacks_.onEffectsPressed) callbacks_.onEffectsPressed(item_);
+      break;
+  }
+}
+
+QRect ImageGridItem::actionRect(Action action) const {
+  if (actions_->isHidden()) return {};
+  for (const ActionButtons::Button& b : actions_->buttons())
+    if (b.action == action) return b.rect.translated(actions_->pos());
+  return {};
+}
+
+QWidget* ImageGridItem::actionButtons() const { return actions_; }
 
 void ImageGridItem::setState(const ImageItem& imageItem, bool isEffectsActive, bool isSelected) {
   // Rebuilds hand every cell its state again: one that did not change costs nothing.
@@ -130,22 +198,7 @@ void ImageGridItem::setState(const ImageItem& imageItem, bool isEffectsActive, b
   selected_ = isSelected;
   framed_->setImageItem(item_);
   if (copies_) copies_->setImageItem(item_);
-  applyLooks();
   relayout();
-}
-
-void ImageGridItem::applyLooks() {
-  const AppTheme& theme = AppTheme::of(this);
-  if (face_) {
-    static_cast<RoundIconButton*>(face_)->setLook("face",
-                                                  AppTheme::withOpacity(theme.colors.primary, 0.72), Qt::white);
-  }
-  static_cast<RoundIconButton*>(effects_)->setLook(
-      "auto_awesome", effectsActive_ ? QColor::fromRgba(kEffectsActiveColor) : theme.colors.secondary,
-      effectsActive_ ? QColor(Qt::white) : theme.colors.onSecondary);
-  static_cast<RoundIconButton*>(star_)->setLook(
-      item_.isStarred ? "star" : "star_border",
-      item_.isStarred ? QColor::fromRgba(kStarredColor) : QColor::fromRgbF(0, 0, 0, 0.45f), Qt::white);
   if (selection_) selection_->update();
 }
 
@@ -173,33 +226,44 @@ void ImageGridItem::relayout() {
                          hint.height());
   }
 
-  // The action row keeps to the top right corner in both directions, in reading order.
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const int top = kActionMargin;
-  const int right = picture.width() - kActionMargin;
-  if (face_ && !rtl) {
-    effects_->move(right - kButtonSize, top);
-    face_->move(right - 2 * kButtonSize - kActionGap, top);
-  } else if (face_) {
-    face_->move(right - kButtonSize, top);
-    effects_->move(right - 2 * kButtonSize - kActionGap, top);
-  } else {
-    effects_->move(right - kButtonSize, top);
-  }
-  star_->move(kStarMargin, kStarMargin);
   const bool showSelection = !edit && selected_;
   if (showSelection && !selection_) selection_ = new SelectionFrame(this);
   if (selection_) selection_->setGeometry(picture);
-
-  if (face_) face_->setVisible(!edit);
-  effects_->setVisible(!edit);
-  star_->setVisible(!edit);
   if (selection_) selection_->setVisible(showSelection);
+
+  actions_->setGeometry(picture);
+  placeActions();
   // Above the framed cell; the frame above the buttons lets clicks through to them.
-  if (face_) face_->raise();
-  effects_->raise();
-  star_->raise();
+  actions_->raise();
   if (selection_) selection_->raise();
+}
+
+void ImageGridItem::placeActions() {
+  if (item_.isEditMode) {
+    actions_->hide();  // every gesture goes to the framing
+    return;
+  }
+  const AppTheme& theme = AppTheme::of(this);
+  QList<ActionButtons::Button> buttons;
+  buttons.append({Action::Star, QRect(kStarMargin, kStarMargin, kButtonSize - 2, kButtonSize - 2),
+                  item_.isStarred ? "star" : "star_border",
+                  item_.isStarred ? QColor::fromRgba(kStarredColor) : QColor::fromRgbF(0, 0, 0, 0.45f), Qt::white});
+  // The action row keeps to the top right corner in both directions, in reading order:
+  // in the right-to-left interface the face button reads first, so it is the rightmost.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int right = actions_->width() - kActionMargin;
+  const QRect outer(right - kButtonSize, kActionMargin, kButtonSize, kButtonSize);
+  const QRect inner = outer.translated(-kButtonSize - kActionGap, 0);
+  const bool faces = bool(callbacks_.onDetectFaces);
+  buttons.append({Action::Effects, faces && rtl ? inner : outer, "auto_awesome",
+                  effectsActive_ ? QColor::fromRgba(kEffectsActiveColor) : theme.colors.secondary,
+                  effectsActive_ ? QColor(Qt::white) : theme.colors.onSecondary});
+  if (faces) {
+    buttons.append(
+        {Action::Face, rtl ? outer : inner, "face", AppTheme::withOpacity(theme.colors.primary, 0.72), Qt::white});
+  }
+  actions_->setButtons(buttons);
+  actions_->show();
 }
 
 void ImageGridItem::resizeEvent(QResizeEvent* event) {
@@ -208,7 +272,10 @@ void ImageGridItem::resizeEvent(QResizeEvent* event) {
 }
 
 void ImageGridItem::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) applyLooks();
+  if (event->type() == QEvent::PaletteChange) {
+    placeActions();
+    if (selection_) selection_->update();
+  }
   if (event->type() == QEvent::LayoutDirectionChange) relayout();
   QWidget::changeEvent(event);
 }

@@ -1,5 +1,8 @@
 // One photo of a photo grid: the framed photo cell with its star, face and
 // effects buttons, the selection frame, and the copies control under it.
+// The three buttons are painted and hit-tested by one widget over the photo,
+// which takes clicks only on them: a grid shows dozens of cells at once, and
+// each widget of a cell adds to the time its first show holds the screen.
 // It keeps no state of its own: the owner passes the photo and the flags
 // (setState) and stores every change the callbacks report.
 //
@@ -8,7 +11,6 @@
 // kCopiesRowHeight for the copies row when hasCopiesRow().
 #pragma once
 
-#include <QAbstractButton>
 #include <QWidget>
 #include <functional>
 
@@ -28,6 +30,8 @@ class ImageGridItem : public QWidget {
   static constexpr double kSelectionWidth = 3.5;
   static constexpr QRgb kEffectsActiveColor = 0xFF2E7D32;
   static constexpr QRgb kStarredColor = 0xFFFFC107;
+
+  enum class Action { Star, Face, Effects };
 
   struct Callbacks {
     std::function<void()> onTap;
@@ -52,9 +56,11 @@ class ImageGridItem : public QWidget {
   InteractiveFramedImage* framedImage() const { return framed_; }
   // The copies row and the selection frame: none until first shown.
   DuplicateControls* duplicateControls() const { return copies_; }
-  QAbstractButton* starButton() const { return star_; }
-  QAbstractButton* faceButton() const { return face_; }
-  QAbstractButton* effectsButton() const { return effects_; }
+  // Where an action's button lies in the item; empty while it is not shown
+  // (edit mode; the face button without onDetectFaces).
+  QRect actionRect(Action action) const;
+  // The widget that paints the buttons and takes their clicks.
+  QWidget* actionButtons() const;
   QWidget* selectionFrame() const { return selection_; }
 
  protected:
@@ -63,7 +69,9 @@ class ImageGridItem : public QWidget {
 
  private:
   void relayout();
-  void applyLooks();
+  // The buttons' places and looks for the current photo, flags and direction.
+  void placeActions();
+  void onAction(Action action);
 
   ImageItem item_;
   Callbacks callbacks_;
@@ -71,8 +79,7 @@ class ImageGridItem : public QWidget {
   bool selected_;
   InteractiveFramedImage* framed_;
   DuplicateControls* copies_ = nullptr;
-  QAbstractButton* face_ = nullptr;
-  QAbstractButton* effects_;
-  QAbstractButton* star_;
+  class ActionButtons;
+  ActionButtons* actions_;
   QWidget* selection_ = nullptr;
 };
