@@ -218,13 +218,14 @@ void ImageGridItem::relayout() {
         },
         0, this);
   }
-  if (copies_) copies_->setVisible(copiesRow);
   if (copiesRow) {
     const QSize hint = copies_->sizeHint();
     const int w = std::min(width(), hint.width());
     copies_->setGeometry((width() - w) / 2, picture.bottom() + 1 + (kCopiesRowHeight - hint.height()) / 2, w,
                          hint.height());
   }
+  // Placed before it shows: a widget shown unsized is sized to its hint first.
+  if (copies_) copies_->setVisible(copiesRow);
 
   const bool showSelection = !edit && selected_;
   if (showSelection && !selection_) selection_ = new SelectionFrame(this);

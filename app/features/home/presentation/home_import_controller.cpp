@@ -4,9 +4,11 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include "app/core/localization/tr.h"
 #include "app/core/models/app_error.h"
@@ -229,6 +231,11 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   } catch (...) {
     thrown = std::current_exception();
   }
+  // The turn that read the last photo added the batch to the list; the grid
+  // that shows it is built on the next turn, so that no one turn holds the
+  // screen for both.
+  QCoro::Task<> nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+  co_await std::move(nextTurn);
   if (!self || !self->finishImport(generation)) co_return;
   if (thrown) {
     self->say(loc::tr("שגיאה בהעלאת תמונות: {0}", {exceptionText(thrown)}));
