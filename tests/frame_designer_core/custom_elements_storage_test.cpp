@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/core/services/preferences_store.h"
+#include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "tests/support/test_util.h"
 
@@ -268,4 +269,32 @@ TEST_F(CustomElementsStorageTest, TheServiceNotifiesOnlyForChangesThatTookPlace)
   ASSERT_TRUE(service.removeCustomElement(added.value().id).isSuccess());
   EXPECT_TRUE(service.customElements().isEmpty());
   EXPECT_EQ(changed.count(), 3);
+}
+
+// The designer's service, and with it the storage, lives for the whole
+// process; the preferences store it reads is the one registered now, never
+// one that went with an earlier registry (a second start of the application
+// in one process, or an earlier test).
+TEST(CustomElementsStorageOverRegistries, ReadsTheStoreRegisteredNow) {
+  QTemporaryDir dir;
+  const QString documents = dir.filePath("Documents");
+  const QString picture = dir.filePath("heart.png");
+  writeFile(picture, "picture bytes");
+  CustomElementsStorage storage(nullptr, documents);
+  const std::uint64_t mark = ServiceLocator::registrationMark();
+
+  ServiceLocator::registerSingleton(std::make_unique<PreferencesStore>(dir.filePath("first.json")));
+  storage.load();
+  ASSERT_TRUE(runTask(storage.addFromFile({120, 90}, "heart.png", picture)).isSuccess());
+  EXPECT_EQ(storage.elements().size(), 1);
+
+  // The next store is made while the first still exists, so it cannot take its place in memory.
+  auto next = std::make_unique<PreferencesStore>(dir.filePath("next.json"));
+  ServiceLocator::resetForTesting(mark);
+  ServiceLocator::registerSingleton(std::move(next));
+  storage.load();
+  EXPECT_TRUE(storage.elements().isEmpty());
+  ASSERT_TRUE(runTask(storage.addFromFile({120, 90}, "heart.png", picture)).isSuccess());
+  EXPECT_TRUE(ServiceLocator::get<PreferencesStore>().contains(kKey));
+  ServiceLocator::resetForTesting(mark);
 }

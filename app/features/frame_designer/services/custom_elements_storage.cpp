@@ -64,8 +64,9 @@ CustomElementsStorage::CustomElementsStorage(PreferencesStore* store, QString do
 CustomElementsStorage::~CustomElementsStorage() { files_.waitForDone(); }
 
 PreferencesStore* CustomElementsStorage::store() {
-  if (!store_) store_ = ServiceLocator::tryGet<PreferencesStore>();
-  return store_;
+  // Without a store of its own, the registry's at each use: the designer's
+  // service lives as long as the process, longer than a registry it once read.
+  return store_ ? store_ : ServiceLocator::tryGet<PreferencesStore>();
 }
 
 QString CustomElementsStorage::folder() const {

@@ -28,7 +28,7 @@ class CustomElementsStorage : public QObject {
  public:
   static constexpr const char* kPreferenceKey = "frame_designer_custom_elements";
 
-  // Without a store the registered preferences store is used; without a
+  // Without a store the preferences store registered at each use; without a
   // documents folder the user's known documents folder.
   explicit CustomElementsStorage(PreferencesStore* store = nullptr, QString documentsFolder = {},
                                  QObject* parent = nullptr);
@@ -57,7 +57,7 @@ class CustomElementsStorage : public QObject {
   Result<void> persist(QList<ElementAsset> next);
   QString newAssetId() const;
 
-  PreferencesStore* store_;
+  PreferencesStore* store_;  // given; null: the registry's
   QString documentsFolder_;
   QList<ElementAsset> elements_;
   // Stored entries left out of `elements_`, as they were.
