@@ -1,5 +1,6 @@
 #include "app/features/framed_photo/image_grid_item.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,8 +69,10 @@ class ImageGridItem::ActionButtons : public QWidget {
     QRegion region;
     for (const Button& b : buttons) region += b.rect;
     if (region != mask()) setMask(region);
+    // A new look under the pointer (the star just pressed) keeps its hover.
+    if (buttons.size() != buttons_.size()) pressed_ = -1;
     buttons_ = buttons;
-    hovered_ = pressed_ = -1;
+    hovered_ = underMouse() ? indexAt(mapFromGlobal(QCursor::pos())) : -1;
     update();
   }
 
