@@ -416,9 +416,11 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
 
   ASSERT_TRUE(panel->enhanceButton()->isEnabled());
   panel->enhanceButton()->click();
-  EXPECT_TRUE(panel->isEnhancing());
-  EXPECT_FALSE(panel->enhanceButton()->isEnabled());
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }, 15000));
+  // The analysis runs on a worker: on a busy machine it can end before the
+  // click returns, so the button is checked while the analysis runs, and the
+  // enhancement by what it changed.
+  if (panel->isEnhancing()) EXPECT_FALSE(panel->enhanceButton()->isEnabled());
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 1; }, 15000));
   EXPECT_GT(effectOf(dark, EffectType::exposure), 0);
   ASSERT_TRUE(panel->enhanceMessage().has_value());
   EXPECT_TRUE(panel->enhanceMessageLabel()->isVisible());
@@ -429,8 +431,7 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
   // the panel has laid out what the enhancement showed, as for an operator.
   testutil::pump(50);
   clickAt(panel->strengthSlider(), 0.3);
-  EXPECT_TRUE(panel->isEnhancing());
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }, 15000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 2; }, 15000));
   EXPECT_EQ(changes, 2);
   // The message goes after its time.
   clock->advance(EffectsSidebar::kEnhanceMessageMs);
