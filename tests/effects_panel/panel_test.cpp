@@ -419,7 +419,9 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
   // The analysis runs on a worker: on a busy machine it can end before the
   // click returns, so the button is checked while the analysis runs, and the
   // enhancement by what it changed.
-  if (panel->isEnhancing()) EXPECT_FALSE(panel->enhanceButton()->isEnabled());
+  if (panel->isEnhancing()) {
+    EXPECT_FALSE(panel->enhanceButton()->isEnabled());
+  }
   ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 1; }, 15000));
   EXPECT_GT(effectOf(dark, EffectType::exposure), 0);
   ASSERT_TRUE(panel->enhanceMessage().has_value());
