@@ -449,9 +449,12 @@ TEST_F(HomeImportTest, ProgressCardDuringAnImportAndCropLockAtItsEnd) {
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(card->processed(), 3);
     EXPECT_EQ(card->total(), 10);
-    EXPECT_EQ(card->geometry(), card->parentWidget()->rect());
+    // It covers its card and no more: each of its repaints repaints what lies under it.
+    EXPECT_TRUE(card->geometry().contains(card->cardRect()));
+    EXPECT_LE(card->width(), UploadProgressOverlay::kMaxCardWidth + 10);
     EXPECT_LE(card->cardRect().width(), UploadProgressOverlay::kMaxCardWidth);
-    EXPECT_EQ(card->cardRect().bottom(), card->height() - 1 - UploadProgressOverlay::kEdgeMargin);
+    EXPECT_EQ(card->cardRect().bottom(), card->parentWidget()->height() - 1 - UploadProgressOverlay::kEdgeMargin);
+    EXPECT_EQ(card->cardRect().center().x(), card->parentWidget()->rect().center().x());
     // Clicks go through the card to what lies under it.
     EXPECT_TRUE(card->testAttribute(Qt::WA_TransparentForMouseEvents));
     // The card sits where the message bars do: look at it without them.

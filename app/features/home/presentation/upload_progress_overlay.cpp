@@ -37,10 +37,8 @@ UploadProgressOverlay::UploadProgressOverlay(QWidget* parent) : QWidget(parent) 
     phase_ = (phase_ + 1) % 360;
     update();
   });
-  if (parent) {
-    parent->installEventFilter(this);
-    setGeometry(parent->rect());
-  }
+  if (parent) parent->installEventFilter(this);
+  place();
 }
 
 void UploadProgressOverlay::setCounts(int processed, int total) {
@@ -48,6 +46,7 @@ void UploadProgressOverlay::setCounts(int processed, int total) {
   total_ = total;
   if (fraction()) animation_.stop();
   else if (isVisible()) animation_.start();
+  place();  // the card follows the width of its count
   update();
 }
 
@@ -68,16 +67,24 @@ QFont UploadProgressOverlay::textFont() const {
 }
 
 QRect UploadProgressOverlay::cardRect() const {
+  const QSize area = parentWidget() ? parentWidget()->size() : size();
   const QFontMetrics metrics(textFont());
   const int natural = kPadX + kRing + kRingGap + metrics.horizontalAdvance(loc::tr("מעלה תמונות...")) + kCountGap +
                       metrics.horizontalAdvance(countText()) + kPadX;
-  const int w = std::max(0, std::min({natural, kMaxCardWidth, width() - 2 * kEdgeMargin}));
+  const int w = std::max(0, std::min({natural, kMaxCardWidth, area.width() - 2 * kEdgeMargin}));
   const int h = kPadY + std::max(kRing, metrics.height() + kBarGap + kBarHeight) + kPadY;
-  return QRect((width() - w) / 2, height() - kEdgeMargin - h, w, h);
+  return QRect((area.width() - w) / 2, area.height() - kEdgeMargin - h, w, h);
+}
+
+// Over the card and its shadow.
+void UploadProgressOverlay::place() {
+  if (!parentWidget()) return;
+  const int reach = kShadowBlur / 2 + 1;
+  setGeometry(cardRect().adjusted(-reach, -reach, reach, reach + kShadowDown));
 }
 
 bool UploadProgressOverlay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+  if (watched == parentWidget() && event->type() == QEvent::Resize) place();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -85,6 +92,7 @@ void UploadProgressOverlay::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) {
     setLayoutDirection(AppLocale::direction());
+    place();
     update();
   }
 }
@@ -105,6 +113,7 @@ void UploadProgressOverlay::paintEvent(QPaintEvent*) {
   if (card.width() <= 2 * kPadX) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  p.translate(-pos());  // the card is placed in the parent's coordinates
 
   // A soft shadow: rings of falling opacity, 2 px down.
   p.setPen(Qt::NoPen);

@@ -1,6 +1,8 @@
-// The progress card of a running photo import: laid over the whole home body,
-// letting every pointer event through, with a small card at the bottom centre
-// (ring, "uploading pictures...", processed / total and a bar).
+// The progress card of a running photo import: a small card at the bottom
+// centre of the home body (ring, "uploading pictures...", processed / total
+// and a bar), letting every pointer event through. The widget covers the card
+// and its shadow only: it is see-through, and each repaint of it repaints all
+// that lies under it.
 #pragma once
 
 #include <QTimer>
@@ -13,7 +15,7 @@ class UploadProgressOverlay : public QWidget {
   static constexpr int kEdgeMargin = 12;
   static constexpr int kMaxCardWidth = 280;
 
-  // Covers `parent` and follows its size.
+  // Placed over `parent`, following its size.
   explicit UploadProgressOverlay(QWidget* parent);
 
   void setCounts(int processed, int total);
@@ -21,7 +23,7 @@ class UploadProgressOverlay : public QWidget {
   int total() const { return total_; }
   // processed / total within 0..1; none (an animation) while the total is below 1.
   std::optional<double> fraction() const;
-  // The card's rectangle in the overlay.
+  // The card's rectangle in the parent.
   QRect cardRect() const;
 
  protected:
@@ -32,6 +34,7 @@ class UploadProgressOverlay : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void place();
   QString countText() const;
   QFont textFont() const;
 
