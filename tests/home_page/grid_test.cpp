@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/framed_photo/image_grid_item.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/shared/duplicate_controls.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "tests/home_page/home_page_support.h"
 
@@ -119,6 +121,58 @@ TEST(HomeImageGrid, AGridMadeHiddenBuildsItsCellsOnceAtItsShownSize) {
     EXPECT_EQ(cell->width(), int(std::lround(grid->geometry().cellWidth))) << cell->imageItem().id.toStdString();
     EXPECT_EQ(cell->framedImage()->viewportSize()->width(), cell->width());
   }
+}
+
+// Kept hidden in a stack while there are no photos, as the home screen keeps
+// it: it makes about a screenful of cells ahead, and the first photos take
+// them, each cell then answering for its own photo.
+TEST(HomeImageGrid, AnEmptyGridMakesCellsAheadThatServeTheFirstPhotos) {
+  hometest::HomeEnv env;
+  paneltest::AppWindow app{false, QSize(1000, 700)};
+  auto* stack = new QStackedWidget();
+  auto* empty = new QWidget();
+  stack->addWidget(empty);
+  app.root->push(stack);
+  HomeImageGridParams p;
+  p.gridZoom = 3;
+  QStringList selected, counted;
+  p.onSelectImage = [&](const ImageItem& photo) { selected << photo.id; };
+  p.onDuplicateCountChanged = [&](const QString& id, int) { counted << id; };
+  auto* grid = new HomeImageGrid(p, stack);
+  stack->addWidget(grid);
+  testutil::pump(60);
+  const int spares = grid->spareCount();
+  // Three portrait cells a row of about 310 x 390 (with the copies row) in 700 px: two or three rows.
+  EXPECT_GE(spares, 6);
+  EXPECT_LE(spares, 12);
+  QList<ImageGridItem*> made = grid->findChildren<ImageGridItem*>();
+  EXPECT_EQ(made.size(), spares);
+  for (ImageGridItem* cell : made) EXPECT_TRUE(cell->isHidden());
+
+  for (int i = 0; i < 40; ++i) p.images << env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
+  grid->setParams(p);
+  stack->setCurrentWidget(grid);
+  const int shown = int(grid->builtRows().size()) * grid->geometry().perRow;
+  ASSERT_LE(shown, spares);
+  EXPECT_EQ(grid->spareCount(), spares - shown);
+  EXPECT_EQ(grid->findChildren<ImageGridItem*>().size(), spares);  // none made in the turn it shows
+
+  // The second and the fourth photo's cells: each reports its own photo.
+  for (int i : {1, 3}) {
+    ImageGridItem* cell = grid->cellFor(p.images[i].id);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->imageItem().id, p.images[i].id);
+    EXPECT_EQ(cell->geometry(), *grid->cellRect(p.images[i].id));
+    DuplicateControls* copies = cell->duplicateControls();
+    ASSERT_NE(copies, nullptr);
+    ASSERT_TRUE(copies->isVisible());
+    QTest::mouseClick(copies, Qt::LeftButton, {}, copies->partRect(DuplicateControls::Part::Plus).center());
+    QWidget* box = cell->framedImage()->box();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+    ASSERT_TRUE(testutil::waitUntil([&] { return selected.size() == counted.size(); }));
+  }
+  EXPECT_EQ(counted, (QStringList{p.images[1].id, p.images[3].id}));
+  EXPECT_EQ(selected, (QStringList{p.images[1].id, p.images[3].id}));
 }
 
 TEST(HomeImageGrid, RowsInViewComeAtOnceTheMarginOneATurnAndARebuildKeepsTheCells) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/core/services/service_locator.h"
 #include "app/features/framed_photo/image_grid_item.h"
@@ -83,6 +84,9 @@ HomeImageGrid::HomeImageGrid(HomeImageGridParams params, QWidget* parent)
   buildMargin_.setSingleShot(true);
   buildMargin_.setInterval(0);
   connect(&buildMargin_, &QTimer::timeout, this, [this] { buildNextMarginCell(); });
+  makeSpares_.setSingleShot(true);
+  makeSpares_.setInterval(0);
+  connect(&makeSpares_, &QTimer::timeout, this, [this] { makeSpare(); });
   scrollAnimation_.setEasingCurve(QEasingCurve::InOutCubic);
   connect(&scrollAnimation_, &QVariantAnimation::valueChanged, this,
           [this](const QVariant& v) { verticalScrollBar()->setValue(v.toInt()); });
@@ -99,12 +103,13 @@ double HomeImageGrid::aspectFor(const ImageItem& photo) const {
   return sizes ? sizes->effectiveAspectForImage(photo.orientation == ImageOrientation::Landscape) : 1.0;
 }
 
-ImageGridItem* HomeImageGrid::makeCell(const ImageItem& photo) {
-  const QString id = photo.id;
+// A cell with no photo yet: it answers for whichever photo it is given.
+ImageGridItem* HomeImageGrid::makeCell() {
+  auto cell = std::make_shared<ImageGridItem*>(nullptr);
   ImageGridItem::Callbacks callbacks;
-  // Cells look their photo up again: the one they captured may be old.
-  auto current = [this, id]() -> std::optional<ImageItem> {
-    const int i = indexById_.value(id, -1);
+  // Cells look their photo up again: the one they hold may be old.
+  auto current = [this, cell]() -> std::optional<ImageItem> {
+    const int i = indexById_.value((*cell)->imageItem().id, -1);
     if (i < 0) return std::nullopt;
     return params_.images.at(i);
   };
@@ -114,8 +119,8 @@ ImageGridItem* HomeImageGrid::makeCell(const ImageItem& photo) {
   callbacks.onImageUpdated = [this](const ImageItem& photo) {
     if (params_.onImageUpdated) params_.onImageUpdated(photo);
   };
-  callbacks.onDuplicateCountChanged = [this, id](int count) {
-    if (params_.onDuplicateCountChanged) params_.onDuplicateCountChanged(id, count);
+  callbacks.onDuplicateCountChanged = [this, cell](int count) {
+    if (params_.onDuplicateCountChanged) params_.onDuplicateCountChanged((*cell)->imageItem().id, count);
   };
   callbacks.onEffectsPressed = [this](const ImageItem& photo) {
     if (params_.onToggleEffects) params_.onToggleEffects(photo);
@@ -128,9 +133,43 @@ ImageGridItem* HomeImageGrid::makeCell(const ImageItem& photo) {
   callbacks.onStarToggled = [this](const ImageItem& photo) {
     if (params_.onToggleStar) params_.onToggleStar(photo);
   };
-  auto* cell = new ImageGridItem(photo, std::move(callbacks), params_.effectsImageId == photo.id,
-                                 params_.selectedImageId == photo.id, content_);
+  *cell = new ImageGridItem(ImageItem{}, std::move(callbacks), false, false, content_);
+  (*cell)->hide();
+  return *cell;
+}
+
+ImageGridItem* HomeImageGrid::cellForPhoto(const ImageItem& photo) {
+  ImageGridItem* cell = spares_.isEmpty() ? makeCell() : spares_.takeLast();
+  cell->setState(photo, params_.effectsImageId == photo.id, params_.selectedImageId == photo.id);
   return cell;
+}
+
+// About a screenful of cells at the size the grid shows at (its stack's,
+// while it waits hidden), less the cells it has.
+int HomeImageGrid::sparesWanted() const {
+  const QSize size = isVisible() || !parentWidget() ? viewport()->size() : parentWidget()->size();
+  if (size.isEmpty()) return 0;
+  const Geometry g =
+      computeGeometry(size.width(), params_.windowWidth > 0 ? params_.windowWidth : size.width(), params_.gridZoom);
+  const MagnetSizeManager* sizes = ServiceLocator::tryGet<MagnetSizeManager>();
+  double lowest = g.cellWidth;
+  for (bool landscape : {false, true}) {
+    const double aspect = sizes ? sizes->effectiveAspectForImage(landscape) : 1.0;
+    lowest = std::min(lowest, pictureSize(g.cellWidth, aspect).height());
+  }
+  const double rowHeight = lowest + ImageGridItem::kCopiesRowHeight + kSpacing;
+  const int rows = int(std::ceil((size.height() - kPadding) / rowHeight));
+  // A bound for a grid not laid out yet.
+  constexpr int kMostSpares = 60;
+  return std::clamp(rows * g.perRow, 0, kMostSpares) - int(cells_.size());
+}
+
+void HomeImageGrid::makeSpare() {
+  if (int(spares_.size()) >= sparesWanted()) return;
+  ImageGridItem* cell = makeCell();
+  cell->prepare();
+  spares_ << cell;
+  makeSpares_.start();
 }
 
 void HomeImageGrid::relayout() {
@@ -186,6 +225,7 @@ void HomeImageGrid::relayout() {
   if (layoutPending_) {
     built_.clear();
     buildMargin_.stop();
+    if (int(spares_.size()) < sparesWanted()) makeSpares_.start();
     return;
   }
   if (samePlaces) {
@@ -216,6 +256,7 @@ void HomeImageGrid::relayout() {
       ++it;
     }
   }
+  if (int(spares_.size()) < sparesWanted()) makeSpares_.start();
 }
 
 // How far the row lies outside the view: 0 when it shows.
@@ -280,7 +321,7 @@ void HomeImageGrid::placeCells(int r, int upTo) {
     const ImageItem& photo = params_.images.at(row.first + k);
     ImageGridItem* cell = cells_.value(photo.id);
     if (!cell) {
-      cell = makeCell(photo);
+      cell = cellForPhoto(photo);
       cells_.insert(photo.id, cell);
     } else {
       cell->setState(photo, params_.effectsImageId == photo.id, params_.selectedImageId == photo.id);

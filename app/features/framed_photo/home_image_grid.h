@@ -6,6 +6,10 @@
 // It keeps no photos of its own: the owner passes the list and the flags
 // (setParams) and stores every change the callbacks report. Cells of photos
 // that stay are kept across setParams, so a rebuild never reloads them.
+//
+// While it has fewer cells than a screenful, it makes spare cells, one a turn,
+// styled and hidden: the first show after an import places them instead of
+// making and styling a screenful of cells in the turn that shows them.
 #pragma once
 
 #include <QHash>
@@ -74,6 +78,8 @@ class HomeImageGrid : public QScrollArea {
   // when it is built, else a jump near it and then a 200 ms animation.
   void scrollToCentre(const QString& id);
   bool isScrollAnimating() const { return scrollAnimation_.state() == QAbstractAnimation::Running; }
+  // Cells made ahead for photos to come, hidden.
+  int spareCount() const { return int(spares_.size()); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -97,7 +103,11 @@ class HomeImageGrid : public QScrollArea {
   void placeCells(int r, int upTo);
   void dropRow(int r);
   void animateScrollTo(int value, int ms);
-  ImageGridItem* makeCell(const ImageItem& photo);
+  ImageGridItem* makeCell();
+  // A spare cell, or a new one, given the photo.
+  ImageGridItem* cellForPhoto(const ImageItem& photo);
+  int sparesWanted() const;
+  void makeSpare();
   double aspectFor(const ImageItem& photo) const;
 
   HomeImageGridParams params_;
@@ -110,6 +120,8 @@ class HomeImageGrid : public QScrollArea {
   QHash<int, QList<ImageGridItem*>> built_;
   QHash<QString, ImageGridItem*> cells_;
   bool layoutPending_ = false;  // rows known, cells not placed until its first layout at its real size
+  QList<ImageGridItem*> spares_;
   QVariantAnimation scrollAnimation_;
   QTimer buildMargin_;
+  QTimer makeSpares_;
 };

@@ -213,14 +213,7 @@ void ImageGridItem::relayout() {
 
   // The copies row and the selection frame are made when first shown: most
   // cells are never selected, and a cell in edit mode has no copies row.
-  if (copiesRow && !copies_) {
-    copies_ = new DuplicateControls(
-        item_,
-        [this](int count) {
-          if (callbacks_.onDuplicateCountChanged) callbacks_.onDuplicateCountChanged(count);
-        },
-        0, this);
-  }
+  if (copiesRow) makeCopiesRow();
   if (copiesRow) {
     const QSize hint = copies_->sizeHint();
     const int w = std::min(width(), hint.width());
@@ -240,6 +233,24 @@ void ImageGridItem::relayout() {
   // Above the framed cell; the frame above the buttons lets clicks through to them.
   actions_->raise();
   if (selection_) selection_->raise();
+}
+
+void ImageGridItem::makeCopiesRow() {
+  if (copies_) return;
+  copies_ = new DuplicateControls(
+      item_,
+      [this](int count) {
+        if (callbacks_.onDuplicateCountChanged) callbacks_.onDuplicateCountChanged(count);
+      },
+      0, this);
+}
+
+void ImageGridItem::prepare() {
+  if (!copies_) {
+    makeCopiesRow();
+    copies_->hide();
+  }
+  ensurePolished();
 }
 
 void ImageGridItem::placeActions() {

@@ -46,6 +46,10 @@ class ImageGridItem : public QWidget {
   ImageGridItem(const ImageItem& imageItem, Callbacks callbacks, bool isEffectsActive = false, bool isSelected = false,
                 QWidget* parent = nullptr);
 
+  // Makes the copies row ahead and styles the item, so that its first show
+  // only places it: for an item made before its photo is known.
+  void prepare();
+
   // The owner's rebuild with its stored photo and flags.
   void setState(const ImageItem& imageItem, bool isEffectsActive, bool isSelected);
   const ImageItem& imageItem() const { return item_; }
@@ -69,6 +73,7 @@ class ImageGridItem : public QWidget {
 
  private:
   void relayout();
+  void makeCopiesRow();
   // The buttons' places and looks for the current photo, flags and direction.
   void placeActions();
   void onAction(Action action);

@@ -108,26 +108,8 @@ void HomePageState::refreshStatusBar() {
 }
 
 void HomePageState::refreshMainContent() {
-  if (imageManager_->images().isEmpty()) {
-    // Made again only when what it shows changed (it follows language and theme itself).
-    const std::pair<bool, bool> shown{isDragging_, showCelebration_};
-    if (shown != emptyStateShown_) {
-      emptyStateShown_ = shown;
-      emptyState_->setParams({isDragging_, [this] { importController_->uploadImages(); }, showCelebration_});
-    }
-    mainStack_->setCurrentWidget(emptyState_);
-    if (grid_) {
-      mainStack_->removeWidget(grid_);
-      grid_->deleteLater();
-      grid_ = nullptr;
-    }
-    return;
-  }
-  const QList<ImageItem> shown = currentDisplayedImages();
-  if (shown.isEmpty()) {
-    mainStack_->setCurrentWidget(noPrintable_);
-    return;
-  }
+  const bool noPhotos = imageManager_->images().isEmpty();
+  const QList<ImageItem> shown = noPhotos ? QList<ImageItem>{} : currentDisplayedImages();
   HomeImageGridParams p;
   p.images = shown;
   p.gridZoom = gridColumns_;
@@ -142,13 +124,25 @@ void HomePageState::refreshMainContent() {
   p.selectedImageId = focusedImageId_;
   p.windowWidth = window() ? window()->width() : width();
   if (!grid_) {
-    // Made inside the stack: its cells are styled once, not again when it is moved in.
+    // Made inside the stack and kept while there are no photos: its cells are
+    // styled once, not again when it is moved in, and the cells it makes ahead
+    // while it waits serve the first import.
     grid_ = new HomeImageGrid(std::move(p), mainStack_);
     mainStack_->addWidget(grid_);
   } else {
     grid_->setParams(std::move(p));
   }
-  mainStack_->setCurrentWidget(grid_);
+  if (noPhotos) {
+    // Made again only when what it shows changed (it follows language and theme itself).
+    const std::pair<bool, bool> state{isDragging_, showCelebration_};
+    if (state != emptyStateShown_) {
+      emptyStateShown_ = state;
+      emptyState_->setParams({isDragging_, [this] { importController_->uploadImages(); }, showCelebration_});
+    }
+    mainStack_->setCurrentWidget(emptyState_);
+  } else {
+    mainStack_->setCurrentWidget(shown.isEmpty() ? noPrintable_ : static_cast<QWidget*>(grid_));
+  }
 }
 
 void HomePageState::refreshEffectsPanel() {
