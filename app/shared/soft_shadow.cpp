@@ -1,9 +1,11 @@
 #include "app/shared/soft_shadow.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -28,7 +30,7 @@ void blurLine(std::vector<int>& line, int reach) {
 
 }  // namespace
 
-QImage softShadowPicture(QSize box, const SoftShadowStyle& style) {
+QImage blurredShadowPicture(QSize box, const SoftShadowStyle& style) {
   const int pad = style.pad();
   const QSize size = box + QSize(2 * pad, 2 * pad);
   QImage shape(size, QImage::Format_Alpha8);
@@ -65,6 +67,50 @@ QImage softShadowPicture(QSize box, const SoftShadowStyle& style) {
       const int a = alpha[size_t(y) * w + x] * c.alpha() / 255;
       row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
     }
+  }
+  return shadow;
+}
+
+QImage softShadowPicture(QSize box, const SoftShadowStyle& style) {
+  // Away from its corners the shadow does not change along an edge: it is
+  // blurred once for a box that just holds the corners, and that picture's
+  // middle column and row are repeated to the size asked. A message bar's
+  // shadow is then the same small blur each time, whatever its width.
+  const int reach = std::max(1, style.blur / 3);
+  const int corner = int(std::ceil(style.radius)) + 3 * reach + style.drop + 1;
+  const QSize core(std::min(box.width(), 2 * corner + 1), std::min(box.height(), 2 * corner + 1));
+  static QCache<QString, QImage> made(16);
+  const QString key = QStringLiteral("%1 %2 %3 %4 %5x%6")
+                          .arg(style.blur)
+                          .arg(style.drop)
+                          .arg(style.color.rgba())
+                          .arg(style.radius)
+                          .arg(core.width())
+                          .arg(core.height());
+  if (!made.contains(key)) made.insert(key, new QImage(blurredShadowPicture(core, style)));
+  const QImage& small = *made.object(key);
+  if (core == box) return small;
+
+  const int pad = style.pad();
+  const QSize size = box + QSize(2 * pad, 2 * pad);
+  const int keep = pad + corner;  // rows and columns each side taken as they are
+  auto from = [keep](int i, int length, int smallLength) {
+    if (i < keep) return i;
+    if (i >= length - keep) return i - (length - smallLength);
+    return keep;
+  };
+  QImage shadow(size, small.format());
+  for (int y = 0; y < size.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(small.constScanLine(from(y, size.height(), small.height())));
+    auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+    const int w = size.width(), sw = small.width();
+    if (w == sw) {
+      std::copy(in, in + w, out);
+      continue;
+    }
+    std::copy(in, in + keep, out);
+    std::fill(out + keep, out + w - keep, in[keep]);
+    std::copy(in + sw - keep, in + sw, out + w - keep);
   }
   return shadow;
 }

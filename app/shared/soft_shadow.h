@@ -19,6 +19,9 @@ struct SoftShadowStyle {
 
 // The shadow of a rounded box of `box` size, with style.pad() around it.
 QImage softShadowPicture(QSize box, const SoftShadowStyle& style);
+// The same picture blurred at its whole size: the slow way, that the one
+// above matches.
+QImage blurredShadowPicture(QSize box, const SoftShadowStyle& style);
 
 class SoftShadow : public QWidget {
  public:

@@ -4,6 +4,7 @@
 
 #include "app/core/theme/app_theme.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/soft_shadow.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_util.h"
 
@@ -98,4 +99,25 @@ TEST(MessageBar, AMessageThatMustBeReadComesBackAfterOneThatReplacesIt) {
   MessageBar::show(&window, QStringLiteral("now"));
   EXPECT_EQ(bar->text(), "now");
   EXPECT_EQ(bar->queuedCount(), 1);
+}
+
+// The shadow is blurred once for a box holding its corners and stretched: it
+// must match, pixel for pixel, the shadow blurred at the whole size.
+TEST(SoftShadow, AStretchedShadowIsTheShadowBlurredWhole) {
+  const SoftShadowStyle bar{12, 3, QColor(0, 0, 0, 60), 8};
+  const SoftShadowStyle banner{16, 2, QColor(20, 30, 40, 31), 16};
+  const SoftShadowStyle thin{2, 0, QColor(0, 0, 0, 200), 0};
+  const struct {
+    SoftShadowStyle style;
+    QSize box;
+  } cases[] = {
+      {bar, QSize(320, 48)},  {bar, QSize(600, 40)},   {bar, QSize(20, 300)},  {bar, QSize(10, 10)},
+      {banner, QSize(500, 65)}, {banner, QSize(81, 81)}, {thin, QSize(100, 7)}, {thin, QSize(0, 0)},
+  };
+  for (const auto& c : cases) {
+    const QImage fast = softShadowPicture(c.box, c.style);
+    const QImage whole = blurredShadowPicture(c.box, c.style);
+    EXPECT_EQ(fast.size(), c.box + QSize(2 * c.style.pad(), 2 * c.style.pad()));
+    EXPECT_TRUE(fast == whole) << c.box.width() << " x " << c.box.height();
+  }
 }
