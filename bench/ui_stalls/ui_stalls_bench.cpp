@@ -95,6 +95,12 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
   return true;
 }
 
+void runFor(std::chrono::milliseconds time) {
+  QElapsedTimer clock;
+  clock.start();
+  runUntil([&] { return clock.elapsed() >= time.count(); });
+}
+
 // A 4000 x 3000 photo with detail everywhere, so that decoding and encoding cost what a camera photo costs.
 QString writePhoto(const QDir& dir, int index, int quality = 92) {
   QImage photo(4000, 3000, QImage::Format_RGB32);
@@ -183,6 +189,8 @@ bool importPhotos(Bench& b) {
   import->uploadImages();
   auto& images = ServiceLocator::get<ImageManager>();
   const bool ended = runUntil([&] { return !import->isUploading() && images.images().size() == kImported; });
+  // The grid's first paint and the first pictures decoded for it are part of the import.
+  runFor(300ms);
   std::printf("  imported %lld photos\n", static_cast<long long>(images.images().size()));
   return ended;
 }
@@ -305,12 +313,6 @@ constexpr auto kDragTime = 3s;
 constexpr int kSavedElements = 20;  // saved SVG elements the designer's side panel shows as cards
 
 // Runs the event loop for `time`.
-void runFor(std::chrono::milliseconds time) {
-  QElapsedTimer clock;
-  clock.start();
-  runUntil([&] { return clock.elapsed() >= time.count(); });
-}
-
 void postMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
   QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), button, held, {}));
 }
