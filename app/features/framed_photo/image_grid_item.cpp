@@ -213,8 +213,8 @@ void ImageGridItem::relayout() {
 
   // The copies row and the selection frame are made when first shown: most
   // cells are never selected, and a cell in edit mode has no copies row.
-  if (copiesRow) makeCopiesRow();
   if (copiesRow) {
+    makeCopiesRow();
     const QSize hint = copies_->sizeHint();
     const int w = std::min(width(), hint.width());
     copies_->setGeometry((width() - w) / 2, picture.bottom() + 1 + (kCopiesRowHeight - hint.height()) / 2, w,
