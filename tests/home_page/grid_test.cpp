@@ -91,16 +91,28 @@ TEST(HomeImageGrid, RowsInOrderAndOnlyNearTheViewBuilt) {
   EXPECT_GT(built.first(), 0);
 }
 
-// Made hidden in a stack, as the home screen makes it when an import ends: its
-// cells are built once, at the size it shows at, in the turn it first shows.
-TEST(HomeImageGrid, AGridMadeHiddenBuildsItsCellsOnceAtItsShownSize) {
+namespace {
+
+// A stack showing an empty page in a 1000 x 700 window, where a grid waits hidden.
+struct StackRig {
+  StackRig() {
+    stack->addWidget(new QWidget());
+    app.root->push(stack);
+    testutil::pump(20);
+  }
   hometest::HomeEnv env;
   paneltest::AppWindow app{false, QSize(1000, 700)};
-  auto* stack = new QStackedWidget();
-  auto* empty = new QWidget();
-  stack->addWidget(empty);
-  app.root->push(stack);
-  testutil::pump(20);
+  QStackedWidget* stack = new QStackedWidget();
+};
+
+}  // namespace
+
+// Made hidden in a stack with its photos: its cells are built once, at the
+// size it shows at, in the turn it first shows.
+TEST(HomeImageGrid, AGridMadeHiddenBuildsItsCellsOnceAtItsShownSize) {
+  StackRig rig;
+  hometest::HomeEnv& env = rig.env;
+  QStackedWidget* stack = rig.stack;
   HomeImageGridParams p;
   for (int i = 0; i < 40; ++i) p.images << env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
   p.gridZoom = 3;
@@ -127,12 +139,9 @@ TEST(HomeImageGrid, AGridMadeHiddenBuildsItsCellsOnceAtItsShownSize) {
 // it: it makes about a screenful of cells ahead, and the first photos take
 // them, each cell then answering for its own photo.
 TEST(HomeImageGrid, AnEmptyGridMakesCellsAheadThatServeTheFirstPhotos) {
-  hometest::HomeEnv env;
-  paneltest::AppWindow app{false, QSize(1000, 700)};
-  auto* stack = new QStackedWidget();
-  auto* empty = new QWidget();
-  stack->addWidget(empty);
-  app.root->push(stack);
+  StackRig rig;
+  hometest::HomeEnv& env = rig.env;
+  QStackedWidget* stack = rig.stack;
   HomeImageGridParams p;
   p.gridZoom = 3;
   QStringList selected, counted;
@@ -140,7 +149,8 @@ TEST(HomeImageGrid, AnEmptyGridMakesCellsAheadThatServeTheFirstPhotos) {
   p.onDuplicateCountChanged = [&](const QString& id, int) { counted << id; };
   auto* grid = new HomeImageGrid(p, stack);
   stack->addWidget(grid);
-  testutil::pump(60);
+  // One a turn, until there are as many as it wants.
+  ASSERT_TRUE(testutil::waitUntil([&] { return grid->spareCount() > 0 && grid->spareCount() >= grid->sparesWanted(); }));
   const int spares = grid->spareCount();
   // Three portrait cells a row of about 310 x 390 (with the copies row) in 700 px: two or three rows.
   EXPECT_GE(spares, 6);

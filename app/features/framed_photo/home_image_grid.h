@@ -78,8 +78,10 @@ class HomeImageGrid : public QScrollArea {
   // when it is built, else a jump near it and then a 200 ms animation.
   void scrollToCentre(const QString& id);
   bool isScrollAnimating() const { return scrollAnimation_.state() == QAbstractAnimation::Running; }
-  // Cells made ahead for photos to come, hidden.
+  // Cells made ahead for photos to come, hidden, and how many it makes:
+  // about a screenful, less the cells it has.
   int spareCount() const { return int(spares_.size()); }
+  int sparesWanted() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -106,7 +108,6 @@ class HomeImageGrid : public QScrollArea {
   ImageGridItem* makeCell();
   // A spare cell, or a new one, given the photo.
   ImageGridItem* cellForPhoto(const ImageItem& photo);
-  int sparesWanted() const;
   void makeSpare();
   double aspectFor(const ImageItem& photo) const;
 
