@@ -79,7 +79,7 @@ QImage softShadowPicture(QSize box, const SoftShadowStyle& style) {
   const int reach = std::max(1, style.blur / 3);
   const int corner = int(std::ceil(style.radius)) + 3 * reach + style.drop + 1;
   const QSize core(std::min(box.width(), 2 * corner + 1), std::min(box.height(), 2 * corner + 1));
-  static QCache<QString, QImage> made(16);
+  static QCache<QString, QImage> made(16);  // shadows are made for widgets: on the window's thread only
   const QString key = QStringLiteral("%1 %2 %3 %4 %5x%6")
                           .arg(style.blur)
                           .arg(style.drop)

@@ -95,6 +95,7 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
   return true;
 }
 
+// Runs the event loop for `time`.
 void runFor(std::chrono::milliseconds time) {
   QElapsedTimer clock;
   clock.start();
@@ -312,7 +313,6 @@ bool printTwoPages(Bench& b) {
 constexpr auto kDragTime = 3s;
 constexpr int kSavedElements = 20;  // saved SVG elements the designer's side panel shows as cards
 
-// Runs the event loop for `time`.
 void postMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
   QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), button, held, {}));
 }
