@@ -45,7 +45,8 @@ CellPhoto LoadPhotoForCell(const std::string& path, int cellWidth, int cellHeigh
   }
   const int w = size.width(), h = size.height();
   if (w < 1 || h < 1) return out;
-  out.turned = (cellLandscape && h > w) || (cellPortrait && w > h);
+  // A square photo is portrait, as the application shows it.
+  out.turned = (cellLandscape && h >= w) || (cellPortrait && w > h);
   const double turnedW = out.turned ? h : w;
   const double turnedH = out.turned ? w : h;
   const double scale = std::min(cellWidth / turnedW, cellHeight / turnedH);

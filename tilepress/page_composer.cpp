@@ -120,7 +120,8 @@ std::shared_ptr<const CachedPicture> coverPhoto(ComposeRun& run, const std::stri
         CachedPicture picture;
         Stopwatch clock;
         auto pending = loadPendingPicture(path, [&](int w, int h) {
-          const bool turn = (g.cellLandscape && w < h) || (g.cellPortrait && h < w);
+          // A square photo is portrait, as the application shows it.
+          const bool turn = (g.cellLandscape && w <= h) || (g.cellPortrait && h < w);
           const auto [tw, th] = coverSize(turn ? h : w, turn ? w : h, g.contentWidth, g.contentHeight);
           return PictureFit{turn, tw, th};
         });

@@ -34,6 +34,54 @@ TEST(GridComposer, FitsTurnsAndCentresPhotosInTheirCells) {
   EXPECT_TRUE(near(pixelOf(r.outputPaths[0], 70, 40), Qt::blue));
 }
 
+TEST(GridComposer, SquarePhotoTurnsWithItsPortraitFrameAsOnScreen) {
+  // On screen a square photo is portrait and lies under the portrait frame
+  // upright. A square photo with a red top-left quarter and a portrait frame
+  // with a green top-left corner: in landscape cells both are turned a quarter
+  // clockwise, so both marks go to the cell's top-right corner together.
+  Workspace ws;
+  QImage photo(400, 400, QImage::Format_RGB32);
+  photo.fill(Qt::blue);
+  QPainter(&photo).fillRect(0, 0, 100, 100, Qt::red);
+  photo.save(QString::fromStdString(ws.path("square.jpg").string()), nullptr, 100);
+  QImage frame(300, 400, QImage::Format_ARGB32);
+  frame.fill(Qt::transparent);
+  QPainter(&frame).fillRect(0, 0, 24, 32, Qt::green);
+  frame.save(QString::fromStdString(ws.path("frame.png").string()));
+
+  struct Point {
+    bool inFrame;  // frame coordinates, else the photo's; (0, 0) top-left, (1, 1) bottom-right
+    double u, v;
+    QColor colour;
+  };
+  const std::vector<Point> points = {
+      {true, 0.04, 0.04, Qt::green}, {false, 0.12, 0.12, Qt::red}, {false, 0.4, 0.12, Qt::blue},
+      {false, 0.12, 0.4, Qt::blue},  {false, 0.9, 0.9, Qt::blue},
+  };
+  struct Page {
+    const char* name;
+    int rows;
+    bool turned;
+  };
+  // A4 at 60 dpi: 4 × 2 gives cells of 248 × 175, 2 × 2 of 248 × 351.
+  for (const Page& pg : {Page{"landscape cells", 4, true}, Page{"portrait cells", 2, false}}) {
+    SCOPED_TRACE(pg.name);
+    auto r = request(ws, {ws.path("square.jpg").string()}, 1, pg.rows, 2, 496, 702);
+    r.framePaths = {ws.path("frame.png").string()};
+    ASSERT_TRUE(host::GridComposer(r).success);
+    const int cw = 248, ch = 702 / pg.rows;
+    const int side = std::min(cw, ch);  // the photo fits inside the cell, centred
+    const int px = (cw - side) / 2, py = (ch - side) / 2;
+    for (const Point& p : points) {
+      const int w = p.inFrame ? cw : side, h = p.inFrame ? ch : side;
+      const int x = (p.inFrame ? 0 : px) + (pg.turned ? int((1 - p.v) * w) : int(p.u * w));
+      const int y = (p.inFrame ? 0 : py) + (pg.turned ? int(p.u * h) : int(p.v * h));
+      EXPECT_TRUE(near(pixelOf(r.outputPaths[0], x, y), p.colour))
+          << (p.inFrame ? "frame (" : "photo (") << p.u << ", " << p.v << ") at " << x << "," << y;
+    }
+  }
+}
+
 TEST(GridComposer, DrawsPhotosUprightByTheirExifOrientation) {
   Workspace ws;
   // Stored 120 × 160 with its top half red; orientation 6 turns it clockwise

@@ -176,7 +176,7 @@ TEST(PrintCellList, OneCellPerCopyWithItsDecisions) {
   EXPECT_TRUE(cells[3].preRendered);  // style preset
   EXPECT_TRUE(cells[3].effects.empty());
   EXPECT_TRUE(cells[4].preRendered);  // any pan
-  EXPECT_FALSE(cells[4].turned);      // a square photo is never turned
+  EXPECT_FALSE(cells[4].turned);      // a square photo is portrait, as its cell is
   EXPECT_FALSE(cells[5].preRendered);  // 0.005° is no transform
   ASSERT_EQ(cells[5].effects.size(), 14u);
   EXPECT_EQ(cells[5].effects[3], (std::pair<QString, double>("exposure", 0.75)));
@@ -184,13 +184,34 @@ TEST(PrintCellList, OneCellPerCopyWithItsDecisions) {
   EXPECT_TRUE(cells[6].preRendered);
   EXPECT_EQ(cells[6].frameFile, "");
 
-  // A square cell turns no photo.
-  const auto square = PrintPageGeometry::compute(2, 2, margins(1.5), 600, paper(210, 297), k10x10);
-  EXPECT_FALSE(PrintCellList::isTurned(square, {4000, 3000}));
-
   const auto request = PrintCellList::requestEffects(cells);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->size(), 7u);
   EXPECT_FALSE(PrintCellList::requestEffects(cells.mid(0, 5)));  // all empty: no key at all
   EXPECT_TRUE(PrintCellList::build({}, g, effectsOf, frameFileOf).isEmpty());
+}
+
+TEST(PrintCellList, QuarterTurnFollowsThePhotoAsTheScreenShowsIt) {
+  // A4: 2 x 2 gives portrait cells, 4 rows of 2 landscape ones, a square
+  // magnet square ones. A square photo is portrait, as on screen.
+  const auto portrait = PrintPageGeometry::compute(2, 2, margins(1.5), 600, paper(210, 297), k7x10);
+  const auto landscape = PrintPageGeometry::compute(2, 4, margins(1.5), 600, paper(210, 297), k7x10);
+  const auto square = PrintPageGeometry::compute(2, 2, margins(1.5), 600, paper(210, 297), k10x10);
+  ASSERT_TRUE(portrait.isCellPortrait());
+  ASSERT_TRUE(landscape.isCellLandscape());
+  ASSERT_FALSE(square.isCellPortrait() || square.isCellLandscape());
+  struct Case {
+    const PageGeometry& cells;
+    QSizeF photo;
+    bool turned;
+  } cases[] = {
+      {portrait, {4000, 3000}, true},   {portrait, {3000, 4000}, false},  {portrait, {512, 512}, false},
+      {landscape, {4000, 3000}, false}, {landscape, {3000, 4000}, true},  {landscape, {512, 512}, true},
+      {landscape, {513, 512}, false},   {square, {4000, 3000}, false},    {square, {512, 512}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintCellList::isTurned(c.cells, c.photo), c.turned)
+        << c.photo.width() << "x" << c.photo.height() << " in " << c.cells.effectiveCellWidthPx << "x"
+        << c.cells.effectiveCellHeightPx;
+  }
 }

@@ -205,6 +205,59 @@ TEST_F(Composition, ExifOrientationAndCellTurnCombine) {
   }
 }
 
+TEST_F(Composition, SquarePhotoAndPortraitFrameLieAsOnScreen) {
+  // On screen a square photo is portrait: it covers a portrait cell under the
+  // portrait frame. A square photo with its top-left quarter red (of 400 × 400)
+  // and a portrait frame (300 × 400) with a green top-left corner; points below
+  // are in the screen's cell, (0, 0) its top-left corner, (1, 1) its
+  // bottom-right. The screen's cell is the content area, upright.
+  constexpr Colour kMark = kRed, kFrameMark = kGreen, kRest = kBlue;
+  tilepress::PageImage photo = fixtures::solid(400, 400, kRest);
+  fixtures::fillRect(photo, 0, 0, 100, 100, kMark);
+  fixtures::writeJpeg(file("square.jpg"), photo);
+  tilepress::PageImage frame = fixtures::solid(300, 400, {0, 0, 0, 0});
+  fixtures::fillRect(frame, 0, 0, 24, 32, {kFrameMark.r, kFrameMark.g, kFrameMark.b, 255});
+  fixtures::writePng(file("frame.png"), frame);
+  struct Point {
+    double u, v;
+    Colour colour;
+  };
+  // The photo covers the cell (about 3 : 4) with its sides cut, so its red
+  // quarter reaches about 0.15 to 0.17 across and 0.25 down.
+  const std::vector<Point> points = {
+      {0.04, 0.04, kFrameMark}, {0.12, 0.15, kMark}, {0.21, 0.15, kRest},
+      {0.12, 0.30, kRest},      {0.96, 0.04, kRest}, {0.96, 0.96, kRest},
+  };
+  struct Page {
+    const char* name;
+    int rows, cols;
+    double magnetAspectRatio;
+    bool turned;  // the content area is the screen's cell given a clockwise quarter turn
+  };
+  // A4 at 60 dpi with a 7.5 × 10 magnet: 4 × 2 gives landscape cells of
+  // 233 × 175, 2 × 2 portrait cells of 248 × 351.
+  for (const Page& pg : {Page{"landscape cells", 4, 2, 4.0 / 3.0, true}, Page{"portrait cells", 2, 2, 0, false}}) {
+    SCOPED_TRACE(pg.name);
+    GridConfig c = layout(496, 702, pg.rows, pg.cols);
+    c.magnetAspectRatio = pg.magnetAspectRatio;
+    c.images = {file("square.jpg")};
+    c.frames = {file("frame.png")};
+    const auto r = run(c);
+    EXPECT_EQ(r.linesWith(std::string("Tilepress: Image 0 400x400 square shouldRotate=") + (pg.turned ? "1" : "0")), 1)
+        << r.err;
+    const auto g = tilepress::computeGeometry(c, nullptr);
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->cellLandscape, pg.turned);
+    const Decoded d = page();
+    const int cw = g->contentWidth, ch = g->contentHeight;
+    for (const Point& p : points) {
+      const int x = pg.turned ? int((1 - p.v) * cw) : int(p.u * cw);
+      const int y = pg.turned ? int(p.u * ch) : int(p.v * ch);
+      EXPECT_TRUE(near(d.at(x, y), p.colour)) << "screen (" << p.u << ", " << p.v << ") at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(Composition, MagnetAspectLeavesTheCellRemainderWhite) {
   // Cells of 600 × 800 with magnetAspectRatio 0.5: photo and frame cover the
   // left 400 × 800; the cut line stays at the cell boundary.

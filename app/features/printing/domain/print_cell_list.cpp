@@ -13,8 +13,9 @@ QList<ImageItem> PrintCellList::expand(const QList<ImageItem>& photos) {
 }
 
 bool PrintCellList::isTurned(const PageGeometry& geometry, QSizeF photo) {
+  // A square photo is portrait, as its cell on screen is.
   const bool photoLandscape = photo.width() > photo.height();
-  const bool photoPortrait = photo.height() > photo.width();
+  const bool photoPortrait = !photoLandscape;
   return (geometry.isCellPortrait() && photoLandscape) || (geometry.isCellLandscape() && photoPortrait);
 }
 

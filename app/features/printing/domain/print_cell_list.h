@@ -41,7 +41,7 @@ class PrintCellList {
   static QList<ImageItem> expand(const QList<ImageItem>& photos);
 
   // The cell is portrait and the photo landscape, or the other way round; a
-  // square cell or photo is never turned.
+  // square photo counts as portrait, a square cell turns no photo.
   static bool isTurned(const PageGeometry& geometry, QSizeF photoDimensions);
   // Panned, zoomed, or straightened by more than 0.01°.
   static bool hasTransform(const ImageItem& photo);
