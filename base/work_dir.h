@@ -30,8 +30,8 @@ std::optional<std::filesystem::path> configHome();
 std::filesystem::path makePrivateTempDir(const std::filesystem::path& parent,
                                          const std::string& prefix);
 
-// A per-user private folder for caches that the Windows program kept in the
-// system temporary folder: $XDG_CACHE_HOME/Stickora (mode 0700), created on use.
+// A per-user private folder for caches that must not sit in the shared system
+// temporary folder: $XDG_CACHE_HOME/Stickora (mode 0700), created on use.
 std::filesystem::path ensurePrivateCacheDir(std::string* error = nullptr);
 
 }  // namespace base

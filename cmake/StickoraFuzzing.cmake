@@ -1,8 +1,8 @@
 # Fuzzing needs clang's libFuzzer while the build uses g++. Sets
 # STICKORA_CLANGXX and STICKORA_LIBFUZZER_WORKS (clang++ found and links a
 # libFuzzer target); the fuzz targets are left out when either is missing.
-# Their tests carry the label "fuzz", which scripts/test.sh leaves out; they run
-# with `ctest -L fuzz` or scripts/fuzz.sh.
+# Their tests carry the label "fuzz": scripts/test.sh runs them for a few seconds
+# each after the other tests; `ctest -L fuzz` or scripts/fuzz.sh run them longer.
 find_program(STICKORA_CLANGXX NAMES clang++ clang++-14)
 find_program(STICKORA_CLANG NAMES clang clang-14)
 if(STICKORA_CLANGXX AND NOT DEFINED STICKORA_LIBFUZZER_WORKS)

@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kKey = "Software\\Stickora\\Printing";
 constexpr const char* kValueName = "ColorProfile";
-// The Windows program read the value into a 256-byte buffer with its terminator.
+// A stored value holds at most 255 bytes; a longer one reads as the default.
 constexpr size_t kMaxIdBytes = 255;
 
 }  // namespace

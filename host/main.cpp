@@ -11,6 +11,7 @@
 #include <csignal>
 #include <iostream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/host_window.h"
@@ -70,6 +71,10 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the program writes holds customer photos and folder names: settings,
+  // caches, page files (tilepress inherits this), Qt's own file-dialog state.
+  // All of it stays private to the user whatever umask the session sets.
+  ::umask(077);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Stickora"));
   QApplication::setApplicationVersion(QStringLiteral("2.6.0"));

@@ -6,5 +6,7 @@ build="${STICKORA_BUILD_DIR:-$here/build}"
 "$here/scripts/setup.sh"
 cmake --build "$build"
 cd "$build"
-# Long-running labels (fuzzing) are left to explicit runs: ctest -L fuzz
 ctest --output-on-failure -j "$(nproc)" -LE fuzz "$@"
+# The fuzz targets get a smoke run, not a search: built with clang and the
+# sanitizers, each runs a few seconds on its seeds. Longer runs: scripts/fuzz.sh.
+STICKORA_FUZZ_SECONDS=5 ctest --output-on-failure -j "$(nproc)" -L fuzz

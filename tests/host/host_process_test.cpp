@@ -1,10 +1,13 @@
 // The host program run as a real process.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "tests/support/test_util.h"
 
@@ -19,6 +22,18 @@ QProcessEnvironment offscreenEnv(const QString& configHome) {
   return env;
 }
 
+// Waits until the program has shown its window; false if it ended first.
+bool waitUntilShown(QProcess& p, QByteArray& err) {
+  testutil::waitUntil(
+      [&] {
+        p.waitForReadyRead(50);
+        err += p.readAllStandardError();
+        return err.contains("INFO: HostWindow shown") || p.state() == QProcess::NotRunning;
+      },
+      20000);
+  return err.contains("INFO: HostWindow shown");
+}
+
 }  // namespace
 
 TEST(HostProcess, ShowsItsWindowAndExitsZeroWhenClosed) {
@@ -28,15 +43,7 @@ TEST(HostProcess, ShowsItsWindowAndExitsZeroWhenClosed) {
   p.start(QString::fromStdString((testutil::binDir() / "stickora").string()), {"--some-argument"});
   ASSERT_TRUE(p.waitForStarted(10000));
   QByteArray err;
-  ASSERT_TRUE(testutil::waitUntil(
-      [&] {
-        p.waitForReadyRead(50);
-        err += p.readAllStandardError();
-        return err.contains("INFO: HostWindow shown") || p.state() == QProcess::NotRunning;
-      },
-      20000))
-      << err.toStdString();
-  ASSERT_TRUE(err.contains("INFO: HostWindow shown")) << err.toStdString();
+  ASSERT_TRUE(waitUntilShown(p, err)) << err.toStdString();
   ::kill(static_cast<pid_t>(p.processId()), SIGTERM);  // closes the window as its close button does
   ASSERT_TRUE(p.waitForFinished(10000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -55,4 +62,37 @@ TEST(HostProcess, MissingApplicationLibraryExitsOneNamingIt) {
   EXPECT_EQ(p.exitCode(), 1);
   const QString err = QString::fromUtf8(p.readAllStandardError());
   EXPECT_TRUE(err.contains("data/app.so")) << err.toStdString();
+}
+
+// A session whose umask lets everyone read and write: all the program makes in
+// a fresh profile (settings, caches, the working folder, what the libraries it
+// loads write there) is still the user's alone, and so is what it makes later.
+TEST(HostProcess, WhatItWritesIsPrivateUnderAnOpenUmask) {
+  QTemporaryDir profile;
+  QProcess p;
+  p.setProcessEnvironment(offscreenEnv(profile.path()));
+  p.setChildProcessModifier([] { ::umask(0); });
+  p.start(QString::fromStdString((testutil::binDir() / "stickora").string()), {});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  QByteArray err;
+  ASSERT_TRUE(waitUntilShown(p, err)) << err.toStdString();
+  QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+  const auto umask = QRegularExpression(QStringLiteral("Umask:\\s*(\\d+)")).match(QString::fromLatin1(status.readAll()));
+  EXPECT_EQ(umask.captured(1).toStdString(), "0077");
+  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(10000));
+
+  namespace fs = std::filesystem;
+  std::vector<std::string> open;
+  int made = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(profile.path().toStdString())) {
+    if (entry.is_symlink()) continue;
+    ++made;
+    const auto mode = entry.status().permissions() & fs::perms::all;
+    const auto wanted = entry.is_directory() ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
+    if (mode != wanted) open.push_back(entry.path().string());
+  }
+  EXPECT_GT(made, 0);
+  EXPECT_TRUE(open.empty()) << open.size() << " open paths, first " << open.front();
 }
