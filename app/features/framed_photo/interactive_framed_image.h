@@ -101,8 +101,13 @@ class InteractiveFramedImage : public QWidget {
   // The pending native thumbnail request (ThumbnailProvider key).
   QString thumbnailRequestKey() const { return thumbKey_; }
   bool isStyleLoading() const { return styleLoading_; }
+  // A frame picture of the photo's kind is drawn (the previous file's while
+  // a replaced one decodes).
   bool showsFrame() const;
   bool isTapPending() const { return tapTimer_.isActive(); }
+  // Runs a pending single tap now instead of at the end of its delay; false
+  // when none is pending.
+  bool firePendingTap();
 
   QWidget* box() const;
   // Made on first use (edit mode or this call).
