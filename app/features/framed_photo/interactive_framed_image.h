@@ -255,10 +255,12 @@ class InteractiveFramedImage : public QWidget {
   QTimer ringTimer_;
   double ringTurn_ = 0;
 
-  // The frame picture.
+  // The frame picture: the one wanted, and the one held, which stays up while
+  // a replaced file of its kind (or a new size) decodes.
   QString frameKey_;
   QString frameErrorKey_;
   Held frame_;
+  FrameType frameKind_ = FrameType::None;  // the kind `frame_` belongs to
   QString frameFilterKey_;
   QString frameFilterRequested_;
   HeldImage frameFiltered_;
