@@ -2,6 +2,8 @@
 
 #include <QWindow>
 
+#include "app/core/navigation/window_close_guard.h"
+
 void WidgetWindowActions::minimize() {
   if (QWidget* w = window()) w->showMinimized();
 }
@@ -20,6 +22,10 @@ void WidgetWindowActions::restore() {
 }
 
 void WidgetWindowActions::close() {
+  if (WindowCloseGuard* guard = WindowCloseGuard::of(widget_)) {
+    guard->requestWindowClose();
+    return;
+  }
   if (QWidget* w = window()) w->close();
 }
 

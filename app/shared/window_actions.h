@@ -18,7 +18,8 @@ class WindowActions {
   virtual void startSystemMove() = 0;
 };
 
-// The actions on the top-level window of `widget`.
+// The actions on the top-level window of `widget`; close goes through the
+// WindowCloseGuard above `widget`, when there is one.
 class WidgetWindowActions : public WindowActions {
  public:
   explicit WidgetWindowActions(QWidget* widget) : widget_(widget) {}

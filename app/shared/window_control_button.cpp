@@ -89,3 +89,8 @@ void WindowControlButton::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   if (tap && onPressed_) onPressed_();
 }
+
+void WindowControlButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  pressed_ = false;
+  event->accept();
+}

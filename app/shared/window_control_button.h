@@ -1,6 +1,8 @@
 // One window button of the title bar (minimise, maximise, close): a 40 by 56
 // area with a 16-pixel icon; under the pointer the close button turns red with
 // a white icon and the others take a faint highlight, animated over 120 ms.
+// The second press of a double click does nothing: its first click may have
+// closed a page whose button lay over this one.
 #pragma once
 
 #include <QVariantAnimation>
@@ -34,6 +36,7 @@ class WindowControlButton : public QWidget {
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void animateTo(double target);

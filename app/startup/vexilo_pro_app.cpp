@@ -16,9 +16,13 @@
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/printing_service.h"
 #include "app/shared/stored_data_notices.h"
+#include "app/startup/unsaved_work_close_question.h"
 
 VexiloProApp::VexiloProApp(ThemeService& themeService, QWidget* parent)
-    : QWidget(parent), themeService_(themeService), pages_(new QStackedLayout(this)) {
+    : QWidget(parent),
+      themeService_(themeService),
+      pages_(new QStackedLayout(this)),
+      closeQuestion_(new UnsavedWorkCloseQuestion(this)) {
   setObjectName(QStringLiteral("vexiloProApp"));
   pages_->setContentsMargins(0, 0, 0, 0);
   AppTheme::systemPrefersDark();  // notes the desktop's palette before ours replaces it
@@ -81,6 +85,8 @@ void VexiloProApp::pop() {
   top->deleteLater();
   emit pagePopped();
 }
+
+void VexiloProApp::requestWindowClose() { closeQuestion_->requestClose(); }
 
 QWidget* VexiloProApp::currentPage() const { return pages_->currentWidget(); }
 

@@ -20,11 +20,13 @@
 #include "app/core/app_info.h"
 #include "app/core/localization/qt_own_texts.h"
 #include "app/core/navigation/page_navigator.h"
+#include "app/core/navigation/window_close_guard.h"
 #include "app/core/theme/app_theme.h"
 
 class ThemeService;
+class UnsavedWorkCloseQuestion;
 
-class VexiloProApp : public QWidget, public AppThemeProvider, public PageNavigator {
+class VexiloProApp : public QWidget, public AppThemeProvider, public PageNavigator, public WindowCloseGuard {
   Q_OBJECT
  public:
   static constexpr int kThemeAnimationMs = 200;
@@ -48,6 +50,10 @@ class VexiloProApp : public QWidget, public AppThemeProvider, public PageNavigat
   QWidget* currentPage() const override;
   int pageCount() const override { return pages_->count(); }
 
+  // Asks first while the collage or the frame design holds work.
+  void requestWindowClose() override;
+  UnsavedWorkCloseQuestion* closeQuestion() const { return closeQuestion_; }
+
  signals:
   // After the top page was closed.
   void pagePopped();
@@ -64,6 +70,7 @@ class VexiloProApp : public QWidget, public AppThemeProvider, public PageNavigat
   AppTheme target_;
   QVariantAnimation animation_;
   QtOwnTexts qtTexts_;
+  UnsavedWorkCloseQuestion* closeQuestion_;
   bool built_ = false;
   bool english_ = false;
 };

@@ -15,6 +15,7 @@
 #include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/shared/duplicate_controls.h"
 #include "app/shared/elided_label.h"
+#include "app/shared/straighten_bar.h"
 #include "app/startup/vexilo_pro_app.h"
 #include "tests/effects_panel/panel_test_support.h"
 
@@ -186,6 +187,24 @@ TEST_F(EditorTest, EditModeLiftsTheCopiesOverlayAndStaysWithThePhoto) {
   editor->goToNext();
   EXPECT_FALSE(editor->cell()->imageItem().isEditMode);
   EXPECT_TRUE(env.images().getImageById(a.id)->isEditMode);
+}
+
+TEST_F(EditorTest, InEditModeTheCopiesOverlayLeavesTheStraightenRulerFree) {
+  // A landscape cell ends higher than the canvas; a portrait one reaches its margin.
+  for (QSize size : {QSize(400, 300), QSize(300, 400)}) {
+    SCOPED_TRACE(size.width() > size.height() ? "landscape" : "portrait");
+    ImageItem photo = env.addPhoto(QStringLiteral("p%1").arg(size.width()), size);
+    env.images().updateImage(env.images().getImageById(photo.id)->copyWith({.isEditMode = true}));
+    openOn(photo.id);
+    pump(20);
+    QWidget* ruler = editor->cell()->straightenBar();
+    ASSERT_TRUE(ruler->isVisible());
+    const QRect rulerRect(ruler->mapTo(window.get(), QPoint()), ruler->size());
+    QWidget* pill = editor->copiesPill();
+    const QRect pillRect(pill->mapTo(window.get(), QPoint()), pill->size());
+    EXPECT_FALSE(pillRect.intersects(rulerRect)) << pillRect.y() << "+" << pillRect.height() << " " << rulerRect.y();
+    EXPECT_LT(pillRect.bottom(), rulerRect.top());
+  }
 }
 
 TEST_F(EditorTest, OpenCompletesWhenClosedAndReturnsToTheScreen) {

@@ -59,6 +59,48 @@ class DecodeGate {
   bool openAll_ = false;
 };
 
+// A decoder that keeps the files the test holds back waiting until released.
+class HoldBack {
+ public:
+  DecodedPictureCache::FileDecoder decoder() {
+    return [this](const DecodedPictureCache::FileRequest& request) {
+      QMutexLocker lock(&mutex_);
+      while (held_.contains(request.path)) changed_.wait(&mutex_);
+      lock.unlock();
+      return DecodedPictureCache::decodeWithPictureDecoder(request);
+    };
+  }
+  void hold(const QString& path) {
+    QMutexLocker lock(&mutex_);
+    held_.insert(path);
+  }
+  void release(const QString& path) {
+    QMutexLocker lock(&mutex_);
+    held_.remove(path);
+    changed_.wakeAll();
+  }
+  ~HoldBack() {
+    QMutexLocker lock(&mutex_);
+    held_.clear();
+    changed_.wakeAll();
+  }
+
+ private:
+  QMutex mutex_;
+  QWaitCondition changed_;
+  QSet<QString> held_;
+};
+
+// A frame picture with an opaque band of 20 pixels in `color` and a clear middle.
+QString writeFrame(const QString& path, QColor color) {
+  QImage frame(300, 400, QImage::Format_ARGB32);
+  frame.fill(color);
+  for (int y = 20; y < 380; ++y)
+    for (int x = 20; x < 280; ++x) frame.setPixelColor(x, y, Qt::transparent);
+  frame.save(path);
+  return path;
+}
+
 engine::Bytes pngBytes(QSize size, QColor color) {
   QByteArray data;
   QBuffer buffer(&data);
@@ -328,4 +370,43 @@ TEST(FramedCellSources, FramePictureFollowsTheFrameKindAndItsColourAdjustment) {
   // No frame kind: no frame picture.
   w.cell->setImageItem(w.cell->imageItem().copyWith({.frameType = FrameType::None}));
   EXPECT_FALSE(w.cell->showsFrame());
+}
+
+TEST(FramedCellSources, AReplacedFramePictureStaysUpUntilTheNewOneIsDecoded) {
+  struct Case {
+    const char* name;
+    bool samePath;      // the file rewritten in place and set again
+    double brightness;  // the frame colour adjustment
+    int oldRed, newRed;
+  };
+  for (const Case& c : {Case{"new file", false, 0, 128, 40}, Case{"same file rewritten", true, 0, 128, 40},
+                        Case{"adjusted colours", false, 0.2, 161, 73}}) {
+    SCOPED_TRACE(c.name);
+    HoldBack decodes;
+    CellEnv env({.decodeFile = decodes.decoder()});
+    auto& frames = ServiceLocator::get<FrameManager>();
+    const QString first = writeFrame(env.file("first.png"), QColor(128, 128, 128));
+    ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, first)).isSuccess());
+    frames.setAllFramesBrightness(c.brightness);
+
+    Owner owner;
+    ImageItem item = photo("fr1", writePicture(env.file("fr.png"), {300, 400}), {300, 400});
+    item.frameType = FrameType::Portrait;
+    CellWindow w(item, owner);
+    auto bandRed = [&] { return qRed(w.cell->box()->grab().toImage().pixel(8, 200)); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->showsFrame() && std::abs(bandRed() - c.oldRed) <= 2; }))
+        << bandRed();
+
+    const QString second = c.samePath ? first : env.file("second.png");
+    writeFrame(second, QColor(40, 40, 200));
+    decodes.hold(second);
+    ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, second)).isSuccess());
+    pump(50);
+    EXPECT_TRUE(w.cell->showsFrame()) << "the old frame stays while the new one decodes";
+    EXPECT_NEAR(bandRed(), c.oldRed, 2);
+
+    decodes.release(second);
+    EXPECT_TRUE(testutil::waitUntil([&] { return std::abs(bandRed() - c.newRed) <= 2; })) << bandRed();
+    EXPECT_TRUE(w.cell->showsFrame());
+  }
 }

@@ -8,12 +8,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
+#include "app/features/collage/services/collage_service.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/effects/ui/mini_effect_slider.h"
+#include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/frame_type_chip.h"
 #include "app/features/home/presentation/home_control_bar.h"
@@ -25,8 +29,10 @@
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/app_dialog.h"
 #include "app/shared/home_app_bar.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/window_control_button.h"
 #include "app/startup/vexilo_pro_app.h"
 #include "tests/home_page/home_page_support.h"
 
@@ -292,6 +298,114 @@ TEST(HomePage, SidePagesOpenAboveAndCloseBackToHome) {
     root->pop();
     EXPECT_EQ(root->pageCount(), 1);
     testutil::pump(10);
+  }
+}
+
+TEST(HomePage, ADoubleClickOnASidePageBackArrowLeavesTheProgramOpen) {
+  // In Hebrew the side pages' back arrow lies over the home screen's close
+  // button: the first click closes the page, the second press lands on close.
+  HomeEnv env;
+  for (int i = 0; i < 3; ++i) env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
+  HomeWindow home(false, {1200, 800});
+  VexiloProApp* root = home.app.root;
+  struct Side {
+    void (HomePageState::*open)();
+    const char* back;
+  };
+  for (const Side& side : {Side{&HomePageState::openSettings, "settingsBack"},
+                           Side{&HomePageState::openStatistics, "backButton"},
+                           Side{&HomePageState::openStarred, "backButton"}}) {
+    testutil::pump(20);
+    (home.state().*side.open)();
+    ASSERT_EQ(root->pageCount(), 2);
+    auto* back = root->currentPage()->findChild<QToolButton*>(QLatin1String(side.back));
+    ASSERT_TRUE(back && back->isVisible());
+    const QPoint at = back->mapTo(root, back->rect().center());
+    QTest::mouseDClick(root->windowHandle(), Qt::LeftButton, {}, at);
+    testutil::pump(20);
+    ASSERT_EQ(root->pageCount(), 1);
+    auto* under = qobject_cast<WindowControlButton*>(root->childAt(at));
+    ASSERT_TRUE(under && under->isClose()) << "the back arrow no longer lies over the close button";
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(home.state().currentDisplayedImages().size(), 3);
+    EXPECT_EQ(home.state().grid()->params().images.size(), 3);
+  }
+}
+
+namespace {
+
+WindowControlButton* closeButton(QWidget* root) {
+  for (WindowControlButton* b : root->findChildren<WindowControlButton*>())
+    if (b->isVisible() && b->isClose()) return b;
+  return nullptr;
+}
+
+AppDialog* shownCloseQuestion(QWidget* root) {
+  for (AppDialog* d : root->findChildren<AppDialog*>(QStringLiteral("closeAppDialog")))
+    if (d->isVisible()) return d;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(HomePage, ClosingAsksWhileTheCollageOrTheDesignHoldsWork) {
+  enum class Work { None, CollagePhoto, CollageCaption, DesignElement };
+  for (Work work : {Work::None, Work::CollagePhoto, Work::CollageCaption, Work::DesignElement}) {
+    SCOPED_TRACE(int(work));
+    HomeEnv env;
+    const ImageItem photo = env.addPhoto(QStringLiteral("p"), QSize(30, 40));
+    auto& collage = ServiceLocator::get<CollageService>();
+    collage.createNewProject(QStringLiteral("c"), ServiceLocator::get<MagnetSizeManager>().currentSize(), 2, 2);
+    FrameDesignerService& designer = FrameDesignerService::instance();
+    designer.createNewProject(designer.availableTemplates().first());
+    if (work == Work::CollagePhoto) {
+      ASSERT_TRUE(coretest::await(collage.addPhotoToCell(0, 0, photo.path)));
+    }
+    if (work == Work::CollageCaption) {
+      ASSERT_FALSE(collage.addTextItem(QStringLiteral("שלום")).isEmpty());
+    }
+    if (work == Work::DesignElement) designer.addTextElement(QStringLiteral("שלום"), {10, 10}, 0xFF000000, {}, 0);
+
+    HomeWindow home(false, {1200, 800});
+    VexiloProApp* root = home.app.root;
+    QTest::mouseClick(closeButton(root), Qt::LeftButton);
+    testutil::pump(20);
+    auto* question = shownCloseQuestion(root);
+    if (work == Work::None) {
+      EXPECT_EQ(question, nullptr);
+      EXPECT_FALSE(root->isVisible()) << "without work the program closes at once";
+      designer.closeProject();
+      continue;
+    }
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(root->isVisible());
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("cancelCloseApp")), Qt::LeftButton);
+    testutil::pump(20);
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(shownCloseQuestion(root), nullptr);
+    EXPECT_EQ(collage.currentProject()->photoItems.size(), work == Work::CollagePhoto ? 1 : 0);
+    EXPECT_EQ(collage.currentProject()->textItems.size(), work == Work::CollageCaption ? 1 : 0);
+
+    // A close from the window system (a spontaneous event) asks too.
+    QCloseEvent systemClose;
+    QSpontaneKeyEvent::setSpontaneous(&systemClose);
+    QApplication::instance()->notify(root, &systemClose);
+    EXPECT_FALSE(systemClose.isAccepted());
+    question = shownCloseQuestion(root);
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(root->isVisible());
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirmCloseApp")), Qt::LeftButton);
+    testutil::pump(20);
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_EQ(collage.currentProject()->photoItems.size(), work == Work::CollagePhoto ? 1 : 0)
+        << "nothing is saved or cleared";
+
+    // A close the program makes itself (on a terminate signal) is not asked about.
+    root->show();
+    root->close();
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_EQ(shownCloseQuestion(root), nullptr);
+    designer.closeProject();
   }
 }
 

@@ -9,11 +9,14 @@
 #include "app/core/services/image_manager.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/framed_photo/home_image_grid.h"
+#include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/settings/app_settings_service.h"
 #include "tests/home_page/home_page_support.h"
+#include "tests/support/manual_clock.h"
 
 using hometest::HomeEnv;
 using hometest::HomeWindow;
@@ -124,6 +127,33 @@ TEST(HomeKeyboard, DigitsSetCopiesAndMoveOn) {
   press(home.state(), Qt::Key_4);
   EXPECT_EQ(env.images().getImageById(photos[0].id)->duplicateCount, 4);
   EXPECT_EQ(home.state().focusedImageId(), photos[0].id);
+}
+
+TEST(HomeKeyboard, ADigitTypedRightAfterAClickGoesToTheClickedPhoto) {
+  // The click's tap is still waiting out the double-click delay when the key comes.
+  for (bool firstSelected : {true, false}) {
+    SCOPED_TRACE(firstSelected ? "another photo selected" : "nothing selected");
+    HomeEnv env;
+    const auto clock = testutil::ManualClock::installForApp();
+    const QList<ImageItem> photos = addPhotos(env, 3);
+    HomeWindow home;
+    HomePageState& state = home.state();
+    testutil::pump(30);
+    if (firstSelected) state.selectImage(photos[0]);
+    ImageGridItem* clicked = state.grid()->cellFor(photos[1].id);
+    ASSERT_NE(clicked, nullptr);
+    QTest::mouseClick(clicked->framedImage()->box(), Qt::LeftButton);
+    ASSERT_TRUE(clicked->framedImage()->isTapPending());
+    clock->advance(100);
+    QWidget* keys = state.window()->focusWidget();
+    QTest::keyClick(keys ? keys : state.window(), Qt::Key_3);
+    EXPECT_EQ(env.images().getImageById(photos[1].id)->duplicateCount, 3);
+    EXPECT_EQ(env.images().getImageById(photos[0].id)->duplicateCount, 1);
+    EXPECT_EQ(state.focusedImageId(), photos[2].id);  // moved on from the clicked photo
+    // The tap has happened once: its delay running out changes nothing more.
+    clock->advance(InteractiveFramedImage::singleTapDelayMs());
+    EXPECT_EQ(state.focusedImageId(), photos[2].id);
+  }
 }
 
 TEST(HomeKeyboard, ZeroInThePrintableOnlyViewHidesThePhotoAndFocusesTheFirstShown) {

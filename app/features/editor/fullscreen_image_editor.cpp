@@ -346,6 +346,7 @@ void FullscreenImageEditor::rebuild() {
     cell_ = new InteractiveFramedImage(
         *item, [this](const ImageItem& updated) { onImageUpdated(updated); }, {}, kDisplayMaxEdge, canvas_);
     cell_->setObjectName(item->id);
+    cell_->box()->installEventFilter(this);  // the overlay follows the box in edit mode
     cell_->show();
     prev_->raise();
     next_->raise();
@@ -389,7 +390,18 @@ void FullscreenImageEditor::placeCanvas() {
   pill_->layout()->activate();
   pill_->resize(pill_->sizeHint());
   const auto item = currentItem();
-  const int bottom = item && item->isEditMode ? kCopiesBottomInEditMode : kCopiesBottom;
+  int bottom = kCopiesBottom;
+  if (item && item->isEditMode) {
+    bottom = kCopiesBottomInEditMode;
+    // The straighten ruler sits at the foot of the cell's box, which a
+    // landscape photo ends above the canvas margin: the overlay keeps the
+    // distance it has from the ruler of a portrait photo.
+    if (cell_) {
+      const QWidget* box = cell_->box();
+      const int boxBottom = box->mapTo(canvas_, QPoint(0, box->height())).y();
+      bottom = std::max(bottom, area.height() - boxBottom + kCopiesBottomInEditMode - kCanvasMargin);
+    }
+  }
   pill_->move((area.width() - pill_->width()) / 2, area.height() - bottom - pill_->height());
 }
 
@@ -417,6 +429,8 @@ bool FullscreenImageEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pill_ && event->type() == QEvent::LayoutRequest && pill_->sizeHint() != pill_->size()) {
     QMetaObject::invokeMethod(this, [this] { placeCanvas(); }, Qt::QueuedConnection);
   }
+  if (cell_ && watched == cell_->box() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    placeCanvas();
   if (event->type() == QEvent::Resize) {
     if (watched == canvas_) placeCanvas();
     if (overlay_ && watched == parentWidget()) setGeometry(parentWidget()->rect());

@@ -11,6 +11,7 @@
 
 #include "app/core/services/service_locator.h"
 #include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/features/magnet/magnet_size_manager.h"
 
 namespace {
@@ -351,6 +352,18 @@ QList<int> HomeImageGrid::builtRows() const {
 ImageGridItem* HomeImageGrid::cellFor(const QString& id) const {
   ImageGridItem* cell = cells_.value(id);
   return cell && cell->isVisible() ? cell : nullptr;
+}
+
+bool HomeImageGrid::firePendingTap() {
+  // Collected first: a tap rebuilds the grid.
+  QList<QPointer<InteractiveFramedImage>> pending;
+  for (ImageGridItem* cell : std::as_const(cells_)) {
+    if (cell->framedImage()->isTapPending()) pending.append(cell->framedImage());
+  }
+  for (const QPointer<InteractiveFramedImage>& framed : pending) {
+    if (framed) framed->firePendingTap();
+  }
+  return !pending.isEmpty();
 }
 
 std::optional<QRect> HomeImageGrid::cellRect(const QString& id) const {

@@ -72,6 +72,9 @@ class HomeImageGrid : public QScrollArea {
   // The rows that exist now (near the view), and their cells by photo id.
   QList<int> builtRows() const;
   ImageGridItem* cellFor(const QString& id) const;
+  // Runs a cell's pending single tap now, so that what comes next (a key)
+  // acts on the photo the operator clicked; false when no tap is pending.
+  bool firePendingTap();
   // The rectangle of a photo's cell in the grid's content, whether built or not.
   std::optional<QRect> cellRect(const QString& id) const;
   // Brings the photo's cell to the middle of the view: animated over 250 ms

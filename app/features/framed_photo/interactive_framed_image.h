@@ -101,8 +101,13 @@ class InteractiveFramedImage : public QWidget {
   // The pending native thumbnail request (ThumbnailProvider key).
   QString thumbnailRequestKey() const { return thumbKey_; }
   bool isStyleLoading() const { return styleLoading_; }
+  // A frame picture of the photo's kind is drawn (the previous file's while
+  // a replaced one decodes).
   bool showsFrame() const;
   bool isTapPending() const { return tapTimer_.isActive(); }
+  // Runs a pending single tap now instead of at the end of its delay; false
+  // when none is pending.
+  bool firePendingTap();
 
   QWidget* box() const;
   // Made on first use (edit mode or this call).
@@ -250,10 +255,12 @@ class InteractiveFramedImage : public QWidget {
   QTimer ringTimer_;
   double ringTurn_ = 0;
 
-  // The frame picture.
+  // The frame picture: the one wanted, and the one held, which stays up while
+  // a replaced file of its kind (or a new size) decodes.
   QString frameKey_;
   QString frameErrorKey_;
   Held frame_;
+  FrameType frameKind_ = FrameType::None;  // the kind `frame_` belongs to
   QString frameFilterKey_;
   QString frameFilterRequested_;
   HeldImage frameFiltered_;

@@ -134,7 +134,8 @@ std::optional<QString> InteractiveFramedImage::frameFile() const {
 }
 
 bool InteractiveFramedImage::showsFrame() const {
-  return !frameKey_.isEmpty() && frame_.key == frameKey_ && !frame_.pixmap.isNull();
+  return !frameKey_.isEmpty() && frameErrorKey_ != frameKey_ && !frame_.pixmap.isNull() &&
+         frameKind_ == working_.frameType;
 }
 
 void InteractiveFramedImage::refreshFrame(DecodedPictureCache* cache, double dpr) {
@@ -150,6 +151,7 @@ void InteractiveFramedImage::refreshFrame(DecodedPictureCache* cache, double dpr
                                                  frames ? frames->frameFileRevision(working_.frameType) : 0};
   frameKey_ = DecodedPictureCache::fileKey(request);
   showOrRequest(*cache, request, frameKey_, frameErrorKey_, frame_);
+  if (frame_.key == frameKey_) frameKind_ = working_.frameType;
 
   // The frame colour adjustment, the same matrix as the print bake's.
   auto* renderer = ServiceLocator::tryGet<EffectsRenderer>();
@@ -158,7 +160,7 @@ void InteractiveFramedImage::refreshFrame(DecodedPictureCache* cache, double dpr
                                            frames->getFrameSaturation(working_.frameType),
                                            frames->getFrameTemperature(working_.frameType))
              : PixelFilter{};
-  if (filter.isNeutral() || !renderer || frame_.key != frameKey_) {
+  if (filter.isNeutral() || !renderer || !showsFrame()) {
     frameFilterKey_.clear();
     return;
   }

@@ -55,6 +55,13 @@ void InteractiveFramedImage::boxMouseRelease(QMouseEvent* event) {
     });
 }
 
+bool InteractiveFramedImage::firePendingTap() {
+  if (!tapTimer_.isActive()) return false;
+  tapTimer_.stop();
+  if (onTap_) onTap_();
+  return true;
+}
+
 void InteractiveFramedImage::boxMouseDoubleClick(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     event->ignore();

@@ -166,6 +166,7 @@ void InteractiveFramedImage::onPictureLoaded(const QString& key, const QPixmap& 
   }
   if (key == frameKey_) {
     frame_ = {key, picture};
+    frameKind_ = working_.frameType;
     changed = true;
   }
   if (changed) rebuild();

@@ -27,28 +27,30 @@ bool HomeKeyboardControl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool HomeKeyboardControl::handleKey(int key, Qt::KeyboardModifiers modifiers) {
+  const std::function<void()> action = bindingFor(key, modifiers);
+  if (!action) return false;
+  // A photo clicked just before waits out the double-click delay; the key
+  // belongs to that photo, so its click happens first.
+  if (HomeImageGrid* grid = state_.grid()) grid->firePendingTap();
+  action();
+  return true;
+}
+
+std::function<void()> HomeKeyboardControl::bindingFor(int key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
   const bool none = mods == Qt::NoModifier;
   const bool shift = mods == Qt::ShiftModifier;
-  if (none && (key == Qt::Key_Right || key == Qt::Key_Space)) {
-    moveFocus(+1);
-  } else if (none && key == Qt::Key_Left) {
-    moveFocus(-1);
-  } else if (none && key == Qt::Key_Down) {
-    moveFocusVertical(+1);
-  } else if (none && key == Qt::Key_Up) {
-    moveFocusVertical(-1);
-  } else if ((none || shift) && (key == Qt::Key_Equal || key == Qt::Key_Plus)) {
-    // Shift with "=" arrives as the plus sign.
-    adjustFocusedExposure(kExposureStep);
-  } else if (((none || shift) && key == Qt::Key_Minus) || (shift && key == Qt::Key_Underscore)) {
-    adjustFocusedExposure(-kExposureStep);
-  } else if (none && key >= Qt::Key_0 && key <= Qt::Key_9) {
-    setFocusedCopies(key - Qt::Key_0);
-  } else {
-    return false;
-  }
-  return true;
+  if (none && (key == Qt::Key_Right || key == Qt::Key_Space)) return [this] { moveFocus(+1); };
+  if (none && key == Qt::Key_Left) return [this] { moveFocus(-1); };
+  if (none && key == Qt::Key_Down) return [this] { moveFocusVertical(+1); };
+  if (none && key == Qt::Key_Up) return [this] { moveFocusVertical(-1); };
+  // Shift with "=" arrives as the plus sign.
+  if ((none || shift) && (key == Qt::Key_Equal || key == Qt::Key_Plus))
+    return [this] { adjustFocusedExposure(kExposureStep); };
+  if (((none || shift) && key == Qt::Key_Minus) || (shift && key == Qt::Key_Underscore))
+    return [this] { adjustFocusedExposure(-kExposureStep); };
+  if (none && key >= Qt::Key_0 && key <= Qt::Key_9) return [this, key] { setFocusedCopies(key - Qt::Key_0); };
+  return {};
 }
 
 void HomeKeyboardControl::setFocusedCopies(int count) {

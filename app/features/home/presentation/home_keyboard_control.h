@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QRectF>
+#include <functional>
 
 class HomePageState;
 class QKeyEvent;
@@ -30,5 +31,8 @@ class HomeKeyboardControl : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The key's action, or none when the key has no binding.
+  std::function<void()> bindingFor(int key, Qt::KeyboardModifiers modifiers);
+
   HomePageState& state_;
 };
