@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "app/core/localization/app_locale.h"
 #include "app/features/frame_designer/presentation/element_asset_mime.h"
 #include "app/shared/app_dialog.h"
 #include "tests/design_canvas/canvas_test_support.h"
@@ -180,6 +181,22 @@ TEST_F(DesignCanvasTest, DropPutsTheElementCornerAtTheDragImageCorner) {
   QDropEvent foreign(QPointF(130, 120), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(bench.canvas.get(), &foreign);
   EXPECT_FALSE(bench.dropped);
+}
+
+TEST_F(DesignCanvasTest, TextKeepsItsOwnOrderInEitherLanguage) {
+  // One text a row, letters 60 canvas pixels high.
+  QList<DesignerElement> texts;
+  for (const ExclaimedText& t : exclaimedTexts())
+    texts << text(QString::number(texts.size()), {50, 100 + 400.0 * texts.size()}, t.words, {0, 0}, 120);
+  bench.setElements(texts);
+  bench.service.selectElement(std::nullopt);
+  AppLocale::setEnglish(false);
+  const QImage hebrew = bench.canvas->grab().toImage();
+  AppLocale::setEnglish(true);
+  const QImage english = bench.canvas->grab().toImage();
+  AppLocale::setEnglish(false);
+  // Where each "!" stands is checked on the exported picture, drawn by the same painter.
+  EXPECT_TRUE(hebrew == english);
 }
 
 TEST_F(DesignCanvasTest, MissingOrDamagedElementFilesDrawNothingAndStopNothing) {

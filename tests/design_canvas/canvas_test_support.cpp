@@ -73,6 +73,29 @@ bool near(QRgb a, QRgb b, int tolerance) {
          std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
 }
 
+std::pair<int, int> edgeInkWidths(const QImage& image, QRect area, QRgb background) {
+  area &= image.rect();
+  QList<std::pair<int, int>> runs;  // first and last column of each run
+  for (int x = area.left(); x <= area.right(); ++x) {
+    bool ink = false;
+    for (int y = area.top(); y <= area.bottom() && !ink; ++y) ink = !near(image.pixel(x, y), background, 128);
+    if (!ink) continue;
+    if (!runs.isEmpty() && runs.last().second == x - 1) {
+      runs.last().second = x;
+    } else {
+      runs.append({x, x});
+    }
+  }
+  if (runs.isEmpty()) return {0, 0};
+  return {runs.first().second - runs.first().first + 1, runs.last().second - runs.last().first + 1};
+}
+
+const QList<ExclaimedText>& exclaimedTexts() {
+  static const QList<ExclaimedText> texts{{QStringLiteral("מבצע 50% הנחה!"), true},
+                                          {QStringLiteral("Happy Birthday!"), false}};
+  return texts;
+}
+
 Bench::Bench(const FrameTemplate& frameTemplate, QSize size) {
   DesignCanvas* c = canvas.get();
   c->setClock(clock);

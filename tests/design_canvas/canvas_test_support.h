@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 
 #include "app/core/services/preferences_store.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
@@ -34,6 +36,17 @@ DesignerElement text(const QString& id, QPointF at, const QString& words, QSizeF
 
 // Whether two colours differ by at most `tolerance` in each channel.
 bool near(QRgb a, QRgb b, int tolerance = 8);
+
+// The widths of the first and the last run of columns of `area` holding
+// pixels unlike `background`: the ink at the left and at the right end of a text.
+std::pair<int, int> edgeInkWidths(const QImage& image, QRect area, QRgb background);
+
+// Mixed texts whose "!" stands at their end: its left for the Hebrew one, its right for the English one.
+struct ExclaimedText {
+  QString words;
+  bool rightToLeft;
+};
+const QList<ExclaimedText>& exclaimedTexts();
 
 // A shown canvas of 800 x 600 whose signals drive a FrameDesignerService and
 // whose parameters follow its notifications; time moves with `clock`.

@@ -158,8 +158,8 @@ TEST_F(PaintingTest, TemplatePictureIsStretchedOverTheTemplate) {
 
 TEST_F(PaintingTest, ElementBoxSizes) {
   const DesignText::FontLookup fonts;
-  const double lineHeight = DesignText(text("x", {}, "x"), fonts, Qt::LeftToRight).firstLineSize().height();
-  const double helloWidth = DesignText(text("x", {}, "Hello"), fonts, Qt::LeftToRight).firstLineSize().width();
+  const double lineHeight = DesignText(text("x", {}, "x"), fonts).firstLineSize().height();
+  const double helloWidth = DesignText(text("x", {}, "Hello"), fonts).firstLineSize().width();
   const struct {
     const char* what;
     DesignerElement element;
@@ -174,7 +174,7 @@ TEST_F(PaintingTest, ElementBoxSizes) {
       {"tiny text: at least 10 x 10", text("g", {}, ".", {0, 0}, 4), {10, 10}},
   };
   for (const auto& c : cases) {
-    const QSizeF box = DesignCanvasPainter::computeElementWidgetSize(c.element, fonts, Qt::LeftToRight);
+    const QSizeF box = DesignCanvasPainter::computeElementWidgetSize(c.element, fonts);
     EXPECT_NEAR(box.width(), c.box.width(), 0.01) << c.what;
     EXPECT_NEAR(box.height(), c.box.height(), 0.01) << c.what;
   }

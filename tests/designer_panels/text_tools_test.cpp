@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
+#include "app/core/localization/app_locale.h"
 #include "app/shared/toggle_switch.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
@@ -176,6 +180,45 @@ TEST(TextToolsTest, ClearingTheSelectionKeepsValuesAndText) {
   child<QPlainTextEdit>(tools, "textField")->setPlainText(QStringLiteral("Hi"));
   EXPECT_EQ(tools.fontFamily(), QStringLiteral("Rubik"));
   EXPECT_EQ(calls.total(), 0);
+}
+
+// Both the add field and the edit field (one field) start at the language's
+// edge and run in its direction: Hebrew from the right in the Hebrew interface.
+TEST(TextToolsTest, TypedTextRunsAndLinesUpInTheInterfaceLanguage) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Hebrew");
+    AppLocale::setEnglish(english);
+    Calls calls;
+    TextTools tools(callbacks(calls), std::nullopt, nullptr, nullptr);
+    tools.resize(280, 800);
+    tools.show();
+    for (const bool editing : {false, true}) {
+      if (editing) tools.setSelectedElement(textElement({}));
+      auto* field = child<QPlainTextEdit>(tools, "textField");
+      field->clear();
+      for (QChar letter : QStringLiteral("שלום 50%!")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+        QApplication::sendEvent(field, &key);
+      }
+      auto caretX = [field](QTextCursor::MoveOperation to) {
+        QTextCursor cursor = field->textCursor();
+        cursor.movePosition(to);
+        field->setTextCursor(cursor);
+        return field->cursorRect().center().x();
+      };
+      const int start = caretX(QTextCursor::Start), end = caretX(QTextCursor::End);
+      const int width = field->viewport()->width();
+      EXPECT_EQ(field->toPlainText(), QStringLiteral("שלום 50%!"));
+      if (english) {
+        EXPECT_LT(end, width / 2) << editing;
+        EXPECT_GT(end, start) << editing;
+      } else {
+        EXPECT_GT(start, width - 10) << editing;
+        EXPECT_LT(end, start) << editing;
+      }
+    }
+  }
+  AppLocale::setEnglish(false);
 }
 
 TEST(TextToolsTest, ColourDialogChangesOnlyOnOkAndSamplingTakesTheAnswer) {

@@ -4,6 +4,7 @@
 
 #include <QFont>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/services/picture_encoder.h"
 #include "app/features/frame_designer/services/frame_png_export.h"
 #include "tests/design_canvas/canvas_test_support.h"
@@ -45,6 +46,23 @@ TEST(FramePngExportTest, OutputSizeFollowsTheTemplateAlone) {
   }
   DesignProject empty = DesignProject::create(QStringLiteral("p"), plainTemplate(QStringLiteral("t"), {0, 0}));
   EXPECT_TRUE(FramePngExport::render(empty, defaultFonts(), kDataFolder).isNull());
+}
+
+TEST(FramePngExportTest, TextKeepsItsOwnOrderInEitherLanguage) {
+  for (const ExclaimedText& t : exclaimedTexts()) {
+    SCOPED_TRACE(t.words.toStdString());
+    DesignProject project = DesignProject::create(QStringLiteral("p"), plainTemplate(QStringLiteral("t"), {1000, 250}));
+    project = project.addElement(text("t", {100, 50}, t.words));
+    AppLocale::setEnglish(false);
+    const QImage hebrew = FramePngExport::render(project, defaultFonts(), kDataFolder);
+    AppLocale::setEnglish(true);
+    const QImage english = FramePngExport::render(project, defaultFonts(), kDataFolder);
+    AppLocale::setEnglish(false);
+    ASSERT_FALSE(hebrew.isNull());
+    EXPECT_TRUE(hebrew == english);
+    const auto [left, right] = edgeInkWidths(hebrew, hebrew.rect(), 0);
+    EXPECT_LT(t.rightToLeft ? left : right, (t.rightToLeft ? right : left) / 2) << left << " " << right;
+  }
 }
 
 TEST(FramePngExportTest, BuiltInTemplatesExportTheirBandAroundATransparentOpening) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/services/frame_png_export.h"
@@ -40,7 +41,8 @@ class PageExportTest : public PageTest {
     testutil::waitUntil([&] { return !page->isExporting() && !message().isEmpty(); }, 30000);
     return message();
   }
-  QString saved(const QString& path) { return loc::tr("הקובץ נשמר בהצלחה: {0}", path); }
+  // The path isolated: in Hebrew it reads from its root folder on.
+  QString saved(const QString& path) { return loc::tr("הקובץ נשמר בהצלחה: {0}", loc::isolatedPath(path)); }
   QByteArray bytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

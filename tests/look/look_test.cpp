@@ -8,18 +8,27 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/tr.h"
 #include "app/core/services/image_manager.h"
+#include "app/core/services/preferences_store.h"
 #include "app/core/theme/theme_service.h"
 #include "app/features/editor/fullscreen_image_editor.h"
 #include "app/features/effects/ui/effects_sidebar.h"
+#include "app/features/frame_designer/presentation/frame_designer_page.h"
+#include "app/features/frame_designer/presentation/text_tools.h"
+#include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/home/presentation/home_control_bar.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
@@ -95,7 +104,8 @@ QList<ShownText> shownTexts(QWidget* top) {
     if (!w->isVisibleTo(top) || !w->isEnabled() || w->width() < 4 || w->height() < 4) continue;
     // Only what shows on screen now: hidden by a scroll area's edge is not.
     const QRect visible = w->visibleRegion().boundingRect();
-    if (visible.isEmpty()) continue;
+    // Nor a control the edge cuts through its middle: only its border shows, not its text.
+    if (visible.isEmpty() || visible.height() < w->height() / 2) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) {
       if (!label->text().trimmed().isEmpty() && label->pixmap().isNull())
         out.append({w, label->text(), label->contentsRect() & visible});
@@ -110,6 +120,8 @@ QList<ShownText> shownTexts(QWidget* top) {
         out.append({w, box->text(), w->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, w) & visible});
     } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().trimmed().isEmpty()) {
       out.append({w, button->text(), visible});
+    } else if (auto* field = qobject_cast<QPlainTextEdit*>(w); field && !field->toPlainText().trimmed().isEmpty()) {
+      out.append({w, field->toPlainText(), field->viewport()->geometry() & visible});
     } else if (auto* elided = qobject_cast<ElidedLabel*>(w); elided && !elided->text().isEmpty()) {
       out.append({w, elided->text(), visible});
     }
@@ -204,9 +216,32 @@ class Look : public ::testing::Test {
     check(QStringLiteral("editor"), window.root);
     window.root->pop();
     testutil::pump(20);
+
+    // The designer's text tools: the add field with a typed text, then the
+    // edit field of the selected text; the zoom badge over the canvas.
+    auto& designer = *designers_.emplace_back(std::make_unique<FrameDesignerService>(&designStore_, designDir_.path()));
+    auto* page = new FrameDesignerPage(&designer);
+    window.root->push(page);
+    designer.createNewProject(designer.availableTemplates().first());
+    page->showElementsTab(false);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->textTools() && page->canvas(); }));
+    auto* field = page->textTools()->findChild<QPlainTextEdit*>(QStringLiteral("textField"));
+    ASSERT_NE(field, nullptr);
+    field->setPlainText(loc::tr("טקסט חדש"));
+    testutil::pump(50);
+    check(QStringLiteral("designer_add_text"), window.root);
+    page->addTextToCanvas(loc::tr("טקסט חדש"), {}, 0, 0xFFFFFFFF);
+    testutil::pump(50);
+    check(QStringLiteral("designer_edit_text"), window.root);
+    window.root->pop();
+    testutil::pump(20);
   }
 
   starredtest::StarredEnv env;
+  QTemporaryDir designDir_;
+  PreferencesStore designStore_{designDir_.filePath("preferences.json")};
+  // One per opening, made in the language of the moment as the program's is.
+  std::vector<std::unique_ptr<FrameDesignerService>> designers_;
 };
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
-#include "app/core/localization/app_locale.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/element_asset_mime.h"
 #include "app/features/frame_designer/presentation/text_edit_dialog.h"
@@ -84,7 +83,7 @@ DesignText::FontLookup DesignCanvas::fonts() const {
 }
 
 QSizeF DesignCanvas::boxSize(const DesignerElement& element) const {
-  return DesignCanvasPainter::computeElementWidgetSize(element, fonts(), AppLocale::direction());
+  return DesignCanvasPainter::computeElementWidgetSize(element, fonts());
 }
 
 DesignCanvasPainter DesignCanvas::designPainter() const {
@@ -93,7 +92,6 @@ DesignCanvasPainter DesignCanvas::designPainter() const {
   painter.showGrid = showGrid_;
   painter.showBackground = showBackground_;
   painter.showSelection = showSelection_;
-  painter.textDirection = AppLocale::direction();
   painter.pictures = &pictures_;
   painter.fonts = fonts();
   painter.dataFolder = dataFolder_;

@@ -20,11 +20,10 @@ constexpr double kMaxLayerSide = 8192;
 }  // namespace
 
 QSizeF DesignCanvasPainter::computeElementWidgetSize(const DesignerElement& element,
-                                                     const DesignText::FontLookup& fonts,
-                                                     Qt::LayoutDirection direction) {
+                                                     const DesignText::FontLookup& fonts) {
   if (element.size.width() > 0 && element.size.height() > 0) return element.size;
   if (element.type != DesignerElementType::text) return QSizeF(kDefaultBoxSide, kDefaultBoxSide);
-  const QSizeF line = DesignText(element, fonts, direction).firstLineSize();
+  const QSizeF line = DesignText(element, fonts).firstLineSize();
   return QSizeF(std::max(line.width(), kMinTextBox), std::max(line.height(), kMinTextBox));
 }
 
@@ -64,7 +63,7 @@ void DesignCanvasPainter::paint(QPainter& painter) const {
 }
 
 void DesignCanvasPainter::paintElement(QPainter& painter, const DesignerElement& element) const {
-  const QSizeF box = computeElementWidgetSize(element, fonts, textDirection);
+  const QSizeF box = computeElementWidgetSize(element, fonts);
   painter.save();
   painter.translate(element.position.x() + box.width() / 2, element.position.y() + box.height() / 2);
   if (element.rotation != 0) painter.rotate(element.rotation * 180 / M_PI);
@@ -75,7 +74,7 @@ void DesignCanvasPainter::paintElement(QPainter& painter, const DesignerElement&
       break;
     case DesignerElementType::text: {
       const double storedWidth = element.size.width() > 0 ? element.size.width() : 0;
-      const DesignText text(element, fonts, textDirection, storedWidth);
+      const DesignText text(element, fonts, storedWidth);
       text.paint(painter, QPointF((box.width() - text.size().width()) / 2, 0));
       break;
     }

@@ -28,7 +28,6 @@ struct DesignCanvasPainter {
   bool showBackground = true;
   // The black border of selected elements, turned with them.
   bool showSelection = false;
-  Qt::LayoutDirection textDirection = Qt::RightToLeft;
   // Read, not owned; null paints no pictures or drawings.
   const DesignPictures* pictures = nullptr;
   DesignText::FontLookup fonts;
@@ -40,8 +39,7 @@ struct DesignCanvasPainter {
   // The box an element is laid out, hit-tested and selected in: its stored
   // size when both sides are above 0; else 50 x 50, or for a text its first
   // line's size, each side at least 10.
-  static QSizeF computeElementWidgetSize(const DesignerElement& element, const DesignText::FontLookup& fonts,
-                                         Qt::LayoutDirection direction);
+  static QSizeF computeElementWidgetSize(const DesignerElement& element, const DesignText::FontLookup& fonts);
 
   // The local path of an element's picture or drawing, and of the template's drawing.
   static QString elementSourcePath(const DesignerElement& element, const QString& dataFolder);

@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <cmath>
 
-DesignText::DesignText(const DesignerElement& element, const FontLookup& fonts, Qt::LayoutDirection direction,
-                       double blockWidth)
+DesignText::DesignText(const DesignerElement& element, const FontLookup& fonts, double blockWidth)
     : element_(element) {
   QString text = element.text.value_or(QString());
   text.replace(QLatin1Char('\n'), QChar::LineSeparator);
   layout_ = std::make_unique<QTextLayout>(text, font(element, fonts));
   QTextOption option(Qt::AlignHCenter);
-  option.setTextDirection(direction);
+  // Its own direction, from its first strong letter: "Sale 50%!" and a Hebrew
+  // sentence each read the same under either interface language, on screen and in print.
+  option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   option.setWrapMode(QTextOption::NoWrap);
   layout_->setTextOption(option);
   layout_->setCacheEnabled(true);

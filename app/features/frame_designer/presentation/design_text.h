@@ -1,6 +1,6 @@
 // The letters of a text element laid out as the canvas and the export draw
 // them: one line per line of the text, never wrapped, each centred in the
-// block, in the language's direction; with an outline stroked round the glyphs.
+// block, in the text's own direction; with an outline stroked round the glyphs.
 #pragma once
 
 #include <QFont>
@@ -25,8 +25,7 @@ class DesignText {
 
   // `blockWidth` > 0 centres the lines in that width; otherwise the block is
   // as wide as its widest line.
-  DesignText(const DesignerElement& element, const FontLookup& fonts, Qt::LayoutDirection direction,
-             double blockWidth = 0);
+  DesignText(const DesignerElement& element, const FontLookup& fonts, double blockWidth = 0);
 
   // The element's style, or its colour at size 80 and weight 400 without one.
   static QFont font(const DesignerElement& element, const FontLookup& fonts);

@@ -38,6 +38,11 @@ FrameDesignerPage::FrameDesignerPage(FrameDesignerService* service, QWidget* par
 
 FrameDesignerPage::~FrameDesignerPage() = default;
 
+void FrameDesignerPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) styleZoomBadge();
+}
+
 QSizeF FrameDesignerPage::templateSize() const {
   const auto& project = service_->currentProject();
   return project ? project->frameTemplate.size : kDefaultTemplateSize;

@@ -96,6 +96,9 @@ class FrameDesignerPage : public QWidget {
   // Elements, texts, icons, updated.
   QList<QLabel*> statusLabels() const { return status_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void refresh();
   void buildAppBar();
@@ -109,6 +112,7 @@ class FrameDesignerPage : public QWidget {
   void refreshAppBar();
   void refreshDesign();
   void styleTabs();
+  void styleZoomBadge();
   void showMessage(const QString& text, bool error = false);
   QCoro::Task<std::optional<ElementAsset>> uploadAndAddElement(QString sourcePath, QString name, QSizeF defaultSize);
   QCoro::Task<bool> confirmReplace(QString path);

@@ -8,6 +8,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_encoder.h"
@@ -112,7 +113,7 @@ QCoro::Task<void> FrameDesignerPage::exportProject() {
     case ExportOutcome::Kind::Saved: {
       MessageBar::Style style;
       style.durationMs = kSavedMessageMs;
-      MessageBar::show(this, loc::tr("הקובץ נשמר בהצלחה: {0}", path), style);
+      MessageBar::show(this, loc::tr("הקובץ נשמר בהצלחה: {0}", loc::isolatedPath(path)), style);
       break;
     }
     case ExportOutcome::Kind::NoPicture:

@@ -342,9 +342,17 @@ QWidget* FrameDesignerPage::buildToolbar() {
   QFont bold = zoom_->font();
   bold.setBold(true);
   zoom_->setFont(bold);
-  zoom_->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 6px; padding: 4px 10px;"));
+  styleZoomBadge();
   row->addWidget(zoom_, 0, Qt::AlignVCenter);
   return bar;
+}
+
+void FrameDesignerPage::styleZoomBadge() {
+  if (!zoom_) return;
+  // The theme's raised surface and its ink: a quiet pill that reads in light and in dark.
+  const ColorScheme& c = AppTheme::of(this).colors;
+  zoom_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 4px 10px;")
+                           .arg(c.surfaceContainerHighest.name(), c.onSurface.name()));
 }
 
 QWidget* FrameDesignerPage::buildStatusBar() {

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -202,7 +204,11 @@ QWidget* TextTools::buildAddOrEditSection() {
   field_ = new QPlainTextEdit();
   field_->setObjectName(QStringLiteral("textField"));
   field_->setLayoutDirection(AppLocale::direction());
-  field_->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; }"));
+  // Typed lines run and line up in the language's direction: Hebrew from the right edge.
+  QTextOption option = field_->document()->defaultTextOption();
+  option.setTextDirection(AppLocale::direction());
+  option.setAlignment(AppLocale::direction() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  field_->document()->setDefaultTextOption(option);
   const int lineHeight = field_->fontMetrics().lineSpacing();
   field_->setFixedHeight(lineHeight * 3 + 16);
   connect(field_, &QPlainTextEdit::textChanged, this, [this] {

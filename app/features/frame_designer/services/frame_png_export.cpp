@@ -6,7 +6,6 @@
 #include <QThread>
 #include <algorithm>
 
-#include "app/core/localization/app_locale.h"
 #include "app/core/services/picture_encoder.h"
 #include "app/features/frame_designer/presentation/design_canvas_painter.h"
 
@@ -62,7 +61,6 @@ QImage FramePngExport::render(const DesignProject& project, const DesignText::Fo
                                           .showGrid = false,
                                           .showBackground = false,
                                           .showSelection = false,
-                                          .textDirection = AppLocale::direction(),
                                           .pictures = &pictures,
                                           .fonts = fonts,
                                           .dataFolder = dataFolder};
