@@ -419,10 +419,10 @@ bool prepareCollage(Bench& b) {
   if (!root) return false;
   auto& service = ServiceLocator::get<CollageService>();
   service.createNewProject(QStringLiteral("bench"), PredefinedMagnetSizes::defaultSize(), 2, 2);
-  std::optional<int> filled;
+  std::optional<CollageService::Filled> filled;
   auto fill = [&]() -> QCoro::Task<void> { filled = co_await service.autoFillWithPhotos(b.photos.mid(0, 4)); };
   auto filling = fill();
-  if (!runUntil([&] { return filled.has_value(); }) || *filled != 4) return false;
+  if (!runUntil([&] { return filled.has_value(); }) || filled->placed != 4) return false;
   collage = new CollagePage();
   root->push(collage);
   if (!runUntil([&] {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
@@ -79,7 +81,7 @@ TEST(CollageCanvasDrop, AFileThatDoesNotReadAsAPictureChangesNothingAndIsReporte
   dragAndDrop(canvas, {297, 103}, {env.path("broken.jpg")});
   ASSERT_TRUE(testutil::waitUntil([&] { return !canvas.isDragOver(); }));
   EXPECT_EQ(env.project().photoItems, before.photoItems);
-  EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("קבצים שלא נקראו כתמונה ולא נוספו: 1"));
+  EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("קבצים שלא נקראו כתמונה ולא נוספו: broken.jpg"));
 
   // With good files beside it, the target takes the first good one and only the good ones count.
   const QString fresh = env.solid("fresh", {200, 100});
@@ -90,7 +92,7 @@ TEST(CollageCanvasDrop, AFileThatDoesNotReadAsAPictureChangesNothingAndIsReporte
   EXPECT_EQ(env.service().getPhotoAt(1, 0)->imagePath, other);
   EXPECT_EQ(env.project().photoItems.size(), 2);
   EXPECT_EQ(MessageBar::current(&canvas)->text(),
-            QString::fromUtf8("התווספו 2 תמונות לקולאז׳ • קבצים שלא נקראו כתמונה ולא נוספו: 1"));
+            QString::fromUtf8("התווספו 2 תמונות לקולאז׳ • קבצים שלא נקראו כתמונה ולא נוספו: broken.jpg"));
 }
 
 TEST(CollageCanvasDrop, IgnoresDropsBeforeLayoutAndFilesOfOtherKinds) {
@@ -142,16 +144,39 @@ TEST(CollageCellActions, ReplaceKeepsIdFramingAndEffectsAndTakesTheNewSize) {
   EXPECT_EQ(r.dialog.seen.title, QString::fromUtf8("בחר תמונה"));
   const CollagePhotoItem after = *r.env.service().getPhotoAt(0, 0);
   EXPECT_EQ(after, r.before.copyWith({.imagePath = next, .imageWidth = 200, .imageHeight = 500}));
+}
 
-  // A file that cannot be read still replaces the path and keeps the size.
-  const QString broken = r.env.path("broken.jpg");
-  QFile file(broken);
-  file.open(QIODevice::WriteOnly);
-  file.write("not a picture");
-  file.close();
-  r.answer({broken});
-  EXPECT_EQ(r.replace({0, 0}), CollageCellActions::Replaced::Replaced);
-  EXPECT_EQ(*r.env.service().getPhotoAt(0, 0), after.copyWith({.imagePath = broken}));
+TEST(CollageCellActions, ReplacingWithAFileThatIsNoPictureChangesNothingAndSaysSo) {
+  ReplaceEnv r;
+  QFile(r.env.path("empty.png")).open(QIODevice::WriteOnly);
+  QFile text(r.env.path("notes.jpg"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("a shopping list, not a picture");
+  text.close();
+  CollageCanvas canvas(r.env.service());
+  canvas.resize(416, 416);
+  canvas.show();
+  testutil::pump(0);
+  const CollageProject before = r.env.project();
+  // The photo's cell and an empty one, through the cell menu's replace.
+  for (const QPointF at : {QPointF(103, 103), QPointF(297, 297)}) {
+    for (const QString& name : {QStringLiteral("empty.png"), QStringLiteral("notes.jpg")}) {
+      SCOPED_TRACE(name.toStdString());
+      MessageBar::show(&canvas, QStringLiteral("-"));
+      r.answer({r.env.path(name)});
+      const QPoint local = canvas.fromCanvas(at).toPoint();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, local, canvas.mapToGlobal(local));
+      QApplication::sendEvent(&canvas, &event);
+      auto* menu = canvas.findChild<QMenu*>(QStringLiteral("collageCellMenu"));
+      ASSERT_NE(menu, nullptr);
+      menu->actions().front()->trigger();
+      menu->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&canvas)->text() != QStringLiteral("-"); }));
+      EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("שגיאה בהחלפת התמונה"));
+      EXPECT_EQ(r.env.project().photoItems, before.photoItems);
+    }
+  }
 }
 
 TEST(CollageCellActions, ReplaceKeepsPhotosPlacedWhileTheDialogWasOpen) {
@@ -168,7 +193,8 @@ TEST(CollageCellActions, ReplaceKeepsPhotosPlacedWhileTheDialogWasOpen) {
     result = co_await replacing;
   };
   QCoro::Task<void> started = run();
-  const int filled = await(r.env.service().autoFillWithPhotos({r.env.solid("x", {10, 10}), r.env.solid("y", {10, 10})}));
+  const int filled =
+      await(r.env.service().autoFillWithPhotos({r.env.solid("x", {10, 10}), r.env.solid("y", {10, 10})})).placed;
   EXPECT_EQ(filled, 2);
   r.dialog.hold = false;
   ASSERT_TRUE(testutil::waitUntil([&] { return result.has_value(); }));

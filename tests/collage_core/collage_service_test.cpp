@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
 
+#include "app/core/localization/app_locale.h"
 #include "tests/collage_core/collage_test_support.h"
 
 using collagetest::await;
@@ -45,25 +47,33 @@ TEST(CollageService, AutoFillSkipsTakenAndCoveredCellsAndCountsWhatItPlaced) {
   service.createNewProject("c", kSize, 2, 2);
   ASSERT_TRUE(await(service.addPhotoToCell(0, 1, "/taken.jpg")));
   QSignalSpy changes(&service, &CollageService::changed);
-  EXPECT_EQ(await(service.autoFillWithPhotos({"/1", "/2", "/3", "/4", "/5"})), 3);
+  EXPECT_EQ(await(service.autoFillWithPhotos({"/1", "/2", "/3", "/4", "/5"})).placed, 3);
   EXPECT_EQ(photoCells(service), (QList<CollageCell>{{0, 1}, {0, 0}, {1, 0}, {1, 1}}));
   EXPECT_EQ(changes.count(), 3) << "one notification per placed photo";
 
   service.createNewProject("c", kSize, 2, 2);
   service.applyLayout(2, 2, std::nullopt, std::nullopt, {{0, 0, 2, 1}});
-  EXPECT_EQ(await(service.autoFillWithPhotos({"/1", "/2", "/3", "/4"})), 3);
+  EXPECT_EQ(await(service.autoFillWithPhotos({"/1", "/2", "/3", "/4"})).placed, 3);
   EXPECT_EQ(photoCells(service), (QList<CollageCell>{{0, 0}, {0, 1}, {1, 1}}));
-  EXPECT_EQ(await(service.autoFillWithPhotos({"/x"})), 0) << "no free cell";
+  EXPECT_EQ(await(service.autoFillWithPhotos({"/x"})).placed, 0) << "no free cell";
 }
 
-TEST(CollageService, AnUnreadablePhotoIsPlacedWithoutSize) {
+TEST(CollageService, AutoFillLeavesOutFilesThatDoNotReadAsPictures) {
   QTemporaryDir dir;
   CollageService service;  // the real header read
   service.createNewProject("c", kSize, 1, 2);
   const QString photo = collagetest::writeSolid(dir.path(), "p", QSize(30, 20), Qt::red);
-  EXPECT_EQ(await(service.autoFillWithPhotos({dir.filePath("missing.jpg"), photo})), 2);
-  EXPECT_EQ(service.getPhotoAt(0, 0)->pixelSize(), QSizeF());
-  EXPECT_EQ(service.getPhotoAt(0, 1)->pixelSize(), QSizeF(30, 20));
+  QFile text(dir.filePath("notes.jpg"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("a shopping list, not a picture");
+  text.close();
+  const CollageService::Filled filled =
+      await(service.autoFillWithPhotos({dir.filePath("missing.jpg"), text.fileName(), photo}));
+  EXPECT_EQ(filled.placed, 1);
+  EXPECT_EQ(filled.unreadable, (QStringList{dir.filePath("missing.jpg"), text.fileName()}));
+  EXPECT_EQ(service.getPhotoAt(0, 0)->imagePath, photo) << "the first cell waits for a picture";
+  EXPECT_EQ(service.getPhotoAt(0, 0)->pixelSize(), QSizeF(30, 20));
+  EXPECT_EQ(service.currentProject()->filledCells(), 1);
 }
 
 TEST(CollageService, AReadablePlacementLeavesTheCellAsItWasForAFileThatIsNoPicture) {
@@ -88,7 +98,10 @@ TEST(CollageService, APhotoReadWhileTheProjectGoesAwayIsNotPlaced) {
     service.createNewProject("first", kSize, 2, 2);
     std::optional<int> placed;
     const QStringList paths{"/1", "/2", "/3"};
-    auto fill = [&]() -> QCoro::Task<void> { placed = co_await service.autoFillWithPhotos(paths); };
+    auto fill = [&]() -> QCoro::Task<void> {
+      const CollageService::Filled filled = co_await service.autoFillWithPhotos(paths);
+      placed = filled.placed;
+    };
     auto running = fill();
     ASSERT_TRUE(testutil::waitUntil([&] { return reads.started == 1; }));
 
@@ -201,6 +214,30 @@ TEST(CollageService, CaptionsAndTheirSelection) {
   service.removeTextItem(second);
   EXPECT_FALSE(service.selectedTextId().has_value());
   EXPECT_TRUE(service.currentProject()->textItems.isEmpty());
+}
+
+TEST(CollageService, TemplateDescriptionsMatchTheirGrids) {
+  AppLocale::setEnglish(true);
+  const CollageService english(fourByThree);
+  AppLocale::setEnglish(false);
+  const struct {
+    int rows, cols;
+    const char* description;  // in English; "" for none
+  } expected[] = {
+      {1, 1, ""},
+      {2, 2, "Four photos in a square"},
+      {2, 3, "Two rows of three"},
+      {3, 2, "Three rows of two"},
+      {1, 3, "Three photos side by side"},
+      {3, 3, "Nine photos in a square"},
+  };
+  const QList<CollageGridTemplate>& templates = english.defaultTemplates();
+  ASSERT_EQ(templates.size(), std::size(expected));
+  for (qsizetype i = 0; i < templates.size(); ++i) {
+    SCOPED_TRACE(templates[i].name.toStdString());
+    EXPECT_EQ(std::pair(templates[i].rows, templates[i].cols), std::pair(expected[i].rows, expected[i].cols));
+    EXPECT_EQ(templates[i].description.value_or(QString()), QString::fromUtf8(expected[i].description));
+  }
 }
 
 TEST(CollageService, TemplatesAndEffects) {

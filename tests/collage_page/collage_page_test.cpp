@@ -1,5 +1,6 @@
 // The collage screen: opening and leaving, the setup view, the workspace and its project actions.
 #include <QAbstractButton>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/models/collage_layout_preset.h"
@@ -266,6 +268,37 @@ TEST_F(CollagePageTest, AddingPhotosReportsWhatWasPlaced) {
   EXPECT_EQ(service().currentProject()->photoItems.size(), 4);
 }
 
+TEST_F(CollagePageTest, OnlyPicturesArePlacedAndTheOtherFilesAreNamed) {
+  CollagePage* page = openPage();
+  QFile text(dir_.filePath("notes.jpg"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("a shopping list, not a picture");
+  text.close();
+  const QString photo = pictures(1).front();
+  const QString skipped = loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", "notes.jpg");
+  const struct {
+    bool starred;
+    QString added;
+  } cases[] = {
+      {false, loc::tr("התווספו {0} תמונות לקולאז׳", 1)},
+      {true, loc::tr("התווספו {0} תמונות מההגדלות לקולאז׳", 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.starred);
+    startOver(page);
+    page->createNewCollage("t", 2, 2);
+    if (c.starred) {
+      awaitDone(page->addStarredPaths({text.fileName(), photo}));
+    } else {
+      dialogs_->open = FileDialogAnswer::chosenPaths({text.fileName(), photo});
+      awaitDone(page->addPhotos());
+    }
+    ASSERT_EQ(service().currentProject()->photoItems.size(), 1);
+    EXPECT_EQ(service().getPhotoAt(0, 0)->imagePath, photo);
+    EXPECT_EQ(messageText(), c.added + QStringLiteral(" • ") + skipped);
+  }
+}
+
 TEST_F(CollagePageTest, ExportTellsSavedCancelledAndFailedApart) {
   CollagePage* page = openPage();
   service().setMagnetSize(size10x15());
@@ -275,7 +308,7 @@ TEST_F(CollagePageTest, ExportTellsSavedCancelledAndFailedApart) {
     FileDialogAnswer answer;
     QString message;
   } cases[] = {
-      {FileDialogAnswer::chosenPaths({target}), loc::tr("הקולאז׳ נשמר בהצלחה: {0}", "out.png")},
+      {FileDialogAnswer::chosenPaths({target}), loc::tr("הקולאז׳ נשמר בהצלחה: {0}", loc::isolatedPath("out.png"))},
       {FileDialogAnswer::cancelled(), loc::tr("הייצוא בוטל")},
       {FileDialogAnswer::chosenPaths({dir_.filePath("missing/dir/out.png")}), loc::tr("שגיאה בייצוא הקולאז׳")},
   };

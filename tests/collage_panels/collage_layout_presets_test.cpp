@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "app/core/localization/tr.h"
 #include "app/features/collage/models/collage_geometry.h"
@@ -17,18 +18,19 @@ const int kPlaces[] = {4, 9, 9, 7, 4, 4, 5, 9, 3, 3, 6};
 
 class LayoutPresetsTest : public CollagePanelsTest {
  protected:
-  // A 3 × 3 collage with a photo in every cell.
-  void fillThreeByThree() {
-    service_.createNewProject("c", {"s", "s", 10, 15, false}, 3, 3);
+  // A rows × cols collage with a photo in every cell, named after its cell.
+  void fill(int rows, int cols) {
+    service_.createNewProject("c", {"s", "s", 10, 15, false}, rows, cols);
     CollageProject project = *service_.currentProject();
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) project = project.addPhoto(r, c, QString("/p/%1%2.jpg").arg(r).arg(c), 100, 100);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) project = project.addPhoto(r, c, QString("/p/%1%2.jpg").arg(r).arg(c), 100, 100);
     service_.updateProject(project);
   }
+  void fillThreeByThree() { fill(3, 3); }
   CollageService service_;
 };
 
-TEST_F(LayoutPresetsTest, EachPresetKeepsThePhotosOnItsPlacesAndDropsTheCovered) {
+TEST_F(LayoutPresetsTest, EachPresetKeepsThePhotosOnItsPlacesAndMovesTheOthersToFreePlaces) {
   const QList<CollageLayoutPreset>& presets = CollageLayoutPreset::all();
   ASSERT_EQ(presets.size(), 11);
   for (int i = 0; i < presets.size(); ++i) {
@@ -38,21 +40,55 @@ TEST_F(LayoutPresetsTest, EachPresetKeepsThePhotosOnItsPlacesAndDropsTheCovered)
     const CollageProject before = *service_.currentProject();
     const int left = service_.applyLayoutPreset(preset);
     const CollageProject& after = *service_.currentProject();
-    EXPECT_EQ(left, before.filledCells() - after.filledCells());
+    EXPECT_EQ(after.filledCells(), std::min(9, kPlaces[i]));
+    EXPECT_EQ(left, 9 - after.filledCells());
 
     EXPECT_EQ(after.gridRows, preset.rows);
     EXPECT_EQ(after.gridCols, preset.cols);
     EXPECT_EQ(after.spans, preset.spans);
     EXPECT_EQ(after.rowFractions, preset.rowFractions.value_or(CollageProject::equalFractions(preset.rows)));
     EXPECT_EQ(CollageGeometry::photoPlaces(after).size(), kPlaces[i]);
+    QStringList moved;  // the files of the photos that could not stay, in reading order of their old cells
     for (const CollagePhotoItem& photo : before.photoItems) {
-      const bool place = after.isInGrid(photo.row, photo.col) && !after.isCovered(photo.row, photo.col);
-      EXPECT_EQ(after.hasPhotoAt(photo.row, photo.col), place) << photo.row << "," << photo.col;
-      if (place) {
-        EXPECT_EQ(after.getPhotoAt(photo.row, photo.col).id, photo.id);
+      if (after.isInGrid(photo.row, photo.col) && !after.isCovered(photo.row, photo.col)) {
+        EXPECT_EQ(after.getPhotoAt(photo.row, photo.col).id, photo.id) << photo.row << "," << photo.col;
+      } else {
+        moved << photo.imagePath;
       }
     }
+    // They fill the free places in reading order, as far as places go.
+    QStringList placed;
+    for (const CollageCell& place : CollageGeometry::photoPlaces(after)) {
+      const CollagePhotoItem photo = after.getPhotoAt(place.row, place.col);
+      const bool stayed = std::any_of(before.photoItems.begin(), before.photoItems.end(),
+                                      [&](const CollagePhotoItem& b) { return b.id == photo.id; });
+      if (photo.isReal() && !stayed) placed << photo.imagePath;
+    }
+    EXPECT_EQ(placed, moved.mid(0, placed.size()));
+    EXPECT_EQ(placed.size(), moved.size() - left);
   }
+}
+
+TEST_F(LayoutPresetsTest, AMovedPhotoKeepsItsFileSizeAndEffectsAndStartsUnzoomed) {
+  fill(2, 2);
+  CollageProject project = *service_.currentProject();
+  const ImageEffectsModel effects = ImageEffectsModel().setEffect(EffectType::contrast, 0.4);
+  const CollagePhotoItem old = project.getPhotoAt(1, 1).copyWith(
+      {.rotation = 30, .offset = QPointF(5, 5), .scale = 2, .imageWidth = 400, .imageHeight = 300, .effects = effects});
+  project = project.removePhoto(1, 1);
+  project.photoItems.append(old);
+  service_.updateProject(project);
+
+  // "Central plus 6 at the sides": its middle column covers (1, 1); (0, 2) is the first free place.
+  EXPECT_EQ(service_.applyLayoutPreset(CollageLayoutPreset::all()[3]), 0);
+  const CollagePhotoItem moved = *service_.getPhotoAt(0, 2);
+  EXPECT_NE(moved.id, old.id);
+  EXPECT_EQ(moved.imagePath, old.imagePath);
+  EXPECT_EQ(moved.pixelSize(), QSizeF(400, 300));
+  EXPECT_EQ(moved.effects, effects);
+  EXPECT_EQ(moved.rotation, 0);
+  EXPECT_EQ(moved.offset, QPointF());
+  EXPECT_EQ(moved.scale, 1);
 }
 
 TEST(LayoutPresetThumbnails, BlocksFillTheInnerAreaWithoutOverlap) {
@@ -124,28 +160,27 @@ TEST_F(LayoutPresetsTest, ClosingLeavesTheProjectAndATapAppliesAndCloses) {
   EXPECT_EQ(service_.currentProject()->spans, CollageLayoutPreset::all()[6].spans);
 }
 
-TEST_F(LayoutPresetsTest, ATapTellsHowManyPhotosLeftTheCollage) {
+TEST_F(LayoutPresetsTest, ATapTellsHowManyPhotosFoundNoPlace) {
   struct Case {
-    int preset;  // index in the table
+    int rows, cols;  // the full collage the operator starts from
+    int preset;      // index in the table
+    int kept;
     const char* message;
   } cases[] = {
-      {5, "3 photos left the collage: the new layout has no place for them"},  // large left, strip right
-      {4, "2 photos left the collage: the new layout has no place for them"},  // large on top, strip below
-      {2, "1 photo left the collage: the new layout has no place for it"},     // large central photo
-      {1, ""},                                                                 // 3 × 3 holds all six
+      {2, 2, 3, 4, ""},  // central plus 6: the covered photo moves to a free place
+      {3, 3, 4, 4, "5 photos left the collage: the new layout has no place for them"},  // large on top, 4 places
+      {2, 3, 5, 4, "2 photos left the collage: the new layout has no place for them"},  // large left, 4 places
+      {2, 3, 2, 6, ""},  // large central photo: the covered one moves down
+      {2, 3, 1, 6, ""},  // 3 × 3 holds all six
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preset);
-    // The full 2 × 3 collage the operator starts from.
-    service_.createNewProject("c", {"s", "s", 10, 15, false}, 2, 3);
-    CollageProject project = *service_.currentProject();
-    for (int r = 0; r < 2; ++r)
-      for (int col = 0; col < 3; ++col) project = project.addPhoto(r, col, QString("/p/%1%2.jpg").arg(r).arg(col), 100, 100);
-    service_.updateProject(project);
+    fill(c.rows, c.cols);
     showBeside(new QWidget(), true);
     QPointer<CollageLayoutPresetsDialog> dialog = CollageLayoutPresetsDialog::open(root(), service_);
     dialog->tiles()[c.preset]->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return dialog.isNull(); }));
+    EXPECT_EQ(service_.currentProject()->filledCells(), c.kept);
     EXPECT_EQ(messageText(), QString::fromUtf8(c.message));
     closeWindow();
   }

@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/presentation/collage_caption_editor.h"
@@ -218,6 +221,42 @@ TEST_F(SettingsSidebarTest, AFailingFontScanOffersOnlyTheDefaultEntry) {
   EXPECT_EQ(list->itemText(0), loc::tr("ברירת מחדל"));
 }
 
+// Which half of the field the first line of its text is drawn in.
+bool drawnOnTheRight(QPlainTextEdit* field) {
+  testutil::pump(20);
+  const QTextBlock block = field->document()->firstBlock();
+  const QRectF line = block.layout()->lineAt(0).naturalTextRect();
+  return line.center().x() > field->viewport()->width() / 2.0;
+}
+
+TEST_F(SettingsSidebarTest, CaptionFieldsRunInTheInterfaceLanguagesDirection) {
+  for (const bool english : {false, true}) {
+    for (const QString& typed : {QStringLiteral("שלום"), QStringLiteral("Hi")}) {
+      SCOPED_TRACE((english ? "en " : "he ") + typed.toStdString());
+      auto* sidebar = makeSidebar({}, english);
+      service_.createNewProject("c", size10x15(), 2, 2);
+      service_.addTextItem(typed);
+      const Qt::LayoutDirection direction = english ? Qt::LeftToRight : Qt::RightToLeft;
+
+      QPlainTextEdit* content = sidebar->captionEditor()->contentField();
+      EXPECT_EQ(content->layoutDirection(), direction);
+      EXPECT_EQ(content->document()->firstBlock().textDirection(), direction);
+      EXPECT_EQ(drawnOnTheRight(content), !english);
+
+      sidebar->addCaptionButton()->click();
+      AppDialog* dialog = openDialog("addCaptionDialog");
+      ASSERT_NE(dialog, nullptr);
+      auto* field = dialog->findChild<QPlainTextEdit*>("addCaptionField");
+      field->setPlainText(typed);
+      EXPECT_EQ(field->layoutDirection(), direction);
+      EXPECT_EQ(field->document()->firstBlock().textDirection(), direction);
+      EXPECT_EQ(drawnOnTheRight(field), !english);
+      dialog->done(0);
+      closeWindow();
+    }
+  }
+}
+
 TEST_F(SettingsSidebarTest, CaptionEditorChangesOneFieldAndDeletes) {
   auto* sidebar = makeSidebar();
   service_.createNewProject("c", size10x15(), 2, 2);
@@ -261,7 +300,7 @@ TEST_F(SettingsSidebarTest, ExportWritesTheSizeAndTellsTheOutcomesApart) {
     FileDialogAnswer answer;
     QString message;
   } cases[] = {
-      {FileDialogAnswer::chosenPaths({target}), loc::tr("נשמר: {0}", target)},
+      {FileDialogAnswer::chosenPaths({target}), loc::tr("נשמר: {0}", loc::isolatedPath(target))},
       {FileDialogAnswer::cancelled(), loc::tr("הייצוא בוטל")},
       {FileDialogAnswer::unavailable(), loc::tr("שגיאה בייצוא הקולאז׳")},
       {FileDialogAnswer::chosenPaths({dir_.filePath("missing/dir/out.png")}), loc::tr("שגיאה בייצוא הקולאז׳")},

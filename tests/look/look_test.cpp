@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,7 +24,13 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
+#include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_service.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/collage/presentation/collage_effects_sidebar.h"
+#include "app/features/collage/presentation/collage_page.h"
+#include "app/features/collage/presentation/collage_settings_sidebar.h"
+#include "app/features/collage/services/collage_service.h"
 #include "app/features/editor/fullscreen_image_editor.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
@@ -37,6 +44,7 @@
 #include "app/features/settings/settings_page.h"
 #include "app/shared/elided_label.h"
 #include "app/startup/vexilo_pro_app.h"
+#include "tests/collage_core/collage_test_support.h"
 #include "tests/starred_page/starred_page_support.h"
 #include "tests/support/app_window.h"
 #include "tests/support/manual_clock.h"
@@ -153,6 +161,16 @@ QStringList hebrewTexts(QWidget* top) {
     if (hasHebrew(t.text)) out << QStringLiteral("%1 \"%2\"").arg(t.widget->metaObject()->className(), t.text);
   }
   return out;
+}
+
+// The colour of a button's icon: its most opaque pixel.
+QRgb iconInk(const QAbstractButton* button) {
+  const QImage icon = button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+  QRgb ink = 0;
+  for (int y = 0; y < icon.height(); ++y)
+    for (int x = 0; x < icon.width(); ++x)
+      if (qAlpha(icon.pixel(x, y)) > qAlpha(ink)) ink = icon.pixel(x, y);
+  return ink | 0xFF000000u;
 }
 
 // The open dialog of that name, a window of its own.
@@ -275,9 +293,38 @@ TEST_F(Look, LiveLanguageSwitchLeavesNoHebrewOnAnyScreen) {
 TEST_F(Look, LiveThemeSwitchKeepsEveryTextReadable) {
   const auto clock = testutil::ManualClock::installForApp();
   LookWindow window(false, false);
+  // The collage stays open through the switch, its effects panel showing a photo's cell.
+  if (!ServiceLocator::isRegistered<CollageService>()) ServiceLocator::registerSingleton(std::make_unique<CollageService>());
+  auto* collage = new CollagePage();
+  window.root->push(collage);
+  auto& collageService = ServiceLocator::get<CollageService>();
+  collageService.createNewProject(QStringLiteral("c"), collageService.currentProject()->size, 2, 2);
+  collagetest::await(collageService.addPhotoToCell(0, 0, env.picture(QStringLiteral("collage"))));
+  collageService.setSelectedCell(0, 0);
+  collage->settingsSidebar()->findChild<QPushButton*>(QStringLiteral("openEffectsButton"))->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return collage->effectsSidebar() && collage->effectsSidebar()->isVisible(); }));
+  testutil::pump(CollageEffectsSidebar::kSlideMs + 100);
+
   window.theme.setThemeMode(ThemeModeSetting::Dark);
   ASSERT_TRUE(testutil::waitUntil([&] { return !window.root->isThemeAnimating(); }, 2000));
   clock->advance(PrintSidebar::kThemeSettleMs);
+  testutil::pump(20);
+  testutil::saveScreenshot(window.root, QStringLiteral("look_live_dark_collage"));
+  const QStringList faintCollage = unreadable(window.root);
+  EXPECT_TRUE(faintCollage.isEmpty()) << "collage: " << faintCollage.join(QStringLiteral("; ")).toStdString();
+  // The strip's icons take the new theme's colour too.
+  const QColor primary = AppTheme::of(collage).colors.primary;
+  for (const char* name : {"layouts", "addPhotos", "exportCollage", "stripRowsPlus"}) {
+    const QRgb ink = iconInk(collage->stripButton(QLatin1String(name)));
+    // Within the rounding of the icon's soft edges.
+    EXPECT_LE(std::max({std::abs(qRed(ink) - primary.red()), std::abs(qGreen(ink) - primary.green()),
+                        std::abs(qBlue(ink) - primary.blue())}),
+              3)
+        << name << " " << QColor(ink).name().toStdString() << " for " << primary.name().toStdString();
+  }
+  window.root->pop();
+  testutil::pump(20);
+
   forEachScreen(window, [&](const QString& name, QWidget* screen) {
     const QStringList faint = unreadable(screen);
     EXPECT_TRUE(faint.isEmpty()) << name.toStdString() << ": " << faint.join(QStringLiteral("; ")).toStdString();

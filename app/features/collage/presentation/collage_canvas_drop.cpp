@@ -83,9 +83,7 @@ QCoro::Task<void> CollageCanvas::placeDrop(QPointer<CollageCanvas> self, QString
   QCoro::Task<CollageCellActions::Dropped> placing = CollageCellActions::placeAtDrop(self->service_, paths, target);
   const CollageCellActions::Dropped dropped = co_await placing;
   if (!self) co_return;
-  QStringList message;
-  if (dropped.placed > 0 || dropped.unreadable == 0) message << loc::tr("התווספו {0} תמונות לקולאז׳", dropped.placed);
-  if (dropped.unreadable > 0) message << loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", dropped.unreadable);
-  MessageBar::show(self, message.join(QStringLiteral(" • ")));
+  MessageBar::show(self,
+                   CollageCellActions::placedMessage(loc::tr("התווספו {0} תמונות לקולאז׳", dropped.placed), dropped));
   self->clearDrag();
 }

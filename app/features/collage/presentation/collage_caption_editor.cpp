@@ -7,8 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextOption>
 #include <QVBoxLayout>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_swatch_row.h"
@@ -123,8 +125,18 @@ void CollageCaptionEditor::showCaption(const CollageTextItem& caption, const QSt
   retranslate();
 }
 
+void CollageCaptionEditor::followInterfaceDirection(QPlainTextEdit* field) {
+  const Qt::LayoutDirection direction = AppLocale::direction();
+  field->setLayoutDirection(direction);
+  QTextOption option = field->document()->defaultTextOption();
+  option.setTextDirection(direction);
+  option.setAlignment(Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+  field->document()->setDefaultTextOption(option);
+}
+
 void CollageCaptionEditor::retranslate() {
   const AppTheme& theme = AppTheme::of(this);
+  followInterfaceDirection(content_);
   contentLabel_->setText(loc::tr("תוכן"));
   fontLabel_->setText(loc::tr("פונט"));
   if (font_->count() > 0) font_->setItemText(0, loc::tr("ברירת מחדל"));

@@ -11,6 +11,7 @@
 #include "app/features/collage/presentation/collage_canvas_layout.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/shared/file_dialogs.h"
+#include "app/shared/file_name_list.h"
 
 namespace {
 
@@ -55,10 +56,18 @@ QCoro::Task<CollageCellActions::Dropped> CollageCellActions::placeAtDrop(Collage
         ++dropped.placed;
         break;
       }
-      ++dropped.unreadable;
+      dropped.unreadable << paths[next - 1];
     }
   }
   co_return dropped;
+}
+
+QString CollageCellActions::placedMessage(const QString& added, const Dropped& dropped) {
+  QStringList parts;
+  if (dropped.placed > 0 || dropped.unreadable.isEmpty()) parts << added;
+  if (!dropped.unreadable.isEmpty())
+    parts << loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", fileNameList(dropped.unreadable));
+  return parts.join(QStringLiteral(" • "));
 }
 
 QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(CollageService* service, CollageCell cell,
@@ -74,12 +83,14 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
 
   const CollagePhotoItem before = guard->currentProject()->getPhotoAt(cell.row, cell.col);
   if (!before.isReal()) {
-    QCoro::Task<bool> adding = guard->addPhotoToCell(cell.row, cell.col, path);
-    co_return co_await adding ? Replaced::Added : Replaced::Failed;
+    QCoro::Task<CollageService::Placing> adding = guard->addReadablePhotoToCell(cell.row, cell.col, path);
+    co_return co_await adding == CollageService::Placing::Placed ? Replaced::Added : Replaced::Failed;
   }
 
   QFuture<std::optional<QSize>> reading = QtConcurrent::run(readers, readSize, path);
   const std::optional<QSize> size = co_await reading;
+  // A good photo is not swapped for one that cannot be shown.
+  if (!size) co_return Replaced::Failed;
   // Written into the project as it is now: photos placed while the file was
   // read stay; only this photo changes, if it is still there.
   if (!guard || !guard->currentProject()) co_return Replaced::Failed;
@@ -88,12 +99,7 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
   bool found = false;
   for (CollagePhotoItem& item : items) {
     if (item.id != before.id) continue;
-    CollagePhotoItem::Changes changes{.imagePath = path};
-    if (size) {
-      changes.imageWidth = size->width();
-      changes.imageHeight = size->height();
-    }
-    item = item.copyWith(changes);
+    item = item.copyWith({.imagePath = path, .imageWidth = double(size->width()), .imageHeight = double(size->height())});
     found = true;
   }
   if (!found) co_return Replaced::Failed;

@@ -11,32 +11,32 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/features/collage/models/collage_cell_span.h"
+#include "app/features/collage/services/collage_service.h"
 
-class CollageService;
 class QThreadPool;
 
 class CollageCellActions {
  public:
   CollageCellActions() = delete;
 
-  struct Dropped {
-    int placed = 0;
-    int unreadable = 0;  // files that did not read as pictures: left out, nothing changed
-  };
+  using Dropped = CollageService::Filled;
   // The first path that reads as a picture replaces the photo of `target`;
   // the others go, one after the other, into the free uncovered cells after
   // it in row order, then those before it. Paths left without a cell are not
   // placed.
   static QCoro::Task<Dropped> placeAtDrop(CollageService* service, QStringList paths, CollageCell target);
+  // The message after files were placed: `added` (the count of placed photos
+  // in words) and the names of the files that did not read as pictures.
+  static QString placedMessage(const QString& added, const Dropped& dropped);
 
   enum class Replaced {
     Cancelled,  // no file chosen
     Added,      // the cell was empty: the file was placed as a new photo
     Replaced,   // the photo shows the new file, its id, framing and effects kept
-    Failed,     // the dialog could not be shown, or the collage or the photo went away
+    Failed,     // the dialog could not be shown, the file does not read as a picture,
+                // or the collage or the photo went away: nothing changed
   };
-  // Asks for one picture and puts it into the cell. A file whose size cannot
-  // be read still replaces the path and keeps the old size. The size is read on `readers`.
+  // Asks for one picture and puts it into the cell. The size is read on `readers`.
   static QCoro::Task<Replaced> replacePhoto(CollageService* service, CollageCell cell, QPointer<QWidget> dialogParent,
                                             QThreadPool* readers);
 };

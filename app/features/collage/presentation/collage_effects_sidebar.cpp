@@ -46,9 +46,6 @@ CollageEffectsSidebar::CollageEffectsSidebar(CollageService& service, QWidget* p
 
   panel_ = new QWidget(this);
   panel_->setAutoFillBackground(true);
-  QPalette palette = panel_->palette();
-  palette.setColor(QPalette::Window, theme.colors.surface);
-  panel_->setPalette(palette);
   auto* shadow = new QGraphicsDropShadowEffect(this);
   shadow->setBlurRadius(16);
   shadow->setOffset(-4, 0);
@@ -72,15 +69,11 @@ CollageEffectsSidebar::CollageEffectsSidebar(CollageService& service, QWidget* p
   cellLabel_ = new QLabel(header);
   cellLabel_->setObjectName(QStringLiteral("collageEffectsCell"));
   cellLabel_->setFont(theme.text.bodySmall.font());
-  QPalette cellPalette = cellLabel_->palette();
-  cellPalette.setColor(QPalette::WindowText, theme.colors.primary);
-  cellLabel_->setPalette(cellPalette);
   titles->addWidget(cellLabel_);
   headerRow->addLayout(titles, 1);
   headerClose_ = new QToolButton(header);
   headerClose_->setAutoRaise(true);
   headerClose_->setIconSize(QSize(18, 18));
-  headerClose_->setIcon(appIcon("close", theme.colors.onSurface, 18));
   headerClose_->setCursor(Qt::PointingHandCursor);
   connect(headerClose_, &QToolButton::clicked, this, &CollageEffectsSidebar::close);
   headerRow->addWidget(headerClose_);
@@ -118,9 +111,6 @@ CollageEffectsSidebar::CollageEffectsSidebar(CollageService& service, QWidget* p
     if (entry.section) {
       auto* label = new QLabel(content);
       label->setFont(styled(theme.text.bodySmall, 700));
-      QPalette faded = label->palette();
-      faded.setColor(QPalette::WindowText, AppTheme::withOpacity(theme.colors.onSurface, 0.7));
-      label->setPalette(faded);
       if (!sections_.isEmpty()) list->addSpacing(10);
       list->addWidget(label);
       sections_.append({entry.section, label});
@@ -166,12 +156,6 @@ CollageEffectsSidebar::CollageEffectsSidebar(CollageService& service, QWidget* p
   footerRow->addWidget(footerClose_);
   column->addWidget(footer);
 
-  for (QFrame* line : panel_->findChildren<QFrame*>(QStringLiteral("collageEffectsLine"))) {
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, AppTheme::withOpacity(theme.colors.outline, 0.15));
-    line->setPalette(linePalette);
-  }
-
   slide_ = new QPropertyAnimation(panel_, "pos", this);
   slide_->setDuration(kSlideMs);
   slide_->setEasingCurve(QEasingCurve::InOutCubic);
@@ -179,8 +163,35 @@ CollageEffectsSidebar::CollageEffectsSidebar(CollageService& service, QWidget* p
   connect(&service, &CollageService::changed, this, [this] {
     if (open_) refresh();
   });
+  applyTheme();
+  // A new application style sheet puts back the palettes these parts had
+  // when first polished; they take the theme's colours again.
+  panel_->installEventFilter(this);
+  cellLabel_->installEventFilter(this);
+  for (const Section& section : sections_) section.label->installEventFilter(this);
   retranslate();
   refresh();
+}
+
+bool CollageEffectsSidebar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyTheme();
+  return QWidget::eventFilter(watched, event);
+}
+
+void CollageEffectsSidebar::applyTheme() {
+  const AppTheme& theme = AppTheme::of(this);
+  auto paint = [](QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, color);
+    widget->setPalette(palette);
+  };
+  paint(panel_, QPalette::Window, theme.colors.surface);
+  paint(cellLabel_, QPalette::WindowText, theme.colors.primary);
+  headerClose_->setIcon(appIcon("close", theme.colors.onSurface, 18));
+  for (const Section& section : sections_)
+    paint(section.label, QPalette::WindowText, AppTheme::withOpacity(theme.colors.onSurface, 0.7));
+  for (QFrame* line : panel_->findChildren<QFrame*>(QStringLiteral("collageEffectsLine")))
+    paint(line, QPalette::Window, AppTheme::withOpacity(theme.colors.outline, 0.15));
 }
 
 QSize CollageEffectsSidebar::sizeHint() const { return {kWidth, 480}; }
@@ -261,6 +272,8 @@ void CollageEffectsSidebar::retranslate() {
 }
 
 void CollageEffectsSidebar::changeEvent(QEvent* event) {
+  // The colours set on the panel's parts do not follow the palette by themselves.
+  if (event->type() == QEvent::PaletteChange) applyTheme();
   if (event->type() == QEvent::LanguageChange) {
     retranslate();
     refresh();

@@ -47,6 +47,7 @@ class CollageEffectsSidebar : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -67,6 +68,7 @@ class CollageEffectsSidebar : public QWidget {
   void resetAll();
   void refresh();
   void retranslate();
+  void applyTheme();
   void close();
 
   QPointer<CollageService> service_;

@@ -14,11 +14,13 @@
 #include <exception>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/navigation/page_navigator.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_canvas.h"
+#include "app/features/collage/presentation/collage_cell_actions.h"
 #include "app/features/collage/presentation/collage_effects_sidebar.h"
 #include "app/features/collage/presentation/collage_layout_presets_dialog.h"
 #include "app/features/collage/presentation/collage_settings_sidebar.h"
@@ -58,7 +60,7 @@ QToolButton* smallIconButton(const char* icon, const QString& tooltip, const QCo
 QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 QString exportMessage(const Result<QString>& result) {
-  if (result.isSuccess()) return loc::tr("הקולאז׳ נשמר בהצלחה: {0}", fileNameOf(result.value()));
+  if (result.isSuccess()) return loc::tr("הקולאז׳ נשמר בהצלחה: {0}", loc::isolatedPath(fileNameOf(result.value())));
   if (result.error()->code == QStringLiteral("CANCELLED")) return loc::tr("הייצוא בוטל");
   return loc::tr("שגיאה בייצוא הקולאז׳");
 }
@@ -156,6 +158,8 @@ void CollagePage::dropWorkspace() {
   workspace_->deleteLater();
   workspace_ = nullptr;
   body_ = nullptr;
+  strip_ = nullptr;
+  stripIcons_.clear();
   stripTitle_ = stripInfo_ = stripRows_ = stripCols_ = nullptr;
   export_ = nullptr;
   canvas_ = nullptr;
@@ -285,10 +289,10 @@ QWidget* CollagePage::buildSetupView() {
 QWidget* CollagePage::buildStrip() {
   const ColorScheme& c = AppTheme::of(this).colors;
   auto* strip = new QFrame();
+  strip_ = strip;
+  stripIcons_.clear();
   strip->setObjectName(QStringLiteral("collageStrip"));
   strip->setFixedHeight(kStripHeight);
-  strip->setStyleSheet(QStringLiteral("#collageStrip { border-bottom: 1px solid %1; }")
-                           .arg(c.outlineVariant.name(QColor::HexArgb)));
   auto* row = new QHBoxLayout(strip);
   row->setContentsMargins(16, 4, 16, 4);
   row->setSpacing(8);
@@ -318,6 +322,7 @@ QWidget* CollagePage::buildStrip() {
     QToolButton* plus = smallIconButton("add", loc::tr("הוסף {0}", label), c.primary);
     minus->setObjectName(rows ? "stripRowsMinus" : "stripColsMinus");
     plus->setObjectName(rows ? "stripRowsPlus" : "stripColsPlus");
+    stripIcons_ << StripIcon{minus, "remove", &ColorScheme::primary, 16} << StripIcon{plus, "add", &ColorScheme::primary, 16};
     auto* value = new QLabel();
     (rows ? stripRows_ : stripCols_) = value;
     auto step = [this, rows](int delta) {
@@ -333,30 +338,42 @@ QWidget* CollagePage::buildStrip() {
     row->addWidget(plus);
   }
 
-  auto addButton = [&](const char* text, const char* name, const QIcon& icon, auto action) {
-    auto* button = new QPushButton(icon, loc::tr(text));
+  auto addButton = [&](const char* text, const char* name, const char* icon, auto action) {
+    auto* button = new QPushButton(loc::tr(text));
+    stripIcons_ << StripIcon{button, icon, &ColorScheme::primary, 18};
     button->setObjectName(QLatin1String(name));
     button->setProperty("variant", QStringLiteral("text"));
     connect(button, &QPushButton::clicked, this, action);
     row->addWidget(button);
     return button;
   };
-  addButton("פריסות", "layouts", appIcon("dashboard", c.primary, 18), [this] {
+  addButton("פריסות", "layouts", "dashboard", [this] {
     if (service_) CollageLayoutPresetsDialog::open(this, *service_);
   });
-  addButton("הוסף תמונות", "addPhotos", appIcon("add", c.primary, 18), [this] { addPhotos(); });
-  addButton("משוך תמונות מההגדלות", "pullStarred", appIcon("star", QColor(0xFFFFC107), 18),
-            [this] { pullFromStarred(); });
-  export_ = addButton("יצא קולאז׳", "exportCollage", appIcon("download", c.primary, 18), [this] { exportCollage(); });
+  addButton("הוסף תמונות", "addPhotos", "add", [this] { addPhotos(); });
+  QPushButton* starred = addButton("משוך תמונות מההגדלות", "pullStarred", "star", [this] { pullFromStarred(); });
+  // The star keeps its own gold in both themes.
+  stripIcons_.removeLast();
+  starred->setIcon(appIcon("star", QColor(0xFFFFC107), 18));
+  export_ = addButton("יצא קולאז׳", "exportCollage", "download", [this] { exportCollage(); });
   export_->setProperty("variant", QVariant());
   auto* more = new QToolButton();
   more->setObjectName(QStringLiteral("moreOptions"));
-  more->setIcon(appIcon("more_vert", c.onSurfaceVariant, 20));
+  stripIcons_ << StripIcon{more, "more_vert", &ColorScheme::onSurfaceVariant, 20};
   more->setAutoRaise(true);
   more->setToolTip(loc::tr("אפשרויות נוספות"));
   connect(more, &QToolButton::clicked, this, [this] { showProjectOptions(); });
   row->addWidget(more);
+  restyleStrip();
   return strip;
+}
+
+void CollagePage::restyleStrip() {
+  if (!strip_) return;
+  const ColorScheme& c = AppTheme::of(this).colors;
+  strip_->setStyleSheet(QStringLiteral("#collageStrip { border-bottom: 1px solid %1; }")
+                            .arg(c.outlineVariant.name(QColor::HexArgb)));
+  for (const StripIcon& icon : stripIcons_) icon.button->setIcon(appIcon(icon.name, c.*icon.color, icon.size));
 }
 
 QWidget* CollagePage::buildWorkspace() {
@@ -430,6 +447,7 @@ void CollagePage::resizeEvent(QResizeEvent* event) {
 
 void CollagePage::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) restyleStrip();
   if (event->type() != QEvent::LanguageChange) return;
   // Texts of the strip and setup view are set when built: build them again.
   dropWorkspace();
@@ -498,10 +516,11 @@ QCoro::Task<void> CollagePage::addPhotos() {
     const FileDialogAnswer answer = co_await asking;
     if (answer.status == FileDialogAnswer::Status::Unavailable) throw std::runtime_error("file dialog unavailable");
     if (!answer.chosen() || !service) co_return;
-    QCoro::Task<int> filling = service->autoFillWithPhotos(answer.paths);
-    const int placed = co_await filling;
+    QCoro::Task<CollageService::Filled> filling = service->autoFillWithPhotos(answer.paths);
+    const CollageService::Filled filled = co_await filling;
     if (!self) co_return;
-    MessageBar::show(self, loc::tr("התווספו {0} תמונות לקולאז׳", placed));
+    MessageBar::show(self,
+                     CollageCellActions::placedMessage(loc::tr("התווספו {0} תמונות לקולאז׳", filled.placed), filled));
   } catch (const std::exception&) {
     if (self) MessageBar::show(self, loc::tr("שגיאה בהוספת התמונות"), errorStyle(self));
   }
@@ -518,10 +537,11 @@ QCoro::Task<void> CollagePage::addStarredPaths(QStringList paths) {
   QPointer<CollageService> service = service_;
   if (paths.isEmpty() || !service) co_return;
   try {
-    QCoro::Task<int> filling = service->autoFillWithPhotos(paths);
-    const int placed = co_await filling;
+    QCoro::Task<CollageService::Filled> filling = service->autoFillWithPhotos(paths);
+    const CollageService::Filled filled = co_await filling;
     if (!self) co_return;
-    MessageBar::show(self, loc::tr("התווספו {0} תמונות מההגדלות לקולאז׳", placed));
+    MessageBar::show(self, CollageCellActions::placedMessage(
+                               loc::tr("התווספו {0} תמונות מההגדלות לקולאז׳", filled.placed), filled));
   } catch (const std::exception&) {
     if (self) MessageBar::show(self, loc::tr("שגיאה בהוספת התמונות"), errorStyle(self));
   }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "app/core/theme/app_theme.h"
 #include "app/features/magnet/magnet_size_model.h"
 
 class CollageCanvas;
@@ -100,6 +101,8 @@ class CollagePage : public QWidget {
   QWidget* buildSetupView();
   QWidget* buildWorkspace();
   QWidget* buildStrip();
+  // The strip's border and icons in the theme's colours now.
+  void restyleStrip();
   void refreshWorkspace();
   void dropWorkspace();
   void placeOverlays();
@@ -126,6 +129,15 @@ class CollagePage : public QWidget {
 
   QWidget* workspace_ = nullptr;
   QWidget* body_ = nullptr;  // the row of sidebar and canvas; the panels lie over it
+  QWidget* strip_ = nullptr;
+  // An icon of the strip and the theme colour it is drawn in.
+  struct StripIcon {
+    QAbstractButton* button;
+    const char* name;
+    QColor ColorScheme::*color;
+    int size;
+  };
+  QList<StripIcon> stripIcons_;
   QLabel* stripTitle_ = nullptr;
   QLabel* stripInfo_ = nullptr;
   QLabel* stripRows_ = nullptr;

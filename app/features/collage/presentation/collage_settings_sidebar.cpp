@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
@@ -58,7 +59,7 @@ void setTextColor(QLabel* label, const QColor& color) {
 // Why an export ended: its message. Kept out of the export coroutine, where
 // GCC 12 mishandles temporaries.
 QString exportMessage(const Result<QString>& result) {
-  if (result.isSuccess()) return loc::tr("נשמר: {0}", result.value());
+  if (result.isSuccess()) return loc::tr("נשמר: {0}", loc::isolatedPath(result.value()));
   if (result.error()->code == QStringLiteral("CANCELLED")) return loc::tr("הייצוא בוטל");
   return loc::tr("שגיאה בייצוא הקולאז׳");
 }
@@ -374,6 +375,7 @@ QCoro::Task<void> CollageSettingsSidebar::addTextItem() {
   QPointer<CollageSettingsSidebar> self(this);
   auto* field = new QPlainTextEdit();
   field->setObjectName(QStringLiteral("addCaptionField"));
+  CollageCaptionEditor::followInterfaceDirection(field);
   field->setPlaceholderText(loc::tr("הקלד טקסט..."));
   field->setTabChangesFocus(true);
   field->setFixedHeight(3 * field->fontMetrics().lineSpacing() + 16);
@@ -383,7 +385,7 @@ QCoro::Task<void> CollageSettingsSidebar::addTextItem() {
   add->setText(loc::tr("הוסף"));
   QPointer<AppDialog> dialog = new AppDialog(loc::tr("הוסף כיתוב"), {field}, {cancel, add}, window(), 400);
   dialog->setObjectName(QStringLiteral("addCaptionDialog"));
-  // Right to left in both languages.
+  // Right to left in both languages; the field keeps the interface's direction, set above.
   dialog->setLayoutDirection(Qt::RightToLeft);
   connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(0); });
   connect(add, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });

@@ -3,6 +3,8 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <algorithm>
+#include <utility>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
@@ -30,8 +32,8 @@ QList<CollageGridTemplate> makeDefaultTemplates() {
   return {
       {1, 1, loc::tr("תמונה יחידה"), std::nullopt},
       {2, 2, loc::tr("ריבוע (2x2)"), loc::tr("ארבע תמונות בריבוע")},
-      {2, 3, loc::tr("לרוחב (2x3)"), loc::tr("שתיים למעלה, שלוש למטה")},
-      {3, 2, loc::tr("לאורך (3x2)"), loc::tr("שלוש למעלה, שתיים למטה")},
+      {2, 3, loc::tr("לרוחב (2x3)"), loc::tr("שתי שורות של שלוש")},
+      {3, 2, loc::tr("לאורך (3x2)"), loc::tr("שלוש שורות של שתיים")},
       {1, 3, loc::tr("פס למעלה (1x3)"), loc::tr("שלוש תמונות אחת ליד השנייה")},
       {3, 3, loc::tr("ריבוע גדול (3x3)"), loc::tr("תשע תמונות בריבוע")},
   };
@@ -137,11 +139,29 @@ void CollageService::setGridSize(int rows, int cols) {
 int CollageService::applyLayout(int rows, int cols, std::optional<QList<double>> rowFractions,
                                 std::optional<QList<double>> colFractions, QList<CollageCellSpan> spans) {
   if (!project_) return 0;
-  const int before = project_->filledCells();
-  project_ = project_->withLayout(rows, cols, std::move(rowFractions), std::move(colFractions), std::move(spans));
+  const CollageProject before = *project_;
+  CollageProject next = before.withLayout(rows, cols, std::move(rowFractions), std::move(colFractions), std::move(spans));
+  // A photo whose cell the layout covers or cuts off takes a free place, as a
+  // new photo of the same file and effects, rather than leave the collage
+  // while places stay empty. They go in the reading order of their old cells.
+  QList<CollagePhotoItem> displaced;
+  for (const CollagePhotoItem& item : before.photoItems) {
+    if (next.getPhotoAt(item.row, item.col).id != item.id) displaced.append(item);
+  }
+  std::stable_sort(displaced.begin(), displaced.end(), [](const CollagePhotoItem& a, const CollagePhotoItem& b) {
+    return std::pair(a.row, a.col) < std::pair(b.row, b.col);
+  });
+  for (const CollageCell& place : CollageGeometry::photoPlaces(next)) {
+    if (displaced.isEmpty()) break;
+    if (next.hasPhotoAt(place.row, place.col)) continue;
+    const CollagePhotoItem moved = displaced.takeFirst();
+    next = next.addPhoto(place.row, place.col, moved.imagePath, moved.imageWidth, moved.imageHeight);
+    next.photoItems.last().effects = moved.effects;
+  }
+  project_ = std::move(next);
   enforceCoverForAllPhotos();
   emit changed();
-  return before - project_->filledCells();
+  return int(displaced.size());
 }
 
 void CollageService::enforceCoverForAllPhotos() {
@@ -192,26 +212,35 @@ QCoro::Task<CollageService::Placing> CollageService::placePhoto(int row, int col
   co_return Placing::Placed;
 }
 
-QCoro::Task<int> CollageService::autoFillWithPhotos(QStringList paths) {
-  if (!project_ || paths.isEmpty()) co_return 0;
+QCoro::Task<CollageService::Filled> CollageService::autoFillWithPhotos(QStringList paths) {
+  Filled filled;
+  if (!project_ || paths.isEmpty()) co_return filled;
   const QString projectId = project_->id;
-  int placed = 0;
+  qsizetype next = 0;
   int row = 0;
   int col = 0;
   // The grid is read again at every step: it may change while a photo is read.
-  while (placed < paths.size() && project_ && project_->id == projectId && row < project_->gridRows) {
+  while (next < paths.size() && project_ && project_->id == projectId && row < project_->gridRows) {
     if (col >= project_->gridCols) {
       ++row;
       col = 0;
       continue;
     }
     if (!project_->isCovered(row, col) && !project_->hasPhotoAt(row, col)) {
-      if (!co_await addPhotoToCell(row, col, paths[placed])) break;
-      ++placed;
+      const QString path = paths[next++];
+      QCoro::Task<Placing> placing = addReadablePhotoToCell(row, col, path);
+      const Placing placed = co_await placing;
+      if (placed == Placing::Gone) break;
+      if (placed == Placing::Unreadable) {
+        // The cell stays free for the next file.
+        filled.unreadable << path;
+        continue;
+      }
+      ++filled.placed;
     }
     ++col;
   }
-  co_return placed;
+  co_return filled;
 }
 
 std::optional<CollagePhotoItem> CollageService::getPhotoAt(int row, int col) const {

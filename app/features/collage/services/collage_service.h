@@ -47,9 +47,10 @@ class CollageService : public QObject {
   void setMagnetSize(MagnetSizeModel size);
   // Equal rows and columns, merges undone (also at the same size), then the cover rule.
   void setGridSize(int rows, int cols);
-  // A layout's grid (CollageProject::withLayout), then the cover rule. Returns
-  // how many photos left the collage: those outside the new grid or on a cell
-  // its merged cells cover.
+  // A layout's grid (CollageProject::withLayout), then the cover rule. The
+  // photos outside the new grid or on a cell its merged cells cover move, as
+  // new photos with the same file, size and effects, to the free places in
+  // reading order. Returns how many found no place and left the collage.
   int applyLayout(int rows, int cols, std::optional<QList<double>> rowFractions,
                   std::optional<QList<double>> colFractions, QList<CollageCellSpan> spans);
   int applyLayoutPreset(const CollageLayoutPreset& preset) {
@@ -64,9 +65,14 @@ class CollageService : public QObject {
   // The same, except that a file that does not read as a picture changes
   // nothing (Unreadable): a drop must not swap a photo for a broken one.
   QCoro::Task<Placing> addReadablePhotoToCell(int row, int col, QString imagePath);
+  struct Filled {
+    int placed = 0;
+    QStringList unreadable;  // files that did not read as pictures: left out, nothing changed
+  };
   // Places the paths one after the other into the free uncovered cells, row by
-  // row; returns how many were placed. Ends early when the project goes away.
-  QCoro::Task<int> autoFillWithPhotos(QStringList paths);
+  // row; a file that does not read as a picture takes no cell. Ends early when
+  // the project goes away.
+  QCoro::Task<Filled> autoFillWithPhotos(QStringList paths);
   // The cell's photo or its placeholder; none without a project.
   std::optional<CollagePhotoItem> getPhotoAt(int row, int col) const;
   bool hasPhotoAt(int row, int col) const;
