@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/core/services/billing_settings_service.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
 #include "app/features/effects/services/effects_manager.h"
@@ -23,7 +24,6 @@
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/services/print_preferences_service.h"
-#include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/home_app_bar.h"
 #include "app/shared/message_bar.h"
