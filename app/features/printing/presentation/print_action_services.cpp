@@ -51,6 +51,10 @@ class RegisteredPrintServices : public PrintActionServices {
     auto printing = ServiceLocator::get<PrintingService>().printImagesWithLayoutAdvanced(std::move(request));
     co_return co_await printing;
   }
+  QCoro::Task<PrintQueueState> printerState(QString printer) override {
+    auto asking = ServiceLocator::get<PrintingService>().getPrinterState(std::move(printer));
+    co_return co_await asking;
+  }
   double pricePerPage() override { return BillingSettingsService::getPricePerPage(); }
   QString currency() override { return BillingSettingsService::getCurrency(); }
   Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost) override {
