@@ -72,4 +72,22 @@ void handleGetPrinterCapabilities(HostContext&, const engine::Value& args,
   result->success(engine::ValueMap{{"supportedPaperSizes", std::move(papers)}});
 }
 
+void handleGetPrinterState(HostContext&, const engine::Value& args, std::unique_ptr<engine::MethodResult> result) {
+  const engine::Value* name = args.find("printerName");
+  const std::string printer = name && name->is<std::string>() ? *name->getIf<std::string>() : std::string();
+  const auto printers = platform::PrintSystem().printerList();
+  if (!printers) {
+    result->error("PRINT_SERVER_UNREACHABLE", std::string("The CUPS print server cannot be reached"));
+    return;
+  }
+  bool found = false;
+  bool paused = false;
+  for (const auto& p : *printers) {
+    if (printer.empty() || p.name != printer) continue;
+    found = true;
+    paused = p.isPaused;
+  }
+  result->success(engine::ValueMap{{"found", found}, {"paused", paused}});
+}
+
 }  // namespace host

@@ -1,5 +1,5 @@
 // The read-only printer queries of `printing_channel`: the printer list, the
-// default printer and one printer's papers.
+// default printer, one printer's papers and its state.
 #pragma once
 
 #include <memory>
@@ -17,5 +17,9 @@ void handleGetDefaultPrinter(HostContext& ctx, const engine::Value& args,
                              std::unique_ptr<engine::MethodResult> result);
 void handleGetPrinterCapabilities(HostContext& ctx, const engine::Value& args,
                                   std::unique_ptr<engine::MethodResult> result);
+// getPrinterState: whether the print server answers and the printer
+// `printerName` (may be empty) is there and paused, as a map of `found` and
+// `paused`; the error PRINT_SERVER_UNREACHABLE when the server does not answer.
+void handleGetPrinterState(HostContext& ctx, const engine::Value& args, std::unique_ptr<engine::MethodResult> result);
 
 }  // namespace host

@@ -226,7 +226,8 @@ std::optional<std::vector<Printer>> PrintSystem::printerList() const {
   std::vector<Printer> out;
   for (int i = 0; i < dests.count(); ++i) {
     const cups_dest_t& dest = *dests.at(i);
-    out.push_back({fullName(dest), option(dest, "printer-info"), dest.is_default != 0, !reportsOffline(dest)});
+    out.push_back({fullName(dest), option(dest, "printer-info"), dest.is_default != 0, !reportsOffline(dest),
+                   option(dest, "printer-state") == std::to_string(IPP_PSTATE_STOPPED)});
   }
   return out;
 }

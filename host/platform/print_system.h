@@ -17,6 +17,7 @@ struct Printer {
   std::string description;  // printer-info; may be empty
   bool isDefault = false;
   bool isOnline = true;  // false while the queue reports itself offline
+  bool isPaused = false;  // a stopped queue: it takes jobs and holds them until it is started
 };
 
 struct Paper {

@@ -6,13 +6,17 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
+#include "app/features/effects/services/auto_enhance_service.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/services/user_presets_manager.h"
 #include "app/features/effects/ui/effect_slider.h"
@@ -415,14 +419,20 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
   EXPECT_FALSE(panel->isEnhancing());
 
   ASSERT_TRUE(panel->enhanceButton()->isEnabled());
+  // The analysis waits behind a held worker, so the test sees it running.
+  QThreadPool& workers = env.effects().autoEnhancer().workers();
+  workers.setMaxThreadCount(1);
+  QSemaphore gate;
+  workers.start([&gate] { gate.acquire(); });
+  auto opened = qScopeGuard([&gate] { gate.release(); });
   panel->enhanceButton()->click();
-  // The analysis runs on a worker: on a busy machine it can end before the
-  // click returns, so the button is checked while the analysis runs, and the
-  // enhancement by what it changed.
-  if (panel->isEnhancing()) {
-    EXPECT_FALSE(panel->enhanceButton()->isEnabled());
-  }
+  testutil::pump(30);
+  EXPECT_TRUE(panel->isEnhancing());
+  EXPECT_FALSE(panel->enhanceButton()->isEnabled());
+  opened.dismiss();
+  gate.release();
   ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 1; }, 15000));
+  EXPECT_TRUE(panel->enhanceButton()->isEnabled());
   EXPECT_GT(effectOf(dark, EffectType::exposure), 0);
   ASSERT_TRUE(panel->enhanceMessage().has_value());
   EXPECT_TRUE(panel->enhanceMessageLabel()->isVisible());

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include "app/core/services/billing_settings_service.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
 #include "app/features/collage/services/collage_service.h"
@@ -27,7 +28,6 @@
 #include "app/features/home/presentation/home_status_bar.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/services/print_preferences_service.h"
-#include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/home_app_bar.h"

@@ -1,3 +1,5 @@
+#include <QTemporaryDir>
+
 #include <set>
 #include <tuple>
 #include <vector>
@@ -65,6 +67,26 @@ TEST_F(PrintersTest, APausedPrinterIsStillOnline) {
   // No default at all: neither the server nor the user named one.
   EXPECT_EQ(list.result.getIf<ValueList>()->front().find("isDefault")->asBool(), false);
   EXPECT_TRUE(call("getDefaultPrinterWindows").result.isNull());
+}
+
+// The state a print is told against: a stopped queue still takes jobs and
+// holds them, so it is found and paused.
+TEST_F(PrintersTest, PrinterStateTellsAPausedQueue) {
+  ASSERT_TRUE(cups.addPrinter("Office"));
+  ASSERT_TRUE(cups.addPrinter("Photo"));
+  ASSERT_TRUE(cups.pause("Photo"));
+  struct Case {
+    Value args;
+    bool found;
+    bool paused;
+  };
+  for (const Case& c : {Case{ValueMap{{"printerName", "Photo"}}, true, true},
+                        Case{ValueMap{{"printerName", "Office"}}, true, false},
+                        Case{ValueMap{{"printerName", "Gone"}}, false, false}, Case{Value(), false, false}}) {
+    const auto r = call("getPrinterState", c.args);
+    ASSERT_TRUE(r.isSuccess());
+    EXPECT_EQ(r.result, Value(ValueMap{{"found", c.found}, {"paused", c.paused}}));
+  }
 }
 
 TEST_F(PrintersTest, CapabilitiesListThePapersInMillimetres) {
@@ -135,4 +157,16 @@ TEST(PrintersOnASilentServer, OnlyTheAskingCallWaits) {
   ASSERT_TRUE(testutil::waitUntil([&] { return printers.has_value(); }));
   ASSERT_TRUE(printers->isSuccess());
   EXPECT_EQ(printers->result, Value(ValueList{}));
+}
+
+// With no print server at all, the list stays empty as always, and the state
+// query says the server cannot be reached.
+TEST(PrintersWithoutAServer, TheStateSaysTheServerCannotBeReached) {
+  QTemporaryDir nowhere;
+  testutil::ScopedEnv env("CUPS_SERVER", nowhere.filePath("no.sock").toStdString());
+  PrintingChannelFixture host;
+  EXPECT_EQ(host.call("getPrintersWindows").result, Value(ValueList{}));
+  const auto r = host.call("getPrinterState", ValueMap{{"printerName", "Photo"}});
+  ASSERT_EQ(r.kind, engine::MethodResponse::Kind::Error);
+  EXPECT_EQ(r.code, "PRINT_SERVER_UNREACHABLE");
 }

@@ -36,6 +36,8 @@ struct FakeServices : PrintActionServices {
   std::optional<double> gammaAnswer;
   double price = 0;
   QString currencyText = QStringLiteral("₪");
+  PrintQueueState queue = PrintQueueState::Ready;  // printerState, for every name
+  std::vector<QString> stateAsked;
 
   int prepareCalls = 0;
   int gammaAsked = 0;
@@ -78,6 +80,10 @@ struct FakeServices : PrintActionServices {
     auto waiting = waitWhile(holdDirect);
     co_await waiting;
     co_return directAnswer;
+  }
+  QCoro::Task<PrintQueueState> printerState(QString printer) override {
+    stateAsked.push_back(printer);
+    co_return queue;
   }
   double pricePerPage() override { return price; }
   QString currency() override { return currencyText; }

@@ -43,6 +43,56 @@ TEST(PrintAction, MissingInputGivesOnlyTheOrangeBar) {
   }
 }
 
+// No printer and so no paper: when the print server does not answer, that is
+// what the operator reads, not a request to choose a paper.
+TEST(PrintAction, NoPaperWithoutAPrintServerSaysTheServerCannotBeReached) {
+  struct Case {
+    const char* name;
+    PrintQueueState server;
+    Kind kind;
+    const char* message;
+  };
+  for (const Case& c : {Case{"no server", PrintQueueState::NoServer, Kind::Error, "אין חיבור לשרת ההדפסה (CUPS)"},
+                        Case{"a server without printers", PrintQueueState::Unknown, Kind::Missing, "אנא בחר גודל דף"}}) {
+    SCOPED_TRACE(c.name);
+    ActionRig r(tenPhotos(), false);
+    r.services->queue = c.server;
+    r.print([&] { return !r.messages.empty(); });
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].kind, c.kind);
+    EXPECT_EQ(r.messages[0].text, loc::tr(c.message));
+    EXPECT_TRUE(r.settled());
+    EXPECT_EQ(r.services->prepareCalls, 0);
+    EXPECT_TRUE(r.services->recorded.empty());
+  }
+}
+
+// CUPS takes a print for a paused (stopped) queue and holds it until the
+// queue is started: it counts as sent, and the operator reads that the
+// printer is paused and the pages wait in its queue.
+TEST(PrintAction, APrintToAPausedPrinterIsCountedAndTheOperatorIsTold) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "en" : "he");
+    ActionRig r(tenPhotos());
+    AppLocale::setEnglish(english);
+    r.services->ready = jobOf(3);
+    r.services->fastAnswer = Success{1};
+    r.services->queue = PrintQueueState::Paused;
+    r.print();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
+    ASSERT_EQ(r.services->recorded.size(), 1u);
+    EXPECT_EQ(r.services->recorded[0].pages, 1);
+    EXPECT_EQ(r.services->stateAsked, std::vector<QString>{"Office"});
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].kind, Kind::Missing);
+    EXPECT_EQ(r.messages[0].text,
+              english ? QString::fromUtf8("The printer \u2068Office\u2069 is paused: 1 page waits in its queue and will "
+                                          "print once it is resumed")
+                      : QString::fromUtf8("המדפסת \u2068Office\u2069 מושהית: 1 דפים ממתינים בתור שלה ויודפסו כשתופעל מחדש"));
+  }
+  AppLocale::setEnglish(false);
+}
+
 TEST(PrintAction, DefaultPrinterIsAdoptedAndThePrintProceeds) {
   ActionRig r(tenPhotos(), false);
   r.state().selectPaper(actiontest::a4());

@@ -116,6 +116,49 @@ TEST_F(ExportServiceTest, FileNames) {
   }
 }
 
+// A name over the limit keeps the start of the photo's name, the copy number
+// and the extension; Hebrew letters (two bytes each) are never cut in half.
+TEST_F(ExportServiceTest, LongNamesAreCutToTheLimit) {
+  struct Case {
+    QString name;
+    int maxBytes;
+    QString expected;
+  };
+  const QString tail = "_295x394_100dpi_007.jpg";  // 23 bytes
+  const std::vector<Case> cases = {
+      {QString(250, 'a') + ".png", 255, QString(232, 'a') + tail},
+      {QString(250, 'a') + ".png", 40, QString(17, 'a') + tail},
+      {QString(100, QChar(0x05E9)) + ".png", 40, QString(8, QChar(0x05E9)) + tail},
+      {"x" + QString(100, QChar(0x05E9)) + ".png", 40, "x" + QString(8, QChar(0x05E9)) + tail},
+      {"short.png", 40, "short" + tail},
+      {"short.png", 23, tail},
+  };
+  for (const Case& c : cases) {
+    ImageItem item;
+    item.name = c.name;
+    const QString name = ExportService::fileName(item, {295, 394}, 100, 7, c.maxBytes);
+    EXPECT_EQ(name, c.expected) << c.maxBytes << " " << c.name.left(12).toStdString();
+    EXPECT_LE(name.toUtf8().size(), c.maxBytes);
+  }
+}
+
+// A photo whose name fills the file system's limit: its picture is written
+// under a shortened name, and the photos after it are written too.
+TEST_F(ExportServiceTest, APhotoWithAVeryLongNameIsExportedWithTheOthers) {
+  const QString longName = QString(100, QChar(0x05E9)) + QString(46, 'x') + ".png";  // 250 bytes
+  ASSERT_EQ(longName.toUtf8().size(), 250);
+  const Result<QStringList> done = run({photoItem("a", picture("first.png", celltest::quadrants(300, 400)), {300, 400}, 1),
+                                        photoItem("b", picture(longName, celltest::quadrants(300, 400)), {300, 400}, 1),
+                                        photoItem("c", picture("last.png", celltest::quadrants(300, 400)), {300, 400}, 1)});
+  ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+  ASSERT_EQ(done.value().size(), 3);
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 3);
+  const QString shortened = QFileInfo(done.value()[1]).fileName();
+  EXPECT_TRUE(shortened.startsWith(QString(100, QChar(0x05E9)))) << shortened.toStdString();
+  EXPECT_TRUE(shortened.endsWith("_295x394_100dpi_001.jpg")) << shortened.toStdString();
+  EXPECT_EQ(QFileInfo(done.value()[2]).fileName(), "last_295x394_100dpi_002.jpg");
+}
+
 TEST_F(ExportServiceTest, PictureSizeFollowsTheMagnetAndTheResolution) {
   const MagnetSizeModel magnet = PredefinedMagnetSizes::defaultSize();
   EXPECT_EQ(ExportService::pictureSize(magnet, 300), QSize(886, 1181));
@@ -239,17 +282,19 @@ TEST_F(ExportServiceTest, NothingToExportStillMakesTheFolder) {
   EXPECT_TRUE(QFileInfo(nested).isDir());
 }
 
-TEST_F(ExportServiceTest, FailuresStopTheExportAndKeepWhatWasWritten) {
+TEST_F(ExportServiceTest, FailuresAreNamedAndKeepWhatWasWritten) {
   const QString path = picture("photo.png", celltest::quadrants(300, 400));
-  // The second picture's name is taken by a folder: writing it fails.
+  // The second picture's name is taken by a folder: writing it fails, the
+  // failure names it, and the third is still written.
   ASSERT_TRUE(QDir().mkpath(folder() + "/photo_295x394_100dpi_001.jpg"));
   Result<QStringList> done = run({photoItem("p", path, {300, 400}, 3)});
   ASSERT_TRUE(done.isFailure());
   EXPECT_EQ(done.error()->kind, AppError::Kind::Print);
   EXPECT_EQ(done.error()->code, QString("EXPORT_ERROR"));
   EXPECT_TRUE(done.error()->message.startsWith(QString::fromUtf8("שגיאה בייצוא תמונות: ")));
+  EXPECT_TRUE(done.error()->message.contains("photo_295x394_100dpi_001.jpg")) << done.error()->message.toStdString();
   EXPECT_TRUE(QFileInfo::exists(folder() + "/photo_295x394_100dpi_000.jpg"));
-  EXPECT_FALSE(QFileInfo::exists(folder() + "/photo_295x394_100dpi_002.jpg"));
+  EXPECT_TRUE(QFileInfo(folder() + "/photo_295x394_100dpi_002.jpg").isFile());
 
   AppLocale::setEnglish(true);
   done = run({photoItem("m", env.file("missing.png"), {300, 400}, 1)});

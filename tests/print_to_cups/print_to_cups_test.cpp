@@ -18,7 +18,9 @@
 #include "app/features/printing/presentation/print_preview_dialog_state.h"
 #include "app/features/printing/presentation/print_progress_dialog.h"
 #include "app/features/printing/presentation/print_sidebar.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/print_preferences_service.h"
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/progress_dialog_content.h"
 #include "app/shared/small_progress_ring.h"
@@ -130,12 +132,21 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   EXPECT_EQ(state.rows(), 4);
   EXPECT_EQ(state.cols(), 2);
 
+  // The panel's background preparation has the job ready, so Print takes the
+  // prepared path: the preview first, then the pages go to the host.
+  const QString key = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(
+      state.printImages(), state.currentBgSettings().copyWith(state.computePaperForPrint(), state.gammaCorrectionFactor()));
+  ASSERT_TRUE(testutil::waitUntil([&] { return ServiceLocator::get<BackgroundPrintPreparer>().isReady(key); },
+                                  testutil::kRealWorkMs));
+
   const int jobsBefore = cups.lastJobId();
-  // A loaded machine may make the preparation outlast its limit: the pages are
-  // then sent before the preview instead of after it, so messages are recorded from the start.
   QStringList shown;
-  QObject::connect(&panel->progressDialog(), &PrintProgressDialog::messageShown,
-                   [&](const QString& message) { shown.append(message); });
+  bool previewPrinted = false;
+  bool sendingAfterPreview = false;
+  QObject::connect(&panel->progressDialog(), &PrintProgressDialog::messageShown, [&](const QString& message) {
+    shown.append(message);
+    if (message == loc::tr("שולח להדפסה...") && previewPrinted) sendingAfterPreview = true;
+  });
   panel->printButton()->click();
   PrintPreviewDialog* preview = nullptr;
   ASSERT_TRUE(testutil::waitUntil([&] { return (preview = window.root->findChild<PrintPreviewDialog*>()); }, testutil::kRealWorkMs));
@@ -148,6 +159,7 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   ASSERT_EQ(preview->state().selectedCount(), 1);
   ASSERT_TRUE(preview->state().isSelected(1));
   testutil::pump(50);
+  previewPrinted = true;
   preview->printButton()->click();
 
   ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
@@ -155,8 +167,8 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
   EXPECT_EQ(pdfPageCount(cups.outputFile("Magnets").string()), 1);
   ASSERT_TRUE(testutil::waitUntil([&] { return !state.isPrinting(); }, testutil::kRealWorkMs));
   EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 1);
-  // While the host made the print file, the dialog said the pages were being sent.
-  EXPECT_TRUE(shown.contains(loc::tr("שולח להדפסה..."))) << shown.join(QStringLiteral(" | ")).toStdString();
+  // While the host made the print file, after the preview, the dialog said the pages were being sent.
+  EXPECT_TRUE(sendingAfterPreview) << shown.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Print, Cancel while the pages are being prepared, Print again before that

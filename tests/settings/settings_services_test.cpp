@@ -4,8 +4,8 @@
 
 #include <limits>
 
+#include "app/core/services/billing_settings_service.h"
 #include "app/features/settings/app_settings_service.h"
-#include "app/features/settings/billing_settings_service.h"
 #include "tests/settings/settings_test_env.h"
 
 using settingstest::SettingsEnv;

@@ -50,6 +50,8 @@ class AutoEnhanceService {
   // Reading, decoding and the statistics run on the service's own workers;
   // several analyses may be in flight at once.
   QCoro::Task<std::optional<AutoEnhanceResult>> analyzeAndEnhance(QString path, double strength);
+  // The analyses' workers: a test that holds them sees an analysis in flight.
+  QThreadPool& workers() { return pool_; }
 
   // The steps, public for tests.
 

@@ -68,6 +68,7 @@ class EffectsManager : public QObject {
   // One photo after another; answers how many were changed, or the
   // no-photos text for an empty list.
   QCoro::Task<QString> autoEnhanceAllImages(QList<ImageItem> photos, double strength);
+  AutoEnhanceService& autoEnhancer() { return *autoEnhance_; }
 
   // "effects_default_" followed by the effect's name.
   static QString userDefaultKey(EffectType type);

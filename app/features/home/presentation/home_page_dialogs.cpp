@@ -12,11 +12,11 @@
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
+#include "app/core/services/billing_settings_service.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
-#include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "app/core/localization/tr.h"
+#include "app/core/services/billing_settings_service.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
@@ -34,7 +35,6 @@
 #include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/settings/app_settings_service.h"
-#include "app/features/settings/billing_settings_service.h"
 #include "app/features/starred/starred_storage_service.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/app_icon.h"

@@ -161,3 +161,8 @@ QCoro::Task<engine::ValueMap> PrintingChannelGateway::checkGridJobStatus(qint64 
 QCoro::Task<void> PrintingChannelGateway::printWithLayoutWindows(engine::ValueMap arguments) const {
   co_await call("printWithLayoutWindows", std::move(arguments));
 }
+
+QCoro::Task<engine::ValueMap> PrintingChannelGateway::getPrinterState(QString printerName) const {
+  const engine::Value reply = co_await call("getPrinterState", entry("printerName", printerName.toStdString()));
+  co_return mapOf(reply, "getPrinterState");
+}

@@ -81,6 +81,8 @@ class PrintingChannelGateway {
   QCoro::Task<engine::ValueMap> checkGridJobStatus(qint64 jobId) const;
   // Completes when the host answers; the reply's value is not used.
   QCoro::Task<void> printWithLayoutWindows(engine::ValueMap arguments) const;
+  // `found` and `paused` of the printer (none named: only whether the server answers).
+  QCoro::Task<engine::ValueMap> getPrinterState(QString printerName) const;
 
   // The page-grid map as it is sent.
   static engine::ValueMap gridJobArguments(const GridJobRequest& request);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
 #include "app/features/printing/presentation/print_progress_dialog.h"
@@ -53,6 +54,11 @@ QString PrintAction::successMessage(int pages, double cost, const QString& curre
     return loc::tr("הודפסו {0} דפים • עלות משוערת: {1}{2}", QString::number(pages), currency,
                    QString::number(cost, 'f', 2));
   return loc::tr("הודפסו {0} דפים", QString::number(pages));
+}
+
+QString PrintAction::pausedMessage(const QString& printer, int pages) {
+  return loc::tr("המדפסת {1} מושהית: {0} דפים ממתינים בתור שלה ויודפסו כשתופעל מחדש", QString::number(pages),
+                 loc::isolated(printer));
 }
 
 PrintProgressCallback PrintAction::progressFor(int token) {
@@ -135,6 +141,16 @@ QCoro::Task<void> PrintAction::run() {
     co_return;
   }
   if (!state_.selectedPaper()) {
+    // Without a print server there are no printers and so no papers: say that instead.
+    if (state_.printers().isEmpty()) {
+      auto asking = services_->printerState(QString());
+      const PrintQueueState server = co_await asking;
+      if (!self) co_return;
+      if (server == PrintQueueState::NoServer) {
+        emit state_.messageRequested(Kind::Error, loc::tr("אין חיבור לשרת ההדפסה (CUPS)"));
+        co_return;
+      }
+    }
     emit state_.messageRequested(Kind::Missing, loc::tr("אנא בחר גודל דף"));
     co_return;
   }
@@ -164,9 +180,9 @@ QCoro::Task<void> PrintAction::run() {
   const PrintJobMeta meta = metaFor(images);
   std::optional<Result<int>> outcome;
   std::exception_ptr error;
+  QString printer = state_.selectedPrinter()->name;
   try {
     state_.savePrefsIfNeeded();
-    QString printer = state_.selectedPrinter()->name;
     if (printer.isEmpty()) {
       auto asking = services->defaultPrinter();
       const std::optional<PrinterModel> found = co_await asking;
@@ -205,11 +221,15 @@ QCoro::Task<void> PrintAction::run() {
 
   if (outcome && outcome->isSuccess()) {
     // A print the host accepted counts even after Cancel or with the panel gone.
-    const QString message = recordPrint(*services, meta, outcome->value());
+    QString message = recordPrint(*services, meta, outcome->value());
+    // A paused queue holds the pages until it is started again: counted, but the operator is told.
+    auto asking = services->printerState(printer);
+    const bool paused = (co_await asking) == PrintQueueState::Paused;
+    if (paused) message = pausedMessage(printer, outcome->value());
     if (self) {
-      yieldThen([this, runId, message] {
+      yieldThen([this, runId, message, paused] {
         finishRun(runId);
-        emit state_.messageRequested(Kind::Success, message);
+        emit state_.messageRequested(paused ? Kind::Missing : Kind::Success, message);
       });
     }
   } else if (outcome && outcome->isFailure() && outcome->error()->code != QStringLiteral("CANCELLED") && self &&

@@ -1,7 +1,8 @@
 // The print panel's print button: checks the input, fixes this print's
 // printer, paper and gamma, takes the prepared job or prepares one behind a
 // cancellable progress dialog, prints through the preview (one direct render
-// when that fails), and records the pages sent with their cost.
+// when that fails), and records the pages sent with their cost (telling when
+// the printer is paused and holds them).
 #pragma once
 
 #include <QObject>
@@ -34,6 +35,8 @@ class PrintAction : public QObject {
 
   // The success message: plain, with pages, or with pages and cost.
   static QString successMessage(int pages, double cost, const QString& currency);
+  // The message of a print sent to a paused printer, whose queue holds the pages.
+  static QString pausedMessage(const QString& printer, int pages);
 
  private:
   QCoro::Task<void> run();

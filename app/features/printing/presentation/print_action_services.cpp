@@ -1,11 +1,11 @@
 #include "app/features/printing/presentation/print_action_services.h"
 
+#include "app/core/services/billing_settings_service.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/printing/presentation/gamma_prompt_dialog.h"
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/printing_service.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
-#include "app/features/settings/billing_settings_service.h"
 #include "app/features/stats/event_stats_service.h"
 
 namespace {
@@ -50,6 +50,10 @@ class RegisteredPrintServices : public PrintActionServices {
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) override {
     auto printing = ServiceLocator::get<PrintingService>().printImagesWithLayoutAdvanced(std::move(request));
     co_return co_await printing;
+  }
+  QCoro::Task<PrintQueueState> printerState(QString printer) override {
+    auto asking = ServiceLocator::get<PrintingService>().getPrinterState(std::move(printer));
+    co_return co_await asking;
   }
   double pricePerPage() override { return BillingSettingsService::getPricePerPage(); }
   QString currency() override { return BillingSettingsService::getCurrency(); }

@@ -19,6 +19,7 @@
 #include "app/features/printing/models/paper_size_model.h"
 #include "app/features/printing/models/prepared_print_job.h"
 #include "app/features/printing/models/print_progress_callback.h"
+#include "app/features/printing/models/print_queue_state.h"
 #include "app/features/printing/models/printer_model.h"
 #include "app/features/stats/print_job_meta.h"
 
@@ -48,6 +49,9 @@ class PrintActionServices {
                                                 QString printer, BackgroundPrintSettings settings,
                                                 std::function<void()> onSending) = 0;
   virtual QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) = 0;
+  // The printer's queue as the print server reports it; an empty name asks
+  // only whether the server answers.
+  virtual QCoro::Task<PrintQueueState> printerState(QString printer) = 0;
 
   virtual double pricePerPage() = 0;
   virtual QString currency() = 0;

@@ -1,12 +1,14 @@
 #include "app/features/printing/services/export_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <qcoro/qcorofuture.h>
+#include <unistd.h>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/file_bytes.h"
@@ -16,6 +18,7 @@
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/domain/print_cell_list.h"
 #include "app/features/printing/services/print_cell_renderer.h"
+#include "app/shared/file_name_list.h"
 
 namespace {
 
@@ -32,9 +35,18 @@ Result<QStringList> exportFailure(const QString& why) {
   return Failure{PrintError(loc::tr("שגיאה בייצוא תמונות: {0}", why), QStringLiteral("EXPORT_ERROR"))};
 }
 
-QString makeFolder(const QString& folder) {
-  if (folder.isEmpty() || !QDir().mkpath(folder)) return QStringLiteral("Cannot create folder ") + folder;
-  return {};
+struct Folder {
+  QString failure;  // empty once the folder is there
+  // The longest name a picture may have there, leaving room for the
+  // ".XXXXXX" of the temporary file a picture is first written to.
+  int nameMax = ExportService::kDefaultNameMax;
+};
+
+Folder makeFolder(const QString& folder) {
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return {QStringLiteral("Cannot create folder ") + folder};
+  const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+  constexpr int kTemporarySuffix = 7;
+  return {QString(), int(limit > 0 ? limit : ExportService::kDefaultNameMax) - kTemporarySuffix};
 }
 
 // Replaces a file of that name; never leaves a half-written picture.
@@ -77,10 +89,17 @@ QString ExportService::safeBaseName(const ImageItem& photo) {
   return name.isEmpty() ? QStringLiteral("image") : name;
 }
 
-QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int index) {
-  return safeBaseName(photo) + QLatin1Char('_') + QString::number(size.width()) + QLatin1Char('x') +
-         QString::number(size.height()) + QLatin1Char('_') + QString::number(dpi) + QStringLiteral("dpi_") +
-         QString::number(index).rightJustified(3, QLatin1Char('0')) + QStringLiteral(".jpg");
+QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int index, int maxBytes) {
+  const QString tail = QLatin1Char('_') + QString::number(size.width()) + QLatin1Char('x') +
+                       QString::number(size.height()) + QLatin1Char('_') + QString::number(dpi) +
+                       QStringLiteral("dpi_") + QString::number(index).rightJustified(3, QLatin1Char('0')) +
+                       QStringLiteral(".jpg");
+  QString base = safeBaseName(photo);
+  // The base holds no surrogate pairs (safeBaseName replaced them): cutting
+  // between two units never splits a character.
+  const qsizetype room = maxBytes - tail.toUtf8().size();
+  while (!base.isEmpty() && base.toUtf8().size() > room) base.chop(1);
+  return base + tail;
 }
 
 QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<ImageItem> images, int jpegQuality,
@@ -119,14 +138,17 @@ QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<Imag
 
   QPointer<ExportService> self(this);
   const QString gone = QStringLiteral("the export service was closed");
-  QFuture<QString> making = QtConcurrent::run(&files_, &makeFolder, folder);
-  if (const QString why = co_await making; !why.isEmpty()) co_return exportFailure(why);
+  QFuture<Folder> making = QtConcurrent::run(&files_, &makeFolder, folder);
+  const Folder made = co_await making;
+  if (!made.failure.isEmpty()) co_return exportFailure(made.failure);
   if (!self) co_return exportFailure(gone);
 
   PageGeometry cell;
   cell.effectiveCellWidthPx = size.width();
   cell.effectiveCellHeightPx = size.height();
   QStringList written;
+  QStringList unwritten;
+  QString firstReason;
   int index = 0;
   for (const PhotoPlan& plan : plans) {
     QFuture<Result<QByteArray>> reading = QtConcurrent::run(&files_, &readFileBytes, plan.photo.path);
@@ -167,13 +189,21 @@ QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<Imag
     if (composed.isFailure()) co_return exportFailure(composed.error()->message);
 
     for (int copy = 0; copy < plan.photo.duplicateCount; ++copy, ++index) {
-      const QString path = QDir(folder).filePath(fileName(plan.photo, size, dpi, index));
+      const QString path = QDir(folder).filePath(fileName(plan.photo, size, dpi, index, made.nameMax));
       QFuture<QString> writing = QtConcurrent::run(&files_, &writePicture, path, composed.value().bytes);
       const QString why = co_await writing;
       if (!self) co_return exportFailure(gone);
-      if (!why.isEmpty()) co_return exportFailure(why);
-      written.append(path);
+      if (why.isEmpty()) {
+        written.append(path);
+      } else {
+        unwritten.append(path);
+        if (firstReason.isEmpty()) firstReason = why;
+      }
     }
   }
+  if (unwritten.size() == 1) co_return exportFailure(firstReason);
+  if (!unwritten.isEmpty())
+    co_return exportFailure(QStringLiteral("Cannot write ") + fileNameList(unwritten) + QStringLiteral(" (") +
+                            firstReason + QLatin1Char(')'));
   co_return Success{written};
 }

@@ -36,13 +36,19 @@ class ExportService : public QObject {
   // Creates `folder` (with its parents) and writes the copies one after the
   // other, in list order. Success: the written paths in order. Failure: a
   // PrintError "EXPORT_ERROR" with the translated message and the reason; the
-  // pictures written before it stay.
+  // pictures written before it stay. A picture that cannot be written does
+  // not stop the others: they are written, and the failure names it.
   QCoro::Task<Result<QStringList>> exportImages(int dpi, QList<ImageItem> images, int jpegQuality, QString folder);
+
+  // The longest file name most Linux file systems take, in bytes.
+  static constexpr int kDefaultNameMax = 255;
 
   // widthCm and heightCm at `dpi`, rounded half away from zero.
   static QSize pictureSize(const MagnetSizeModel& magnet, int dpi);
-  // "<base>_<W>x<H>_<dpi>dpi_<index, at least 3 digits>.jpg".
-  static QString fileName(const ImageItem& photo, QSize size, int dpi, int index);
+  // "<base>_<W>x<H>_<dpi>dpi_<index, at least 3 digits>.jpg", its base cut
+  // short (whole characters from its start kept) so that the name takes at
+  // most `maxBytes` bytes in UTF-8.
+  static QString fileName(const ImageItem& photo, QSize size, int dpi, int index, int maxBytes = kDefaultNameMax);
   // The photo's name (or its path's last part) without folder and extension,
   // every character other than ASCII letters, digits, "_", "-", ".", space and
   // Hebrew (U+0590..U+05FF) replaced by "_"; "image" when nothing is left.

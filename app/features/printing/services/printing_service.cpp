@@ -91,6 +91,22 @@ QCoro::Task<Result<engine::ValueMap>> PrintingService::getPrinterCapabilities(QS
   }
 }
 
+QCoro::Task<PrintQueueState> PrintingService::getPrinterState(QString printerName) {
+  try {
+    const engine::ValueMap reply = co_await gateway_.getPrinterState(printerName);
+    const auto flag = [&reply](const char* key) {
+      const auto it = reply.find(key);
+      return it != reply.end() && it->second.asBool().value_or(false);
+    };
+    if (!flag("found")) co_return PrintQueueState::Unknown;
+    co_return flag("paused") ? PrintQueueState::Paused : PrintQueueState::Ready;
+  } catch (const ChannelCallError& e) {
+    if (e.code() == "PRINT_SERVER_UNREACHABLE") co_return PrintQueueState::NoServer;
+  } catch (const std::exception&) {
+  }
+  co_return PrintQueueState::Unknown;
+}
+
 PaperSizeModel PrintingService::paperFromText(const QString& text) {
   if (auto paper = Papers::forLookupText(text.toLower())) return *paper;
   return {text, text, 210, 297, false, std::nullopt};

@@ -11,6 +11,7 @@
 #include "app/core/models/result.h"
 #include "app/features/printing/models/direct_print_request.h"
 #include "app/features/printing/models/paper_size_model.h"
+#include "app/features/printing/models/print_queue_state.h"
 #include "app/features/printing/models/printer_model.h"
 #include "app/features/printing/platform/printing_channel_gateway.h"
 
@@ -27,6 +28,9 @@ class PrintingService : public QObject {
   QCoro::Task<Result<std::optional<PrinterModel>>> getDefaultPrinter();
   // The host's reply, which must be a map. Failures: "CAPABILITIES_ERROR".
   QCoro::Task<Result<engine::ValueMap>> getPrinterCapabilities(QString printerName);
+  // The printer's queue as the print server reports it now; an empty name
+  // asks only whether the server answers (NoServer, else Unknown).
+  QCoro::Task<PrintQueueState> getPrinterState(QString printerName);
   // The printer's papers in the host's order, the first marked default when
   // none is; A4, Letter and 4x6 when it reports none. Failures: those of the
   // capabilities, "PARSE_ERROR", "PAPER_SIZES_ERROR". Virtual so that tests

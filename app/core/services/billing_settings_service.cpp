@@ -1,4 +1,4 @@
-#include "app/features/settings/billing_settings_service.h"
+#include "app/core/services/billing_settings_service.h"
 
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"

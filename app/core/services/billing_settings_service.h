@@ -1,5 +1,6 @@
 // The price per printed page and the currency sign of cost estimates, kept in
-// the preferences store.
+// the preferences store. Here rather than in a feature: the print action
+// prices each print with it, the statistics show it and the home page edits it.
 #pragma once
 
 #include <QString>
