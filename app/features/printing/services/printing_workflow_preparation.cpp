@@ -161,16 +161,14 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       if (!missing.contains(cell.item.path)) missing.append(cell.item.path);
     }
   }
+  // Every copy is awaited: the compositor refuses a damaged photo (a JPEG cut
+  // short) that its copy draws, and would leave that cell blank.
   if (provider && !missing.isEmpty()) {
-    if (missing.size() <= kMaxAwaitedFastBakes) {
-      std::vector<QCoro::Task<QString>> baking;
-      for (const QString& path : missing) baking.push_back(provider->getFastBakePath(path, maxEdge));
-      for (auto& task : baking) co_await task;
-      for (const int i : lacking) {
-        if (const auto copy = provider->peekFastBakePath(cells[i].item.path, maxEdge)) sources[i] = *copy;
-      }
-    } else {
-      provider->warmFastBake(missing, maxEdge);
+    std::vector<QCoro::Task<QString>> baking;
+    for (const QString& path : missing) baking.push_back(provider->getFastBakePath(path, maxEdge));
+    for (auto& task : baking) co_await task;
+    for (const int i : lacking) {
+      if (const auto copy = provider->peekFastBakePath(cells[i].item.path, maxEdge)) sources[i] = *copy;
     }
   }
 
