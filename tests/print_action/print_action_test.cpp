@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QtEndian>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include "app/core/localization/app_locale.h"
 #include "tests/print_action/action_rig.h"

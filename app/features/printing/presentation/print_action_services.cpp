@@ -49,14 +49,16 @@ class RegisteredPrintServices : public PrintActionServices {
     // decode at the cell's size; a photo of which none could be made is
     // decoded once more to tell a picture that does not decode from a copy
     // that could not be stored.
-    auto& provider = ServiceLocator::get<PrintSourceProvider>();
-    std::vector<QCoro::Task<QString>> baking;
-    for (const QString& path : paths)
-      if (!provider.peekFastBakePath(path, maxEdge)) baking.push_back(provider.getFastBakePath(path, maxEdge));
-    for (auto& task : baking) co_await task;
-    QStringList lacking;
-    for (const QString& path : paths)
-      if (!provider.peekFastBakePath(path, maxEdge)) lacking << path;
+    QStringList lacking = paths;
+    if (auto* provider = ServiceLocator::tryGet<PrintSourceProvider>()) {
+      std::vector<QCoro::Task<QString>> baking;
+      for (const QString& path : paths)
+        if (!provider->peekFastBakePath(path, maxEdge)) baking.push_back(provider->getFastBakePath(path, maxEdge));
+      for (auto& task : baking) co_await task;
+      lacking.clear();
+      for (const QString& path : paths)
+        if (!provider->peekFastBakePath(path, maxEdge)) lacking << path;
+    }
     if (lacking.isEmpty()) co_return QStringList();
     QFuture<QStringList> checking = QtConcurrent::run(&checks_, [lacking, maxEdge] {
       QStringList failed;
