@@ -45,6 +45,19 @@ std::pair<int, int> coverSize(int w, int h, int contentWidth, int contentHeight)
   return {static_cast<int>(tw), static_cast<int>(th)};
 }
 
+// A photo whose cover size cannot be held (a very thin one: 65000 × 4 would
+// cover a cell at 9,750,000 × 600): only the middle the cell shows is scaled,
+// so the cell is not left with a strip a few pixels high.
+void coverByMiddle(PageImage& photo, int contentWidth, int contentHeight, bool opaque) {
+  const int w = photo.width(), h = photo.height();
+  if (w <= 0 || h <= 0 || (w >= contentWidth && h >= contentHeight)) return;
+  const double s = std::max(contentHeight / static_cast<double>(h), contentWidth / static_cast<double>(w));
+  const int vw = std::clamp(static_cast<int>(std::ceil(contentWidth / s)), 1, w);
+  const int vh = std::clamp(static_cast<int>(std::ceil(contentHeight / s)), 1, h);
+  auto middle = centreCropped(photo, vw, vh);
+  if (middle && resample(*middle, contentWidth, contentHeight, opaque)) photo = std::move(*middle);
+}
+
 bool wantsTransform(const EffectSettings& e) { return e.scale != 1.0f || e.offsetX != 0.0f || e.offsetY != 0.0f; }
 
 void placePhoto(PageImage& canvas, const PageImage& photo, std::int64_t x0, std::int64_t y0, int contentWidth,
@@ -128,9 +141,12 @@ std::shared_ptr<const CachedPicture> coverPhoto(ComposeRun& run, const std::stri
         run.loadMs += clock.lap();
         if (pending) {
           picture.info = pending->info;
+          const bool opaque = pending->opaque;
+          const bool uncovered = pending->width == 0;
           // Upright, turned and scaled in one step: the turns are made on the
           // scaled-down photo.
           picture.image = finishPicture(std::move(*pending));
+          if (uncovered) coverByMiddle(*picture.image, g.contentWidth, g.contentHeight, opaque);
           run.resizeMs += clock.lap();
         }
         return picture;

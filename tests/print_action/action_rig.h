@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/localization/tr.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/features/printing/presentation/print_action.h"
 #include "app/features/printing/presentation/print_action_services.h"
 #include "app/features/printing/presentation/print_progress_dialog.h"
@@ -55,6 +56,15 @@ struct FakeServices : PrintActionServices {
   QCoro::Task<std::optional<double>> promptGamma(QPointer<QWidget>, double) override {
     ++gammaAsked;
     co_return gammaAnswer;
+  }
+  // The files `undrawable` names: none, or with `decodeForReal` those the print decode refuses.
+  bool decodeForReal = false;
+  QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings) override {
+    QStringList failed;
+    if (decodeForReal)
+      for (const QString& path : paths)
+        if (!PrintSourceProvider::decodesForPrint(path, 600)) failed << path;
+    co_return failed;
   }
   QString buildCacheKey(const QList<ImageItem>&, const BackgroundPrintSettings&) override { return "key"; }
   std::optional<PreparedPrintJob> getJob(const QString&) override { return ready; }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QtEndian>
+
 #include "app/core/localization/app_locale.h"
 #include "tests/print_action/action_rig.h"
 
@@ -227,6 +232,61 @@ TEST(PrintAction, UnreadablePhotosWithCopiesAreLeftOutAndNamed) {
   EXPECT_EQ(alone.services->prepareCalls, 0);
   EXPECT_TRUE(alone.services->directCalls.empty());
   EXPECT_TRUE(alone.services->recorded.empty());
+}
+
+// PNG bytes whose header claims `width` × `height` while the pixel data is a
+// few bytes: the header reads, the picture does not decode.
+quint32 pngCrc(const QByteArray& bytes) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char byte : bytes) {
+    crc ^= quint8(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+QByteArray pngClaiming(quint32 width, quint32 height) {
+  const auto be32 = [](quint32 v) {
+    QByteArray b(4, '\0');
+    qToBigEndian(v, b.data());
+    return b;
+  };
+  const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+    return be32(quint32(data.size())) + type + data + be32(pngCrc(type + data));
+  };
+  const QByteArray header = be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray(16, '\x55')) +
+         chunk("IEND", {});
+}
+
+// The decode at print time decides, not the header the import read: a photo
+// whose header claims 40000 × 40000 is named and left out, a valid 65000 × 4
+// picture prints, and only what printed is counted.
+TEST(PrintAction, PhotosThatDoNotDecodeAtPrintTimeAreLeftOutAndNamed) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath("good.jpg"), claims = dir.filePath("claims.png"), thin = dir.filePath("thin.png");
+  QImage picture(120, 90, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(good));
+  QImage strip(65000, 4, QImage::Format_RGB32);
+  strip.fill(Qt::darkBlue);
+  ASSERT_TRUE(strip.save(thin));
+  QFile file(claims);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pngClaiming(40000, 40000));
+  file.close();
+
+  ActionRig r({photo("good", 1, good), photo("claims", 1, claims), photo("thin", 1, thin)});
+  r.services->decodeForReal = true;
+  r.print();
+  ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !r.services->recorded.empty(); }));
+  ASSERT_FALSE(r.messages.empty());
+  EXPECT_EQ(r.messages[0].text, loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", "claims.png"));
+  ASSERT_EQ(r.services->directCalls.size(), 1u);
+  QMap<QString, int> copies;
+  for (const ImageItem& sent : r.services->directCalls[0].images) copies[sent.id] = sent.duplicateCount;
+  EXPECT_EQ(copies, (QMap<QString, int>{{"good", 1}, {"claims", 0}, {"thin", 1}}));
+  EXPECT_EQ(r.services->recorded[0].meta.totalDuplicates, 2);
 }
 
 TEST(PrintAction, SuccessMessages) {

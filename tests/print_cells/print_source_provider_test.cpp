@@ -116,12 +116,18 @@ TEST_F(PrintSourceProviderTest, SourcesAreBakedUpright) {
 TEST_F(PrintSourceProviderTest, FastBakeReachesTheRequestedEdgeButNeverEnlarges) {
   const QString photo = writePicture("photo.png", celltest::quadrants(4000, 3000));
   const QString small = writePicture("small.png", celltest::quadrants(300, 200));
+  // Thinner than 16:1: only the middle at 16:1 is kept, at the scale it needs,
+  // instead of a side of one pixel.
+  const QString wide = writePicture("wide.png", gradient(65000, 4));
+  const QString tall = writePicture("tall.png", gradient(4, 65000));
+  const QString band = writePicture("band.png", gradient(8000, 100));
   struct Case {
     QString path;
     int maxEdge;
     QSize expected;
   };
-  for (const Case& c : {Case{photo, 1000, {1000, 750}}, Case{photo, 2560, {2560, 1920}}, Case{small, 2560, {300, 200}}}) {
+  for (const Case& c : {Case{photo, 1000, {1000, 750}}, Case{photo, 2560, {2560, 1920}}, Case{small, 2560, {300, 200}},
+                        Case{wide, 2560, {64, 4}}, Case{tall, 2560, {4, 64}}, Case{band, 1000, {1000, 63}}}) {
     const Result<QByteArray> bytes = await(provider.getFastBakeBytes(c.path, c.maxEdge));
     ASSERT_TRUE(bytes.isSuccess());
     EXPECT_EQ(decode(bytes.value()).size(), c.expected) << c.maxEdge;

@@ -115,12 +115,19 @@ TEST_F(Preparation, ADamagedCachedPageIsRenderedAgain) {
   ASSERT_FALSE(cached.isEmpty());
 
   const QByteArray whole = readAll(cached);
-  QByteArray otherSize;
-  {
-    QBuffer buffer(&otherSize);
+  const QImage pristine(first.pagePaths[1]);
+  const auto jpeg = [](QImage picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImage(40, 30, QImage::Format_RGB32).save(&buffer, "JPEG");
-  }
+    picture.save(&buffer, "JPEG");
+    return bytes;
+  };
+  QImage otherPicture(pristine.size(), QImage::Format_RGB32);
+  otherPicture.fill(Qt::red);
+  QByteArray flipped = whole;
+  ASSERT_GT(flipped.size(), 8000);
+  for (qsizetype i = flipped.size() / 2 - 2000; i < flipped.size() / 2 + 2000; ++i) flipped[i] = char(~flipped[i]);
   struct Case {
     const char* name;
     QByteArray content;
@@ -128,7 +135,10 @@ TEST_F(Preparation, ADamagedCachedPageIsRenderedAgain) {
       {"cut short", whole.left(whole.size() / 2)},
       {"zeros", QByteArray(whole.size(), '\0')},
       {"empty", QByteArray()},
-      {"a picture of another size", otherSize},
+      {"a picture of another size", jpeg(QImage(40, 30, QImage::Format_RGB32))},
+      {"another picture of the same size", jpeg(otherPicture)},
+      {"4000 bytes flipped in the middle", flipped},
+      {"cut short with an end marker", whole.left(whole.size() / 2) + QByteArray("\xFF\xD9", 2)},
   };
   size_t requests = 1;
   for (const auto& c : cases) {
@@ -141,8 +151,7 @@ TEST_F(Preparation, ADamagedCachedPageIsRenderedAgain) {
     const PreparedPrintJob again = prepare(tenCopies(), settings());
     ASSERT_EQ(host.gridRequests.size(), ++requests);
     EXPECT_EQ(host.gridList(requests - 1, "outputPaths"), QStringList{again.pagePaths[1]});
-    QImageReader page(again.pagePaths[1]);
-    EXPECT_EQ(page.size(), QImageReader(first.pagePaths[1]).size());
+    EXPECT_EQ(QImage(again.pagePaths[1]), pristine);
     EXPECT_EQ(readAll(cached).size(), readAll(again.pagePaths[1]).size()) << "the cache holds the new page";
   }
 }
@@ -337,7 +346,7 @@ TEST_F(Preparation, EndOfAPreparationPrunesOldCachedFiles) {
   ASSERT_TRUE(phototest::setModified(old, QDateTime::currentDateTime().addSecs(-7 * 3600)));
   prepare(tenCopies(), settings());
   EXPECT_TRUE(testutil::waitUntil([&] { return !exists(old); }));
-  EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), 3);  // the new pages stay
+  EXPECT_EQ(QDir(cache).entryList({"*.jpg"}, QDir::Files).size(), 3);  // the new pages stay
 }
 
 TEST(CachePruning, OldFilesGoFirstThenTheOldestBeyondTheLimit) {

@@ -172,6 +172,22 @@ TEST_F(Composition, LandscapePhotoIsTurnedCoverScaledAndCentreCropped) {
   EXPECT_TRUE(near(d.at(x0 + 450, y0 - 3), kWhite));
 }
 
+// A picture whose cover size is past what can be held: only its middle is
+// scaled, so the whole cell is covered, not a strip a few pixels high.
+TEST_F(Composition, VeryThinPicturesCoverTheirCell) {
+  for (const auto& [name, w, h] : {std::tuple{"wide.png", 65000, 4}, std::tuple{"tall.png", 4, 65000}}) {
+    SCOPED_TRACE(name);
+    fixtures::writePng(file(name), fixtures::solid(w, h, kBlue));
+    GridConfig c = layout(600, 400, 1, 1);
+    c.images = {file(name)};
+    run(c);
+    const Decoded d = page();
+    ASSERT_EQ(d.width, 600);
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{597, 2}, std::pair{300, 200}, std::pair{2, 397}, std::pair{597, 397}})
+      EXPECT_TRUE(near(d.at(x, y), kBlue)) << x << "," << y;
+  }
+}
+
 TEST_F(Composition, ExifOrientationAndCellTurnCombine) {
   // Stored 400 × 300 with red, blue / green, yellow quadrants.
   constexpr Colour kYellow{230, 230, 20};

@@ -48,6 +48,36 @@ QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
   return PictureDecoder::decode(bytes, options);
 }
 
+// Past this shape a fast bake keeps only the picture's middle.
+constexpr int kMaxBakeAspect = 16;
+
+// The picture reduced for printing into a cell. A very thin picture (65000 ×
+// 4) fitted whole into the bound would keep a side of one pixel and print as
+// a blank cell; a cell shows only its middle, so only the middle, at most
+// 16:1, is kept, decoded at the scale that middle needs.
+QImage decodeForCell(const QByteArray& bytes, int maxEdge) {
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
+  if (!info || info->size.isEmpty()) return {};
+  const QSize size = info->size;
+  const bool wide = size.width() >= size.height();
+  const qint64 shortSide = wide ? size.height() : size.width();
+  const qint64 longSide = wide ? size.width() : size.height();
+  if (longSide <= shortSide * kMaxBakeAspect) return decodeReduced(bytes, maxEdge);
+  const double scale = std::min(1.0, double(maxEdge) / double(shortSide * kMaxBakeAspect));
+  const QSize reduced(std::max(1, int(std::lround(size.width() * scale))),
+                      std::max(1, int(std::lround(size.height() * scale))));
+  PictureDecoder::Options options;
+  if (reduced != size) options.scaledSize = reduced;
+  const QImage whole = PictureDecoder::decode(bytes, options);
+  if (whole.isNull()) return {};
+  const int keptShort = wide ? whole.height() : whole.width();
+  const int keptLong = int(std::min<qint64>(qint64(keptShort) * kMaxBakeAspect, wide ? whole.width() : whole.height()));
+  const QSize kept = wide ? QSize(keptLong, keptShort) : QSize(keptShort, keptLong);
+  const QImage middle = whole.copy(QRect(QPoint((whole.width() - kept.width()) / 2, (whole.height() - kept.height()) / 2), kept));
+  const QSize target = PictureDecoder::fitWithin(middle.size(), QSize(maxEdge, maxEdge));
+  return target == middle.size() ? middle : middle.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // Worker: the optimised copy written to `cacheFile`, or none.
 std::optional<QString> generateOptimized(const QString& source, const QString& cacheFile) {
   const std::optional<QByteArray> bytes = readFileBytes(source).data();
@@ -197,9 +227,14 @@ std::optional<PrintSourceProvider::Optimized> PrintSourceProvider::optimizeImage
 // --- fast bakes -----------------------------------------------------------------
 
 QByteArray PrintSourceProvider::fastBake(const QByteArray& bytes, int maxEdge) {
-  const QImage image = decodeReduced(bytes, maxEdge);
+  const QImage image = decodeForCell(bytes, maxEdge);
   if (image.isNull()) return {};
   return PictureEncoder::encode(image, "jpeg", kFastBakeQuality);
+}
+
+bool PrintSourceProvider::decodesForPrint(const QString& path, int maxEdge) {
+  const std::optional<QByteArray> bytes = readFileBytes(path).data();
+  return bytes && !decodeForCell(*bytes, maxEdge).isNull();
 }
 
 std::optional<QString> PrintSourceProvider::peekFastBakePath(const QString& path, int maxEdge) const {

@@ -89,8 +89,11 @@ class PrintSourceProvider : public QObject {
   static std::optional<Optimized> optimizeImage(const QByteArray& bytes, int maxEdge, qint64 targetBytes,
                                                 int minQuality, int maxQuality);
   // Upright, decoded straight to `maxEdge` on the long side when larger, JPEG
-  // at quality 92. Empty for bytes that do not decode.
+  // at quality 92; of a picture thinner than 16:1 only the middle at 16:1.
+  // Empty for bytes that do not decode.
   static QByteArray fastBake(const QByteArray& bytes, int maxEdge);
+  // Whether the picture file decodes as fastBake decodes it.
+  static bool decodesForPrint(const QString& path, int maxEdge);
 
  private:
   struct PathRequest {

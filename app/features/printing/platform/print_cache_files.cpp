@@ -1,7 +1,7 @@
 #include "app/features/printing/platform/print_cache_files.h"
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QImageReader>
 #include <QSaveFile>
 #include <algorithm>
 #include <chrono>
@@ -18,6 +18,10 @@ namespace {
 qint64 msSinceEpoch(fs::file_time_type time) {
   const auto system = std::chrono::file_clock::to_sys(time);
   return std::chrono::duration_cast<std::chrono::milliseconds>(system.time_since_epoch()).count();
+}
+
+QByteArray contentHash(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 }  // namespace
@@ -38,13 +42,22 @@ bool PrintCacheFiles::isFile(const QString& path) {
   return !path.isEmpty() && fs::is_regular_file(path.toStdString(), ec);
 }
 
-bool PrintCacheFiles::isIntactPage(const QString& path, QSize size) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() < 4) return false;
-  // A page cut short (a full disk, a killed copy) has no end-of-image marker.
-  if (!file.seek(file.size() - 2) || file.read(2) != QByteArray("\xFF\xD9", 2) || !file.seek(0)) return false;
-  QImageReader reader(&file, "jpeg");
-  return reader.canRead() && reader.size() == size;
+QString PrintCacheFiles::pageHashFile(const QString& cachedPage) { return cachedPage + QStringLiteral(".sha256"); }
+
+bool PrintCacheFiles::storeCachedPage(const QString& page, const QString& cachedPage) {
+  const std::optional<QByteArray> bytes = readFileBytes(page).data();
+  if (!bytes) return false;
+  // The page first: a hash with no page, or an old page beside a new hash,
+  // only makes the next print render that page again.
+  return writeReplacing(cachedPage, *bytes) && writeReplacing(pageHashFile(cachedPage), contentHash(*bytes));
+}
+
+bool PrintCacheFiles::takeCachedPage(const QString& cachedPage, const QString& page) {
+  const std::optional<QByteArray> recorded = readFileBytes(pageHashFile(cachedPage)).data();
+  if (!recorded || recorded->isEmpty()) return false;
+  const std::optional<QByteArray> bytes = readFileBytes(cachedPage).data();
+  // The bytes checked are the bytes written: a change after the check cannot reach the print.
+  return bytes && contentHash(*bytes) == *recorded && writeReplacing(page, *bytes);
 }
 
 bool PrintCacheFiles::ensureFolder(const QString& path) {

@@ -21,9 +21,15 @@ class PrintCacheFiles {
 
   static FileStamp stampOf(const QString& path);
   static bool isFile(const QString& path);
-  // A finished page that can be used again: a whole JPEG (its end marker
-  // present) whose header decodes to `size`.
-  static bool isIntactPage(const QString& path, QSize size);
+  // The file beside a cached page that holds the hash of its content.
+  static QString pageHashFile(const QString& cachedPage);
+  // `page` written into the page cache as `cachedPage`, with the hash of what
+  // was written beside it. False on any failure.
+  static bool storeCachedPage(const QString& page, const QString& cachedPage);
+  // The cached page written to `page` when its content still has the hash
+  // recorded when it was stored: a page changed since (damaged, replaced, or
+  // stored without a hash) is not used, so it is rendered again.
+  static bool takeCachedPage(const QString& cachedPage, const QString& page);
 
   // The folder exists (made with its parents when missing) and is a folder.
   static bool ensureFolder(const QString& path);

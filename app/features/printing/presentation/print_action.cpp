@@ -164,14 +164,32 @@ QCoro::Task<void> PrintAction::run() {
     emit state_.messageRequested(Kind::Missing, loc::tr("לא נמצאה מדפסת זמינה להדפסה"));
     co_return;
   }
+  // No blank cell in silence: a photo given copies whose file cannot be
+  // decoded now (whatever its header said at import) is named and left out,
+  // and the print goes on without it.
+  state_.setUndrawable({});
+  QStringList toCheck;
+  for (const ImageItem& photo : state_.printImages())
+    if (photo.duplicateCount > 0 && !toCheck.contains(photo.path)) toCheck << photo.path;
+  if (!toCheck.isEmpty()) {
+    state_.setPrinting(true);
+    auto checking = services_->undrawable(toCheck, state_.currentBgSettings().copyWith(state_.computePaperForPrint()));
+    const QStringList undrawable = co_await checking;
+    if (!self) co_return;
+    if (printGeneration_ != token) {
+      finishRun(runId);
+      co_return;
+    }
+    state_.setUndrawable(undrawable);
+  }
   const QList<ImageItem> images = state_.printImages();
-  // No blank cell in silence: photos given copies whose files could not be
-  // read are named, left out, and the print goes on without them.
   if (const QStringList unreadable = state_.unreadableWithCopies(); !unreadable.isEmpty()) {
     emit state_.messageRequested(Kind::Missing,
                                  loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)}));
-    if (std::none_of(images.begin(), images.end(), [](const ImageItem& photo) { return photo.duplicateCount > 0; }))
+    if (std::none_of(images.begin(), images.end(), [](const ImageItem& photo) { return photo.duplicateCount > 0; })) {
+      finishRun(runId);
       co_return;
+    }
   }
   state_.setPrinting(true);
 

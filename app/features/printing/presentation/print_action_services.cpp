@@ -1,7 +1,15 @@
 #include "app/features/printing/presentation/print_action_services.h"
 
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <vector>
+
 #include "app/core/services/billing_settings_service.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
+#include "app/features/printing/domain/native_v2_adapter.h"
 #include "app/features/printing/presentation/gamma_prompt_dialog.h"
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/printing_service.h"
@@ -26,6 +34,39 @@ class RegisteredPrintServices : public PrintActionServices {
     if (!context) co_return std::nullopt;
     auto asking = GammaPromptDialog::show(context, gamma);
     co_return co_await asking;
+  }
+  QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings) override {
+    int maxEdge = PrintSourceProvider::kDefaultMaxEdge;
+    try {
+      maxEdge = NativeV2Adapter()
+                    .computeCellBakeSizing(settings.cols, settings.marginsMm(), *settings.paper, settings.rows)
+                    .bakeSourceMaxEdge;
+    } catch (...) {
+      maxEdge = PrintSourceProvider::kDefaultMaxEdge;
+    }
+    if (maxEdge <= 0) maxEdge = PrintSourceProvider::kDefaultMaxEdge;
+    // The print copies are made now (the print needs them anyway), each a
+    // decode at the cell's size; a photo of which none could be made is
+    // decoded once more to tell a picture that does not decode from a copy
+    // that could not be stored.
+    QStringList lacking = paths;
+    if (auto* provider = ServiceLocator::tryGet<PrintSourceProvider>()) {
+      std::vector<QCoro::Task<QString>> baking;
+      for (const QString& path : paths)
+        if (!provider->peekFastBakePath(path, maxEdge)) baking.push_back(provider->getFastBakePath(path, maxEdge));
+      for (auto& task : baking) co_await task;
+      lacking.clear();
+      for (const QString& path : paths)
+        if (!provider->peekFastBakePath(path, maxEdge)) lacking << path;
+    }
+    if (lacking.isEmpty()) co_return QStringList();
+    QFuture<QStringList> checking = QtConcurrent::run(&checks_, [lacking, maxEdge] {
+      QStringList failed;
+      for (const QString& path : lacking)
+        if (!PrintSourceProvider::decodesForPrint(path, maxEdge)) failed << path;
+      return failed;
+    });
+    co_return co_await checking;
   }
   QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) override {
     return ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
@@ -62,6 +103,7 @@ class RegisteredPrintServices : public PrintActionServices {
   }
 
  private:
+  QThreadPool checks_;
   static BackgroundPrintPreparer& preparer() { return ServiceLocator::get<BackgroundPrintPreparer>(); }
 };
 

@@ -35,6 +35,10 @@ class PrintActionServices {
   // None when the prompt was closed.
   virtual QCoro::Task<std::optional<double>> promptGamma(QPointer<QWidget> context, double gamma) = 0;
 
+  // Of these picture files, those that cannot be drawn into a cell of a print
+  // with `settings`: the decode at the cell's size decides, not the header.
+  virtual QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings) = 0;
+
   virtual QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) = 0;
   virtual std::optional<PreparedPrintJob> getJob(const QString& key) = 0;
   virtual bool isPreparing() = 0;

@@ -161,16 +161,19 @@ void PrintSidebarState::setImages(QList<ImageItem> images) {
 QList<ImageItem> PrintSidebarState::printImages() const {
   QList<ImageItem> out = images_;
   for (ImageItem& photo : out)
-    if (photo.dimensions.isEmpty()) photo.duplicateCount = 0;
+    if (photo.dimensions.isEmpty() || undrawable_.contains(photo.path)) photo.duplicateCount = 0;
   return out;
 }
 
 QStringList PrintSidebarState::unreadableWithCopies() const {
   QStringList paths;
   for (const ImageItem& photo : images_)
-    if (photo.dimensions.isEmpty() && photo.duplicateCount > 0) paths << photo.path;
+    if ((photo.dimensions.isEmpty() || undrawable_.contains(photo.path)) && photo.duplicateCount > 0)
+      paths << photo.path;
   return paths;
 }
+
+void PrintSidebarState::setUndrawable(QStringList paths) { undrawable_ = std::move(paths); }
 
 void PrintSidebarState::setPanelVisible(bool visible) {
   if (visible_ == visible) return;

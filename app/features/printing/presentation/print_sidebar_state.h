@@ -64,10 +64,13 @@ class PrintSidebarState : public QObject {
 
   const QList<ImageItem>& images() const { return images_; }
   // The photos as they print: one whose file the import could not read (it
-  // has no size) prints no copies, whatever copies it was given since.
+  // has no size), or that the last print found it could not draw, prints no
+  // copies, whatever copies it was given since.
   QList<ImageItem> printImages() const;
   // The files of those photos that were given copies.
   QStringList unreadableWithCopies() const;
+  // The files a print found it could not draw; they stay out until the next print checks again.
+  void setUndrawable(QStringList paths);
   // The caller's new photo list (or new copies): schedules a preparation.
   void setImages(QList<ImageItem> images);
   // The panel widget reports being shown or hidden; only a visible panel
@@ -242,6 +245,7 @@ class PrintSidebarState : public QObject {
   MagnetSizeManager* magnets_;
 
   QList<ImageItem> images_;
+  QStringList undrawable_;
   QList<PrinterModel> printers_;
   QList<PaperSizeModel> papers_;
   std::optional<PrinterModel> selectedPrinter_;

@@ -189,6 +189,8 @@ void PrintingWorkflowOrchestrator::startPrune(QString workDir, bool preRenderCac
     const QDir dir(workDir);
     PrintCacheFiles::prune(dir.filePath(QStringLiteral("page_cache")), QStringLiteral(".jpg"), kPageCacheLimit, now,
                            root);
+    PrintCacheFiles::prune(dir.filePath(QStringLiteral("page_cache")), QStringLiteral(".sha256"), kPageCacheLimit,
+                           now, root);
     if (preRenderCache)
       PrintCacheFiles::prune(dir.filePath(QStringLiteral("prerender_cache")), QStringLiteral(".jpg"),
                              kPreRenderCacheLimit, now, root);

@@ -72,7 +72,6 @@ class PrintingWorkflowOrchestrator : public QObject {
   static constexpr int kPageCacheLimit = 3000;
   static constexpr int kPreRenderCacheLimit = 4000;
   static constexpr int kFrameCacheLimit = 500;
-  static constexpr int kMaxAwaitedFastBakes = 24;
 
   static std::unique_ptr<PrintingWorkflowOrchestrator> makeDefault();
 

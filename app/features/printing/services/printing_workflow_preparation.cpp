@@ -33,14 +33,18 @@ bool copyAll(const std::vector<std::pair<QString, QString>>& copies, std::vector
   return all;
 }
 
-// Cached pages into this print's page files; a cached page that is damaged
-// (cut short, no picture, another size) is not used, so it is rendered again.
-void copyCachedPages(const std::vector<std::pair<QString, QString>>& pages, QSize pageSize, std::vector<bool>* ok) {
+// Cached pages into this print's page files; a cached page whose content
+// changed since it was stored is not used, so it is rendered again.
+void copyCachedPages(const std::vector<std::pair<QString, QString>>& pages, std::vector<bool>* ok) {
   for (const auto& [cached, page] : pages) {
-    const bool intact = PrintCacheFiles::isIntactPage(cached, pageSize);
-    if (!intact) AppConsole::print(QStringLiteral("BG_PREPARER: damaged cached page, rendered again: ") + cached);
-    ok->push_back(intact && PrintCacheFiles::copyReplacing(cached, page));
+    const bool taken = PrintCacheFiles::takeCachedPage(cached, page);
+    if (!taken) AppConsole::print(QStringLiteral("BG_PREPARER: changed cached page, rendered again: ") + cached);
+    ok->push_back(taken);
   }
+}
+
+void storeCachedPages(const std::vector<std::pair<QString, QString>>& pages) {
+  for (const auto& [page, cached] : pages) (void)PrintCacheFiles::storeCachedPage(page, cached);
 }
 
 }  // namespace
@@ -157,16 +161,14 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       if (!missing.contains(cell.item.path)) missing.append(cell.item.path);
     }
   }
+  // Every copy is awaited: the compositor refuses a damaged photo (a JPEG cut
+  // short) that its copy draws, and would leave that cell blank.
   if (provider && !missing.isEmpty()) {
-    if (missing.size() <= kMaxAwaitedFastBakes) {
-      std::vector<QCoro::Task<QString>> baking;
-      for (const QString& path : missing) baking.push_back(provider->getFastBakePath(path, maxEdge));
-      for (auto& task : baking) co_await task;
-      for (const int i : lacking) {
-        if (const auto copy = provider->peekFastBakePath(cells[i].item.path, maxEdge)) sources[i] = *copy;
-      }
-    } else {
-      provider->warmFastBake(missing, maxEdge);
+    std::vector<QCoro::Task<QString>> baking;
+    for (const QString& path : missing) baking.push_back(provider->getFastBakePath(path, maxEdge));
+    for (auto& task : baking) co_await task;
+    for (const int i : lacking) {
+      if (const auto copy = provider->peekFastBakePath(cells[i].item.path, maxEdge)) sources[i] = *copy;
     }
   }
 
@@ -237,8 +239,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   if (!fromCache.empty()) {
     // Taken now: a cached page pruned in the meantime is rendered instead.
     std::vector<bool> copied;
-    auto copying =
-        QtConcurrent::run(&files_, &copyCachedPages, fromCache, QSize(g.pageWidthPx, g.pageHeightPx), &copied);
+    auto copying = QtConcurrent::run(&files_, &copyCachedPages, fromCache, &copied);
     co_await copying;
     for (size_t k = 0; k < fromCachePages.size(); ++k)
       if (k >= copied.size() || !copied[k]) plans[static_cast<size_t>(fromCachePages[k])].render = true;
@@ -288,17 +289,21 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   }
 
   // New pages into the cache, then the repeats of earlier pages.
-  std::vector<std::pair<QString, QString>> copies;
+  std::vector<std::pair<QString, QString>> toCache;
   for (int p = 0; p < pages; ++p) {
     const PagePlan& plan = plans[static_cast<size_t>(p)];
-    if (plan.render && !plan.cacheFile.isEmpty()) copies.emplace_back(pagePaths[p], plan.cacheFile);
+    if (plan.render && !plan.cacheFile.isEmpty()) toCache.emplace_back(pagePaths[p], plan.cacheFile);
   }
+  std::vector<std::pair<QString, QString>> copies;
   for (int p = 0; p < pages; ++p) {
     const PagePlan& plan = plans[static_cast<size_t>(p)];
     if (plan.sameAs >= 0) copies.emplace_back(pagePaths[plan.sameAs], pagePaths[p]);
   }
-  if (!copies.empty()) {
-    auto copying = QtConcurrent::run(&files_, &copyAll, copies, nullptr);
+  if (!toCache.empty() || !copies.empty()) {
+    auto copying = QtConcurrent::run(&files_, [toCache, copies] {
+      storeCachedPages(toCache);
+      copyAll(copies, nullptr);
+    });
     co_await copying;
   }
   // A job reports success only with every page: a missing one is a failure.
