@@ -31,7 +31,7 @@ TEST_F(CollagePrint, FourColoursPrintInTheMagnetCellsQuadrants) {
   testutil::AppWindow window(false, {1280, 800});
   auto* page = new CollagePage();
   window.root->push(page);
-  ASSERT_EQ(finish(ServiceLocator::get<CollageService>().autoFillWithPhotos(photos)).placed, 4);
+  ASSERT_EQ(finish(ServiceLocator::get<CollageService>().autoFillWithPhotos(photos))->placed, 4);
   auto exporting = page->exportCollage();
   ASSERT_TRUE(testutil::waitUntil([&] { return exporting.isReady(); }, 60000));
   ASSERT_EQ(QImageReader(exported).size(),
