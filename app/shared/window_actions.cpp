@@ -2,6 +2,8 @@
 
 #include <QWindow>
 
+#include "app/shared/unsaved_data_question.h"
+
 void WidgetWindowActions::minimize() {
   if (QWidget* w = window()) w->showMinimized();
 }
@@ -20,7 +22,8 @@ void WidgetWindowActions::restore() {
 }
 
 void WidgetWindowActions::close() {
-  if (QWidget* w = window()) w->close();
+  QWidget* w = window();
+  if (w && !UnsavedDataQuestion::askBeforeClosing(w)) w->close();
 }
 
 void WidgetWindowActions::startSystemMove() {
