@@ -15,7 +15,7 @@
 namespace host {
 namespace {
 
-const std::array<PrintingMethod, 19> kMethods{{
+const std::array<PrintingMethod, 20> kMethods{{
     {"printImagesWindows", &handleOpenImages, Runs::OnWorker},
     {"getPrintersWindows", &handleGetPrinters, Runs::OnWorker},
     {"getDefaultPrinterWindows", &handleGetDefaultPrinter, Runs::OnWorker},
@@ -35,6 +35,7 @@ const std::array<PrintingMethod, 19> kMethods{{
     {"checkGridJobStatus", &handleCheckGridJobStatus},
     {"printWithLayoutWindows", &handlePrintWithLayout},
     {"setDefaultPrinterAndPaper", &handleSetDefaultPrinterAndPaper, Runs::InOrderOnWorker},
+    {"findPrintJob", &handleFindPrintJob, Runs::OnWorker},
 }};
 
 // Workers of the channel's own, for a context that brings none.
