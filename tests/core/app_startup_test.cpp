@@ -304,7 +304,7 @@ TEST_F(Startup, ClosingWithChangesThatCouldNotBeWrittenAsksAndCanStay) {
   for (const QLabel* label : question()->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.join('\n').contains(loc::tr("שינויים שלא נשמרו יאבדו עם סגירת התוכנה.")))
       << texts.join('\n').toStdString();
-  testutil::saveScreenshot(view.get(), "unsaved_data_question");
+  testutil::saveScreenshot(question(), "unsaved_data_question");
   question()->findChild<QPushButton*>("stayOpen")->click();
   ASSERT_TRUE(testutil::waitUntil([&] { return question() == nullptr; }));
   EXPECT_TRUE(view->isVisible());

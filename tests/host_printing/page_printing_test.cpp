@@ -282,6 +282,6 @@ TEST_F(PagePrintingTest, APrintIsFoundByItsTagWhetherPrintedOrWaiting) {
   }
 
   EXPECT_EQ(call("findPrintJob", ValueMap{}).code, "INVALID_ARGUMENTS");
-  testutil::ScopedEnv gone("CUPS_SERVER", dir.filePath("no_server.sock").toStdString());
+  cups.stop();  // the next test starts it again
   EXPECT_EQ(find("print-a").code, "PRINT_SERVER_UNREACHABLE");
 }

@@ -71,7 +71,8 @@ struct FakeServices : PrintActionServices {
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget>, PreparedPrintJob, PaperSizeModel, QString,
                                         BackgroundPrintSettings settings, PrintSendingCallback onSending) override {
     fastCalls.push_back(settings);
-    if (onSending) onSending(fastAnswer.isSuccess() ? fastAnswer.value() : 1, QStringLiteral("fast-%1").arg(fastCalls.size()));
+    if (onSending)
+      onSending(fastAnswer.isSuccess() ? fastAnswer.value() : 1, QStringLiteral("fast-%1").arg(fastCalls.size()));
     co_return fastAnswer;
   }
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) override {

@@ -96,7 +96,9 @@ TEST(PendingPrints, APrintLeftPendingIsCountedOnceWhenThePrintSystemTookItAndDro
     EXPECT_EQ(after.stats().jobsCount, c.pagesCounted > 0 ? 1 : 0);
     EXPECT_EQ(after.totalCost(), c.pagesCounted > 0 ? 4.5 : 0.0);
     ASSERT_EQ(after.history().size(), c.pagesCounted > 0 ? 1 : 0);
-    if (c.pagesCounted > 0) EXPECT_EQ(after.history()[0].ts, kSentAt);
+    if (c.pagesCounted > 0) {
+      EXPECT_EQ(after.history()[0].ts, kSentAt);
+    }
   }
 }
 

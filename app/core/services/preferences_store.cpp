@@ -173,7 +173,8 @@ void PreferencesStore::changed() {
 }
 
 void PreferencesStore::refuseChange() {
-  if (!refusedChanges_) logError(QStringLiteral("cannot write %1: the file could not be read; changes are not saved").arg(filePath_));
+  if (!refusedChanges_)
+    logError(QStringLiteral("cannot write %1: the file could not be read; changes are not saved").arg(filePath_));
   refusedChanges_ = true;
   emit changeRefused();
 }

@@ -161,7 +161,8 @@ QStringList EventStatsService::pendingPrints() const {
 }
 
 Result<void> EventStatsService::settlePending(const QString& printTag, bool taken) {
-  const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const PendingPrint& p) { return p.tag == printTag; });
+  const auto it =
+      std::find_if(pending_.begin(), pending_.end(), [&](const PendingPrint& p) { return p.tag == printTag; });
   if (it == pending_.end()) return Result<void>::success();
   const PrintJobLog log = it->log;
   pending_.erase(it);

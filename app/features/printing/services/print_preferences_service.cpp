@@ -49,7 +49,8 @@ StoredPresets readPresets() {
   if (!text || text->isEmpty()) return out;
   const json list = base::storedjson::parse(text->toStdString());
   if (list.is_discarded() || !list.is_array()) {
-    AppConsole::print(QStringLiteral("ERROR: PrintPreferencesService - margin presets are not a JSON list; kept aside"));
+    AppConsole::print(
+        QStringLiteral("ERROR: PrintPreferencesService - margin presets are not a JSON list; kept aside"));
     // Kept before the next save writes a list over it.
     prefs->keepAside(key(PrintPreferencesService::kMarginPresetsKey));
     return out;
