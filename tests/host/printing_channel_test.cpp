@@ -11,13 +11,14 @@
 using engine::MethodResponse;
 using engine::Value;
 
-TEST(PrintingChannel, ServesExactlyTheNineteenMethodsInOrder) {
+TEST(PrintingChannel, ServesExactlyTheTwentyMethodsInOrder) {
   const std::vector<std::string> expected = {
       "printImagesWindows", "getPrintersWindows", "getDefaultPrinterWindows", "printToPrinterWindows",
       "pickPaperSizeWindows", "pickPrinterAndPaperWindows", "getPrinterCapabilitiesWindows",
       "getAvailablePrinters", "printImagesToPrinter", "bakeImagesForPrinting", "getColorProfiles",
       "getSelectedColorProfile", "setSelectedColorProfile", "createGridImages", "createGridImagesFast",
-      "createGridImagesFastAsync", "checkGridJobStatus", "printWithLayoutWindows", "setDefaultPrinterAndPaper"};
+      "createGridImagesFastAsync", "checkGridJobStatus", "printWithLayoutWindows", "setDefaultPrinterAndPaper",
+      "findPrintJob"};
   std::vector<std::string> names;
   for (const auto& m : host::printingMethods()) names.emplace_back(m.name);
   EXPECT_EQ(names, expected);
