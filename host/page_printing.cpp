@@ -187,7 +187,9 @@ void runLayoutPrintJob(LayoutPrintJob job) {
     }
     std::string why;
     platform::CupsRefusal refusal = platform::CupsRefusal::Other;
-    const int jobId = cups.printPdf(printer, pdfPath, kJobTitle, jobOptions(*details, sheet), &why, &refusal);
+    platform::PrintOptions options = jobOptions(*details, sheet);
+    if (!job.printTag.empty()) options[kPrintTagAttribute] = job.printTag;
+    const int jobId = cups.printPdf(printer, pdfPath, kJobTitle, options, &why, &refusal);
     if (jobId <= 0) {
       std::cerr << "DEBUG: StartDoc failed, error=" << why << std::endl;
       refuse(reply, refusal, printer, why);
@@ -221,6 +223,7 @@ void handlePrintWithLayout(HostContext&, const engine::Value& args, std::unique_
   }
   if (const auto* bytes = args.find("devmodeBytes"); bytes && bytes->is<engine::Bytes>())
     job.settingsBlob = *bytes->getIf<engine::Bytes>();
+  if (const auto* tag = args.find("printTag"); tag && tag->is<std::string>()) job.printTag = *tag->getIf<std::string>();
   if (const auto* gamma = args.find("gammaFactor")) {
     if (const auto* real = gamma->getIf<double>()) job.gammaFactor = *real;
     if (const auto* whole = gamma->getIf<int32_t>()) job.gammaFactor = *whole;
@@ -237,6 +240,31 @@ void handlePrintWithLayout(HostContext&, const engine::Value& args, std::unique_
     std::cerr << "ERROR: printWithLayoutWindows: no worker thread: " << e.what() << std::endl;
     reply->error("PRINT_FAILED", std::string("Failed to start print job"));
   }
+}
+
+void handleFindPrintJob(HostContext&, const engine::Value& args, std::unique_ptr<engine::MethodResult> result) {
+  if (!args.is<engine::ValueMap>()) {
+    result->error("INVALID_ARGUMENTS", std::string("Expected map of arguments"));
+    return;
+  }
+  const auto* tag = args.find("printTag");
+  if (!tag || !tag->is<std::string>() || tag->getIf<std::string>()->empty()) {
+    result->error("INVALID_ARGUMENTS", std::string("Missing printTag"));
+    return;
+  }
+  platform::JobLookup lookup = platform::JobLookup::NotFound;
+  const auto job = platform::PrintSystem().findJob(kPrintTagAttribute, *tag->getIf<std::string>(), &lookup);
+  if (lookup == platform::JobLookup::ServerUnreachable) {
+    result->error("PRINT_SERVER_UNREACHABLE", std::string("The CUPS print server cannot be reached"));
+    return;
+  }
+  if (!job) {
+    result->success(engine::Value());
+    return;
+  }
+  result->success(engine::ValueMap{{"jobId", int32_t(job->id)},
+                                   {"state", job->state},
+                                   {"documents", int32_t(job->documents)}});
 }
 
 }  // namespace host

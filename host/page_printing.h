@@ -22,7 +22,12 @@ struct LayoutPrintJob {
   int paperWidthMm = 0, paperHeightMm = 0;      // 0 when not given
   std::vector<uint8_t> settingsBlob;            // the printer's stored settings; may be empty
   double gammaFactor = 1.0;
+  std::string printTag;                         // set on the CUPS job when not empty
 };
+
+// The job attribute that carries a print's tag, so that the job can be found
+// again by a program that did not learn its number.
+inline constexpr const char* kPrintTagAttribute = "stickora-print-tag";
 
 // The sheet a job prints on: the printer's current paper for this user and its orientation.
 struct PrintSheet {
@@ -35,5 +40,10 @@ PrintSheet sheetFor(const platform::PrinterDetails& printer);
 void runLayoutPrintJob(LayoutPrintJob job);
 
 void handlePrintWithLayout(HostContext& ctx, const engine::Value& args, std::unique_ptr<engine::MethodResult> result);
+
+// `findPrintJob`: {"printTag": text} → the newest CUPS job of this user with
+// that tag as {"jobId", "state", "documents"}, or null when CUPS has none;
+// PRINT_SERVER_UNREACHABLE when CUPS cannot be asked.
+void handleFindPrintJob(HostContext& ctx, const engine::Value& args, std::unique_ptr<engine::MethodResult> result);
 
 }  // namespace host

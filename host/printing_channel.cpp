@@ -36,6 +36,7 @@ const std::array<PrintingMethod, 20> kMethods{{
     {"printWithLayoutWindows", &handlePrintWithLayout},
     {"setDefaultPrinterAndPaper", &handleSetDefaultPrinterAndPaper, Runs::InOrderOnWorker},
     {"getPrinterState", &handleGetPrinterState, Runs::OnWorker},
+    {"findPrintJob", &handleFindPrintJob, Runs::OnWorker},
 }};
 
 // Workers of the channel's own, for a context that brings none.

@@ -7,6 +7,7 @@
 
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
+#include "app/core/services/clock.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/theme/app_theme.h"
 #include "app/shared/message_bar.h"
@@ -15,6 +16,9 @@ StoredDataNotices::StoredDataNotices(PreferencesStore& store, QWidget* anchor)
     : QObject(anchor), store_(store), anchor_(anchor) {
   connect(&store, &PreferencesStore::writeFailed, this, [this](const QString& message) { tell(message, true); });
   connect(&store, &PreferencesStore::unreadableKeptAside, this, &StoredDataNotices::keptAside);
+  connect(&store, &PreferencesStore::changeRefused, this, &StoredDataNotices::changeRefused);
+  // Changes refused before the window was made (the statistics' start) were told to no one.
+  if (!store.failureNotice().isEmpty()) changeRefused();
   if (!store.damagedFileBackup().isEmpty() || !store.keptAsideKeys().isEmpty()) keptAside();
   anchor->installEventFilter(this);
 }
@@ -28,6 +32,15 @@ void StoredDataNotices::keptAside() {
   tell(loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", path), false);
 }
 
+void StoredDataNotices::changeRefused() {
+  // Each lost change is told, but not again while the notice is still shown.
+  if (refusalPending_ || (refusalShownMs_ && Clock::app()->nowMs() - *refusalShownMs_ < kDurationMs)) return;
+  const QString notice = store_.failureNotice();
+  if (notice.isEmpty()) return;
+  refusalPending_ = true;
+  tell(notice, true);
+}
+
 void StoredDataNotices::tell(const QString& text, bool error) {
   pending_.append({text, error});
   showPending();
@@ -35,6 +48,10 @@ void StoredDataNotices::tell(const QString& text, bool error) {
 
 void StoredDataNotices::showPending() {
   if (!anchor_ || !anchor_->isVisible()) return;  // told when the window shows
+  if (refusalPending_) {
+    refusalPending_ = false;
+    refusalShownMs_ = Clock::app()->nowMs();
+  }
   for (const auto& [text, error] : std::exchange(pending_, {})) {
     MessageBar::Style style;
     style.durationMs = kDurationMs;

@@ -1,12 +1,15 @@
 // Tells the operator, in the window's message bar, what the preferences store
 // could not do: a failed write (once for each cause; the store keeps trying),
-// and, once per run, that stored data which could not be read was kept aside.
+// a store whose file cannot be written at all (at start, and again for a
+// change made once the last notice has gone), and, once per run, that stored
+// data which could not be read was kept aside.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 class PreferencesStore;
 
@@ -25,10 +28,15 @@ class StoredDataNotices : public QObject {
  private:
   void tell(const QString& text, bool error);
   void keptAside();
+  void changeRefused();
   void showPending();
 
   PreferencesStore& store_;
   QPointer<QWidget> anchor_;
   QList<std::pair<QString, bool>> pending_;
   bool toldKeptAside_ = false;
+  // The store's failure notice is waiting to be shown, or when (on the
+  // application's clock) it was shown last.
+  bool refusalPending_ = false;
+  std::optional<qint64> refusalShownMs_;
 };

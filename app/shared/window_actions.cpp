@@ -3,6 +3,7 @@
 #include <QWindow>
 
 #include "app/core/navigation/window_close_guard.h"
+#include "app/shared/unsaved_data_question.h"
 
 void WidgetWindowActions::minimize() {
   if (QWidget* w = window()) w->showMinimized();
@@ -26,7 +27,8 @@ void WidgetWindowActions::close() {
     guard->requestWindowClose();
     return;
   }
-  if (QWidget* w = window()) w->close();
+  QWidget* w = window();
+  if (w && !UnsavedDataQuestion::askBeforeClosing(w)) w->close();
 }
 
 void WidgetWindowActions::startSystemMove() {

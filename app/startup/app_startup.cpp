@@ -21,6 +21,8 @@
 #include "app/core/theme/theme_service.h"
 #include "app/features/frame_designer/models/frame_template.h"
 #include "app/features/magnet/magnet_size_manager.h"
+#include "app/features/printing/services/pending_print_settler.h"
+#include "app/features/stats/event_stats_service.h"
 #include "app/shared/web_font_provider.h"
 #include "app/startup/frameless_window_edges.h"
 #include "app/startup/vexilo_pro_app.h"
@@ -133,6 +135,9 @@ QCoro::Task<VexiloProApp*> startApplication(engine::EngineView* view, StartupOpt
 
   auto* root = new VexiloProApp(ServiceLocator::get<ThemeService>());
   view->setRoot(root);
+  // Prints a previous run sent without hearing whether they were taken; nothing waits for it.
+  auto settling = PendingPrintSettler::settle(ServiceLocator::tryGet<EventStatsService>());
+  Q_UNUSED(settling);
   co_return root;
 }
 

@@ -11,6 +11,7 @@
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/unsaved_data_question.h"
 
 UnsavedWorkCloseQuestion::UnsavedWorkCloseQuestion(QWidget* root) : QObject(root), root_(root) {
   root->installEventFilter(this);
@@ -31,7 +32,7 @@ bool UnsavedWorkCloseQuestion::hasUnsavedWork() {
 void UnsavedWorkCloseQuestion::requestClose() {
   if (question_) return;
   if (!hasUnsavedWork()) {
-    root_->window()->close();
+    closeUnlessDataUnsaved();
     return;
   }
   ask();
@@ -55,6 +56,12 @@ bool UnsavedWorkCloseQuestion::eventFilter(QObject* watched, QEvent* event) {
       if (!question_) ask();
       return true;
     }
+    // Changes the store could not write are asked about too; its own
+    // question closes the window when the operator confirms.
+    if (UnsavedDataQuestion::askBeforeClosing(window_)) {
+      event->ignore();
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }
@@ -76,8 +83,13 @@ void UnsavedWorkCloseQuestion::ask() {
   connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   connect(close, &QPushButton::clicked, dialog, [this, dialog] {
     dialog->accept();
-    if (QWidget* window = root_->window()) window->close();
+    closeUnlessDataUnsaved();
   });
   question_ = dialog;
   dialog->open();
+}
+
+void UnsavedWorkCloseQuestion::closeUnlessDataUnsaved() {
+  QWidget* window = root_->window();
+  if (window && !UnsavedDataQuestion::askBeforeClosing(window)) window->close();
 }

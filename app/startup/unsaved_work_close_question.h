@@ -30,6 +30,9 @@ class UnsavedWorkCloseQuestion : public QObject {
 
  private:
   void ask();
+  // Closes the window, unless the store holds changes it could not write:
+  // then that question is asked and closes the window on its answer.
+  void closeUnlessDataUnsaved();
   void watchWindow();
 
   QWidget* root_;

@@ -374,4 +374,78 @@ int PrintSystem::printPdf(const std::string& printer, const std::string& pdfPath
   return job;
 }
 
+namespace {
+
+std::string jobStateName(int state) {
+  switch (state) {
+    case IPP_JSTATE_PENDING:
+      return "pending";
+    case IPP_JSTATE_HELD:
+      return "held";
+    case IPP_JSTATE_PROCESSING:
+      return "processing";
+    case IPP_JSTATE_STOPPED:
+      return "stopped";
+    case IPP_JSTATE_CANCELED:
+      return "canceled";
+    case IPP_JSTATE_ABORTED:
+      return "aborted";
+    case IPP_JSTATE_COMPLETED:
+      return "completed";
+    default:
+      return "unknown";
+  }
+}
+
+}  // namespace
+
+std::optional<JobRecord> PrintSystem::findJob(const std::string& attribute, const std::string& value,
+                                              JobLookup* lookup) const {
+  auto answer = [&](JobLookup kind) {
+    if (lookup) *lookup = kind;
+    return std::nullopt;
+  };
+  Connection connection(limit_);
+  http_t* http = connection.get();
+  if (!http) return answer(JobLookup::ServerUnreachable);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+  const char* wanted[] = {"job-id", "job-state", "number-of-documents", attribute.c_str()};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+  std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(http, request, "/"), &ippDelete);
+  if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    // No jobs at all is an answer too.
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return answer(JobLookup::NotFound);
+    return answer(JobLookup::ServerUnreachable);
+  }
+  std::optional<JobRecord> found;
+  JobRecord job;
+  bool matches = false;
+  // Each job is one group of attributes; a separator (no name) ends it.
+  const auto endJob = [&] {
+    if (matches && job.id > 0 && (!found || job.id > found->id)) found = job;
+    job = JobRecord();
+    matches = false;
+  };
+  for (ipp_attribute_t* attr = ippFirstAttribute(response.get()); attr; attr = ippNextAttribute(response.get())) {
+    const char* name = ippGetName(attr);
+    if (!name || ippGetGroupTag(attr) != IPP_TAG_JOB) {
+      endJob();
+      continue;
+    }
+    const std::string key = name;
+    if (key == "job-id") job.id = ippGetInteger(attr, 0);
+    else if (key == "job-state") job.state = jobStateName(ippGetInteger(attr, 0));
+    else if (key == "number-of-documents") job.documents = ippGetInteger(attr, 0);
+    else if (key == attribute) matches = attributeText(attr) == value;
+  }
+  endJob();
+  if (!found) return answer(JobLookup::NotFound);
+  if (lookup) *lookup = JobLookup::Found;
+  return found;
+}
+
 }  // namespace host::platform

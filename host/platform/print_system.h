@@ -64,6 +64,15 @@ enum class PrinterLookup { Found, NoSuchPrinter, NoInformation, ServerUnreachabl
 // Why CUPS would not take a job, in the terms an operator can act on.
 enum class CupsRefusal { Other, ServerUnreachable, NoSuchPrinter, NotAccepting };
 
+// One job as CUPS reports it.
+struct JobRecord {
+  int id = 0;
+  std::string state;  // "pending", "held", "processing", "stopped", "canceled", "aborted" or "completed"
+  int documents = 0;  // 0 while the document is still on its way (or never came)
+};
+
+enum class JobLookup { Found, NotFound, ServerUnreachable };
+
 class PrintSystem {
  public:
   // A hung server must not hold a caller for ever.
@@ -91,6 +100,12 @@ class PrintSystem {
   // *error and its kind in *refusal.
   int printPdf(const std::string& printer, const std::string& pdfPath, const std::string& title,
                const PrintOptions& options, std::string* error, CupsRefusal* refusal = nullptr) const;
+
+  // The newest of this user's jobs, finished ones included, whose job
+  // attribute `attribute` (an option given to printPdf) holds `value`; none
+  // with *lookup saying whether CUPS has no such job or could not be asked.
+  std::optional<JobRecord> findJob(const std::string& attribute, const std::string& value,
+                                   JobLookup* lookup = nullptr) const;
 
  private:
   std::chrono::milliseconds limit_;

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -17,9 +19,12 @@
 #include "app/core/services/preferences_store.h"
 #include "app/core/theme/theme_service.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/stored_data_notices.h"
+#include "app/shared/window_actions.h"
 #include "app/startup/vexilo_pro_app.h"
 #include "engine/engine_view.h"
 #include "tests/core/core_test_util.h"
+#include "tests/support/manual_clock.h"
 
 namespace {
 
@@ -56,6 +61,13 @@ class Startup : public ::testing::Test {
   coretest::CleanState clean;
   QTemporaryDir dir;
   std::unique_ptr<engine::EngineView> view;
+};
+
+// The test's window closes without ending the test program's event loops.
+class NoQuitOnClose {
+ public:
+  NoQuitOnClose() { QGuiApplication::setQuitOnLastWindowClosed(false); }
+  ~NoQuitOnClose() { QGuiApplication::setQuitOnLastWindowClosed(true); }
 };
 
 }  // namespace
@@ -248,4 +260,67 @@ TEST_F(Startup, StoredDataKeptAsideIsToldOnce) {
   testutil::pump(50);
   EXPECT_EQ(bar->queuedCount(), 0);
   EXPECT_EQ(bar->text(), loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", backup));
+}
+
+TEST_F(Startup, AStoreWhoseFileIsAFolderIsToldAtStartAndAfterAChange) {
+  const auto clock = testutil::ManualClock::installForApp();
+  const QString path = dir.filePath("preferences.json");
+  ASSERT_TRUE(QDir().mkpath(path));
+  VexiloProApp* root = start();
+  const QString notice =
+      loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", QChar(0x2068) + path + QChar(0x2069));
+  const auto shown = [&] {
+    MessageBar* bar = MessageBar::current(root);
+    return bar && bar->isVisible() ? bar->text() : QString();
+  };
+  ASSERT_TRUE(testutil::waitUntil([&] { return shown() == notice; }));
+  testutil::saveScreenshot(view.get(), "stored_data_cannot_be_written");
+  PreferencesStore& store = ServiceLocator::get<PreferencesStore>();
+
+  // While the notice is shown, a change adds no second one.
+  EXPECT_FALSE(store.setString("app_language", "en"));
+  testutil::pump(50);
+  EXPECT_EQ(MessageBar::current(root)->queuedCount(), 0);
+
+  clock->advance(StoredDataNotices::kDurationMs);
+  ASSERT_TRUE(testutil::waitUntil([&] { return shown().isEmpty(); }));
+  EXPECT_FALSE(store.setString("theme_mode", "dark"));
+  EXPECT_TRUE(testutil::waitUntil([&] { return shown() == notice; }));
+}
+
+TEST_F(Startup, ClosingWithChangesThatCouldNotBeWrittenAsksAndCanStay) {
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("preferences.json")));
+  VexiloProApp* root = start();
+  ASSERT_TRUE(testutil::waitUntil([&] { return view->isVisible(); }));
+  WidgetWindowActions window(root);
+  const auto question = [&] { return view->findChild<QDialog*>("unsavedDataQuestion"); };
+  NoQuitOnClose notQuitting;
+
+  ServiceLocator::get<PreferencesStore>().setString("app_language", "en");
+  window.close();
+  ASSERT_TRUE(testutil::waitUntil([&] { return question() != nullptr; }));
+  EXPECT_TRUE(view->isVisible());
+  QStringList texts;
+  for (const QLabel* label : question()->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.join('\n').contains(loc::tr("שינויים שלא נשמרו יאבדו עם סגירת התוכנה.")))
+      << texts.join('\n').toStdString();
+  testutil::saveScreenshot(question(), "unsaved_data_question");
+  question()->findChild<QPushButton*>("stayOpen")->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return question() == nullptr; }));
+  EXPECT_TRUE(view->isVisible());
+
+  window.close();
+  ASSERT_TRUE(testutil::waitUntil([&] { return question() != nullptr; }));
+  question()->findChild<QPushButton*>("closeAnyway")->click();
+  EXPECT_TRUE(testutil::waitUntil([&] { return !view->isVisible(); }));
+}
+
+TEST_F(Startup, ClosingWithEverythingWrittenAsksNothing) {
+  VexiloProApp* root = start();
+  ASSERT_TRUE(testutil::waitUntil([&] { return view->isVisible(); }));
+  NoQuitOnClose notQuitting;
+  ServiceLocator::get<PreferencesStore>().setString("app_language", "en");
+  WidgetWindowActions(root).close();
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_EQ(view->findChild<QDialog*>("unsavedDataQuestion"), nullptr);
 }

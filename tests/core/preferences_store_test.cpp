@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTemporaryDir>
@@ -130,6 +131,36 @@ TEST(PreferencesStore, UnreadableFileIsNeverOverwritten) {
   EXPECT_FALSE(store.setString("k", "v"));
   EXPECT_FALSE(store.hasPendingChanges());
   EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST(PreferencesStore, AStoreThatCannotKeepChangesSaysWhyAndWhetherAnyAreUnsaved) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> block;  // before the store is made
+    bool toldAtStart;
+    bool changeTaken;
+    bool unsaved;
+  } cases[] = {
+      {"a folder in place of the file", [](const QString& path) { QDir().mkpath(path); }, true, false, true},
+      {"a file in place of its folder",
+       [](const QString& path) { writeFile(QFileInfo(path).path(), "not a folder"); }, false, true, true},
+      {"a writable place", [](const QString&) {}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/p.json");
+    c.block(path);
+    PreferencesStore store(path);
+    EXPECT_EQ(!store.failureNotice().isEmpty(), c.toldAtStart) << store.failureNotice().toStdString();
+    EXPECT_FALSE(store.hasUnsavedChanges()) << "nothing changed yet";
+    QSignalSpy refused(&store, &PreferencesStore::changeRefused);
+    EXPECT_EQ(store.setString("k", "v"), c.changeTaken);
+    EXPECT_EQ(store.remove("other"), c.changeTaken);
+    EXPECT_EQ(refused.count(), c.changeTaken ? 0 : 2) << "each refused change is told";
+    EXPECT_EQ(store.hasUnsavedChanges(), c.unsaved);
+    EXPECT_EQ(!store.failureNotice().isEmpty(), c.unsaved) << "the cause, while it lasts";
+  }
 }
 
 TEST(PreferencesStore, WritesAreCoalesced) {

@@ -252,3 +252,36 @@ TEST_F(PagePrintingTest, WithoutPaperSizeTheUsersPaperIsUsedUntouched) {
   EXPECT_NEAR(size.width(), 612, 1);
   EXPECT_NEAR(size.height(), 792, 1);
 }
+
+// A print's tag travels on its CUPS job, so that a program which ended
+// before it heard CUPS's answer can find the job, finished or waiting.
+TEST_F(PagePrintingTest, APrintIsFoundByItsTagWhetherPrintedOrWaiting) {
+  const auto page = picture("p.png", {300, 400}, Qt::gray);
+  const auto find = [&](const char* tag) { return call("findPrintJob", ValueMap{{"printTag", tag}}); };
+  ASSERT_FALSE(print(ValueMap{{"imagePaths", ValueList{page}}, {"printerName", "Photo"}, {"printTag", "print-a"}})
+                   .empty());
+  const int printed = cups.lastJobId();
+  ASSERT_TRUE(cups.pause("Photo"));
+  ASSERT_TRUE(call("printWithLayoutWindows",
+                   ValueMap{{"imagePaths", ValueList{page}}, {"printerName", "Photo"}, {"printTag", "print-b"}})
+                  .isSuccess());
+  const int waiting = cups.lastJobId();
+
+  struct Case {
+    const char* tag;
+    Value answer;
+  } cases[] = {
+      {"print-a", ValueMap{{"jobId", printed}, {"state", "completed"}, {"documents", 1}}},
+      {"print-b", ValueMap{{"jobId", waiting}, {"state", "pending"}, {"documents", 1}}},
+      {"print-never-sent", Value()},
+  };
+  for (const Case& c : cases) {
+    const auto r = find(c.tag);
+    ASSERT_TRUE(r.isSuccess()) << c.tag << " " << r.code << " " << r.message.value_or("");
+    EXPECT_EQ(r.result, c.answer) << c.tag;
+  }
+
+  EXPECT_EQ(call("findPrintJob", ValueMap{}).code, "INVALID_ARGUMENTS");
+  cups.stop();  // the next test starts it again
+  EXPECT_EQ(find("print-a").code, "PRINT_SERVER_UNREACHABLE");
+}

@@ -48,6 +48,7 @@ struct FakeServices : PrintActionServices {
     PrintJobMeta meta;
     int pages;
     double cost;
+    QString tag;
   };
   std::vector<Recorded> recorded;
 
@@ -80,15 +81,19 @@ struct FakeServices : PrintActionServices {
   void cancelPreparation() override {}
   void invalidatePreparation() override {}
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget>, PreparedPrintJob, PaperSizeModel, QString,
-                                        BackgroundPrintSettings settings, std::function<void()> onSending) override {
+                                        BackgroundPrintSettings settings, PrintSendingCallback onSending) override {
     fastCalls.push_back(settings);
-    if (onSending) onSending();
+    if (onSending)
+      onSending(fastAnswer.isSuccess() ? fastAnswer.value() : 1, QStringLiteral("fast-%1").arg(fastCalls.size()));
     co_return fastAnswer;
   }
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) override {
     directCalls.push_back(request);
     auto waiting = waitWhile(holdDirect);
     co_await waiting;
+    if (request.onSending)
+      request.onSending(directAnswer.isSuccess() ? directAnswer.value() : 1,
+                        QStringLiteral("direct-%1").arg(directCalls.size()));
     co_return directAnswer;
   }
   QCoro::Task<PrintQueueState> printerState(QString printer) override {
@@ -97,8 +102,16 @@ struct FakeServices : PrintActionServices {
   }
   double pricePerPage() override { return price; }
   QString currency() override { return currencyText; }
-  Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost) override {
-    recorded.push_back({meta, pages, cost});
+  // The statistics calls in order: "pending <tag> <pages> <cost>", "drop <tag>", "record <tag>".
+  QStringList statsCalls;
+  Result<void> recordPending(const QString& tag, const PrintJobMeta&, int pages, double cost) override {
+    statsCalls.append(QStringLiteral("pending %1 %2 %3").arg(tag).arg(pages).arg(cost));
+    return Result<void>::success();
+  }
+  void dropPending(const QString& tag) override { statsCalls.append(QStringLiteral("drop ") + tag); }
+  Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost, const QString& tag) override {
+    recorded.push_back({meta, pages, cost, tag});
+    statsCalls.append(QStringLiteral("record ") + tag);
     return Result<void>::success();
   }
 };

@@ -309,6 +309,37 @@ TEST(PrintAction, FailedFastPathGetsExactlyOneDirectRender) {
   EXPECT_TRUE(r.services->recorded.empty());
 }
 
+// Each sending is kept pending with its pages and cost before the pages go;
+// the one the host accepted is recorded under its tag, every other is dropped.
+TEST(PrintAction, EverySendingIsKeptPendingThenRecordedOrDropped) {
+  const Result<int> accepted = Success{2};
+  const Result<int> refused = Failure{GenericError("refused", QStringLiteral("EXECUTE_ERROR"))};
+  struct Case {
+    const char* name;
+    Result<int> fast, direct;
+    QStringList calls;
+  } cases[] = {
+      {"the prepared pages are accepted", accepted, refused, {"pending fast-1 2 25", "record fast-1"}},
+      {"the direct render is accepted after the prepared pages failed",
+       refused,
+       accepted,
+       {"pending fast-1 1 12.5", "pending direct-1 2 25", "drop fast-1", "record direct-1"}},
+      {"nothing is accepted", refused, refused, {"pending fast-1 1 12.5", "pending direct-1 1 12.5", "drop fast-1",
+                                                  "drop direct-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActionRig r(tenPhotos());
+    r.services->ready = jobOf(3);
+    r.services->price = 12.5;
+    r.services->fastAnswer = c.fast;
+    r.services->directAnswer = c.direct;
+    r.print();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
+    EXPECT_EQ(r.services->statsCalls, c.calls);
+  }
+}
+
 // The direct render's failure already reads as a print error (the service
 // words it so): the red bar says it once.
 TEST(PrintAction, ADirectRenderFailureIsNamedAPrintErrorOnce) {

@@ -113,6 +113,25 @@ TEST_F(Execution, ChosenPagesGoInPageOrderWithThePrintersStoredSettings) {
   EXPECT_TRUE(QDir(env.work()).exists());
 }
 
+TEST_F(Execution, EachPrintIsAnnouncedWithItsOwnTagBeforeItsPagesGo) {
+  preview->pick = [](const QStringList& pages) { return std::optional<QStringList>({pages[0], pages[2]}); };
+  std::vector<std::pair<int, QString>> announced;
+  for (int run = 0; run < 2; ++run) {
+    const auto onSending = [&](int pages, const QString& tag) {
+      EXPECT_EQ(host.printRequests.size(), announced.size()) << "announced after the pages went";
+      announced.emplace_back(pages, tag);
+    };
+    ASSERT_TRUE(finish(flow->executePrint(&screen, job(false), *settings().paper, "Office", printSettings(), onSending))
+                    .isSuccess());
+  }
+  ASSERT_EQ(host.printRequests.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(announced[i].first, 2);
+    EXPECT_EQ(host.printRequests[i].at("printTag"), engine::Value(announced[i].second.toStdString()));
+  }
+  EXPECT_NE(announced[0].second, announced[1].second);
+}
+
 TEST_F(Execution, PortraitPrinterWithoutStoredSettingsSendsNoDevmode) {
   const Result<int> result = print(job(false), "Elsewhere");
   ASSERT_TRUE(result.isSuccess());

@@ -76,7 +76,24 @@ FakePrintHost::FakePrintHost() {
         result->error(*printError, std::string("Failed to print any pages"));
         return;
       }
+      const engine::Value* tag = call.arguments.find("printTag");
+      if (jobs && tag && tag->is<std::string>())
+        (*jobs)[*tag->getIf<std::string>()] = {
+            {"jobId", int32_t(jobs->size() + 1)}, {"state", std::string("completed")}, {"documents", int32_t(1)}};
       result->success(engine::Value(true));
+    } else if (call.method == "findPrintJob") {
+      ++lookups;
+      if (!jobs) {
+        result->error("PRINT_SERVER_UNREACHABLE", std::string("The CUPS print server cannot be reached"));
+        return;
+      }
+      const engine::Value* tag = call.arguments.find("printTag");
+      const auto job = tag && tag->is<std::string>() ? jobs->find(*tag->getIf<std::string>()) : jobs->end();
+      if (job == jobs->end()) {
+        result->success(engine::Value());
+      } else {
+        result->success(engine::Value(job->second));
+      }
     } else {
       result->notImplemented();
     }

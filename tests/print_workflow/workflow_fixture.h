@@ -57,6 +57,10 @@ class FakePrintHost {
   std::optional<std::string> failRunWith;  // completed, success false, this errorMessage
   std::optional<std::string> statusError;  // checkGridJobStatus answers this error code
   std::optional<std::string> printError;   // printWithLayoutWindows answers this error code
+  // The print system's jobs by their print tag, as findPrintJob answers them;
+  // an accepted print adds its own, completed. Unset: the server is down.
+  std::optional<std::map<std::string, engine::ValueMap>> jobs = std::map<std::string, engine::ValueMap>();
+  int lookups = 0;
 
   // The texts of a list in the n-th page-grid request (empty when absent).
   QStringList gridList(size_t request, const char* key) const;

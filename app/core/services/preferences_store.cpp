@@ -172,10 +172,16 @@ void PreferencesStore::changed() {
   if (!writeTimer_.isActive()) writeTimer_.start(options_.writeDelayMs);
 }
 
+void PreferencesStore::refuseChange() {
+  if (!refusedChanges_)
+    logError(QStringLiteral("cannot write %1: the file could not be read; changes are not saved").arg(filePath_));
+  refusedChanges_ = true;
+  emit changeRefused();
+}
+
 bool PreferencesStore::put(const QString& key, nlohmann::json value) {
   if (readOnly_) {
-    reportFailure(QStringLiteral("unreadable"), QStringLiteral("the file could not be read; changes are not saved"),
-                  loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", loc::isolated(filePath_)));
+    refuseChange();
     return false;
   }
   const std::string name = utf8(key);
@@ -203,7 +209,10 @@ bool PreferencesStore::setStringList(const QString& key, const QStringList& valu
 }
 
 bool PreferencesStore::remove(const QString& key) {
-  if (readOnly_) return false;
+  if (readOnly_) {
+    refuseChange();
+    return false;
+  }
   if (values_.erase(utf8(key)) > 0) changed();
   return true;
 }
@@ -260,9 +269,20 @@ PreferencesStore::WriteOutcome PreferencesStore::writeText(const QString& path, 
   return {};
 }
 
+QString PreferencesStore::failureNotice() const {
+  if (readOnly_) return loc::tr("לא ניתן לשמור נתונים ב-{0}: הקובץ הקיים אינו ניתן לקריאה.", loc::isolated(filePath_));
+  return reportedMessage_;
+}
+
+bool PreferencesStore::hasUnsavedChanges() {
+  if (refusedChanges_) return true;
+  return hasPendingChanges() && !flush();
+}
+
 void PreferencesStore::reportFailure(const QString& cause, const QString& logLine, const QString& message) {
   if (cause == reportedCause_) return;
   reportedCause_ = cause;
+  reportedMessage_ = message;
   logError(QStringLiteral("cannot write %1: %2").arg(filePath_, logLine));
   emit writeFailed(message);
 }
@@ -271,6 +291,7 @@ void PreferencesStore::finishWrite(quint64 generation, const WriteOutcome& outco
   using Cause = WriteOutcome::Cause;
   if (outcome.ok()) {
     reportedCause_.clear();
+    reportedMessage_.clear();
     return;
   }
   if (generation <= writtenGeneration_.load()) return;  // a later write got through

@@ -6,7 +6,9 @@
 // write), and at the latest when the application quits or the store is
 // deleted. Every write replaces the file atomically, so a crash leaves either
 // the old or the new file. A write that fails is reported (once for each
-// cause) and tried again until it succeeds.
+// cause) and tried again until it succeeds. A file that cannot be read (a
+// folder in its place, no permission) is never written: every change is
+// refused and reported by changeRefused.
 //
 // Nothing stored is lost to a reader that cannot read it:
 //  - a file that does not parse, nests deeper than 64 levels or is larger than
@@ -99,12 +101,22 @@ class PreferencesStore : public QObject {
   bool flush();
   bool hasPendingChanges() const { return isDirty() || writesInFlight_ > 0; }
 
+  // Why changes do not reach the file now, in the operator's words: the file
+  // cannot be read, or the last write failed; empty while writes succeed.
+  QString failureNotice() const;
+  // Whether changes made since the store was made are not in the file after
+  // one more try to write them now: refused ones included. For the question
+  // asked when the program closes.
+  bool hasUnsavedChanges();
+
  signals:
   // A change could not be written, in the operator's words. Emitted once for
   // each cause: again only after a write succeeded or the cause changed.
   void writeFailed(const QString& message);
   // A value of `key` that could not be read was kept under `asideKey`.
   void unreadableKeptAside(const QString& key, const QString& asideKey);
+  // A change was refused because the file cannot be read; emitted for each.
+  void changeRefused();
 
  private:
   struct WriteOutcome;
@@ -112,6 +124,7 @@ class PreferencesStore : public QObject {
   void flushInBackground();
   void finishWrite(quint64 generation, const WriteOutcome& outcome);
   void reportFailure(const QString& cause, const QString& logLine, const QString& message);
+  void refuseChange();
   void changed();
   bool isDirty() const { return changeGeneration_ != writtenGeneration_.load(); }
   static WriteOutcome writeText(const QString& path, const std::string& text,
@@ -125,13 +138,16 @@ class PreferencesStore : public QObject {
   QString damagedBackup_;
   QStringList keptAside_;
   bool readOnly_ = false;
+  bool refusedChanges_ = false;
   // Every change advances changeGeneration_; writtenGeneration_ is the newest
   // one known to be in the file (set by the writer as soon as it has written).
   quint64 changeGeneration_ = 0;
   std::atomic<quint64> writtenGeneration_ = 0;
   int writesInFlight_ = 0;
-  // The cause last reported, so that a failing disk is reported once.
+  // The cause last reported, so that a failing disk is reported once, and
+  // its message while it lasts.
   QString reportedCause_;
+  QString reportedMessage_;
   QTimer writeTimer_;
   QThreadPool writer_;  // last: it finishes its writes before the members go
 };

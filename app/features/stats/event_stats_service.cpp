@@ -41,13 +41,18 @@ EventStatsService::EventStatsService(Clock clock, QObject* parent)
 
 Result<void> EventStatsService::init() {
   sp_ = &ServiceLocator::get<PreferencesStore>();
+  loadPending();
   Result<void> result = Result<void>::success();
   if (loadCounters()) {
     loadDays();
     loadHistory();
     totalCost_ = sp_->getDouble(key(kTotalCostKey)).value_or(0.0);
   } else {
-    // The new event replaces the stored days and history: keep them first.
+    // The new event replaces the stored event, counters, cost, days and
+    // history: keep what they held first (a zero holds nothing to keep).
+    for (const char* name : {kStartTsKey, kPagesPrintedKey, kJobsCountKey, kTotalCostKey}) {
+      if (sp_->contains(key(name)) && sp_->getDouble(key(name)) != 0.0) sp_->keepAside(key(name));
+    }
     for (const char* name : {kDailyStatsKey, kPrintHistoryKey}) {
       const auto text = storedText(name);
       const Json json = text ? parsed(*text) : Json();
@@ -104,10 +109,84 @@ void EventStatsService::loadHistory() {
   }
 }
 
-Result<void> EventStatsService::recordPrint(const PrintJobMeta& meta, int pages, double cost) {
-  if (pages <= 0) return Result<void>::success();
+void EventStatsService::loadPending() {
+  const auto list = storedContainer(kPendingPrintsKey, false);
+  if (!list) return;
   const QDateTime now = clock_();
-  const QString dayKey = localDateKey(now);
+  for (const Json& element : *list) {
+    try {
+      if (!element.is_object()) throw StatsFormatError("not an object");
+      const std::optional<QString> tag = statsjson::optionalText(element, "tag");
+      if (!tag || tag->isEmpty()) throw StatsFormatError("\"tag\" is missing");
+      pending_.push_back({*tag, PrintJobLog::fromJson(element, now)});
+    } catch (const StatsFormatError& e) {
+      skipped("pending print", e);
+      unreadablePending_.push_back(element);
+    }
+  }
+}
+
+Result<void> EventStatsService::recordPrint(const PrintJobMeta& meta, int pages, double cost) {
+  return recordPrint(meta, pages, cost, QString());
+}
+
+Result<void> EventStatsService::recordPrint(const PrintJobMeta& meta, int pages, double cost,
+                                            const QString& printTag) {
+  const bool forgot = forgetPending(printTag);
+  if (pages <= 0) return forgot ? persistNow() : Result<void>::success();
+  count(clock_(), meta, pages, cost);
+  // On the disk before anything else happens: a print the printer accepted
+  // must be counted even when the program ends a moment later.
+  const Result<void> result = persistNow();
+  emit changed();
+  return result;
+}
+
+Result<void> EventStatsService::recordPending(const QString& printTag, const PrintJobMeta& meta, int pages,
+                                              double cost) {
+  if (pages <= 0 || printTag.isEmpty()) return Result<void>::success();
+  forgetPending(printTag);
+  pending_.push_back({printTag, {clock_(), pages, cost, meta}});
+  return persistNow();
+}
+
+void EventStatsService::dropPending(const QString& printTag) {
+  if (forgetPending(printTag)) persistNow();
+}
+
+QStringList EventStatsService::pendingPrints() const {
+  QStringList tags;
+  for (const PendingPrint& p : pending_) tags.append(p.tag);
+  return tags;
+}
+
+Result<void> EventStatsService::settlePending(const QString& printTag, bool taken) {
+  const auto it =
+      std::find_if(pending_.begin(), pending_.end(), [&](const PendingPrint& p) { return p.tag == printTag; });
+  if (it == pending_.end()) return Result<void>::success();
+  const PrintJobLog log = it->log;
+  pending_.erase(it);
+  if (taken) count(log.ts, log.meta, log.pages, log.cost);
+  const Result<void> result = persistNow();
+  if (taken) emit changed();
+  return result;
+}
+
+bool EventStatsService::forgetPending(const QString& printTag) {
+  if (printTag.isEmpty()) return false;
+  return std::erase_if(pending_, [&](const PendingPrint& p) { return p.tag == printTag; }) > 0;
+}
+
+Result<void> EventStatsService::persistNow() {
+  Result<void> result = persist();
+  if (result.isSuccess() && !sp_->flush())
+    result = Result<void>::failure(GenericError(QStringLiteral(
+        "Failed to save the print statistics: the preferences file could not be written; it is tried again")));
+  return result;
+}
+
+void EventStatsService::count(const QDateTime& when, const PrintJobMeta& meta, int pages, double cost) {
+  const QString dayKey = localDateKey(when);
   pagesPrinted_ += pages;
   jobsCount_ += 1;
 
@@ -128,17 +207,8 @@ Result<void> EventStatsService::recordPrint(const PrintJobMeta& meta, int pages,
   day->stats->cost += cost;
 
   totalCost_ += cost;
-  history_.append({now, pages, cost, meta});
+  history_.append({when, pages, cost, meta});
   if (history_.size() > kHistoryLimit) history_.remove(0, history_.size() - kHistoryLimit);
-
-  Result<void> result = persist();
-  // On the disk before anything else happens: a print the printer accepted
-  // must be counted even when the program ends a moment later.
-  if (result.isSuccess() && !sp_->flush())
-    result = Result<void>::failure(GenericError(QStringLiteral(
-        "Failed to save the print statistics: the preferences file could not be written; it is tried again")));
-  emit changed();
-  return result;
 }
 
 Result<void> EventStatsService::resetEvent() {
@@ -238,6 +308,19 @@ Result<void> EventStatsService::persistEnhanced() {
   if (!sp_->setString(key(kDailyStatsKey), dumped(table))) return refused(kDailyStatsKey);
   if (!sp_->setString(key(kPrintHistoryKey), dumped(list))) return refused(kPrintHistoryKey);
   if (!sp_->setDouble(key(kTotalCostKey), totalCost_)) return refused(kTotalCostKey);
+
+  Json pending = Json::array();
+  for (const Json& element : unreadablePending_) pending.push_back(element);
+  for (const PendingPrint& p : pending_) {
+    Json record = p.log.toJson();
+    record["tag"] = p.tag.toStdString();
+    pending.push_back(std::move(record));
+  }
+  // Written only once there is something to keep, so that a profile that
+  // never printed holds the six keys alone.
+  if ((!pending.empty() || sp_->contains(key(kPendingPrintsKey))) &&
+      !sp_->setString(key(kPendingPrintsKey), dumped(pending)))
+    return refused(kPendingPrintsKey);
   return Result<void>::success();
 }
 

@@ -7,9 +7,16 @@
 // history (a JSON array text) and the total cost (real). Nothing stored is
 // lost to a read failure: a day or history entry that does not read is kept
 // as it is and written back with every write; a text that does not decode,
-// and the day table and history that a reset forced by missing counters
-// replaces, are first kept aside by the store (PreferencesStore::keepAside),
-// as the store itself keeps a value of another kind before replacing it.
+// and every stored value that a reset forced by missing or unreadable
+// counters replaces (event start, counters, cost, day table, history), are
+// first kept aside by the store (PreferencesStore::keepAside), as the store
+// itself keeps a value of another kind before replacing it.
+//
+// A print is kept as pending (a seventh key, a JSON array text) from just
+// before its pages go to the print system until it is counted: a program
+// that ends before it hears that the print was taken leaves it there, to be
+// settled at the next start. Counting a print and forgetting its pending
+// record are one write, so a print is never counted twice.
 //
 // All calls come on the UI thread. Each change is made in memory first and
 // then written as a whole, so a failed write loses nothing in memory.
@@ -20,6 +27,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -47,6 +55,7 @@ class EventStatsService : public QObject {
   static constexpr const char* kDailyStatsKey = "event_daily_stats_v1";
   static constexpr const char* kPrintHistoryKey = "event_print_history_v1";
   static constexpr const char* kTotalCostKey = "event_total_cost_v1";
+  static constexpr const char* kPendingPrintsKey = "event_pending_prints_v1";
 
   // An event starting now with nothing counted; no store access.
   explicit EventStatsService(Clock clock = {}, QObject* parent = nullptr);
@@ -61,6 +70,20 @@ class EventStatsService : public QObject {
   // failure of the store is returned; the print is counted in memory all the
   // same, and the store keeps trying to write it.
   Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost);
+  // The same for the print kept pending under `printTag`, which is forgotten
+  // in the same write.
+  Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost, const QString& printTag);
+
+  // Keeps a print about to be sent under `printTag` as pending, on the disk
+  // before it returns; nothing for `pages` <= 0.
+  Result<void> recordPending(const QString& printTag, const PrintJobMeta& meta, int pages, double cost);
+  // Forgets a pending print that the print system did not take.
+  void dropPending(const QString& printTag);
+  // The tags of the pending prints, oldest first.
+  QStringList pendingPrints() const;
+  // Counts the pending print at the time it was sent when `taken`, forgets it
+  // either way, and writes both at once; nothing for an unknown tag.
+  Result<void> settlePending(const QString& printTag, bool taken);
   // Starts a new event now, writes it and notifies.
   Result<void> resetEvent();
 
@@ -97,6 +120,11 @@ class EventStatsService : public QObject {
     std::optional<DailyStats> stats;
     statsjson::Json unreadable;
   };
+  // A print sent but not yet known to be taken.
+  struct PendingPrint {
+    QString tag;
+    PrintJobLog log;
+  };
   // A stored text to keep aside before `key` is next written.
   struct Aside {
     QString key;
@@ -106,6 +134,11 @@ class EventStatsService : public QObject {
   bool loadCounters();
   void loadDays();
   void loadHistory();
+  void loadPending();
+  void count(const QDateTime& when, const PrintJobMeta& meta, int pages, double cost);
+  bool forgetPending(const QString& printTag);
+  // Writes everything and waits until it is on the disk.
+  Result<void> persistNow();
   void clearState();
   DailyStats sumLastDays(int days) const;
 
@@ -126,6 +159,9 @@ class EventStatsService : public QObject {
   QList<PrintJobLog> history_;
   // Stored history elements that did not read, written before the others.
   std::vector<statsjson::Json> unreadableHistory_;
+  std::vector<PendingPrint> pending_;
+  // Stored pending records that did not read, written back as they are.
+  std::vector<statsjson::Json> unreadablePending_;
   std::vector<Aside> pendingAside_;
   double totalCost_ = 0.0;
   bool loaded_ = false;

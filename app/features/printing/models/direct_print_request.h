@@ -11,6 +11,7 @@
 #include "app/features/printing/models/background_print_settings.h"
 #include "app/features/printing/models/paper_size_model.h"
 #include "app/features/printing/models/print_progress_callback.h"
+#include "app/features/printing/models/print_sending_callback.h"
 
 struct DirectPrintRequest {
   int columns = 2;
@@ -25,6 +26,8 @@ struct DirectPrintRequest {
   int jpegQuality = 95;
   MarginsMm marginsMm;
   PrintProgressCallback onProgress;
+  // Runs just before the pages go to the printer.
+  PrintSendingCallback onSending;
   PaperSizeModel paper;
   QString printerName;
   int rows = 2;

@@ -166,3 +166,22 @@ QCoro::Task<engine::ValueMap> PrintingChannelGateway::getPrinterState(QString pr
   const engine::Value reply = co_await call("getPrinterState", entry("printerName", printerName.toStdString()));
   co_return mapOf(reply, "getPrinterState");
 }
+
+QCoro::Task<std::optional<PrintJobState>> PrintingChannelGateway::findPrintJob(QString printTag) const {
+  const engine::Value reply = co_await call("findPrintJob", entry("printTag", printTag.toStdString()));
+  if (reply.isNull()) co_return std::nullopt;
+  const engine::ValueMap map = mapOf(reply, "findPrintJob");
+  PrintJobState job;
+  const auto number = [&](const char* key) -> qint64 {
+    const auto it = map.find(key);
+    const auto value = it == map.end() ? std::nullopt : it->second.asInteger();
+    if (!value) badReply("findPrintJob", std::string("a map with ") + key);
+    return *value;
+  };
+  job.jobId = number("jobId");
+  job.documents = static_cast<int>(number("documents"));
+  const auto state = map.find("state");
+  if (state == map.end() || !state->second.is<std::string>()) badReply("findPrintJob", "a map with state");
+  job.state = QString::fromStdString(*state->second.getIf<std::string>());
+  co_return job;
+}

@@ -57,6 +57,13 @@ struct GridJobRequest {
   int dpi = 450;
 };
 
+// A print job as the host's CUPS reports it.
+struct PrintJobState {
+  qint64 jobId = 0;
+  QString state;  // "pending", "held", "processing", "stopped", "canceled", "aborted" or "completed"
+  int documents = 0;  // 0 while CUPS has not received the pages
+};
+
 class PrintingChannelGateway {
  public:
   static constexpr const char* kChannelName = "printing_channel";
@@ -83,6 +90,9 @@ class PrintingChannelGateway {
   QCoro::Task<void> printWithLayoutWindows(engine::ValueMap arguments) const;
   // `found` and `paused` of the printer (none named: only whether the server answers).
   QCoro::Task<engine::ValueMap> getPrinterState(QString printerName) const;
+  // The newest job sent with this "printTag"; none when CUPS has no such job.
+  // A CUPS that cannot be asked is a ChannelCallError like any other.
+  QCoro::Task<std::optional<PrintJobState>> findPrintJob(QString printTag) const;
 
   // The page-grid map as it is sent.
   static engine::ValueMap gridJobArguments(const GridJobRequest& request);

@@ -29,6 +29,17 @@ QString printErrorText(const QString& why) {
   return why.startsWith(prefix) ? why : loc::tr("שגיאה בהדפסה: {0}", why);
 }
 
+// The estimated cost of `pages` and its currency; no cost when the price cannot be read.
+std::pair<double, QString> priceOf(PrintActionServices& services, int pages) {
+  try {
+    const double price = services.pricePerPage();
+    const QString currency = services.currency();
+    return {price > 0 && pages > 0 ? price * pages : 0.0, currency};
+  } catch (...) {
+    return {0.0, QStringLiteral("₪")};
+  }
+}
+
 }  // namespace
 
 PrintAction::PrintAction(PrintSidebarState& state, QWidget* panel, PrintProgressDialog& progress,
@@ -92,7 +103,8 @@ PrintJobMeta PrintAction::metaFor(const QList<ImageItem>& images) const {
   return meta;
 }
 
-DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperSizeModel paper, double gamma) {
+DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
+                                              PrintSendingCallback onSending) {
   DirectPrintRequest r;
   r.context = panel_;
   r.images = state_.printImages();
@@ -108,6 +120,7 @@ DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperS
   r.gamma = gamma;
   r.paper = std::move(paper);
   r.onProgress = progressFor(token);
+  r.onSending = std::move(onSending);
   QPointer<PrintAction> self(this);
   r.isCancelled = [self, token] { return !self || self->printGeneration_ != token; };
   return r;
@@ -196,6 +209,8 @@ QCoro::Task<void> PrintAction::run() {
   // Kept apart from `this`: an accepted print is recorded even when the panel went away.
   const std::shared_ptr<PrintActionServices> services = services_;
   const PrintJobMeta meta = metaFor(images);
+  const auto sent = std::make_shared<QStringList>();
+  const PrintSendingCallback onSending = keepPending(services, meta, sent);
   std::optional<Result<int>> outcome;
   std::exception_ptr error;
   QString printer = state_.selectedPrinter()->name;
@@ -230,16 +245,21 @@ QCoro::Task<void> PrintAction::run() {
     }
     if (proceed) {
       const BackgroundPrintSettings settings = state_.currentBgSettings().copyWith(paper, gamma);
-      auto printing = printStep(token, printer, paper, gamma, settings);
+      auto printing = printStep(token, printer, paper, gamma, settings, onSending);
       outcome = co_await printing;
     }
   } catch (...) {
     error = std::current_exception();
   }
 
-  if (outcome && outcome->isSuccess()) {
+  // The pages sent last are those the host accepted; every earlier sending
+  // failed, as did the last one when the print did not succeed.
+  const bool accepted = outcome && outcome->isSuccess();
+  for (qsizetype i = 0; i < sent->size() - (accepted ? 1 : 0); ++i) services->dropPending(sent->at(i));
+  if (accepted) {
     // A print the host accepted counts even after Cancel or with the panel gone.
-    QString message = recordPrint(*services, meta, outcome->value());
+    QString message =
+        recordPrint(*services, meta, outcome->value(), sent->isEmpty() ? QString() : sent->last());
     // A paused queue holds the pages until it is started again: counted, but the operator is told.
     auto asking = services->printerState(printer);
     const bool paused = (co_await asking) == PrintQueueState::Paused;
@@ -266,7 +286,7 @@ QCoro::Task<void> PrintAction::run() {
 // The print itself; none of its answers is a message yet. A failure
 // "CANCELLED" stands for every end that shows nothing.
 QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, PaperSizeModel paper, double gamma,
-                                               BackgroundPrintSettings settings) {
+                                               BackgroundPrintSettings settings, PrintSendingCallback onSending) {
   QPointer<PrintAction> self(this);
   const std::shared_ptr<PrintActionServices> services = services_;
   const QList<ImageItem> images = state_.printImages();
@@ -295,7 +315,7 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
     services->cancelPreparation();
     auto entering = enterStage(token, loc::tr("שולח להדפסה..."));
     if (!co_await entering) co_return ended();
-    auto printing = services->printDirect(directRequest(token, printer, paper, gamma));
+    auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending));
     co_return co_await printing;
   }
 
@@ -308,7 +328,8 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   try {
     // After the preview the host draws the chosen pages into the print file
     // and hands it to CUPS: the dialog says so instead of "preparing a preview".
-    const auto sending = [self, token] {
+    const auto sending = [self, token, onSending](int pages, const QString& printTag) {
+      if (onSending) onSending(pages, printTag);
       if (self && self->printGeneration_ == token) self->progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
     };
     auto printing = services->executePrint(panel_, *job, paper, printer, settings, sending);
@@ -330,23 +351,29 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
                     QStringLiteral(") → recovering via direct render"));
   if (!self) co_return ended();
   progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
-  auto printing = services->printDirect(directRequest(token, printer, paper, gamma));
+  auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending));
   co_return co_await printing;
 }
 
-QString PrintAction::recordPrint(PrintActionServices& services, const PrintJobMeta& meta, int pages) {
-  try {
-    double cost = 0;
-    QString currency = QStringLiteral("₪");
+PrintSendingCallback PrintAction::keepPending(std::shared_ptr<PrintActionServices> services, PrintJobMeta meta,
+                                              std::shared_ptr<QStringList> sent) {
+  return [services, meta, sent](int pages, const QString& printTag) {
+    sent->append(printTag);
     try {
-      const double price = services.pricePerPage();
-      currency = services.currency();
-      if (price > 0 && pages > 0) cost = price * pages;
+      const Result<void> kept = services->recordPending(printTag, meta, pages, priceOf(*services, pages).first);
+      if (kept.isFailure())
+        AppConsole::print(QStringLiteral("[PRINT] keeping the print as pending failed: ") + kept.error()->message);
     } catch (...) {
-      cost = 0;
-      currency = QStringLiteral("₪");
+      AppConsole::print(QStringLiteral("[PRINT] keeping the print as pending failed"));
     }
-    const Result<void> recorded = services.recordPrint(meta, pages, cost);
+  };
+}
+
+QString PrintAction::recordPrint(PrintActionServices& services, const PrintJobMeta& meta, int pages,
+                                 const QString& printTag) {
+  try {
+    const auto [cost, currency] = priceOf(services, pages);
+    const Result<void> recorded = services.recordPrint(meta, pages, cost, printTag);
     if (recorded.isFailure())
       AppConsole::print(QStringLiteral("[PRINT] recording the print failed: ") + recorded.error()->message);
     return successMessage(pages, cost, currency);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,17 +42,23 @@ class PrintAction : public QObject {
  private:
   QCoro::Task<void> run();
   QCoro::Task<Result<int>> printStep(int token, QString printer, PaperSizeModel paper, double gamma,
-                                     BackgroundPrintSettings settings);
+                                     BackgroundPrintSettings settings, PrintSendingCallback onSending);
   // Shows the stage in the progress dialog (Cancel stops the run) and lets it
   // paint; false when the run was cancelled or a newer one started meanwhile.
   QCoro::Task<bool> enterStage(int token, QString message);
   PrintProgressCallback progressFor(int token);
-  DirectPrintRequest directRequest(int token, QString printer, PaperSizeModel paper, double gamma);
+  DirectPrintRequest directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
+                                   PrintSendingCallback onSending);
   PrintJobMeta metaFor(const QList<ImageItem>& images) const;
   // The closing of a run: the dialog and the button, only for the latest run.
   void finishRun(int runId);
-  // Cost and statistics of the pages sent; the success message. Never fails.
-  static QString recordPrint(PrintActionServices& services, const PrintJobMeta& meta, int pages);
+  // Keeps each print about to be sent as pending in the statistics, on the
+  // disk before its pages leave, and adds its tag to `sent`.
+  static PrintSendingCallback keepPending(std::shared_ptr<PrintActionServices> services, PrintJobMeta meta,
+                                          std::shared_ptr<QStringList> sent);
+  // Cost and statistics of the pages sent with `printTag`; the success message. Never fails.
+  static QString recordPrint(PrintActionServices& services, const PrintJobMeta& meta, int pages,
+                             const QString& printTag);
   void yieldThen(std::function<void()> next);
 
   PrintSidebarState& state_;

@@ -83,7 +83,7 @@ class RegisteredPrintServices : public PrintActionServices {
   void invalidatePreparation() override { preparer().invalidate(); }
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
                                         QString printer, BackgroundPrintSettings settings,
-                                        std::function<void()> onSending) override {
+                                        PrintSendingCallback onSending) override {
     auto printing = ServiceLocator::get<PrintingWorkflowOrchestrator>().executePrint(
         context, std::move(job), std::move(paper), std::move(printer), std::move(settings), std::move(onSending));
     co_return co_await printing;
@@ -98,8 +98,12 @@ class RegisteredPrintServices : public PrintActionServices {
   }
   double pricePerPage() override { return BillingSettingsService::getPricePerPage(); }
   QString currency() override { return BillingSettingsService::getCurrency(); }
-  Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost) override {
-    return ServiceLocator::get<EventStatsService>().recordPrint(meta, pages, cost);
+  Result<void> recordPending(const QString& printTag, const PrintJobMeta& meta, int pages, double cost) override {
+    return ServiceLocator::get<EventStatsService>().recordPending(printTag, meta, pages, cost);
+  }
+  void dropPending(const QString& printTag) override { ServiceLocator::get<EventStatsService>().dropPending(printTag); }
+  Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost, const QString& printTag) override {
+    return ServiceLocator::get<EventStatsService>().recordPrint(meta, pages, cost, printTag);
   }
 
  private:

@@ -20,6 +20,7 @@
 #include "app/features/printing/models/prepared_print_job.h"
 #include "app/features/printing/models/print_progress_callback.h"
 #include "app/features/printing/models/print_queue_state.h"
+#include "app/features/printing/models/print_sending_callback.h"
 #include "app/features/printing/models/printer_model.h"
 #include "app/features/stats/print_job_meta.h"
 
@@ -48,10 +49,11 @@ class PrintActionServices {
   virtual void cancelPreparation() = 0;
   virtual void invalidatePreparation() = 0;
 
-  // Both answer the number of pages sent. `onSending`: the preview closed and the pages go to the printer.
+  // Both answer the number of pages sent. `onSending`: the preview closed and
+  // the pages go to the printer (the direct path's is in the request).
   virtual QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
                                                 QString printer, BackgroundPrintSettings settings,
-                                                std::function<void()> onSending) = 0;
+                                                PrintSendingCallback onSending) = 0;
   virtual QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) = 0;
   // The printer's queue as the print server reports it; an empty name asks
   // only whether the server answers.
@@ -59,5 +61,9 @@ class PrintActionServices {
 
   virtual double pricePerPage() = 0;
   virtual QString currency() = 0;
-  virtual Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost) = 0;
+  // A print about to be sent, kept until it is recorded or dropped.
+  virtual Result<void> recordPending(const QString& printTag, const PrintJobMeta& meta, int pages, double cost) = 0;
+  virtual void dropPending(const QString& printTag) = 0;
+  // Counts the print sent with `printTag` and forgets it as pending, at once.
+  virtual Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost, const QString& printTag) = 0;
 };

@@ -49,7 +49,10 @@ StoredPresets readPresets() {
   if (!text || text->isEmpty()) return out;
   const json list = base::storedjson::parse(text->toStdString());
   if (list.is_discarded() || !list.is_array()) {
-    AppConsole::print(QStringLiteral("ERROR: PrintPreferencesService - margin presets are not a JSON list; ignored"));
+    AppConsole::print(
+        QStringLiteral("ERROR: PrintPreferencesService - margin presets are not a JSON list; kept aside"));
+    // Kept before the next save writes a list over it.
+    prefs->keepAside(key(PrintPreferencesService::kMarginPresetsKey));
     return out;
   }
   for (const json& item : list) {
@@ -72,13 +75,8 @@ Result<void> writePresets(const QList<UserMarginPreset>& presets) {
   for (const auto& preset : presets) list.push_back(preset.toJson());
   // Entries this version cannot read stay, so nothing is lost by a save.
   for (const std::string& raw : readPresets().unreadable) list.push_back(nlohmann::ordered_json::parse(raw));
-  const QString presetsKey = key(PrintPreferencesService::kMarginPresetsKey);
-  // A stored text that is not a list at all is kept aside once, not overwritten.
-  if (const auto old = prefs->getString(presetsKey); old && !old->isEmpty()) {
-    const json parsed = base::storedjson::parse(old->toStdString());
-    if (parsed.is_discarded() || !parsed.is_array()) prefs->setString(presetsKey + QStringLiteral("_unreadable"), *old);
-  }
-  if (!prefs->setString(presetsKey, dumped(list))) return refused(QStringLiteral("margin presets"));
+  if (!prefs->setString(key(PrintPreferencesService::kMarginPresetsKey), dumped(list)))
+    return refused(QStringLiteral("margin presets"));
   return Result<void>::success();
 }
 
@@ -94,8 +92,10 @@ PrintPreferences PrintPreferencesService::load() {
     if (!map.is_object()) throw PrintPreferencesFormatError("not an object");
     return PrintPreferences::fromJson(map);
   } catch (const std::exception& e) {
-    AppConsole::print(QStringLiteral("DEBUG: PrintPreferencesService - stored print settings unreadable: ") +
+    AppConsole::print(QStringLiteral("ERROR: PrintPreferencesService - stored print settings unreadable: ") +
                       QString::fromUtf8(e.what()));
+    // The panel saves its settings soon: the record it cannot read is kept first.
+    prefs->keepAside(key(kPrintPrefsKey));
     return PrintPreferences::defaultsForPlatform();
   }
 }
@@ -113,7 +113,10 @@ Result<void> PrintPreferencesService::saveLastPaperAndPrinter(std::optional<QStr
   nlohmann::ordered_json record = nlohmann::ordered_json::object();
   if (const auto text = prefs->getString(key(kPrintPrefsKey)); text && !text->isEmpty()) {
     auto parsed = base::storedjson::parse<nlohmann::ordered_json>(text->toStdString());
-    if (!parsed.is_discarded() && parsed.is_object()) record = std::move(parsed);
+    if (!parsed.is_discarded() && parsed.is_object())
+      record = std::move(parsed);
+    else
+      prefs->keepAside(key(kPrintPrefsKey));
   }
   if (printerName) record["lastPrinter"] = printerName->toStdString();
   nlohmann::ordered_json paper = nlohmann::ordered_json::object();

@@ -29,7 +29,8 @@ class PrintPreferencesService {
   static constexpr const char* kStarredStrokeKey = "starred_stroke_value_v1";
   static constexpr const char* kStarredStartFromZeroKey = "starred_start_from_zero_v1";
 
-  // The stored settings; the defaults when nothing is stored or it cannot be read.
+  // The stored settings; the defaults when nothing is stored or it cannot be
+  // read (a record that cannot be read is first kept aside by the store).
   static PrintPreferences load();
   static Result<void> save(const PrintPreferences& prefs);
   // Updates only the printer and the given parts of the last paper in the
@@ -45,7 +46,8 @@ class PrintPreferencesService {
   static std::optional<QByteArray> loadDevModeBytes(const QString& printerName);
 
   // Presets that do not parse are left out of the list but kept in the store:
-  // every save writes them back after the presets it was given.
+  // every save writes them back after the presets it was given. A stored text
+  // that is not a list is kept aside by the store when it is read.
   static QList<UserMarginPreset> loadUserMarginPresets();
   static Result<void> saveUserMarginPresets(const QList<UserMarginPreset>& presets);
   // Appends a preset with a new random UUID; failures of the store included.

@@ -1,6 +1,7 @@
 // The orchestrator's execution: the page preview and the print request of a prepared job.
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 
+#include <QUuid>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -61,7 +62,7 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
                                                                QString printerName, double gamma, bool isLandscape,
                                                                double paperShortMm, double paperLongMm, int rows,
                                                                int columns, QStringList cleanupPaths,
-                                                               std::function<void()> onSending) {
+                                                               PrintSendingCallback onSending) {
   const double widthMm = isLandscape ? paperLongMm : paperShortMm;
   const double heightMm = isLandscape ? paperShortMm : paperLongMm;
   QStringList chosen = pagePaths;
@@ -87,9 +88,13 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
       co_return 0;
     }
   }
-  if (onSending) onSending();
-  const engine::ValueMap args = printArguments(chosen, printerName, paper, widthMm, heightMm, gamma,
-                                               PrintPreferencesService::loadDevModeBytes(printerName));
+  // The job carries a tag of its own: a program that ends before CUPS's
+  // answer arrives can still find out whether CUPS took the job.
+  const QString printTag = QStringLiteral("print-") + QUuid::createUuid().toString(QUuid::Id128);
+  if (onSending) onSending(static_cast<int>(chosen.size()), printTag);
+  engine::ValueMap args = printArguments(chosen, printerName, paper, widthMm, heightMm, gamma,
+                                         PrintPreferencesService::loadDevModeBytes(printerName));
+  args.emplace("printTag", printTag.toStdString());
   auto printing = deps_.gateway.printWithLayoutWindows(args);
   co_await printing;
   scheduleCleanup(cleanupPaths);
@@ -99,7 +104,7 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
 QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::executePrint(QPointer<QWidget> context, PreparedPrintJob job,
                                                                     PaperSizeModel paper, QString printerName,
                                                                     BackgroundPrintSettings settings,
-                                                                    std::function<void()> onSending) {
+                                                                    PrintSendingCallback onSending) {
   std::exception_ptr failure;
   try {
     const QStringList cleanupPaths = job.pagePaths + job.tempFiles;

@@ -37,6 +37,7 @@
 #include "app/features/printing/models/paper_size_model.h"
 #include "app/features/printing/models/prepared_print_job.h"
 #include "app/features/printing/models/print_progress_callback.h"
+#include "app/features/printing/models/print_sending_callback.h"
 #include "app/features/printing/platform/printing_channel_gateway.h"
 #include "app/features/printing/services/page_grid_job.h"
 #include "app/features/printing/services/print_cell_renderer.h"
@@ -103,10 +104,11 @@ class PrintingWorkflowOrchestrator : public QObject {
   // deleted later), "PRINTER_UNAVAILABLE" (CUPS refused the printer: its
   // queue rejects jobs, it is gone, or the server cannot be reached; the
   // message says which), "EXECUTE_ERROR". Success: the number of pages sent.
-  // `onSending` runs when the preview has closed and the pages go to the host.
+  // `onSending` runs when the preview has closed, just before the pages go to
+  // the host with the print's tag.
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
                                          QString printerName, BackgroundPrintSettings settings,
-                                         std::function<void()> onSending = {});
+                                         PrintSendingCallback onSending = {});
 
   // Renders every copy into a fresh "print_<ms>" folder without the caches,
   // then previews and prints like executePrint. Failures: "NO_IMAGES",
@@ -143,7 +145,7 @@ class PrintingWorkflowOrchestrator : public QObject {
   QCoro::Task<int> previewAndPrint(QPointer<QWidget> context, int dpi, QStringList pagePaths, PaperSizeModel paper,
                                     QString printerName, double gamma, bool isLandscape, double paperShortMm,
                                     double paperLongMm, int rows, int columns, QStringList cleanupPaths,
-                                    std::function<void()> onSending = {});
+                                    PrintSendingCallback onSending = {});
 
   // Throws PageGeometryError for a layout that cannot be printed.
   PageGeometry geometryFor(int columns, int rows, const MarginsMm& margins, int dpi,
