@@ -15,7 +15,7 @@
 namespace host {
 namespace {
 
-const std::array<PrintingMethod, 20> kMethods{{
+const std::array<PrintingMethod, 21> kMethods{{
     {"printImagesWindows", &handleOpenImages, Runs::OnWorker},
     {"getPrintersWindows", &handleGetPrinters, Runs::OnWorker},
     {"getDefaultPrinterWindows", &handleGetDefaultPrinter, Runs::OnWorker},
