@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -117,6 +118,11 @@ TEST_F(PageExportTest, SuffixReplaceCancelAndFailure) {
     page->exportProject();
     auto* dialog = shownDialog<AppDialog>("replaceFileDialog");
     ASSERT_TRUE(dialog) << answer;
+    // The name reads as written inside the Hebrew question.
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.join('\n').contains(loc::isolatedPath(QStringLiteral("frame.png"))))
+        << texts.join('\n').toStdString();
     dialog->findChild<QPushButton*>(answer)->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isExporting() && !message().isEmpty(); }, 30000));
     if (QString::fromLatin1(answer) == "keepFile") {

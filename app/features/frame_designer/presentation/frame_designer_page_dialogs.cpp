@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/presentation/template_selector.h"
@@ -87,7 +88,8 @@ void FrameDesignerPage::showCloseProjectDialog() {
 
 QCoro::Task<bool> FrameDesignerPage::confirmReplace(QString path) {
   QPointer<AppDialog> dialog =
-      questionDialog(loc::tr("הקובץ כבר קיים"), loc::tr("הקובץ {0} כבר קיים. להחליף אותו?", QFileInfo(path).fileName()),
+      questionDialog(loc::tr("הקובץ כבר קיים"),
+                     loc::tr("הקובץ {0} כבר קיים. להחליף אותו?", loc::isolatedPath(QFileInfo(path).fileName())),
                      {"keepFile", "replaceFile"}, loc::tr("החלף"), this);
   dialog->setObjectName(QStringLiteral("replaceFileDialog"));
   dialog->open();
