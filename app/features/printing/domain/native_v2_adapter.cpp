@@ -17,6 +17,17 @@ CellBakeSizing NativeV2Adapter::computeCellBakeSizing(int columns, const Margins
   return computeCellBakeSizing(columns, marginsMm, paper, rows, magnet, predefined);
 }
 
+int NativeV2Adapter::printCopyMaxEdge(const BackgroundPrintSettings& settings, int fallback) const {
+  if (!settings.paper) return fallback;
+  try {
+    const int edge =
+        computeCellBakeSizing(settings.cols, settings.marginsMm(), *settings.paper, settings.rows).bakeSourceMaxEdge;
+    return edge > 0 ? edge : fallback;
+  } catch (...) {
+    return fallback;
+  }
+}
+
 CellBakeSizing NativeV2Adapter::computeCellBakeSizing(int columns, const MarginsMm& marginsMm,
                                                       const PaperSizeModel& paper, int rows,
                                                       const std::optional<MagnetSizeModel>& magnet,

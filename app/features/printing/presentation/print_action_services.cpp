@@ -36,15 +36,7 @@ class RegisteredPrintServices : public PrintActionServices {
     co_return co_await asking;
   }
   QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings) override {
-    int maxEdge = PrintSourceProvider::kDefaultMaxEdge;
-    try {
-      maxEdge = NativeV2Adapter()
-                    .computeCellBakeSizing(settings.cols, settings.marginsMm(), *settings.paper, settings.rows)
-                    .bakeSourceMaxEdge;
-    } catch (...) {
-      maxEdge = PrintSourceProvider::kDefaultMaxEdge;
-    }
-    if (maxEdge <= 0) maxEdge = PrintSourceProvider::kDefaultMaxEdge;
+    const int maxEdge = NativeV2Adapter().printCopyMaxEdge(settings, PrintSourceProvider::kDefaultMaxEdge);
     // The print copies are made now (the print needs them anyway), each a
     // decode at the cell's size; a photo of which none could be made is
     // decoded once more to tell a picture that does not decode from a copy

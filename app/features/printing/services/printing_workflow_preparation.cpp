@@ -130,13 +130,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
                                      onProgress);
   const std::vector<std::optional<PreRenderResult>> preRendered = co_await preRendering;
 
-  int maxEdge = PrintSourceProvider::kDefaultMaxEdge;
-  try {
-    maxEdge = deps_.adapter.computeCellBakeSizing(settings.cols, settings.marginsMm(), *settings.paper, settings.rows)
-                  .bakeSourceMaxEdge;
-  } catch (...) {
-    maxEdge = PrintSourceProvider::kDefaultMaxEdge;
-  }
+  const int maxEdge = deps_.adapter.printCopyMaxEdge(settings, PrintSourceProvider::kDefaultMaxEdge);
 
   // Cell sources: pre-renders, fast-bake copies, or the photos themselves.
   QStringList sources;
