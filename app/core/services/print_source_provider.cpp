@@ -73,7 +73,8 @@ QImage decodeForCell(const QByteArray& bytes, int maxEdge) {
   const int keptShort = wide ? whole.height() : whole.width();
   const int keptLong = int(std::min<qint64>(qint64(keptShort) * kMaxBakeAspect, wide ? whole.width() : whole.height()));
   const QSize kept = wide ? QSize(keptLong, keptShort) : QSize(keptShort, keptLong);
-  const QImage middle = whole.copy(QRect(QPoint((whole.width() - kept.width()) / 2, (whole.height() - kept.height()) / 2), kept));
+  const QPoint corner((whole.width() - kept.width()) / 2, (whole.height() - kept.height()) / 2);
+  const QImage middle = whole.copy(QRect(corner, kept));
   const QSize target = PictureDecoder::fitWithin(middle.size(), QSize(maxEdge, maxEdge));
   return target == middle.size() ? middle : middle.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

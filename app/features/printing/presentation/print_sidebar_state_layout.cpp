@@ -1,4 +1,5 @@
-// The print panel's state: grid rules, the paper turned for print, the preview cell aspect and the background preparation.
+// The print panel's state: grid rules, the paper turned for print, the preview cell aspect and the
+// background preparation.
 #include "app/features/printing/presentation/print_sidebar_state.h"
 
 #include <QTimer>
