@@ -151,7 +151,9 @@ TEST_F(AdvancedEffectsTest, FailuresGiveNoneAndCacheNothing) {
 TEST_F(AdvancedEffectsTest, ALateStyleRunIsDroppedAndTriedAgainLater) {
   styletest::Gate gate;
   auto session = std::make_shared<styletest::EchoSession>(&gate);
-  auto& service = start(styletest::stylizerWith(session, models_), nullptr, 50ms);
+  // The closed gate makes the first run late whatever the limit; the limit
+  // only has to hold the second, answered run on a loaded machine.
+  auto& service = start(styletest::stylizerWith(session, models_), nullptr, 5s);
   const QByteArray bytes = styletest::flatPng({64, 48}, Qt::darkGreen);
 
   EXPECT_FALSE(process(service, false, bytes, "p1"));  // the model never answered in time

@@ -15,8 +15,10 @@ namespace testutil {
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // The limit for waits on real work (pages rendered, a child process, a CUPS
-// job): generous, so a loaded machine makes a test slower, never red.
-inline constexpr int kRealWorkMs = 10 * 60 * 1000;
+// job): the longest such step takes about a minute on a loaded 2-core
+// machine, so this makes a slow machine slower, never red, while a hang still
+// fails well inside the test's own time limit.
+inline constexpr int kRealWorkMs = 4 * 60 * 1000;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
