@@ -34,7 +34,8 @@ struct PageGeometry {
 // than a page may be.
 std::optional<PageGeometry> computeGeometry(const GridConfig& config, std::string* error);
 
-// The picture cache's keys for a cell's photo and frame files.
+// The picture cache's keys for a cell's photo and frame files (a frame's
+// variants are its turns).
 inline std::string photoKey(const std::string& path) { return "photo:" + path; }
 inline std::string frameKey(const std::string& path) { return "frame:" + path; }
 

@@ -96,19 +96,19 @@ void coverWithFrame(PageImage& canvas, const PageImage& frame, std::int64_t x0, 
   }
 }
 
-// The frame of a cell, stretched to the content area; turned by its own
-// shape, independently of the photo. Made once per run for each file.
-void addFrame(ComposeRun& run, PageImage& canvas, const std::string& path, std::int64_t x0, std::int64_t y0) {
+// The frame of a cell, turned when its photo is (so it lies over the photo
+// as on screen, where it is stretched over the upright photo), then
+// stretched to the content area. Made once per run for each file and turn.
+void addFrame(ComposeRun& run, PageImage& canvas, const std::string& path, bool turned, std::int64_t x0,
+              std::int64_t y0) {
   const PageGeometry& g = run.geometry;
   bool made = false;
   const auto frame = run.pictures.get(
-      frameKey(path),
+      frameKey(path), turned ? "turned" : "upright",
       [&] {
         CachedPicture picture;
-        auto pending = loadPendingPicture(path, [&](int fw, int fh) {
-          return PictureFit{(g.cellPortrait && fh < fw) || (g.cellLandscape && fw < fh), g.contentWidth,
-                            g.contentHeight};
-        });
+        auto pending = loadPendingPicture(
+            path, [&](int, int) { return PictureFit{turned, g.contentWidth, g.contentHeight}; });
         if (pending) {
           picture.info = pending->info;
           picture.image = finishPicture(std::move(*pending));
@@ -195,7 +195,7 @@ void renderCell(ComposeRun& run, PageImage& canvas, std::int64_t i, std::int64_t
     }
   }  // the photo is released before the frame is drawn
 
-  if (index < c.frames.size() && !c.frames[index].empty()) addFrame(run, canvas, c.frames[index], x0, y0);
+  if (index < c.frames.size() && !c.frames[index].empty()) addFrame(run, canvas, c.frames[index], info.turn, x0, y0);
 
   const std::int64_t done = run.cellsDone.fetch_add(1) + 1;
   if (done % 10 == 0 || done == run.imageCount) {

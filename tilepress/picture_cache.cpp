@@ -10,6 +10,11 @@ PictureCache::PictureCache(std::unordered_map<std::string, std::int64_t> uses, s
 
 std::shared_ptr<const CachedPicture> PictureCache::get(const std::string& key,
                                                        const std::function<CachedPicture()>& make, bool* made) {
+  return get(key, std::string(), make, made);
+}
+
+std::shared_ptr<const CachedPicture> PictureCache::get(const std::string& key, const std::string& variant,
+                                                       const std::function<CachedPicture()>& make, bool* made) {
   std::shared_ptr<Slot> slot;
   std::promise<std::shared_ptr<const CachedPicture>> promise;
   bool maker = false;
@@ -20,17 +25,18 @@ std::shared_ptr<const CachedPicture> PictureCache::get(const std::string& key,
       left = --r->second;
       if (left <= 0) remaining_.erase(r);
     }
-    if (auto s = slots_.find(key); s != slots_.end()) {
-      slot = s->second;
-      if (left <= 0) {  // the last use: nobody asks again
-        used_ -= slot->bytes;
-        slots_.erase(s);
+    if (auto variants = slots_.find(key); variants != slots_.end()) {
+      if (auto s = variants->second.find(variant); s != variants->second.end()) slot = s->second;
+      if (left <= 0) {  // the last use: nobody asks again for any variant
+        for (const auto& kept : variants->second) used_ -= kept.second->bytes;
+        slots_.erase(variants);
       }
-    } else {
+    }
+    if (!slot) {
       slot = std::make_shared<Slot>();
       slot->value = promise.get_future().share();
       maker = true;
-      if (left > 0) slots_.emplace(key, slot);
+      if (left > 0) slots_[key].emplace(variant, slot);
     }
   }
   if (made) *made = maker;
@@ -42,21 +48,36 @@ std::shared_ptr<const CachedPicture> PictureCache::get(const std::string& key,
   } catch (...) {
     promise.set_exception(std::current_exception());
     std::lock_guard guard(lock_);
-    if (auto s = slots_.find(key); s != slots_.end() && s->second == slot) slots_.erase(s);
+    forget(key, variant, slot);
     throw;
   }
   promise.set_value(picture);
   const std::size_t bytes = picture->image ? picture->image->byteCount() : 0;
   std::lock_guard guard(lock_);
-  if (auto s = slots_.find(key); s != slots_.end() && s->second == slot) {
+  if (keeps(key, variant, slot)) {
     if (used_ + bytes > budget_) {
-      slots_.erase(s);  // later uses make it again
+      forget(key, variant, slot);  // later uses make it again
     } else {
       slot->bytes = bytes;
       used_ += bytes;
     }
   }
   return picture;
+}
+
+bool PictureCache::keeps(const std::string& key, const std::string& variant, const std::shared_ptr<Slot>& slot) const {
+  const auto variants = slots_.find(key);
+  if (variants == slots_.end()) return false;
+  const auto s = variants->second.find(variant);
+  return s != variants->second.end() && s->second == slot;
+}
+
+void PictureCache::forget(const std::string& key, const std::string& variant, const std::shared_ptr<Slot>& slot) {
+  if (!keeps(key, variant, slot)) return;
+  auto variants = slots_.find(key);
+  used_ -= slot->bytes;
+  variants->second.erase(variant);
+  if (variants->second.empty()) slots_.erase(variants);
 }
 
 }  // namespace tilepress

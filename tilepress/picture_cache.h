@@ -33,6 +33,11 @@ class PictureCache {
   // another worker makes it, or made here by `make`. `made` tells which.
   std::shared_ptr<const CachedPicture> get(const std::string& key, const std::function<CachedPicture()>& make,
                                            bool* made = nullptr);
+  // The same for one `variant` of the picture for `key` (a frame turned or
+  // not): the variants share the uses counted for `key`, so which variant a
+  // use asks for need not be known beforehand; all are let go at its last use.
+  std::shared_ptr<const CachedPicture> get(const std::string& key, const std::string& variant,
+                                           const std::function<CachedPicture()>& make, bool* made = nullptr);
 
  private:
   struct Slot {
@@ -40,9 +45,15 @@ class PictureCache {
     std::size_t bytes = 0;  // counted against the budget once made and kept
   };
 
+  // Both with lock_ held: whether `slot` is the one kept for the variant,
+  // and letting it go if it is.
+  bool keeps(const std::string& key, const std::string& variant, const std::shared_ptr<Slot>& slot) const;
+  void forget(const std::string& key, const std::string& variant, const std::shared_ptr<Slot>& slot);
+
   std::mutex lock_;
   std::unordered_map<std::string, std::int64_t> remaining_;
-  std::unordered_map<std::string, std::shared_ptr<Slot>> slots_;
+  // The kept pictures: the variants of each key.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::shared_ptr<Slot>>> slots_;
   const std::size_t budget_;
   std::size_t used_ = 0;
 };

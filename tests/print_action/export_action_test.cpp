@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/core/localization/text_direction.h"
 #include "app/features/printing/presentation/export_action.h"
 #include "app/features/printing/services/export_service.h"
 #include "app/shared/app_dialog.h"
@@ -59,15 +61,71 @@ TEST(ExportAction, WritesEveryCopyThenOffersTheFolder) {
   EXPECT_TRUE(r.opened.isEmpty());
 }
 
+// An export writes every magnet it can. One message says how many were
+// written and where, and names what was left out, all in the interface's
+// language: only the folder and the file names are not Hebrew.
+TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
+  struct Case {
+    const char* name;
+    QStringList files;  // one photo each, one copy; "zero.jpg" is empty
+    QString blocked;    // a picture name a folder takes
+    int written;
+    QString named;       // the file the message names
+    QString secondLine;  // the message's line about it
+  };
+  const QString unwritable = "b_1772x2362_600dpi_001.jpg";
+  const std::vector<Case> cases = {
+      {"an empty photo", {"a.jpg", "b.jpg", "zero.jpg", "c.jpg"}, "", 3, "zero.jpg",
+       loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", loc::isolated("zero.jpg"))},
+      {"an unwritable picture", {"a.jpg", "b.jpg", "c.jpg"}, unwritable, 2, unwritable,
+       loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolated(unwritable), loc::tr("קיימת תיקייה בשם זה"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRig r({});
+    QList<ImageItem> photos;
+    for (const QString& file : c.files) {
+      const QString path = file == "zero.jpg" ? r.dir.filePath(file) : r.rig.env.flow.photo(file, Qt::red);
+      QFile empty(path);
+      if (file == "zero.jpg") {
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+      }
+      photos.append(flowtest::photoItem(file, path, 1));
+    }
+    r.state().setImages(photos);
+    if (!c.blocked.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(r.folder() + "/" + c.blocked));
+    }
+    r.chooseFolder();
+    r.exporter->start();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && !r.state().isExporting(); }, 30000));
+    EXPECT_EQ(QDir(r.folder()).entryList(QDir::Files).size(), c.written);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].kind, Kind::Missing);
+    const QString text = r.messages[0].text;
+    const QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 2) << text.toStdString();
+    EXPECT_EQ(lines[0], loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(c.written), loc::isolatedPath(r.folder())));
+    EXPECT_EQ(lines[1], c.secondLine);
+    QString rest = text;
+    rest.remove(r.folder()).remove(c.named);
+    EXPECT_FALSE(rest.contains(QRegularExpression("[A-Za-z]"))) << "English in: " << text.toStdString();
+    // What was written can be opened.
+    EXPECT_TRUE(testutil::waitUntil([&] { return r.exporter->question() != nullptr; }));
+  }
+}
+
 TEST(ExportAction, AlwaysAt600DpiAndQuality98AndYesOpensTheFolder) {
   ActionRig base({paneltest::photo("a", 2)});
   int dpi = 0, quality = 0;
   QStringList opened;
   ExportAction::Steps steps;
-  steps.exportImages = [&](int d, QList<ImageItem>, int q, QString folder) -> QCoro::Task<Result<QStringList>> {
+  steps.exportImages = [&](int d, QList<ImageItem>, int q, QString folder) -> QCoro::Task<Result<ExportOutcome>> {
     dpi = d;
     quality = q;
-    co_return Success{QStringList{folder + "/a.jpg", folder + "/b.jpg"}};
+    ExportOutcome outcome;
+    outcome.written = {folder + "/a.jpg", folder + "/b.jpg"};
+    co_return Success{outcome};
   };
   steps.openFolder = [&](const QString& folder) {
     opened.append(folder);
@@ -132,10 +190,12 @@ TEST(ExportAction, PrintAndExportAtOnce) {
   ExportRig r({paneltest::photo("a", 2)});
   ExportAction::Steps steps;
   bool holdExport = true;
-  steps.exportImages = [&](int, QList<ImageItem>, int, QString folder) -> QCoro::Task<Result<QStringList>> {
+  steps.exportImages = [&](int, QList<ImageItem>, int, QString folder) -> QCoro::Task<Result<ExportOutcome>> {
     auto waiting = actiontest::waitWhile(holdExport);
     co_await waiting;
-    co_return Success{QStringList{folder + "/a.jpg"}};
+    ExportOutcome outcome;
+    outcome.written = {folder + "/a.jpg"};
+    co_return Success{outcome};
   };
   steps.openFolder = [](const QString&) { return Result<void>::success(); };
   ExportAction exporter(r.state(), r.rig.panel, r.progress(), steps);

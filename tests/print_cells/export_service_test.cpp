@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/tr.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/rendering/pixel_effects.h"
@@ -50,7 +51,7 @@ class ExportServiceTest : public ::testing::Test {
     return path;
   }
   QString folder(const QString& name = "out") const { return env.file(name); }
-  Result<QStringList> run(const QList<ImageItem>& photos, int dpi = 100, int quality = 90) {
+  Result<ExportOutcome> run(const QList<ImageItem>& photos, int dpi = 100, int quality = 90) {
     return await(service.exportImages(dpi, photos, quality, folder()));
   }
 
@@ -62,14 +63,14 @@ TEST_F(ExportServiceTest, OneFilePerCopyNumberedOverTheWholeExport) {
   const QString a = picture("IMG_4711.png", celltest::quadrants(300, 400));
   const QString b = picture("beach.png", celltest::quadrants(300, 400));
   const QString c = picture("skipped.png", celltest::quadrants(300, 400));
-  const Result<QStringList> done =
+  const Result<ExportOutcome> done =
       run({photoItem("a", a, {300, 400}, 3), photoItem("c", c, {300, 400}, 0), photoItem("b", b, {300, 400}, 1)});
   ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
   // 7.5 × 10 cm at 100 dpi: 295 × 394.
   const QStringList expected = {"IMG_4711_295x394_100dpi_000.jpg", "IMG_4711_295x394_100dpi_001.jpg",
                                 "IMG_4711_295x394_100dpi_002.jpg", "beach_295x394_100dpi_003.jpg"};
   QStringList names;
-  for (const QString& path : done.value()) {
+  for (const QString& path : done.value().written) {
     names << QFileInfo(path).fileName();
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(folder()).absoluteFilePath());
     EXPECT_EQ(celltest::decode(celltest::readFile(path)).size(), QSize(295, 394));
@@ -81,10 +82,10 @@ TEST_F(ExportServiceTest, OneFilePerCopyNumberedOverTheWholeExport) {
 TEST_F(ExportServiceTest, PicturesDeclareTheResolutionTheirNameGives) {
   const QString a = picture("a.png", celltest::quadrants(300, 400));
   for (const int dpi : {100, 600}) {
-    const Result<QStringList> done = run({photoItem("a", a, {300, 400}, 1)}, dpi);
+    const Result<ExportOutcome> done = run({photoItem("a", a, {300, 400}, 1)}, dpi);
     ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
-    EXPECT_TRUE(done.value().first().contains(QStringLiteral("_%1dpi_").arg(dpi)));
-    EXPECT_EQ(testutil::jpegDpi(testutil::fileBytes(done.value().first())), (testutil::Density{dpi, dpi})) << dpi;
+    EXPECT_TRUE(done.value().written.first().contains(QStringLiteral("_%1dpi_").arg(dpi)));
+    EXPECT_EQ(testutil::jpegDpi(testutil::fileBytes(done.value().written.first())), (testutil::Density{dpi, dpi})) << dpi;
   }
 }
 
@@ -136,10 +137,28 @@ TEST_F(ExportServiceTest, LongNamesAreCutToTheLimit) {
   for (const Case& c : cases) {
     ImageItem item;
     item.name = c.name;
-    const QString name = ExportService::fileName(item, {295, 394}, 100, 7, c.maxBytes);
+    const QString name = ExportService::fileName(item, {295, 394}, 100, 7, {c.maxBytes});
     EXPECT_EQ(name, c.expected) << c.maxBytes << " " << c.name.left(12).toStdString();
     EXPECT_LE(name.toUtf8().size(), c.maxBytes);
   }
+}
+
+// FAT and exFAT report 1530 bytes (six for each character) as their name
+// limit but take at most 255 characters: names are cut to both, leaving room
+// for the ".XXXXXX" of the temporary file a picture is first written to.
+TEST_F(ExportServiceTest, NamesFitTheCharacterLimitOfFatUnderItsReportedByteLimit) {
+  const ExportService::NameLimit fat = ExportService::nameLimitFor(1530);
+  const ExportService::NameLimit ext4 = ExportService::nameLimitFor(255);
+  for (const QChar c : {QChar('a'), QChar(0x05E9)}) {
+    ImageItem item;
+    item.name = QString(250, c) + ".png";
+    const QString name = ExportService::fileName(item, {1772, 2362}, 600, 12, fat);
+    EXPECT_LE(name.size() + 7, 255) << name.toStdString();
+    EXPECT_TRUE(name.endsWith("_1772x2362_600dpi_012.jpg")) << name.toStdString();
+    EXPECT_LE(ExportService::fileName(item, {1772, 2362}, 600, 12, ext4).toUtf8().size() + 7, 255);
+  }
+  // A limit that is not known is taken as 255 bytes.
+  EXPECT_EQ(ExportService::nameLimitFor(-1).bytes, ext4.bytes);
 }
 
 // A photo whose name fills the file system's limit: its picture is written
@@ -147,16 +166,16 @@ TEST_F(ExportServiceTest, LongNamesAreCutToTheLimit) {
 TEST_F(ExportServiceTest, APhotoWithAVeryLongNameIsExportedWithTheOthers) {
   const QString longName = QString(100, QChar(0x05E9)) + QString(46, 'x') + ".png";  // 250 bytes
   ASSERT_EQ(longName.toUtf8().size(), 250);
-  const Result<QStringList> done = run({photoItem("a", picture("first.png", celltest::quadrants(300, 400)), {300, 400}, 1),
+  const Result<ExportOutcome> done = run({photoItem("a", picture("first.png", celltest::quadrants(300, 400)), {300, 400}, 1),
                                         photoItem("b", picture(longName, celltest::quadrants(300, 400)), {300, 400}, 1),
                                         photoItem("c", picture("last.png", celltest::quadrants(300, 400)), {300, 400}, 1)});
   ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
-  ASSERT_EQ(done.value().size(), 3);
+  ASSERT_EQ(done.value().written.size(), 3);
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 3);
-  const QString shortened = QFileInfo(done.value()[1]).fileName();
+  const QString shortened = QFileInfo(done.value().written[1]).fileName();
   EXPECT_TRUE(shortened.startsWith(QString(100, QChar(0x05E9)))) << shortened.toStdString();
   EXPECT_TRUE(shortened.endsWith("_295x394_100dpi_001.jpg")) << shortened.toStdString();
-  EXPECT_EQ(QFileInfo(done.value()[2]).fileName(), "last_295x394_100dpi_002.jpg");
+  EXPECT_EQ(QFileInfo(done.value().written[2]).fileName(), "last_295x394_100dpi_002.jpg");
 }
 
 TEST_F(ExportServiceTest, PictureSizeFollowsTheMagnetAndTheResolution) {
@@ -167,9 +186,9 @@ TEST_F(ExportServiceTest, PictureSizeFollowsTheMagnetAndTheResolution) {
 
 TEST_F(ExportServiceTest, LandscapePhotoIsTurnedIntoAPortraitMagnet) {
   const QString landscape = picture("landscape.png", celltest::quadrants(400, 300));
-  const Result<QStringList> done = run({photoItem("l", landscape, {400, 300}, 1)}, 600, 98);
+  const Result<ExportOutcome> done = run({photoItem("l", landscape, {400, 300}, 1)}, 600, 98);
   ASSERT_TRUE(done.isSuccess());
-  const QImage exported = celltest::decode(celltest::readFile(done.value().first()));
+  const QImage exported = celltest::decode(celltest::readFile(done.value().written.first()));
   ASSERT_EQ(exported.size(), QSize(1772, 2362));
   // Turned clockwise: the photo's top left (red) is at the top right.
   EXPECT_TRUE(pixelNear(exported, 1300, 500, kRed, 8));
@@ -177,9 +196,9 @@ TEST_F(ExportServiceTest, LandscapePhotoIsTurnedIntoAPortraitMagnet) {
 
   // On a square magnet nothing turns.
   ServiceLocator::get<MagnetSizeManager>().setCurrentSize(PredefinedMagnetSizes::all().at(3));  // 10 × 10
-  const Result<QStringList> square = run({photoItem("l", landscape, {400, 300}, 1)}, 100);
+  const Result<ExportOutcome> square = run({photoItem("l", landscape, {400, 300}, 1)}, 100);
   ASSERT_TRUE(square.isSuccess());
-  const QImage flat = celltest::decode(celltest::readFile(square.value().first()));
+  const QImage flat = celltest::decode(celltest::readFile(square.value().written.first()));
   ASSERT_EQ(flat.size(), QSize(394, 394));
   EXPECT_TRUE(pixelNear(flat, 100, 100, kRed, 8));
 }
@@ -204,9 +223,9 @@ TEST_F(ExportServiceTest, StraightenedAndFramedPhotoMatchesItsPrintCell) {
   item.imageOffset = {10, -5};
   item.editorViewportSize = QSizeF(150, 200);
   ServiceLocator::get<EffectsManager>().applyEffectToImage("p", EffectType::contrast, 0.3);
-  const Result<QStringList> done = run({item}, 300, 95);
+  const Result<ExportOutcome> done = run({item}, 300, 95);
   ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
-  const QImage exported = celltest::decode(celltest::readFile(done.value().first()));
+  const QImage exported = celltest::decode(celltest::readFile(done.value().written.first()));
 
   // The print pre-renders this cell from the photo, its framing and its
   // colour-baked frame file.
@@ -238,7 +257,7 @@ TEST_F(ExportServiceTest, StraightenedAndFramedPhotoMatchesItsPrintCell) {
 TEST_F(ExportServiceTest, QualityIsClampedToOneToAHundred) {
   const QString path = picture("photo.png", celltest::quadrants(300, 400));
   const QList<ImageItem> photos = {photoItem("q", path, {300, 400}, 1)};
-  auto bytesAt = [&](int quality) { return celltest::readFile(run(photos, 100, quality).value().first()); };
+  auto bytesAt = [&](int quality) { return celltest::readFile(run(photos, 100, quality).value().written.first()); };
   EXPECT_EQ(bytesAt(0), bytesAt(1));
   EXPECT_EQ(bytesAt(150), bytesAt(100));
   EXPECT_NE(bytesAt(1), bytesAt(100));
@@ -248,9 +267,9 @@ TEST_F(ExportServiceTest, StylePresetUsesTheStyledPictureAndFallsBackWhenItFails
   const QString path = picture("photo.png", celltest::quadrants(300, 400));
   ServiceLocator::get<EffectsManager>().setImageStylePreset("s", StylePreset::anime);
   // No style service registered: the photo as it is.
-  Result<QStringList> done = run({photoItem("s", path, {300, 400}, 1)});
+  Result<ExportOutcome> done = run({photoItem("s", path, {300, 400}, 1)});
   ASSERT_TRUE(done.isSuccess());
-  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().at(0))), 60, 60, kRed, 8));
+  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().written.at(0))), 60, 60, kRed, 8));
 
   QList<QString> calls;
   bool failStyle = false;
@@ -264,46 +283,60 @@ TEST_F(ExportServiceTest, StylePresetUsesTheStyledPictureAndFallsBackWhenItFails
   done = run(photos);
   ASSERT_TRUE(done.isSuccess());
   EXPECT_EQ(calls, QList<QString>{"s:anime"});  // once per photo with a preset
-  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().at(1))), 60, 60, kGreen, 8));
-  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().at(2))), 60, 60, kRed, 8));
+  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().written.at(1))), 60, 60, kGreen, 8));
+  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().written.at(2))), 60, 60, kRed, 8));
 
   failStyle = true;
   done = run(photos);
   ASSERT_TRUE(done.isSuccess());
-  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().at(0))), 60, 60, kRed, 8));
+  EXPECT_TRUE(pixelNear(celltest::decode(celltest::readFile(done.value().written.at(0))), 60, 60, kRed, 8));
 }
 
 TEST_F(ExportServiceTest, NothingToExportStillMakesTheFolder) {
   const QString nested = env.file("a/b/c");
-  const Result<QStringList> done =
+  const Result<ExportOutcome> done =
       await(service.exportImages(300, {photoItem("z", env.file("zero.png"), {300, 400}, 0)}, 90, nested));
   ASSERT_TRUE(done.isSuccess());
-  EXPECT_TRUE(done.value().isEmpty());
+  EXPECT_TRUE(done.value().written.isEmpty());
   EXPECT_TRUE(QFileInfo(nested).isDir());
 }
 
-TEST_F(ExportServiceTest, FailuresAreNamedAndKeepWhatWasWritten) {
+// A photo that cannot be used is left out and named, a picture that cannot be
+// written is named with a reason in the interface's language; the rest is
+// written all the same, under the numbers it would have had.
+TEST_F(ExportServiceTest, WritesWhatItCanAndNamesWhatItLeftOut) {
   const QString path = picture("photo.png", celltest::quadrants(300, 400));
-  // The second picture's name is taken by a folder: writing it fails, the
-  // failure names it, and the third is still written.
-  ASSERT_TRUE(QDir().mkpath(folder() + "/photo_295x394_100dpi_001.jpg"));
-  Result<QStringList> done = run({photoItem("p", path, {300, 400}, 3)});
-  ASSERT_TRUE(done.isFailure());
-  EXPECT_EQ(done.error()->kind, AppError::Kind::Print);
-  EXPECT_EQ(done.error()->code, QString("EXPORT_ERROR"));
-  EXPECT_TRUE(done.error()->message.startsWith(QString::fromUtf8("שגיאה בייצוא תמונות: ")));
-  EXPECT_TRUE(done.error()->message.contains("photo_295x394_100dpi_001.jpg")) << done.error()->message.toStdString();
-  EXPECT_TRUE(QFileInfo::exists(folder() + "/photo_295x394_100dpi_000.jpg"));
-  EXPECT_TRUE(QFileInfo(folder() + "/photo_295x394_100dpi_002.jpg").isFile());
-
-  AppLocale::setEnglish(true);
-  done = run({photoItem("m", env.file("missing.png"), {300, 400}, 1)});
-  ASSERT_TRUE(done.isFailure());
-  EXPECT_TRUE(done.error()->message.startsWith("Error exporting pictures: Cannot read ")) << done.error()->message.toStdString();
-
+  const QString empty = env.file("zero.jpg");
+  ASSERT_TRUE(celltest::writeFile(empty, QByteArray()));
   const QString text = env.file("notes.png");
   ASSERT_TRUE(celltest::writeFile(text, "not a picture"));
-  EXPECT_TRUE(run({photoItem("t", text, {300, 400}, 1)}).isFailure());
+  // The fourth picture's name is taken by a folder.
+  ASSERT_TRUE(QDir().mkpath(folder() + "/photo_295x394_100dpi_004.jpg"));
+  const Result<ExportOutcome> done =
+      run({photoItem("p", path, {300, 400}, 1), photoItem("z", empty, {300, 400}, 2),
+           photoItem("m", env.file("missing.png"), {300, 400}, 1), photoItem("q", path, {300, 400}, 2),
+           photoItem("t", text, {300, 400}, 1), photoItem("z2", empty, {300, 400}, 1)});
+  ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+  QStringList names;
+  for (const QString& file : done.value().written) names << QFileInfo(file).fileName();
+  EXPECT_EQ(names, QStringList({"photo_295x394_100dpi_000.jpg", "photo_295x394_100dpi_005.jpg"}));
+  EXPECT_EQ(done.value().unreadable, QStringList({empty, env.file("missing.png"), text}));
+  EXPECT_EQ(done.value().unwritten, QStringList{folder() + "/photo_295x394_100dpi_004.jpg"});
+  EXPECT_EQ(done.value().unwrittenReason, loc::tr("קיימת תיקייה בשם זה"));
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 2);
+
+  // Only a folder that cannot be made, or a size out of range, fails the export.
+  QFile blocker(env.file("file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  AppLocale::setEnglish(true);
+  const Result<ExportOutcome> noFolder =
+      await(service.exportImages(100, {photoItem("p", path, {300, 400}, 1)}, 90, env.file("file/out")));
+  ASSERT_TRUE(noFolder.isFailure());
+  EXPECT_EQ(noFolder.error()->kind, AppError::Kind::Print);
+  EXPECT_EQ(noFolder.error()->code, QString("EXPORT_ERROR"));
+  EXPECT_TRUE(noFolder.error()->message.startsWith("Error exporting pictures: Cannot create the folder "))
+      << noFolder.error()->message.toStdString();
   EXPECT_TRUE(run({photoItem("p", path, {300, 400}, 1)}, 0).isFailure());
 }
 

@@ -14,6 +14,7 @@
 #include "app/features/printing/services/export_service.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/file_dialogs.h"
+#include "app/shared/file_name_list.h"
 #include "app/shared/folder_opener.h"
 
 namespace {
@@ -21,6 +22,19 @@ namespace {
 using Kind = PrintSidebarState::MessageKind;
 
 void detach(QCoro::Task<void> task) { Q_UNUSED(task); }
+
+// The message after an export: how many pictures were written and where,
+// then the photos left out and the pictures that could not be written.
+QString outcomeMessage(const ExportOutcome& outcome, const QString& folder) {
+  QStringList lines{
+      loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(outcome.written.size()), loc::isolatedPath(folder))};
+  if (!outcome.unreadable.isEmpty())
+    lines << loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", loc::isolated(fileNameList(outcome.unreadable)));
+  if (!outcome.unwritten.isEmpty())
+    lines << loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolated(fileNameList(outcome.unwritten)),
+                     outcome.unwrittenReason);
+  return lines.join(QLatin1Char('\n'));
+}
 
 }  // namespace
 
@@ -55,14 +69,17 @@ QCoro::Task<void> ExportAction::run() {
   try {
     state_.savePrefsIfNeeded();
     auto exporting = steps_.exportImages(state_.exportDpi(), state_.images(), state_.exportJpegQuality(), folder);
-    const Result<QStringList> written = co_await exporting;
+    const Result<ExportOutcome> done = co_await exporting;
     if (!self) co_return;
-    if (written.isSuccess()) {
-      const int count = static_cast<int>(written.value().size());
-      emit state_.messageRequested(Kind::Success, loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(count), loc::isolatedPath(folder)));
-      questionLater_.start(kQuestionDelayMs, [this, folder, count] { askOpenFolder(folder, count); });
+    if (done.isSuccess()) {
+      const ExportOutcome& outcome = done.value();
+      const int count = static_cast<int>(outcome.written.size());
+      const bool leftOut = !outcome.unreadable.isEmpty() || !outcome.unwritten.isEmpty();
+      const Kind kind = !leftOut ? Kind::Success : count > 0 ? Kind::Missing : Kind::Error;
+      emit state_.messageRequested(kind, outcomeMessage(outcome, folder));
+      if (count > 0) questionLater_.start(kQuestionDelayMs, [this, folder, count] { askOpenFolder(folder, count); });
     } else {
-      emit state_.messageRequested(Kind::Error, loc::tr("שגיאה ביצוא: {0}", written.error()->message));
+      emit state_.messageRequested(Kind::Error, loc::tr("שגיאה ביצוא: {0}", done.error()->message));
     }
   } catch (const std::exception& e) {
     if (self) emit state_.messageRequested(Kind::Error, loc::tr("שגיאה ביצוא: {0}", QString::fromStdString(e.what())));

@@ -12,6 +12,7 @@
 #include "app/core/models/image_item.h"
 #include "app/core/models/result.h"
 #include "app/core/services/clock.h"
+#include "app/features/printing/services/export_service.h"
 
 class AppDialog;
 class PrintProgressDialog;
@@ -24,7 +25,7 @@ class ExportAction : public QObject {
 
   struct Steps {
     // Empty: the registered ExportService.
-    std::function<QCoro::Task<Result<QStringList>>(int dpi, QList<ImageItem> images, int quality, QString folder)>
+    std::function<QCoro::Task<Result<ExportOutcome>>(int dpi, QList<ImageItem> images, int quality, QString folder)>
         exportImages;
     // Empty: FolderOpener::open.
     std::function<Result<void>(const QString& folder)> openFolder;

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -10,7 +12,9 @@
 #include <qcoro/qcorofuture.h>
 #include <unistd.h>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
+#include "app/core/services/app_console.h"
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/service_locator.h"
@@ -18,7 +22,6 @@
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/domain/print_cell_list.h"
 #include "app/features/printing/services/print_cell_renderer.h"
-#include "app/shared/file_name_list.h"
 
 namespace {
 
@@ -31,28 +34,57 @@ struct PhotoPlan {
   std::optional<ColorMatrix> frameColorMatrix;
 };
 
-Result<QStringList> exportFailure(const QString& why) {
+Result<ExportOutcome> exportFailure(const QString& why) {
   return Failure{PrintError(loc::tr("שגיאה בייצוא תמונות: {0}", why), QStringLiteral("EXPORT_ERROR"))};
 }
 
 struct Folder {
-  QString failure;  // empty once the folder is there
-  // The longest name a picture may have there, leaving room for the
-  // ".XXXXXX" of the temporary file a picture is first written to.
-  int nameMax = ExportService::kDefaultNameMax;
+  bool made = false;
+  ExportService::NameLimit nameLimit;
 };
 
 Folder makeFolder(const QString& folder) {
-  if (folder.isEmpty() || !QDir().mkpath(folder)) return {QStringLiteral("Cannot create folder ") + folder};
-  const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-  constexpr int kTemporarySuffix = 7;
-  return {QString(), int(limit > 0 ? limit : ExportService::kDefaultNameMax) - kTemporarySuffix};
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+  return {true, ExportService::nameLimitFor(::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX))};
 }
 
-// Replaces a file of that name; never leaves a half-written picture.
-QString writePicture(const QString& path, const QByteArray& bytes) {
+struct Writing {
+  enum class Cause { None, FolderOfThatName, NoPermission, DiskFull, Other } cause = Cause::None;
+  QString systemText;  // the system's own words, for the console
+};
+
+// Replaces a file of that name; never leaves a half-written picture. A
+// failure is looked into, so the operator reads why in their own language.
+Writing writePicture(const QString& path, const QByteArray& bytes) {
+  using Cause = Writing::Cause;
   const Result<void> written = writeFileBytes(path, bytes);
-  return written.isFailure() ? written.error()->message : QString();
+  if (written.isSuccess()) return {};
+  const QFileInfo file(path);
+  const QFileInfo folder(file.absolutePath());
+  const QStorageInfo storage(folder.absoluteFilePath());
+  Cause cause = Cause::Other;
+  if (file.isDir()) {
+    cause = Cause::FolderOfThatName;
+  } else if (!folder.isWritable()) {
+    cause = Cause::NoPermission;
+  } else if (storage.isValid() && storage.bytesAvailable() < bytes.size()) {
+    cause = Cause::DiskFull;
+  }
+  return {cause, written.error()->message};
+}
+
+QString reasonText(Writing::Cause cause) {
+  using Cause = Writing::Cause;
+  switch (cause) {
+    case Cause::FolderOfThatName:
+      return loc::tr("קיימת תיקייה בשם זה");
+    case Cause::NoPermission:
+      return loc::tr("אין הרשאת כתיבה לתיקייה");
+    case Cause::DiskFull:
+      return loc::tr("אין מספיק מקום פנוי בדיסק");
+    default:
+      return loc::tr("הכתיבה לדיסק נכשלה");
+  }
 }
 
 bool isKeptCharacter(QChar c) {
@@ -89,7 +121,14 @@ QString ExportService::safeBaseName(const ImageItem& photo) {
   return name.isEmpty() ? QStringLiteral("image") : name;
 }
 
-QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int index, int maxBytes) {
+ExportService::NameLimit ExportService::nameLimitFor(long reportedNameMax) {
+  constexpr int kTemporarySuffix = 7;
+  // FAT and exFAT report six bytes for each of their 255 characters.
+  const long bytes = reportedNameMax > 0 ? std::min<long>(reportedNameMax, 1 << 16) : kDefaultNameMax;
+  return {int(bytes) - kTemporarySuffix, kMaxNameCharacters - kTemporarySuffix};
+}
+
+QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int index, NameLimit limit) {
   const QString tail = QLatin1Char('_') + QString::number(size.width()) + QLatin1Char('x') +
                        QString::number(size.height()) + QLatin1Char('_') + QString::number(dpi) +
                        QStringLiteral("dpi_") + QString::number(index).rightJustified(3, QLatin1Char('0')) +
@@ -97,12 +136,17 @@ QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int
   QString base = safeBaseName(photo);
   // The base holds no surrogate pairs (safeBaseName replaced them): cutting
   // between two units never splits a character.
-  const qsizetype room = maxBytes - tail.toUtf8().size();
-  while (!base.isEmpty() && base.toUtf8().size() > room) base.chop(1);
+  const qsizetype roomBytes = limit.bytes - tail.toUtf8().size();
+  const qsizetype roomCharacters = limit.characters - tail.size();
+  while (!base.isEmpty() && (base.toUtf8().size() > roomBytes || base.size() > roomCharacters)) base.chop(1);
   return base + tail;
 }
 
-QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<ImageItem> images, int jpegQuality,
+QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int index) {
+  return fileName(photo, size, dpi, index, NameLimit{});
+}
+
+QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<ImageItem> images, int jpegQuality,
                                                              QString folder) {
   const int quality = std::clamp(jpegQuality, 1, 100);
   QSize size;
@@ -140,21 +184,29 @@ QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<Imag
   const QString gone = QStringLiteral("the export service was closed");
   QFuture<Folder> making = QtConcurrent::run(&files_, &makeFolder, folder);
   const Folder made = co_await making;
-  if (!made.failure.isEmpty()) co_return exportFailure(made.failure);
+  if (!made.made) co_return exportFailure(loc::tr("לא ניתן ליצור את התיקייה {0}", loc::isolatedPath(folder)));
   if (!self) co_return exportFailure(gone);
 
   PageGeometry cell;
   cell.effectiveCellWidthPx = size.width();
   cell.effectiveCellHeightPx = size.height();
-  QStringList written;
-  QStringList unwritten;
-  QString firstReason;
+  ExportOutcome outcome;
+  // A photo that cannot be used is left out, named and logged; its numbers
+  // stay unused so that the others keep their names.
+  auto leaveOut = [&](const PhotoPlan& plan, const QString& why) {
+    AppConsole::print(QStringLiteral("ERROR: ExportService - left out ") + plan.photo.path + QStringLiteral(": ") + why);
+    if (!outcome.unreadable.contains(plan.photo.path)) outcome.unreadable.append(plan.photo.path);
+  };
   int index = 0;
   for (const PhotoPlan& plan : plans) {
     QFuture<Result<QByteArray>> reading = QtConcurrent::run(&files_, &readFileBytes, plan.photo.path);
     const Result<QByteArray> read = co_await reading;
     if (!self) co_return exportFailure(gone);
-    if (read.isFailure()) co_return exportFailure(read.error()->message);
+    if (read.isFailure()) {
+      leaveOut(plan, read.error()->message);
+      index += plan.photo.duplicateCount;
+      continue;
+    }
     QByteArray source = read.value();
 
     if (plan.preset != StylePreset::none && styleStep_) {
@@ -186,24 +238,25 @@ QCoro::Task<Result<QStringList>> ExportService::exportImages(int dpi, QList<Imag
     QCoro::Task<Result<ComposedCell>> composing = composer_.compose(std::move(request));
     const Result<ComposedCell> composed = co_await std::move(composing);
     if (!self) co_return exportFailure(gone);
-    if (composed.isFailure()) co_return exportFailure(composed.error()->message);
+    if (composed.isFailure()) {
+      leaveOut(plan, composed.error()->message);
+      index += plan.photo.duplicateCount;
+      continue;
+    }
 
     for (int copy = 0; copy < plan.photo.duplicateCount; ++copy, ++index) {
-      const QString path = QDir(folder).filePath(fileName(plan.photo, size, dpi, index, made.nameMax));
-      QFuture<QString> writing = QtConcurrent::run(&files_, &writePicture, path, composed.value().bytes);
-      const QString why = co_await writing;
+      const QString path = QDir(folder).filePath(fileName(plan.photo, size, dpi, index, made.nameLimit));
+      QFuture<Writing> writing = QtConcurrent::run(&files_, &writePicture, path, composed.value().bytes);
+      const Writing wrote = co_await writing;
       if (!self) co_return exportFailure(gone);
-      if (why.isEmpty()) {
-        written.append(path);
-      } else {
-        unwritten.append(path);
-        if (firstReason.isEmpty()) firstReason = why;
+      if (wrote.cause == Writing::Cause::None) {
+        outcome.written.append(path);
+        continue;
       }
+      AppConsole::print(QStringLiteral("ERROR: ExportService - ") + wrote.systemText);
+      if (outcome.unwritten.isEmpty()) outcome.unwrittenReason = reasonText(wrote.cause);
+      outcome.unwritten.append(path);
     }
   }
-  if (unwritten.size() == 1) co_return exportFailure(firstReason);
-  if (!unwritten.isEmpty())
-    co_return exportFailure(QStringLiteral("Cannot write ") + fileNameList(unwritten) + QStringLiteral(" (") +
-                            firstReason + QLatin1Char(')'));
-  co_return Success{written};
+  co_return Success{outcome};
 }

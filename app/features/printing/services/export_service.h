@@ -21,6 +21,14 @@
 
 struct MagnetSizeModel;
 
+// What an export wrote and what it had to leave out.
+struct ExportOutcome {
+  QStringList written;      // the pictures written, in order
+  QStringList unreadable;   // photos left out: their files cannot be read or decoded
+  QStringList unwritten;    // pictures that could not be written
+  QString unwrittenReason;  // why the first of them was not, in the interface's language
+};
+
 class ExportService : public QObject {
   Q_OBJECT
  public:
@@ -34,21 +42,36 @@ class ExportService : public QObject {
   void setStyleStep(StyleStep step) { styleStep_ = std::move(step); }
 
   // Creates `folder` (with its parents) and writes the copies one after the
-  // other, in list order. Success: the written paths in order. Failure: a
-  // PrintError "EXPORT_ERROR" with the translated message and the reason; the
-  // pictures written before it stay. A picture that cannot be written does
-  // not stop the others: they are written, and the failure names it.
-  QCoro::Task<Result<QStringList>> exportImages(int dpi, QList<ImageItem> images, int jpegQuality, QString folder);
+  // other, in list order. A photo that cannot be read or decoded is left out
+  // and a picture that cannot be written is skipped; the others are written
+  // all the same, and the outcome names both. Failure (a PrintError
+  // "EXPORT_ERROR" with the translated message and the reason) only when
+  // nothing could be tried: a resolution or size out of range, or a folder
+  // that cannot be made.
+  QCoro::Task<Result<ExportOutcome>> exportImages(int dpi, QList<ImageItem> images, int jpegQuality, QString folder);
 
   // The longest file name most Linux file systems take, in bytes.
   static constexpr int kDefaultNameMax = 255;
+  // The longest name FAT and exFAT take, in characters (UTF-16 units). They
+  // report 1530 bytes (six for each of them) as their limit.
+  static constexpr int kMaxNameCharacters = 255;
+
+  // The longest name a picture may have in a folder whose file system reports
+  // `reportedNameMax` bytes (0 or less: unknown), leaving room for the
+  // ".XXXXXX" of the temporary file a picture is first written to.
+  struct NameLimit {
+    int bytes = kDefaultNameMax;
+    int characters = kMaxNameCharacters;
+  };
+  static NameLimit nameLimitFor(long reportedNameMax);
 
   // widthCm and heightCm at `dpi`, rounded half away from zero.
   static QSize pictureSize(const MagnetSizeModel& magnet, int dpi);
   // "<base>_<W>x<H>_<dpi>dpi_<index, at least 3 digits>.jpg", its base cut
   // short (whole characters from its start kept) so that the name takes at
-  // most `maxBytes` bytes in UTF-8.
-  static QString fileName(const ImageItem& photo, QSize size, int dpi, int index, int maxBytes = kDefaultNameMax);
+  // most `limit.bytes` bytes in UTF-8 and `limit.characters` characters.
+  static QString fileName(const ImageItem& photo, QSize size, int dpi, int index, NameLimit limit);
+  static QString fileName(const ImageItem& photo, QSize size, int dpi, int index);
   // The photo's name (or its path's last part) without folder and extension,
   // every character other than ASCII letters, digits, "_", "-", ".", space and
   // Hebrew (U+0590..U+05FF) replaced by "_"; "image" when nothing is left.
