@@ -22,15 +22,19 @@ endif()
 
 # One fuzzer run as a test: STICKORA_FUZZ_SECONDS long (30 by default), one
 # worker, new inputs and any crash kept in `corpus` in the build tree.
-#   stickora_fuzz_test(<name> COMMAND <fuzzer> CORPUS <folder> [DICT <file>] [SEEDS <folders>...])
+# RSS_LIMIT_MB lowers the memory at which an input counts as a failure.
+#   stickora_fuzz_test(<name> COMMAND <fuzzer> CORPUS <folder> [DICT <file>] [RSS_LIMIT_MB <n>] [SEEDS <folders>...])
 function(stickora_fuzz_test name)
-  cmake_parse_arguments(F "" "COMMAND;CORPUS;DICT" "SEEDS;FIXTURES" ${ARGN})
-  set(dict)
+  cmake_parse_arguments(F "" "COMMAND;CORPUS;DICT;RSS_LIMIT_MB" "SEEDS;FIXTURES" ${ARGN})
+  set(flags)
   if(F_DICT)
-    set(dict -dict=${F_DICT})
+    list(APPEND flags -dict=${F_DICT})
+  endif()
+  if(F_RSS_LIMIT_MB)
+    list(APPEND flags -rss_limit_mb=${F_RSS_LIMIT_MB})
   endif()
   add_test(NAME ${name}
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzzer.sh ${F_COMMAND} ${F_CORPUS} ${dict} ${F_SEEDS})
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzzer.sh ${F_COMMAND} ${F_CORPUS} ${flags} ${F_SEEDS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
   if(F_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${F_FIXTURES}")

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QIcon>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QSvgRenderer>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include "host/host_window.h"
+#include "host/single_instance.h"
 
 namespace {
 
@@ -68,6 +71,24 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
   return args;
 }
 
+// The running copy's window comes to the front, out of the task bar if need
+// be. One that is still starting appears on its own.
+void bringForward(QWidget* window) {
+  if (!window->isVisible()) return;
+  window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->raise();
+  window->activateWindow();
+  std::cerr << "INFO: another start brought the window forward" << std::endl;
+}
+
+void sayAlreadyOpen(const QString& profileFolder) {
+  QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
+                  host::SingleInstance::alreadyOpenText(profileFolder));
+  box.setLayoutDirection(host::SingleInstance::interfaceIsEnglish(profileFolder) ? Qt::LeftToRight
+                                                                                 : Qt::RightToLeft);
+  box.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +103,21 @@ int main(int argc, char** argv) {
   // Large photos are normal here; Qt's default limit stops at about 32 megapixels.
   QImageReader::setAllocationLimit(1024);
 
+  // Before anything reads or writes the profile: another copy on it would
+  // overwrite what this one stores, and the other way round.
+  const QString profileFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  host::SingleInstance instance(profileFolder);
+  switch (instance.start()) {
+    case host::SingleInstance::Outcome::HandedOver:
+      return 0;
+    case host::SingleInstance::Outcome::OtherNotAnswering:
+      sayAlreadyOpen(profileFolder);
+      return 1;
+    case host::SingleInstance::Outcome::First:
+    case host::SingleInstance::Outcome::NoLock:
+      break;
+  }
+
   engine::Project project;
   project.dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
   project.arguments = utf8Arguments(argc, argv);
@@ -92,5 +128,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   closeOnTerminateSignals(&window);
+  QObject::connect(&instance, &host::SingleInstance::raiseRequested, &window, [&window] { bringForward(&window); });
   return app.exec() == 0 ? 0 : 1;
 }

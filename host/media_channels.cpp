@@ -58,6 +58,9 @@ int requestedSide(int side, double scale) {
   return std::max(1, int(std::lround(std::min(side * scale, kMaxThumbnailSide))));
 }
 
+// The application's decoder refuses pictures beyond this many pixels.
+constexpr qint64 kMaxThumbnailSourcePixels = qint64(1) << 28;
+
 bool swapsSides(QImageReader& reader) {
   return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
 }
@@ -161,6 +164,9 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
+  // A few bytes may claim gigapixels, and a reduced JPEG decode still keeps
+  // every coefficient of a progressive one: such a picture gets no thumbnail.
+  if (stored.isValid() && qint64(stored.width()) * stored.height() > kMaxThumbnailSourcePixels) return {};
   if (stored.isValid() && !stored.isEmpty()) {
     QSize upright = stored;
     const bool swap = swapsSides(reader);

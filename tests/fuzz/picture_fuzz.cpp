@@ -1,7 +1,9 @@
 // libFuzzer target: the application's picture path takes any bytes without
 // harm. Each input goes through what an import does with a new file (size,
-// thumbnail or probe decode, EXIF capture date through Exiv2) and through the
-// reduced decode a framed cell asks for.
+// thumbnail or probe decode, EXIF capture date through Exiv2, the check that
+// the file reads whole) and through the reduced decode a framed cell asks for.
+// The import's check runs on every input, also on those claiming gigapixels:
+// its memory must stay bounded (the test runs with -rss_limit_mb=1024).
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 
 #include "app/core/services/image_meta_worker.h"
 #include "app/core/services/picture_decoder.h"
+#include "app/features/home/picture_file_check.h"
 
 namespace {
 
@@ -62,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const uint8_t choice = size > 0 ? data[size - 1] : 0;
 
+  const PictureFileProblem problem = picture_file_check::check(path);
+
   // A header may claim up to the decoder's limit of pixels, which a decoder
   // fills for seconds even from a few bytes: by design, and no use to the
   // fuzzer. Such pictures are only measured and their EXIF read.
@@ -70,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readExifCaptureText(bytes);
     return 0;
   }
+  // Within the pixel limit nothing is refused as too large.
+  if (problem == PictureFileProblem::TooLarge) std::abort();
 
   // The import asks for the size and a 256-pixel probe, or a thumbnail.
   const bool thumb = choice & 1;

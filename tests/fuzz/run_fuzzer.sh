@@ -2,6 +2,8 @@
 # Runs one libFuzzer target for STICKORA_FUZZ_SECONDS (30 by default) with one
 # worker; fails on any crash, leak, sanitizer report, hang or memory blow-up.
 #   run_fuzzer.sh <fuzzer> <corpus folder> [more libFuzzer flags and seed folders]
+# A flag given here wins over the same flag's default below (libFuzzer takes
+# the last), e.g. -rss_limit_mb=1024.
 # New inputs and the input of any failure (crash-*, leak-*, timeout-*, oom-*)
 # land in the corpus folder; the seed folders are only read.
 set -euo pipefail

@@ -330,6 +330,41 @@ TEST_F(HomeImportTest, FilesThatCannotBeReadAreNamedAndGetNoCopies) {
   EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"notes.jpg", 0}, {"cut.jpg", 1}}));
 }
 
+// /proc/self/status's figure `field` ("VmRSS", "VmHWM") in KiB; -1 when unread.
+static long statusKiB(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray prefix = QByteArray(field) + ':';
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ')[0].toLong();
+  return -1;
+}
+
+// A 25 KB progressive JPEG may claim 30000 x 30000 pixels: the import names it
+// as too large, without decoding it, and it gets no copies.
+TEST_F(HomeImportTest, APictureClaimingGigapixelsIsNamedTooLargeWithoutBeingDecoded) {
+  PrintPreferencesService::saveHomeStartFromZero(false);
+  open();
+  const QString good = jpeg("good.jpg");
+  const QString huge = env.file("huge.jpg");
+  ASSERT_TRUE(phototest::writeJpeg(huge, {.width = 320, .height = 240, .progressive = true}));
+  ASSERT_TRUE(phototest::claimJpegSize(huge, 30000, 30000));
+  // The peak resident memory starts again from here (writing 5 resets it).
+  {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+  }
+  const long before = statusKiB("VmRSS");
+  ASSERT_GT(before, 0);
+  dialogs->open = FileDialogAnswer::chosenPaths({good, huge});
+  controller()->uploadImages();
+  ASSERT_TRUE(waitForMessage(he("תמונות גדולות מדי, לא יודפסו: huge.jpg")));
+  EXPECT_LT(statusKiB("VmHWM") - before, 300 * 1024);
+  QMap<QString, int> copies;
+  for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);
+  EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"huge.jpg", 0}}));
+}
+
 TEST_F(HomeImportTest, NamesTypedIntoTheRealPickerAreAllChosen) {
   open();
   dialogs->open = FileDialogAnswer::cancelled();

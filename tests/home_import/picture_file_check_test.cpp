@@ -4,6 +4,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/features/home/picture_file_check.h"
 #include "tests/photos/photo_test_pictures.h"
@@ -19,6 +23,47 @@ bool cutShort(const QString& from, const QString& to, double share) {
   return out.write(bytes.left(qsizetype(bytes.size() * share))) > 0;
 }
 
+struct Checked {
+  PictureFileProblem problem;
+  long peakGrowthKiB;  // how far the check raised the peak resident memory
+};
+
+// The check run in a child process, which measures its peak memory. The
+// child's address space is capped, so a runaway decode fails there instead of
+// taking the machine's memory.
+std::optional<Checked> checkInChild(const QString& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    ::close(fds[0]);
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t cap = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(2) << 30);
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);  // a new process's peak starts at its size when forked
+    Checked out{picture_file_check::check(path), 0};
+    ::getrusage(RUSAGE_SELF, &after);
+    out.peakGrowthKiB = after.ru_maxrss - before.ru_maxrss;
+    const bool sent = ::write(fds[1], &out, sizeof out) == ssize_t(sizeof out);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  Checked in{};
+  const bool got = ::read(fds[0], &in, sizeof in) == ssize_t(sizeof in);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return in;
+}
+
 }  // namespace
 
 TEST(PictureFileCheck, TellsWholePicturesFromUnreadableAndCutFiles) {
@@ -26,6 +71,8 @@ TEST(PictureFileCheck, TellsWholePicturesFromUnreadableAndCutFiles) {
   auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
   ASSERT_TRUE(phototest::writeJpeg(path("whole.jpg"), {.width = 640, .height = 480}));
   ASSERT_TRUE(cutShort(path("whole.jpg"), path("cut.jpg"), 0.6));
+  ASSERT_TRUE(phototest::writeJpeg(path("layers.jpg"), {.width = 640, .height = 480, .progressive = true}));
+  ASSERT_TRUE(cutShort(path("layers.jpg"), path("layers-cut.jpg"), 0.6));
   ASSERT_TRUE(phototest::writePng(path("whole.png"), 300, 200));
   ASSERT_TRUE(cutShort(path("whole.png"), path("cut.png"), 0.5));
   ASSERT_TRUE(phototest::writeHeic(path("phone.heic"), 64, 48));
@@ -37,9 +84,37 @@ TEST(PictureFileCheck, TellsWholePicturesFromUnreadableAndCutFiles) {
   };
   for (const Case& c : {Case{"whole.jpg", PictureFileProblem::None}, Case{"whole.png", PictureFileProblem::None},
                         Case{"phone.heic", PictureFileProblem::None}, Case{"cut.jpg", PictureFileProblem::Incomplete},
+                        Case{"layers.jpg", PictureFileProblem::None},
+                        Case{"layers-cut.jpg", PictureFileProblem::Incomplete},
                         Case{"cut.png", PictureFileProblem::Unreadable},
                         Case{"notes.jpg", PictureFileProblem::Unreadable},
                         Case{"missing.jpg", PictureFileProblem::Unreadable}}) {
     EXPECT_EQ(picture_file_check::check(path(c.name)), c.problem) << c.name;
+  }
+}
+
+// A small progressive JPEG whose header claims far more pixels than it holds:
+// a progressive decode keeps the whole picture's coefficients, whatever scale
+// it decodes to. Past the decoder's pixel limit the picture is refused unread;
+// below it the check takes a bounded amount of memory and does not call the
+// picture unreadable for being costly.
+TEST(PictureFileCheck, PicturesClaimingHugeSizesAreCheckedInBoundedMemory) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    int width, height;
+    PictureFileProblem problem;
+  };
+  for (const Case& c : {Case{"huge.jpg", 30000, 30000, PictureFileProblem::TooLarge},
+                        Case{"wide.jpg", 65000, 4200, PictureFileProblem::TooLarge},
+                        Case{"big.jpg", 16000, 16000, PictureFileProblem::None}}) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(phototest::writeJpeg(path, {.width = 320, .height = 240, .progressive = true}));
+    ASSERT_LT(QFile(path).size(), 64 * 1024);
+    ASSERT_TRUE(phototest::claimJpegSize(path, c.width, c.height));
+    const std::optional<Checked> checked = checkInChild(path);
+    ASSERT_TRUE(checked) << c.name;
+    EXPECT_EQ(checked->problem, c.problem) << c.name;
+    EXPECT_LT(checked->peakGrowthKiB, 300 * 1024) << c.name;
   }
 }

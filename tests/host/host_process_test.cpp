@@ -22,17 +22,22 @@ QProcessEnvironment offscreenEnv(const QString& configHome) {
   return env;
 }
 
-// Waits until the program has shown its window; false if it ended first.
-bool waitUntilShown(QProcess& p, QByteArray& err) {
+// Waits until the program has written `line`; false if it ended first.
+bool waitForLine(QProcess& p, QByteArray& err, const char* line) {
   testutil::waitUntil(
       [&] {
         p.waitForReadyRead(50);
         err += p.readAllStandardError();
-        return err.contains("INFO: HostWindow shown") || p.state() == QProcess::NotRunning;
+        return err.contains(line) || p.state() == QProcess::NotRunning;
       },
-      20000);
-  return err.contains("INFO: HostWindow shown");
+      testutil::kRealWorkMs);
+  return err.contains(line);
 }
+
+// Waits until the program has shown its window; false if it ended first.
+bool waitUntilShown(QProcess& p, QByteArray& err) { return waitForLine(p, err, "INFO: HostWindow shown"); }
+
+QString programPath() { return QString::fromStdString((testutil::binDir() / "stickora").string()); }
 
 }  // namespace
 
@@ -95,4 +100,43 @@ TEST(HostProcess, WhatItWritesIsPrivateUnderAnOpenUmask) {
   }
   EXPECT_GT(made, 0);
   EXPECT_TRUE(open.empty()) << open.size() << " open paths, first " << open.front();
+}
+
+// Two copies on one profile would each overwrite what the other stored. A
+// second start brings the first one's window forward and ends; the first runs
+// on. A copy killed outright leaves its lock behind, and the next start takes
+// it over.
+TEST(HostProcess, OneCopyPerProfileAndALockLeftByACrashIsTakenOver) {
+  QTemporaryDir profile;
+  const auto env = offscreenEnv(profile.path());
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(programPath(), {});
+  ASSERT_TRUE(first.waitForStarted(testutil::kRealWorkMs));
+  QByteArray firstErr;
+  ASSERT_TRUE(waitUntilShown(first, firstErr)) << firstErr.toStdString();
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(programPath(), {});
+  ASSERT_TRUE(second.waitForFinished(testutil::kRealWorkMs));
+  const QByteArray secondErr = second.readAllStandardError();
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0) << secondErr.toStdString();
+  EXPECT_FALSE(secondErr.contains("INFO: HostWindow shown")) << secondErr.toStdString();
+  EXPECT_TRUE(waitForLine(first, firstErr, "INFO: another start brought the window forward")) << firstErr.toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  ASSERT_TRUE(first.waitForFinished(testutil::kRealWorkMs));
+  ASSERT_TRUE(QFile::exists(profile.path() + "/data/Stickora/stickora.lock"));
+  QProcess third;
+  third.setProcessEnvironment(env);
+  third.start(programPath(), {});
+  ASSERT_TRUE(third.waitForStarted(testutil::kRealWorkMs));
+  QByteArray thirdErr;
+  ASSERT_TRUE(waitUntilShown(third, thirdErr)) << thirdErr.toStdString();
+  ::kill(static_cast<pid_t>(third.processId()), SIGTERM);
+  ASSERT_TRUE(third.waitForFinished(testutil::kRealWorkMs));
+  EXPECT_EQ(third.exitCode(), 0);
 }

@@ -222,6 +222,15 @@ TEST_F(MediaChannelsFixture, ThumbnailIsUprightAndNeverEnlarged) {
   EXPECT_EQ(same.size(), QSize(40, 30));
 }
 
+// A progressive JPEG of 25 KB whose header claims 30000 x 30000 pixels would
+// take gigabytes to reduce: it has no thumbnail, as a file that cannot be read.
+TEST_F(MediaChannelsFixture, NoThumbnailOfAPictureBeyondThePixelLimit) {
+  const QString huge = file("huge.jpg");
+  ASSERT_TRUE(phototest::writeJpeg(huge, {.width = 320, .height = 240, .progressive = true}));
+  ASSERT_TRUE(phototest::claimJpegSize(huge, 30000, 30000));
+  EXPECT_TRUE(thumbnail(ValueMap{{"path", huge.toStdString()}, {"width", 256}, {"height", 256}}).isNull());
+}
+
 TEST_F(MediaChannelsFixture, OtherMethodsAreNotImplemented) {
   EXPECT_EQ(call(thumbnailApp, "getQuickMeta", ValueMap{}).kind, engine::MethodResponse::Kind::NotImplemented);
   EXPECT_EQ(call(mediaInfoApp, "getThumbnail", ValueMap{}).kind, engine::MethodResponse::Kind::NotImplemented);

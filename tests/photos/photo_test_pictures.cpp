@@ -26,6 +26,7 @@ QImage pattern(int width, int height) {
 bool writeJpeg(const QString& path, const JpegSpec& picture) {
   QImageWriter writer(path, "jpeg");
   writer.setQuality(picture.quality);
+  writer.setProgressiveScanWrite(picture.progressive);
   if (!writer.write(pattern(picture.width, picture.height))) return false;
   if (picture.orientation == 0 && !picture.dateTimeOriginal && !picture.dateTime) return true;
   try {
@@ -41,6 +42,26 @@ bool writeJpeg(const QString& path, const JpegSpec& picture) {
     return false;
   }
   return true;
+}
+
+bool claimJpegSize(const QString& path, int width, int height) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  QByteArray bytes = file.readAll();
+  // Markers SOF0 to SOF15 but DHT (C4), JPG (C8) and DAC (CC): length (2),
+  // precision (1), then height and width, big-endian.
+  for (qsizetype i = 2; i + 9 <= bytes.size(); ++i) {
+    const auto marker = uint8_t(bytes[i + 1]);
+    if (uint8_t(bytes[i]) != 0xFF || marker < 0xC0 || marker > 0xCF || marker == 0xC4 || marker == 0xC8 ||
+        marker == 0xCC)
+      continue;
+    bytes[i + 5] = char(height >> 8);
+    bytes[i + 6] = char(height & 0xFF);
+    bytes[i + 7] = char(width >> 8);
+    bytes[i + 8] = char(width & 0xFF);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+  }
+  return false;
 }
 
 bool writePng(const QString& path, int width, int height, bool transparent) {

@@ -17,11 +17,16 @@ struct JpegSpec {
   std::optional<std::string> dateTimeOriginal = std::nullopt;  // tag 36867, written as text
   std::optional<std::string> dateTime = std::nullopt;          // tag 306
   int quality = 85;
+  bool progressive = false;
 };
 
 // A picture whose stored top-left quarter is red and the rest blue, so a
 // decoded picture shows where its stored top-left went.
 bool writeJpeg(const QString& path, const JpegSpec& picture);
+// Rewrites the frame header of the JPEG at `path` to claim `width` x `height`
+// pixels, as a damaged or hostile file may: a few kilobytes that promise
+// gigapixels. False when the file has no frame header.
+bool claimJpegSize(const QString& path, int width, int height);
 bool writePng(const QString& path, int width, int height, bool transparent = false);
 // GIF of the same pattern (Qt reads GIF but cannot write it).
 bool writeGif(const QString& path, int width, int height);

@@ -40,8 +40,16 @@ void onMessage(j_common_ptr info, int level) {
   }
 }
 
+// What the check's decode may allocate. A progressive JPEG keeps every DCT
+// coefficient of the picture (two bytes per sample) however small the output:
+// this covers progressive photos of about 85 megapixels (4:2:0).
+constexpr long kCheckMemoryBytes = 256L << 20;
+
+bool tooLarge(qint64 width, qint64 height) { return width * height > PictureDecoder::kMaxPixels; }
+
 // Decodes the whole JPEG at an eighth of its size (cheap: the DCT scaling
-// skips most of the work) to learn whether its data reaches the end.
+// skips most of the work) to learn whether its data reaches the end. A
+// picture that needs more memory than the check may take is not checked.
 PictureFileProblem checkJpeg(const QByteArray& bytes) {
   jpeg_decompress_struct info{};
   ErrorManager errors;
@@ -50,12 +58,20 @@ PictureFileProblem checkJpeg(const QByteArray& bytes) {
   errors.base.emit_message = onMessage;
   std::vector<JSAMPLE> row;
   if (setjmp(errors.jump)) {
+    const int code = errors.base.msg_code;
     jpeg_destroy_decompress(&info);
-    return PictureFileProblem::Unreadable;
+    const bool overBudget = code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY;
+    return overBudget ? PictureFileProblem::None : PictureFileProblem::Unreadable;
   }
   jpeg_create_decompress(&info);
+  // Past it libjpeg refuses (it has no backing store) instead of allocating.
+  info.mem->max_memory_to_use = kCheckMemoryBytes;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
+  if (tooLarge(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return PictureFileProblem::TooLarge;
+  }
   info.scale_num = 1;
   info.scale_denom = 8;
   info.dct_method = JDCT_IFAST;
@@ -75,6 +91,8 @@ namespace picture_file_check {
 PictureFileProblem check(const QString& path) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
   if (!info) return PictureFileProblem::Unreadable;
+  // A few bytes may claim gigapixels: refused before anything is decoded.
+  if (tooLarge(info->storedSize.width(), info->storedSize.height())) return PictureFileProblem::TooLarge;
   if (info->format == "jpeg") {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return PictureFileProblem::Unreadable;

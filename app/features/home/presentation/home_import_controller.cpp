@@ -51,6 +51,7 @@ QString yesNo(bool yes) { return yes ? loc::tr("כן") : loc::tr("לא"); }
 
 struct FileProblems {
   QStringList unreadable;
+  QStringList tooLarge;
   QStringList incomplete;
 };
 
@@ -218,6 +219,7 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
     for (const QString& path : paths) {
       const PictureFileProblem problem = picture_file_check::check(path);
       if (problem == PictureFileProblem::Unreadable) problems.unreadable << path;
+      if (problem == PictureFileProblem::TooLarge) problems.tooLarge << path;
       if (problem == PictureFileProblem::Incomplete) problems.incomplete << path;
     }
     return problems;
@@ -246,18 +248,22 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   }
   const FileProblems problems = co_await checking;
   if (!self || generation != self->state_.imageManager_->importGeneration()) co_return;
-  self->reportProblems(problems.unreadable, problems.incomplete);
+  self->reportProblems(problems.unreadable, problems.tooLarge, problems.incomplete);
 }
 
-void HomeImportController::reportProblems(const QStringList& unreadable, const QStringList& incomplete) {
-  if (!unreadable.isEmpty()) {
+void HomeImportController::reportProblems(const QStringList& unreadable, const QStringList& tooLarge,
+                                          const QStringList& incomplete) {
+  if (!unreadable.isEmpty() || !tooLarge.isEmpty()) {
     ImageManager& images = *state_.imageManager_;
     const QList<ImageItem> photos = images.images();  // a copy: the loop changes the list
-    for (const ImageItem& photo : photos)
-      if (unreadable.contains(photo.path) && photo.duplicateCount != 0) images.updateImageDuplicateCount(photo.id, 0);
+    for (const ImageItem& photo : photos) {
+      const bool blank = unreadable.contains(photo.path) || tooLarge.contains(photo.path);
+      if (blank && photo.duplicateCount != 0) images.updateImageDuplicateCount(photo.id, 0);
+    }
     state_.rebuild();
-    say(loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)}));
   }
+  if (!unreadable.isEmpty()) say(loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)}));
+  if (!tooLarge.isEmpty()) say(loc::tr("תמונות גדולות מדי, לא יודפסו: {0}", {fileNameList(tooLarge)}));
   if (!incomplete.isEmpty()) say(loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", {fileNameList(incomplete)}));
 }
 

@@ -67,8 +67,9 @@ class HomeImportController : public QObject {
   bool finishImport(int generation);
   void say(const QString& text);
   // Names the files of a finished import that cannot be read as they are; the
-  // photos of those that show nothing get no copies, so none prints blank.
-  void reportProblems(const QStringList& unreadable, const QStringList& incomplete);
+  // photos of those that show nothing (unreadable, too large to decode) get no
+  // copies, so none prints blank.
+  void reportProblems(const QStringList& unreadable, const QStringList& tooLarge, const QStringList& incomplete);
 
   HomePageState& state_;
   UploadProgressOverlay* overlay_;

@@ -1,0 +1,75 @@
+// One copy of the program per profile folder: two copies on the same stored
+// files would each overwrite what the other stored (stars, the print counts).
+//
+// The first start takes a lock file in the profile folder and listens on a
+// local socket named after the folder; a later start finds the lock taken, asks
+// the running copy over the socket to bring its window forward, and ends.
+//
+//   host::SingleInstance instance(profileFolder);
+//   switch (instance.start()) { case Outcome::HandedOver: return 0; ... }
+//   connect(&instance, &SingleInstance::raiseRequested, ...);
+//
+// A lock left behind by a copy that crashed (its process is gone) is taken
+// over. UI thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace host {
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  enum class Outcome {
+    First,              // the lock is this copy's: run
+    HandedOver,         // another copy runs on the folder and brought its window forward: end
+    OtherNotAnswering,  // another copy holds the lock and did not answer: end, saying so
+    NoLock,             // the lock cannot be made here (no folder, no permission): run unguarded
+  };
+
+  struct Options {
+    // How long a later start keeps asking the running copy, which may still be
+    // starting or busy for a moment.
+    int answerLimitMs = 10000;
+  };
+
+  explicit SingleInstance(QString profileFolder) : SingleInstance(std::move(profileFolder), Options{}) {}
+  SingleInstance(QString profileFolder, Options options);
+  ~SingleInstance() override;
+
+  // Once, before anything in the profile folder is read or written. Blocks for
+  // at most answerLimitMs when another copy holds the lock.
+  Outcome start();
+
+  // The file name of the lock inside the profile folder.
+  static constexpr const char* kLockFileName = "stickora.lock";
+
+  // The local socket's name for `profileFolder`: the same for every spelling
+  // of the folder, different for every user and folder.
+  static QString serverName(const QString& profileFolder);
+
+  // "The program is already open" in the interface's language, as stored in
+  // the profile folder's preferences (Hebrew unless English was chosen).
+  static QString alreadyOpenText(const QString& profileFolder);
+  static bool interfaceIsEnglish(const QString& profileFolder);
+
+ signals:
+  // A later start asked for the window.
+  void raiseRequested();
+
+ private:
+  bool askRunningCopy();
+  void listen();
+
+  QString folder_;
+  Options options_;
+  std::unique_ptr<QLockFile> lock_;
+  std::unique_ptr<QLocalServer> server_;
+};
+
+}  // namespace host
