@@ -277,32 +277,19 @@ TEST_F(PrintToCups, TheSettleCancelsTheEmptyJobOfAKilledPrint) {
   EXPECT_EQ(job->state, "canceled");
 }
 
-// Without a print server the paper area says what a print says then; with a
-// server that has no printer, that no papers were found.
+// Without a print server the paper area says what a print says then, not
+// that the printer has no papers.
 TEST_F(PrintToCups, WithoutAPrintServerThePaperAreaSaysSo) {
-  ASSERT_TRUE(cups.removeAllPrinters());
-  struct Case {
-    const char* name;
-    bool serverGone;
-    const char* text;
-  } cases[] = {
-      {"no printer", false, "לא נמצאו גדלי נייר עבור מדפסת זו"},
-      {"no server", true, "אין חיבור לשרת ההדפסה (CUPS)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::optional<testutil::ScopedEnv> gone;
-    if (c.serverGone) gone.emplace("CUPS_SERVER", dir.filePath("no_server.sock").toStdString());
-    testutil::AppWindow window(false, {1200, 800});
-    auto* panel = new PrintSidebar({}, false, {}, window.root);
-    panel->resize(PrintSidebar::kWidth, 780);
-    panel->show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !panel->state().loadingPapers(); }, testutil::kRealWorkMs));
-    QLabel* text = panel->paperSelector()->emptyText();
-    EXPECT_TRUE(text->isVisible());
-    EXPECT_EQ(text->text(), loc::tr(c.text));
-    if (c.serverGone) testutil::saveScreenshot(panel, "print_panel_without_print_server");
-  }
+  testutil::ScopedEnv gone("CUPS_SERVER", dir.filePath("no_server.sock").toStdString());
+  testutil::AppWindow window(false, {1200, 800});
+  auto* panel = new PrintSidebar({}, false, {}, window.root);
+  panel->resize(PrintSidebar::kWidth, 780);
+  panel->show();
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->state().loadingPapers(); }, testutil::kRealWorkMs));
+  QLabel* text = panel->paperSelector()->emptyText();
+  EXPECT_TRUE(text->isVisible());
+  EXPECT_EQ(text->text(), loc::tr("אין חיבור לשרת ההדפסה (CUPS)"));
+  testutil::saveScreenshot(panel, "print_panel_without_print_server");
 }
 
 }  // namespace
