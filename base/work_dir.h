@@ -34,4 +34,8 @@ std::filesystem::path makePrivateTempDir(const std::filesystem::path& parent,
 // temporary folder: $XDG_CACHE_HOME/Stickora (mode 0700), created on use.
 std::filesystem::path ensurePrivateCacheDir(std::string* error = nullptr);
 
+// The start of the names of the host's one-off folders for print files (the
+// PDF of a print) below the private cache folder.
+inline constexpr const char* kPrintFileFolderPrefix = "print_";
+
 }  // namespace base

@@ -1,7 +1,9 @@
 #include "host/page_printing.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -47,7 +49,7 @@ class TempFolder {
   TempFolder() {
     std::string why;
     const fs::path parent = base::ensurePrivateCacheDir(&why);
-    if (!parent.empty()) path_ = base::makePrivateTempDir(parent, "print_");
+    if (!parent.empty()) path_ = base::makePrivateTempDir(parent, base::kPrintFileFolderPrefix);
     if (path_.empty()) std::cerr << "ERROR: No private folder for the print file: " << why << std::endl;
   }
   ~TempFolder() {
@@ -163,7 +165,14 @@ void runLayoutPrintJob(LayoutPrintJob job) {
       platform::PdfPrintJob pdf(pdfPath, sheet.geometry, job.gammaFactor);
       for (size_t i = 0; i < job.imagePaths.size(); ++i) {
         std::string why;
-        if (!pdf.addPage(job.imagePaths[i], &why)) {
+        bool changed = false;
+        const std::string hash = i < job.pageHashes.size() ? job.pageHashes[i] : std::string();
+        if (!pdf.addPage(job.imagePaths[i], &why, hash, &changed)) {
+          // Not the page the operator saw: nothing of the job goes to the printer.
+          if (changed) {
+            fail(reply, "PAGE_CHANGED", "Page file changed after it was made: " + job.imagePaths[i]);
+            return;
+          }
           std::cerr << "DEBUG: Failed to load image " << job.imagePaths[i] << ", status=" << why << std::endl;
           if (firstFailure.empty()) firstFailure = job.imagePaths[i];
           continue;
@@ -208,9 +217,23 @@ void runLayoutPrintJob(LayoutPrintJob job) {
 void handlePrintWithLayout(HostContext&, const engine::Value& args, std::unique_ptr<engine::MethodResult> result) {
   const engine::ValueList* paths = requireImagePaths(args, *result);
   if (!paths) return;
+  const engine::ValueList* hashes = nullptr;
+  if (const auto* given = args.find("pageHashes"); given && !given->isNull()) {
+    hashes = given->getIf<engine::ValueList>();
+    const bool texts = hashes && std::all_of(hashes->begin(), hashes->end(),
+                                             [](const engine::Value& v) { return v.is<std::string>(); });
+    if (!texts || hashes->size() != paths->size()) {
+      result->error("INVALID_ARGUMENTS", std::string("pageHashes must hold one text per image path"));
+      return;
+    }
+  }
   LayoutPrintJob job;
-  for (const auto& item : *paths)
-    if (const auto* path = item.getIf<std::string>()) job.imagePaths.push_back(*path);
+  for (size_t i = 0; i < paths->size(); ++i) {
+    const auto* path = (*paths)[i].getIf<std::string>();
+    if (!path) continue;
+    job.imagePaths.push_back(*path);
+    if (hashes) job.pageHashes.push_back(*(*hashes)[i].getIf<std::string>());
+  }
   if (job.imagePaths.empty()) {
     result->error("NO_VALID_PATHS", std::string("No valid file paths"));
     return;
@@ -242,22 +265,39 @@ void handlePrintWithLayout(HostContext&, const engine::Value& args, std::unique_
   }
 }
 
-void handleFindPrintJob(HostContext&, const engine::Value& args, std::unique_ptr<engine::MethodResult> result) {
+namespace {
+
+// The "printTag" of a job lookup; none (and the call answered) when missing.
+std::optional<std::string> requirePrintTag(const engine::Value& args, engine::MethodResult& result) {
   if (!args.is<engine::ValueMap>()) {
-    result->error("INVALID_ARGUMENTS", std::string("Expected map of arguments"));
-    return;
+    result.error("INVALID_ARGUMENTS", std::string("Expected map of arguments"));
+    return std::nullopt;
   }
   const auto* tag = args.find("printTag");
   if (!tag || !tag->is<std::string>() || tag->getIf<std::string>()->empty()) {
-    result->error("INVALID_ARGUMENTS", std::string("Missing printTag"));
-    return;
+    result.error("INVALID_ARGUMENTS", std::string("Missing printTag"));
+    return std::nullopt;
   }
+  return *tag->getIf<std::string>();
+}
+
+// The newest job with the tag; none with the call answered when CUPS cannot be asked.
+std::optional<platform::JobRecord> jobTagged(const std::string& tag, engine::MethodResult& result, bool* asked) {
   platform::JobLookup lookup = platform::JobLookup::NotFound;
-  const auto job = platform::PrintSystem().findJob(kPrintTagAttribute, *tag->getIf<std::string>(), &lookup);
-  if (lookup == platform::JobLookup::ServerUnreachable) {
-    result->error("PRINT_SERVER_UNREACHABLE", std::string("The CUPS print server cannot be reached"));
-    return;
-  }
+  auto job = platform::PrintSystem().findJob(kPrintTagAttribute, tag, &lookup);
+  *asked = lookup != platform::JobLookup::ServerUnreachable;
+  if (!*asked) result.error("PRINT_SERVER_UNREACHABLE", std::string("The CUPS print server cannot be reached"));
+  return job;
+}
+
+}  // namespace
+
+void handleFindPrintJob(HostContext&, const engine::Value& args, std::unique_ptr<engine::MethodResult> result) {
+  const auto tag = requirePrintTag(args, *result);
+  if (!tag) return;
+  bool asked = false;
+  const auto job = jobTagged(*tag, *result, &asked);
+  if (!asked) return;
   if (!job) {
     result->success(engine::Value());
     return;
@@ -265,6 +305,28 @@ void handleFindPrintJob(HostContext&, const engine::Value& args, std::unique_ptr
   result->success(engine::ValueMap{{"jobId", int32_t(job->id)},
                                    {"state", job->state},
                                    {"documents", int32_t(job->documents)}});
+}
+
+void handleCancelEmptyPrintJob(HostContext&, const engine::Value& args,
+                               std::unique_ptr<engine::MethodResult> result) {
+  const auto tag = requirePrintTag(args, *result);
+  if (!tag) return;
+  bool asked = false;
+  const auto job = jobTagged(*tag, *result, &asked);
+  if (!asked) return;
+  // A job that has its pages prints them, and an ended one holds nothing.
+  if (!job || !job->isOpen() || job->documents > 0) {
+    result->success(false);
+    return;
+  }
+  std::string why;
+  if (!platform::PrintSystem().cancelJob(job->id, &why)) {
+    std::cerr << "ERROR: cancelEmptyPrintJob: job " << job->id << ": " << why << std::endl;
+    result->error("CANCEL_FAILED", "CUPS did not cancel job " + std::to_string(job->id) + ": " + why);
+    return;
+  }
+  std::cerr << "DEBUG: Cancelled the empty job " << job->id << " of " << *tag << std::endl;
+  result->success(true);
 }
 
 }  // namespace host

@@ -15,7 +15,7 @@
 namespace host {
 namespace {
 
-const std::array<PrintingMethod, 21> kMethods{{
+const std::array<PrintingMethod, 22> kMethods{{
     {"printImagesWindows", &handleOpenImages, Runs::OnWorker},
     {"getPrintersWindows", &handleGetPrinters, Runs::OnWorker},
     {"getDefaultPrinterWindows", &handleGetDefaultPrinter, Runs::OnWorker},
@@ -37,6 +37,7 @@ const std::array<PrintingMethod, 21> kMethods{{
     {"setDefaultPrinterAndPaper", &handleSetDefaultPrinterAndPaper, Runs::InOrderOnWorker},
     {"getPrinterState", &handleGetPrinterState, Runs::OnWorker},
     {"findPrintJob", &handleFindPrintJob, Runs::OnWorker},
+    {"cancelEmptyPrintJob", &handleCancelEmptyPrintJob, Runs::OnWorker},
 }};
 
 // Workers of the channel's own, for a context that brings none.

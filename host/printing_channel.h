@@ -31,7 +31,7 @@ struct PrintingMethod {
 
 inline constexpr const char* kPrintingChannelName = "printing_channel";
 
-// The twenty-one methods in the order they are compared.
+// The twenty-two methods in the order they are compared.
 std::span<const PrintingMethod> printingMethods();
 
 // Case-sensitive, exact match; the first match wins; no match is not implemented.

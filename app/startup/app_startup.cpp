@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -21,7 +22,7 @@
 #include "app/core/theme/theme_service.h"
 #include "app/features/frame_designer/models/frame_template.h"
 #include "app/features/magnet/magnet_size_manager.h"
-#include "app/features/printing/services/pending_print_settler.h"
+#include "app/features/printing/services/leftover_print_files.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/web_font_provider.h"
 #include "app/startup/frameless_window_edges.h"
@@ -119,6 +120,8 @@ QCoro::Task<VexiloProApp*> startApplication(engine::EngineView* view, StartupOpt
     throw std::runtime_error("the application library needs a QApplication");
   if (!view) throw std::runtime_error("the engine has no view");
 
+  // Print files of this run are newer than this.
+  const std::filesystem::file_time_type startedAt = std::filesystem::file_time_type::clock::now();
   reportMissingProgramFiles(QCoreApplication::applicationDirPath());
   QPixmapCache::setCacheLimit(kPixmapCacheKiB);
   QImageReader::setAllocationLimit(PictureDecoder::kAllocationLimitMiB);
@@ -135,9 +138,10 @@ QCoro::Task<VexiloProApp*> startApplication(engine::EngineView* view, StartupOpt
 
   auto* root = new VexiloProApp(ServiceLocator::get<ThemeService>());
   view->setRoot(root);
-  // Prints a previous run sent without hearing whether they were taken; nothing waits for it.
-  auto settling = PendingPrintSettler::settle(ServiceLocator::tryGet<EventStatsService>());
-  Q_UNUSED(settling);
+  // Prints a previous run sent without hearing whether they were taken, then
+  // the print files that runs which ended early left; nothing waits for it.
+  auto clearing = LeftoverPrintFiles::clearAtStart(ServiceLocator::tryGet<EventStatsService>(), startedAt);
+  Q_UNUSED(clearing);
   co_return root;
 }
 

@@ -1,6 +1,7 @@
 #include "host/platform/pdf_print_job.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -183,15 +184,25 @@ void PdfPrintJob::beginObject(int number) {
   out_ << number << " 0 obj\n";
 }
 
-bool PdfPrintJob::addPage(const std::string& imagePath, std::string* error) {
+bool PdfPrintJob::addPage(const std::string& imagePath, std::string* error, const std::string& expectedSha256,
+                          bool* changed) {
   const auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
+  if (changed) *changed = false;
   if (finished_) return fail("the PDF file is already finished");
   if (!out_) return fail("the PDF file cannot be written");
   const std::optional<std::string> bytes = readFile(imagePath);
   if (!bytes) return fail("the file cannot be read");
+  if (!expectedSha256.empty()) {
+    const QByteArray content = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    const QByteArray hash = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    if (hash.compare(QByteArray::fromStdString(expectedSha256), Qt::CaseInsensitive) != 0) {
+      if (changed) *changed = true;
+      return fail("the file changed after the page was made");
+    }
+  }
 
   std::string jpeg;
   JpegFrame frame;

@@ -47,8 +47,12 @@ class PdfPrintJob {
   PdfPrintJob(const PdfPrintJob&) = delete;
   PdfPrintJob& operator=(const PdfPrintJob&) = delete;
 
-  // Adds one sheet with the picture; false (and no sheet) when it cannot be read.
-  bool addPage(const std::string& imagePath, std::string* error = nullptr);
+  // Adds one sheet with the picture; false (and no sheet) when it cannot be
+  // read. With `expectedSha256` (hexadecimal) a file whose content has
+  // another SHA-256 is refused as well, with *changed set: the bytes checked
+  // are the bytes drawn.
+  bool addPage(const std::string& imagePath, std::string* error = nullptr, const std::string& expectedSha256 = {},
+               bool* changed = nullptr);
   // Ends the document. False when nothing could be written.
   bool finish();
 

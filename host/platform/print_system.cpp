@@ -448,4 +448,16 @@ std::optional<JobRecord> PrintSystem::findJob(const std::string& attribute, cons
   return found;
 }
 
+bool PrintSystem::cancelJob(int id, std::string* error) const {
+  Connection connection(limit_);
+  http_t* http = connection.get();
+  if (!http) {
+    if (error) *error = "cannot reach the CUPS server";
+    return false;
+  }
+  if (cupsCancelJob2(http, nullptr, id, 0) <= IPP_STATUS_OK_CONFLICTING) return true;
+  if (error) *error = cupsLastErrorString();
+  return false;
+}
+
 }  // namespace host::platform

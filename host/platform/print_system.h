@@ -69,6 +69,9 @@ struct JobRecord {
   int id = 0;
   std::string state;  // "pending", "held", "processing", "stopped", "canceled", "aborted" or "completed"
   int documents = 0;  // 0 while the document is still on its way (or never came)
+
+  // Not yet printed, cancelled or aborted.
+  bool isOpen() const { return state == "pending" || state == "held" || state == "processing" || state == "stopped"; }
 };
 
 enum class JobLookup { Found, NotFound, ServerUnreachable };
@@ -106,6 +109,8 @@ class PrintSystem {
   // with *lookup saying whether CUPS has no such job or could not be asked.
   std::optional<JobRecord> findJob(const std::string& attribute, const std::string& value,
                                    JobLookup* lookup = nullptr) const;
+  // Cancels one of this user's jobs; false with CUPS's reason in *error.
+  bool cancelJob(int id, std::string* error = nullptr) const;
 
  private:
   std::chrono::milliseconds limit_;

@@ -25,6 +25,7 @@
 #include "engine/engine_view.h"
 #include "tests/core/core_test_util.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/test_util.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ class Startup : public ::testing::Test {
 
   coretest::CleanState clean;
   QTemporaryDir dir;
+  // A start clears print files that earlier runs left: never the user's own.
+  testutil::ScopedEnv work{"STICKORA_WORK_DIR", dir.filePath("work").toStdString()};
+  testutil::ScopedEnv cache{"XDG_CACHE_HOME", dir.filePath("cache").toStdString()};
   std::unique_ptr<engine::EngineView> view;
 };
 
@@ -214,6 +218,27 @@ TEST(StartupFiles, EveryMissingProgramFileIsNamedOnOneLine) {
   EXPECT_TRUE(line.startsWith("ERROR: 2 program files are missing")) << line.toStdString();
   EXPECT_TRUE(line.contains("frame_polaroid.png")) << line.toStdString();
   EXPECT_TRUE(line.contains("face_detection_back_256x256_barracuda.onnx")) << line.toStdString();
+}
+
+// A run killed while printing leaves its page folders and its print file:
+// the next start removes them, and the caches stay.
+TEST_F(Startup, PrintFilesLeftByARunThatEndedAreGoneAfterStart) {
+  const QStringList left = {dir.filePath("work/print_bg_1765850000000/page_000.jpg"),
+                            dir.filePath("work/print_1765850000001/page_000.jpg"),
+                            dir.filePath("cache/Stickora/print_Ab12Cd/stickora_print.pdf")};
+  const QString cached = dir.filePath("work/page_cache/pg_1.jpg");
+  for (const QString& file : left + QStringList{cached}) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("page");
+  }
+  start();
+  for (const QString& file : left) {
+    EXPECT_TRUE(testutil::waitUntil([&] { return !QFileInfo::exists(QFileInfo(file).path()); }))
+        << file.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo::exists(cached));
 }
 
 TEST_F(Startup, AStoreThatCannotBeWrittenIsShownOnceAndTriedAgain) {

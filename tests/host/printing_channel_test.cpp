@@ -11,14 +11,14 @@
 using engine::MethodResponse;
 using engine::Value;
 
-TEST(PrintingChannel, ServesExactlyTheTwentyOneMethodsInOrder) {
+TEST(PrintingChannel, ServesExactlyTheTwentyTwoMethodsInOrder) {
   const std::vector<std::string> expected = {
       "printImagesWindows", "getPrintersWindows", "getDefaultPrinterWindows", "printToPrinterWindows",
       "pickPaperSizeWindows", "pickPrinterAndPaperWindows", "getPrinterCapabilitiesWindows",
       "getAvailablePrinters", "printImagesToPrinter", "bakeImagesForPrinting", "getColorProfiles",
       "getSelectedColorProfile", "setSelectedColorProfile", "createGridImages", "createGridImagesFast",
       "createGridImagesFastAsync", "checkGridJobStatus", "printWithLayoutWindows", "setDefaultPrinterAndPaper",
-      "getPrinterState", "findPrintJob"};
+      "getPrinterState", "findPrintJob", "cancelEmptyPrintJob"};
   std::vector<std::string> names;
   for (const auto& m : host::printingMethods()) names.emplace_back(m.name);
   EXPECT_EQ(names, expected);

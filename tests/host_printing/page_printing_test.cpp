@@ -1,3 +1,5 @@
+#include <QCryptographicHash>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -64,6 +66,10 @@ TEST_F(PagePrintingTest, ArgumentErrorsAreAnsweredAtOnce) {
       {Value(ValueMap{{"imagePaths", "a.jpg"}}), "INVALID_ARGUMENTS", "Missing imagePaths"},
       {Value(ValueMap{{"imagePaths", ValueList{}}}), "NO_IMAGES", "No images to print"},
       {Value(ValueMap{{"imagePaths", ValueList{1, 2.5, Value()}}}), "NO_VALID_PATHS", "No valid file paths"},
+      {Value(ValueMap{{"imagePaths", ValueList{"a.jpg", "b.jpg"}}, {"pageHashes", ValueList{"00"}}}),
+       "INVALID_ARGUMENTS", "pageHashes must hold one text per image path"},
+      {Value(ValueMap{{"imagePaths", ValueList{"a.jpg"}}, {"pageHashes", ValueList{1}}}), "INVALID_ARGUMENTS",
+       "pageHashes must hold one text per image path"},
   };
   const int before = cups.lastJobId();
   for (const auto& c : cases) {
@@ -284,4 +290,83 @@ TEST_F(PagePrintingTest, APrintIsFoundByItsTagWhetherPrintedOrWaiting) {
   EXPECT_EQ(call("findPrintJob", ValueMap{}).code, "INVALID_ARGUMENTS");
   cups.stop();  // the next test starts it again
   EXPECT_EQ(find("print-a").code, "PRINT_SERVER_UNREACHABLE");
+}
+
+// A program killed right after CUPS created its job leaves the job held
+// without its pages. Asked by the print's tag, such a job is cancelled; one
+// that has its pages, one that ended and a tag CUPS never saw stay as they are.
+TEST_F(PagePrintingTest, AnEmptyJobLeftForAPrintIsCancelledByItsTag) {
+  const auto find = [&](const char* tag) { return call("findPrintJob", ValueMap{{"printTag", tag}}); };
+  const auto cancel = [&](const char* tag) { return call("cancelEmptyPrintJob", ValueMap{{"printTag", tag}}); };
+  const int empty = createEmptyTaggedJob("Photo", "print-killed");
+  ASSERT_GT(empty, 0);
+  EXPECT_EQ(find("print-killed").result, Value(ValueMap{{"jobId", empty}, {"state", "held"}, {"documents", 0}}));
+  ASSERT_TRUE(cups.pause("Photo"));
+  ASSERT_TRUE(call("printWithLayoutWindows", ValueMap{{"imagePaths", ValueList{picture("p.png", {300, 400}, Qt::gray)}},
+                                                      {"printerName", "Photo"},
+                                                      {"printTag", "print-waiting"}})
+                  .isSuccess());
+  const int waiting = cups.lastJobId();
+
+  EXPECT_EQ(cancel("print-killed").result, Value(true));
+  EXPECT_EQ(find("print-killed").result, Value(ValueMap{{"jobId", empty}, {"state", "canceled"}, {"documents", 0}}));
+  for (const char* tag : {"print-killed", "print-waiting", "print-never-sent"}) {
+    const auto r = cancel(tag);
+    ASSERT_TRUE(r.isSuccess()) << tag << " " << r.code;
+    EXPECT_EQ(r.result, Value(false)) << tag;
+  }
+  EXPECT_EQ(find("print-waiting").result, Value(ValueMap{{"jobId", waiting}, {"state", "pending"}, {"documents", 1}}));
+
+  EXPECT_EQ(call("cancelEmptyPrintJob", ValueMap{}).code, "INVALID_ARGUMENTS");
+  cups.stop();  // the next test starts it again
+  EXPECT_EQ(cancel("print-waiting").code, "PRINT_SERVER_UNREACHABLE");
+}
+
+// The page files go into the print file only as they were made: a page that
+// another page was copied over, that had a byte changed or was cut short
+// stops the whole print before CUPS sees any of it.
+TEST_F(PagePrintingTest, APageThatIsNoLongerWhatWasMadeStopsThePrint) {
+  const auto bytesOf = [](const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  };
+  const auto write = [](const std::string& path, const QByteArray& bytes) {
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  };
+  const auto sha256 = [](const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+  };
+  const std::string first = picture("page_000.jpg", {300, 400}, Qt::gray);
+  const std::string second = picture("page_001.jpg", {300, 400}, Qt::darkGreen);
+  const QByteArray made = bytesOf(first);
+  const ValueMap args{{"imagePaths", ValueList{first, second}},
+                      {"printerName", "Photo"},
+                      {"pageHashes", ValueList{sha256(made), sha256(bytesOf(second))}}};
+  QByteArray flipped = made;
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5a);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"another page copied over it", bytesOf(second)},
+      {"one byte changed", flipped},
+      {"cut short", made.left(made.size() / 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(first, c.bytes);
+    const int before = cups.lastJobId();
+    const auto r = call("printWithLayoutWindows", args);
+    EXPECT_EQ(r.code, "PAGE_CHANGED");
+    EXPECT_EQ(r.message, "Page file changed after it was made: " + first);
+    EXPECT_EQ(cups.lastJobId(), before);
+  }
+
+  write(first, made);
+  const auto pdf = print(args);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(pdfPageCount(pdf), 2);
 }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <cups/cups.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "host/page_printing.h"
 #include "tests/support/test_util.h"
 
 void CupsTest::SetUp() {
@@ -88,6 +90,14 @@ const engine::ValueMap& mapOf(const engine::MethodResponse& r) {
   static const engine::ValueMap empty;
   const auto* m = r.result.getIf<engine::ValueMap>();
   return m ? *m : empty;
+}
+
+int createEmptyTaggedJob(const std::string& printer, const std::string& tag) {
+  cups_option_t* options = nullptr;
+  const int count = cupsAddOption(host::kPrintTagAttribute, tag.c_str(), 0, &options);
+  const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.c_str(), "Stickora Print", count, options);
+  cupsFreeOptions(count, options);
+  return id;
 }
 
 void saveForReview(const QImage& picture, const QString& name) {

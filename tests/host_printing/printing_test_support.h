@@ -38,6 +38,11 @@ QRect inkBounds(const QImage& page);
 
 const engine::ValueMap& mapOf(const engine::MethodResponse& r);
 
+// The job a print leaves when its program ends right after CUPS created the
+// job and before the pages went: this user's job on `printer`, tagged as the
+// host tags a print, without a document. Its id, 0 when CUPS refused it.
+int createEmptyTaggedJob(const std::string& printer, const std::string& tag);
+
 // Keeps a picture under <build>/test-screenshots for a person to look at after the run.
 void saveForReview(const QImage& picture, const QString& name);
 

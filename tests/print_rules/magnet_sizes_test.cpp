@@ -13,6 +13,7 @@
 #include "app/features/magnet/magnet_size_manager.h"
 #include "engine/engine_view.h"
 #include "tests/print_rules/store_fixture.h"
+#include "tests/support/test_util.h"
 
 namespace {
 
@@ -277,6 +278,9 @@ TEST(MagnetAspect, FollowsTheManagerWhileShown) {
 TEST(MagnetSizeManager, StartupLoadsTheStoredSizes) {
   coretest::CleanState clean;
   QTemporaryDir dir;
+  // A start clears print files that earlier runs left: never the user's own.
+  testutil::ScopedEnv work("STICKORA_WORK_DIR", dir.filePath("work").toStdString());
+  testutil::ScopedEnv cache("XDG_CACHE_HOME", dir.filePath("cache").toStdString());
   QFile f(dir.filePath("preferences.json"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(R"({"current_magnet_size":"{\"id\":\"size_20x15\",\"name\":\"20x15\",\"widthCm\":20.0,\"heightCm\":15.0,\"isCustom\":false}"})");

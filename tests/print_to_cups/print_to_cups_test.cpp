@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QFile>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "app/core/localization/tr.h"
@@ -19,16 +21,31 @@
 #include "app/features/printing/presentation/print_progress_dialog.h"
 #include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/printing/services/background_print_preparer.h"
+#include "app/features/printing/services/pending_print_settler.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 #include "app/features/stats/event_stats_service.h"
 #include "app/shared/progress_dialog_content.h"
 #include "app/shared/small_progress_ring.h"
+#include "host/page_printing.h"
+#include "host/platform/print_system.h"
 #include "tests/support/app_window.h"
 #include "tests/support/cups_print_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace {
+
+// While the operator looks at the pages, another page is copied over the
+// first page's file; then every page is printed.
+struct FirstPageReplacedDuringPreview : PrintPreview {
+  QCoro::Task<std::optional<QStringList>> show(PrintPreviewRequest request) override {
+    if (request.pagePaths.size() >= 2) {
+      QFile::remove(request.pagePaths[0]);
+      QFile::copy(request.pagePaths[1], request.pagePaths[0]);
+    }
+    co_return std::optional<QStringList>(request.pagePaths);
+  }
+};
 
 class PrintToCups : public CupsPrintTest {
  protected:
@@ -211,6 +228,68 @@ TEST_F(PrintToCups, RejectingQueueIsNamedWithoutASecondPreview) {
       loc::tr("המדפסת {0} אינה מקבלת כעת עבודות הדפסה", QChar(0x2068) + QString::fromLatin1(kPrinter) + QChar(0x2069));
   EXPECT_EQ(errors, std::vector<QString>{loc::tr("שגיאה בהדפסה: {0}", refused)});
   EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 0);
+}
+
+// The page preview shows what the preparation made; a page file replaced
+// before the print is not sent as it is: nothing reaches the printer, and the
+// operator reads why (the print panel then renders the pages again).
+TEST_F(PrintToCups, APageReplacedDuringThePreviewIsNotSent) {
+  testutil::AppWindow window(false, {1200, 900});
+  PrintingWorkflowOrchestrator::Dependencies deps;
+  deps.preview = std::make_shared<FirstPageReplacedDuringPreview>();
+  PrintingWorkflowOrchestrator flow(std::move(deps));
+  PaperSizeModel a4;
+  a4.id = QStringLiteral("iso_a4_210x297mm");
+  a4.name = QStringLiteral("A4");
+  BackgroundPrintSettings settings;
+  settings.rows = 4;
+  settings.cols = 2;
+  settings.dpi = 150;
+  settings.paper = a4;
+  const auto prepared = finish(flow.prepareForPrint(photos(12), {}, settings));
+  ASSERT_TRUE(prepared && prepared->isSuccess());
+  ASSERT_EQ(prepared->value().pagePaths.size(), 2);
+
+  const int jobsBefore = cups.lastJobId();
+  const auto sent = finish(flow.executePrint(QPointer<QWidget>(window.root), prepared->value(), a4,
+                                             QString::fromLatin1(kPrinter), settings));
+  ASSERT_TRUE(sent && sent->isFailure());
+  EXPECT_EQ(sent->error()->code, "EXECUTE_ERROR");
+  EXPECT_EQ(sent->error()->message,
+            loc::tr("שגיאה בהדפסה: {0}", loc::tr("דף הדפסה השתנה אחרי שהוכן, ולכן לא נשלח דבר למדפסת")));
+  EXPECT_EQ(cups.lastJobId(), jobsBefore);
+}
+
+// A print killed right after CUPS created its job leaves the job held without
+// its pages: the next start's settle cancels it and counts nothing.
+TEST_F(PrintToCups, TheSettleCancelsTheEmptyJobOfAKilledPrint) {
+  const int empty = createEmptyTaggedJob(kPrinter, "print-killed");
+  ASSERT_GT(empty, 0);
+  EventStatsService& stats = ServiceLocator::get<EventStatsService>();
+  ASSERT_TRUE(stats.recordPending("print-killed", PrintJobMeta{}, 2, 3.0).isSuccess());
+
+  EXPECT_EQ(finish(PendingPrintSettler::settle(&stats)), std::optional<int>(0));
+  EXPECT_TRUE(stats.pendingPrints().isEmpty());
+  EXPECT_EQ(stats.stats().pagesPrinted, 0);
+  const auto job = host::platform::PrintSystem().findJob(host::kPrintTagAttribute, "print-killed");
+  ASSERT_TRUE(job.has_value());
+  EXPECT_EQ(job->id, empty);
+  EXPECT_EQ(job->state, "canceled");
+}
+
+// Without a print server the paper area says what a print says then, not
+// that the printer has no papers.
+TEST_F(PrintToCups, WithoutAPrintServerThePaperAreaSaysSo) {
+  testutil::ScopedEnv gone("CUPS_SERVER", dir.filePath("no_server.sock").toStdString());
+  testutil::AppWindow window(false, {1200, 800});
+  auto* panel = new PrintSidebar({}, false, {}, window.root);
+  panel->resize(PrintSidebar::kWidth, 780);
+  panel->show();
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->state().loadingPapers(); }, testutil::kRealWorkMs));
+  QLabel* text = panel->paperSelector()->emptyText();
+  EXPECT_TRUE(text->isVisible());
+  EXPECT_EQ(text->text(), loc::tr("אין חיבור לשרת ההדפסה (CUPS)"));
+  testutil::saveScreenshot(panel, "print_panel_without_print_server");
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // Prints sent by a program that ended before it heard whether the print
-// system took them: settled at the next start against what the print system knows.
+// system took them: settled at the next start against what the print system
+// knows; then the print files such programs left are removed.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "app/features/printing/services/leftover_print_files.h"
 #include "app/features/printing/services/pending_print_settler.h"
 #include "app/features/stats/event_stats_service.h"
 #include "tests/core/core_test_util.h"
@@ -61,14 +65,15 @@ TEST(PendingPrints, APrintLeftPendingIsCountedOnceWhenThePrintSystemTookItAndDro
     const char* name;
     std::optional<engine::ValueMap> job;  // what the print system knows of the tag
     int pagesCounted;
+    bool cancelled;  // its empty job cancelled
   } cases[] = {
-      {"completed", cupsJob("completed", 1), 3},
-      {"held in a paused queue", cupsJob("pending", 1), 3},
-      {"held until a time", cupsJob("held", 1), 3},
-      {"printing", cupsJob("processing", 1), 3},
-      {"never taken", std::nullopt, 0},
-      {"its pages never arrived", cupsJob("held", 0), 0},
-      {"aborted", cupsJob("aborted", 1), 0},
+      {"completed", cupsJob("completed", 1), 3, false},
+      {"held in a paused queue", cupsJob("pending", 1), 3, false},
+      {"held until a time", cupsJob("held", 1), 3, false},
+      {"printing", cupsJob("processing", 1), 3, false},
+      {"never taken", std::nullopt, 0, false},
+      {"its pages never arrived", cupsJob("held", 0), 0, true},
+      {"aborted", cupsJob("aborted", 1), 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +92,10 @@ TEST(PendingPrints, APrintLeftPendingIsCountedOnceWhenThePrintSystemTookItAndDro
     EXPECT_EQ(settle(next, host), c.pagesCounted > 0 ? 1 : 0);
     EXPECT_EQ(next.stats().pagesPrinted, c.pagesCounted);
     EXPECT_TRUE(next.pendingPrints().isEmpty());
+    EXPECT_EQ(host.cancelAsked, c.cancelled ? std::vector<std::string>{"print-1"} : std::vector<std::string>{});
+    if (c.cancelled) {
+      EXPECT_EQ((*host.jobs)["print-1"].at("state"), engine::Value("canceled"));
+    }
 
     // Counted at the time it was sent, and once only: a further start has nothing to settle.
     EventStatsService& after = starts.start(kSentAt.addDays(3));
@@ -134,6 +143,74 @@ TEST(PendingPrints, APrintHeardToBeTakenIsCountedAndNoLongerPendingInOneWrite) {
   EXPECT_TRUE(next.pendingPrints().isEmpty());
   EXPECT_EQ(settle(next, host), 0);
   EXPECT_EQ(next.stats().pagesPrinted, 3);
+}
+
+namespace fs = std::filesystem;
+
+// Print files as a run of the program leaves them: folders with a file
+// inside, last changed at `when`.
+fs::path leftFolder(const fs::path& folder, const char* file, fs::file_time_type when) {
+  fs::create_directories(folder);
+  std::ofstream(folder / file) << "page";
+  fs::last_write_time(folder, when);
+  return folder;
+}
+
+TEST(LeftoverPrintFiles, PrintFoldersOfEarlierRunsGoAndNothingElse) {
+  QTemporaryDir dir;
+  const fs::path root = dir.path().toStdString();
+  const fs::path work = root / "work";
+  const fs::path cache = root / "cache";
+  const auto now = fs::file_time_type::clock::now();
+  const auto earlier = now - std::chrono::hours(1);
+  const fs::path gone[] = {
+      leftFolder(work / "print_bg_1765850000000", "page_000.jpg", earlier),  // a preparation
+      leftFolder(work / "print_1765850000001", "page_000.jpg", earlier),     // a direct print
+      leftFolder(cache / "print_Ab12Cd", "stickora_print.pdf", earlier),     // a print file
+  };
+  const fs::path outside = leftFolder(root / "outside", "photo.jpg", earlier);
+  fs::create_directories(work);
+  fs::create_directory_symlink(outside, work / "print_bg_1765850000002");
+  const fs::path kept[] = {
+      leftFolder(work / "print_bg_1765860000000", "page_000.jpg", now),  // this run's
+      leftFolder(work / "page_cache", "pg_1.jpg", earlier),
+      leftFolder(work / "print_bg_notes", "a.txt", earlier),
+      leftFolder(cache / "stickora_print_src_cache", "a.jpg", earlier),
+      outside / "photo.jpg",
+      work / "print_bg_1765850000002",
+  };
+
+  EXPECT_EQ(LeftoverPrintFiles::remove(work, cache, now - std::chrono::minutes(1)), 3);
+  for (const fs::path& path : gone) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+  for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+}
+
+// The files of a print still pending stay until a start settles it.
+TEST(LeftoverPrintFiles, AtStartThePendingPrintsAreSettledFirst) {
+  Starts starts;
+  QTemporaryDir dir;
+  const fs::path root = dir.path().toStdString();
+  testutil::ScopedEnv work("STICKORA_WORK_DIR", (root / "work").string());
+  testutil::ScopedEnv cache("XDG_CACHE_HOME", (root / "cache").string());
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const fs::path pages = leftFolder(root / "work" / "print_bg_1765850000000", "page_000.jpg", earlier);
+  const fs::path pdf = leftFolder(root / "cache" / "Stickora" / "print_Ab12Cd", "stickora_print.pdf", earlier);
+  starts.start(kSentAt).recordPending("print-1", PrintJobMeta{}, 2, 1.0);
+
+  FakePrintHost host;
+  host.jobs.reset();  // the server is down
+  EventStatsService& next = starts.start(kSentAt);
+  EXPECT_EQ(finish(LeftoverPrintFiles::clearAtStart(&next, fs::file_time_type::clock::now(), host.gateway())), 0);
+  EXPECT_TRUE(fs::exists(pages));
+  EXPECT_TRUE(fs::exists(pdf));
+
+  host.jobs.emplace();
+  (*host.jobs)["print-1"] = cupsJob("held", 0);
+  EventStatsService& later = starts.start(kSentAt);
+  EXPECT_EQ(finish(LeftoverPrintFiles::clearAtStart(&later, fs::file_time_type::clock::now(), host.gateway())), 2);
+  EXPECT_TRUE(later.pendingPrints().isEmpty());
+  EXPECT_FALSE(fs::exists(pages));
+  EXPECT_FALSE(fs::exists(pdf));
 }
 
 }  // namespace

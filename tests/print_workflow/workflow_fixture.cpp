@@ -94,6 +94,19 @@ FakePrintHost::FakePrintHost() {
       } else {
         result->success(engine::Value(job->second));
       }
+    } else if (call.method == "cancelEmptyPrintJob") {
+      const engine::Value* tag = call.arguments.find("printTag");
+      const std::string name = tag ? tag->asString().value_or("") : "";
+      cancelAsked.push_back(name);
+      if (!jobs) {
+        result->error("PRINT_SERVER_UNREACHABLE", std::string("The CUPS print server cannot be reached"));
+        return;
+      }
+      const auto job = jobs->find(name);
+      const bool empty = job != jobs->end() && job->second.at("state") == engine::Value("held") &&
+                         job->second.at("documents") == engine::Value(int32_t(0));
+      if (empty) job->second["state"] = std::string("canceled");
+      result->success(engine::Value(empty));
     } else {
       result->notImplemented();
     }

@@ -61,6 +61,9 @@ class FakePrintHost {
   // an accepted print adds its own, completed. Unset: the server is down.
   std::optional<std::map<std::string, engine::ValueMap>> jobs = std::map<std::string, engine::ValueMap>();
   int lookups = 0;
+  // cancelEmptyPrintJob: the tags asked for; a held job without documents
+  // becomes cancelled and the answer is true.
+  std::vector<std::string> cancelAsked;
 
   // The texts of a list in the n-th page-grid request (empty when absent).
   QStringList gridList(size_t request, const char* key) const;

@@ -9,6 +9,9 @@
 struct PreparedPrintJob {
   QString cacheKey;
   QStringList pagePaths;  // page order
+  // Of each page, the hash of its content when it was made (as the page
+  // cache hashes); the host prints only pages that still have it.
+  QStringList pageHashes;
   std::optional<QString> pdfPath;  // never produced
   bool isLandscape = false;
   double paperShortMm = 0;

@@ -42,6 +42,11 @@ bool PrintCacheFiles::isFile(const QString& path) {
   return !path.isEmpty() && fs::is_regular_file(path.toStdString(), ec);
 }
 
+QByteArray PrintCacheFiles::contentHashOf(const QString& path) {
+  const std::optional<QByteArray> bytes = readFileBytes(path).data();
+  return bytes ? contentHash(*bytes) : QByteArray();
+}
+
 QString PrintCacheFiles::pageHashFile(const QString& cachedPage) { return cachedPage + QStringLiteral(".sha256"); }
 
 bool PrintCacheFiles::storeCachedPage(const QString& page, const QString& cachedPage) {

@@ -21,6 +21,9 @@ class PrintCacheFiles {
 
   static FileStamp stampOf(const QString& path);
   static bool isFile(const QString& path);
+  // The hash of a file's content as the page cache records it (SHA-256,
+  // hexadecimal); empty when the file cannot be read.
+  static QByteArray contentHashOf(const QString& path);
   // The file beside a cached page that holds the hash of its content.
   static QString pageHashFile(const QString& cachedPage);
   // `page` written into the page cache as `cachedPage`, with the hash of what

@@ -185,3 +185,10 @@ QCoro::Task<std::optional<PrintJobState>> PrintingChannelGateway::findPrintJob(Q
   job.state = QString::fromStdString(*state->second.getIf<std::string>());
   co_return job;
 }
+
+QCoro::Task<bool> PrintingChannelGateway::cancelEmptyPrintJob(QString printTag) const {
+  const engine::Value reply = co_await call("cancelEmptyPrintJob", entry("printTag", printTag.toStdString()));
+  const auto flag = reply.asBool();
+  if (!flag) badReply("cancelEmptyPrintJob", "a flag");
+  co_return *flag;
+}

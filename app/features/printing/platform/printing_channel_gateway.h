@@ -93,6 +93,9 @@ class PrintingChannelGateway {
   // The newest job sent with this "printTag"; none when CUPS has no such job.
   // A CUPS that cannot be asked is a ChannelCallError like any other.
   QCoro::Task<std::optional<PrintJobState>> findPrintJob(QString printTag) const;
+  // Cancels the newest job with this tag while CUPS holds it without its
+  // document; whether it did (false: no such job, it has its pages, or it ended).
+  QCoro::Task<bool> cancelEmptyPrintJob(QString printTag) const;
 
   // The page-grid map as it is sent.
   static engine::ValueMap gridJobArguments(const GridJobRequest& request);

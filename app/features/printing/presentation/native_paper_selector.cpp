@@ -46,7 +46,7 @@ bool looksSame(const std::optional<PaperSizeModel>& a, const std::optional<Paper
 }
 
 bool looksSame(const NativePaperSelector::Values& a, const NativePaperSelector::Values& b) {
-  return a.isLoading == b.isLoading && a.printerName == b.printerName && looksSame(a.selectedPaper, b.selectedPaper) &&
+  return a.isLoading == b.isLoading && a.noPrintServer == b.noPrintServer && a.printerName == b.printerName && looksSame(a.selectedPaper, b.selectedPaper) &&
          a.papers.size() == b.papers.size() &&
          std::equal(a.papers.begin(), a.papers.end(), b.papers.begin(),
                     [](const PaperSizeModel& x, const PaperSizeModel& y) { return looksSame(x, y); });
@@ -96,7 +96,7 @@ NativePaperSelector::NativePaperSelector(std::function<void()> onPickPrinter,
 
   ring_ = new SmallProgressRing(24, this);
   column->addWidget(ring_, 0, Qt::AlignHCenter);
-  emptyText_ = new QLabel(loc::tr("לא נמצאו גדלי נייר עבור מדפסת זו"), this);
+  emptyText_ = new QLabel(this);
   emptyText_->setWordWrap(true);
   emptyText_->setFont(theme.text.bodySmall.font());
   column->addWidget(emptyText_);
@@ -138,6 +138,9 @@ void NativePaperSelector::setValues(Values v) {
 
     ring_->setVisible(v.isLoading);
     emptyText_->setVisible(!v.isLoading && v.papers.isEmpty());
+    // The same words as a print without a server.
+    emptyText_->setText(v.noPrintServer ? loc::tr("אין חיבור לשרת ההדפסה (CUPS)")
+                                        : loc::tr("לא נמצאו גדלי נייר עבור מדפסת זו"));
     dropdown_->setVisible(!v.isLoading && !v.papers.isEmpty());
     entries_ = dropdownEntries(v.papers, v.selectedPaper);
     QStringList texts;

@@ -29,6 +29,8 @@ class NativePaperSelector : public QWidget {
     std::optional<QString> printerName;
     QList<PaperSizeModel> papers;
     bool isLoading = false;
+    // An empty list then says that the print server does not answer.
+    bool noPrintServer = false;
   };
 
   // `onPickPrinter` empty: the choose-printer button is disabled.

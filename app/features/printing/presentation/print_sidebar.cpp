@@ -295,6 +295,7 @@ void PrintSidebar::refresh() {
     paper.printerName = printer->displayName.isEmpty() ? printer->name : printer->displayName;
   paper.papers = s.papers();
   paper.isLoading = s.loadingPapers();
+  paper.noPrintServer = s.printServerUnreachable();
   paperSelector_->setValues(paper);
 
   layoutControls_->setValues(s.rows(), s.cols());

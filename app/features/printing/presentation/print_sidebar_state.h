@@ -86,6 +86,8 @@ class PrintSidebarState : public QObject {
   // The paper as the printer reports it, not turned.
   const std::optional<PaperSizeModel>& selectedPaper() const { return selectedPaper_; }
   bool loadingPapers() const { return loadingPapers_; }
+  // The printer list came back empty because the print server does not answer.
+  bool printServerUnreachable() const { return printServerUnreachable_; }
 
   // Selects the printer as it is, without touching the list or the paper.
   void setSelectedPrinter(const PrinterModel& printer);
@@ -256,6 +258,7 @@ class PrintSidebarState : public QObject {
   // Set from the start: the printer list and then its papers are asked for at
   // once, and "no papers" is only true once they answered.
   bool loadingPapers_ = true;
+  bool printServerUnreachable_ = false;
   bool isPrinting_ = false;
   bool isExporting_ = false;
   int paperRequest_ = 0;  // the latest paper list request; older replies are dropped

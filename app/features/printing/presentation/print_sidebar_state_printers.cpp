@@ -105,6 +105,15 @@ QCoro::Task<void> PrintSidebarState::loadPrinters() {
     emit messageRequested(MessageKind::Error, loc::tr("שגיאה בטעינת מדפסות: {0}", result.error()->message));
     co_return;
   }
+  // No printers at all: the server may not answer, and the panel says so
+  // instead of "no papers"; the papers stay "loading" until it is known.
+  bool unreachable = false;
+  if (result.value().isEmpty()) {
+    auto asking = printing_->getPrinterState(QString());
+    unreachable = (co_await asking) == PrintQueueState::NoServer;
+    if (!self) co_return;
+  }
+  printServerUnreachable_ = unreachable;
   printers_ = result.value();
   const QString before = selectedPrinter_ ? selectedPrinter_->name : QString();
   selectedPrinter_ = restorePrinter(printers_, loadedPrefs_);

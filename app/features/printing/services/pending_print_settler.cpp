@@ -10,6 +10,11 @@ bool PendingPrintSettler::wasTaken(const PrintJobState& job) {
   return job.documents > 0 || job.state == QStringLiteral("completed");
 }
 
+bool PendingPrintSettler::isOpen(const PrintJobState& job) {
+  return job.state == QStringLiteral("pending") || job.state == QStringLiteral("held") ||
+         job.state == QStringLiteral("processing") || job.state == QStringLiteral("stopped");
+}
+
 QCoro::Task<int> PendingPrintSettler::settle(EventStatsService* stats, PrintingChannelGateway gateway) {
   QPointer<EventStatsService> service(stats);
   if (!service) co_return 0;
@@ -27,7 +32,19 @@ QCoro::Task<int> PendingPrintSettler::settle(EventStatsService* stats, PrintingC
     }
     if (!service) co_return counted;
     const bool taken = job && wasTaken(*job);
-    const QString verdict = taken ? QStringLiteral("counted") : QStringLiteral("dropped");
+    QString verdict = taken ? QStringLiteral("counted") : QStringLiteral("dropped");
+    // Ended between creating the job and sending its pages: CUPS would hold
+    // the empty job for a long while, so it goes now.
+    if (job && !taken && isOpen(*job)) {
+      try {
+        auto cancelling = gateway.cancelEmptyPrintJob(tag);
+        if (co_await cancelling) verdict += QStringLiteral(", its empty job cancelled");
+      } catch (const ChannelCallError& e) {
+        AppConsole::print(QStringLiteral("ERROR: [PRINT] the empty job of a pending print could not be cancelled: ") +
+                          QString::fromStdString(e.what()));
+      }
+      if (!service) co_return counted;
+    }
     AppConsole::print(QStringLiteral("[PRINT] pending print %1: %2, %3")
                           .arg(tag, job ? QStringLiteral("job %1 %2").arg(job->jobId).arg(job->state)
                                         : QStringLiteral("unknown to the print system"),

@@ -178,8 +178,9 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRe
   co_await finishing;
 
   const QStringList cleanupPaths = pagePaths + preRenderedFiles + QStringList{printFolder};
-  auto printing = previewAndPrint(r.context, r.dpi, pagePaths, r.paper, r.printerName, r.gamma, g.isLandscape,
-                                  g.paperShortMm, g.paperLongMm, r.rows, r.columns, cleanupPaths, r.onSending);
+  auto printing = previewAndPrint(r.context, r.dpi, pagePaths, QStringList(), r.paper, r.printerName, r.gamma,
+                                  g.isLandscape, g.paperShortMm, g.paperLongMm, r.rows, r.columns, cleanupPaths,
+                                  r.onSending);
   const int sent = co_await printing;
   cleanupScheduled = true;  // by previewAndPrint, with the page files
   if (sent == 0) co_return cancelled();

@@ -2,8 +2,10 @@
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <exception>
+#include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
 #include "app/features/printing/services/print_preferences_service.h"
@@ -14,11 +16,13 @@ using namespace printworkflow;
 namespace {
 
 // Built outside the coroutines: g++ 12 mishandles braced maps there.
-engine::ValueMap printArguments(const QStringList& pages, const QString& printerName, const PaperSizeModel& paper,
-                                double widthMm, double heightMm, double gamma,
+engine::ValueMap printArguments(const QStringList& pages, const QStringList& hashes, const QString& printerName,
+                                const PaperSizeModel& paper, double widthMm, double heightMm, double gamma,
                                 const std::optional<QByteArray>& devmode) {
   engine::ValueList paths;
   for (const QString& page : pages) paths.emplace_back(page.toStdString());
+  engine::ValueList pageHashes;
+  for (const QString& hash : hashes) pageHashes.emplace_back(hash.toStdString());
   engine::ValueMap paperSize{
       {"id", paper.id.toStdString()},
       {"name", paper.name.toStdString()},
@@ -41,31 +45,40 @@ engine::ValueMap printArguments(const QStringList& pages, const QString& printer
       {"margins", 0.0},
       {"copies", int32_t(1)},
       {"gammaFactor", gamma},
+      {"pageHashes", std::move(pageHashes)},
   };
   if (devmode) args.emplace("devmodeBytes", engine::Bytes(devmode->cbegin(), devmode->cend()));
   return args;
 }
 
-// The chosen pages that belong to the print, in page order.
-QStringList inPageOrder(const QStringList& pages, const std::optional<QStringList>& chosen) {
-  QStringList ordered;
+// The indexes of the chosen pages that belong to the print, in page order.
+QList<int> inPageOrder(const QStringList& pages, const std::optional<QStringList>& chosen) {
+  QList<int> ordered;
   if (!chosen) return ordered;
-  for (const QString& page : pages)
-    if (chosen->contains(page)) ordered.append(page);
+  for (int i = 0; i < pages.size(); ++i)
+    if (chosen->contains(pages[i])) ordered.append(i);
   return ordered;
 }
 
 }  // namespace
 
 QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget> context, int dpi,
-                                                               QStringList pagePaths, PaperSizeModel paper,
-                                                               QString printerName, double gamma, bool isLandscape,
-                                                               double paperShortMm, double paperLongMm, int rows,
-                                                               int columns, QStringList cleanupPaths,
+                                                               QStringList pagePaths, QStringList pageHashes,
+                                                               PaperSizeModel paper, QString printerName, double gamma,
+                                                               bool isLandscape, double paperShortMm,
+                                                               double paperLongMm, int rows, int columns,
+                                                               QStringList cleanupPaths,
                                                                PrintSendingCallback onSending) {
   const double widthMm = isLandscape ? paperLongMm : paperShortMm;
   const double heightMm = isLandscape ? paperShortMm : paperLongMm;
-  QStringList chosen = pagePaths;
+  if (pageHashes.size() != pagePaths.size()) {
+    auto hashing = QtConcurrent::run(&files_, &contentHashes, pagePaths);
+    pageHashes = co_await hashing;
+  }
+  for (int i = 0; i < pagePaths.size(); ++i)
+    if (pageHashes[i].isEmpty()) throw std::runtime_error(("Page file cannot be read: " + pagePaths[i]).toStdString());
+  QList<int> chosen;
+  for (int i = 0; i < pagePaths.size(); ++i) chosen.append(i);
   if (context && context->isVisible()) {
     const std::shared_ptr<PrintPreview> preview = preview_;
     if (!preview) throw std::runtime_error("No page preview is available");
@@ -92,7 +105,13 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
   // answer arrives can still find out whether CUPS took the job.
   const QString printTag = QStringLiteral("print-") + QUuid::createUuid().toString(QUuid::Id128);
   if (onSending) onSending(static_cast<int>(chosen.size()), printTag);
-  engine::ValueMap args = printArguments(chosen, printerName, paper, widthMm, heightMm, gamma,
+  QStringList pages;
+  QStringList hashes;
+  for (const int i : chosen) {
+    pages.append(pagePaths[i]);
+    hashes.append(pageHashes[i]);
+  }
+  engine::ValueMap args = printArguments(pages, hashes, printerName, paper, widthMm, heightMm, gamma,
                                          PrintPreferencesService::loadDevModeBytes(printerName));
   args.emplace("printTag", printTag.toStdString());
   auto printing = deps_.gateway.printWithLayoutWindows(args);
@@ -108,7 +127,7 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::executePrint(QPointer<QWi
   std::exception_ptr failure;
   try {
     const QStringList cleanupPaths = job.pagePaths + job.tempFiles;
-    auto printing = previewAndPrint(context, settings.dpi, job.pagePaths, paper, printerName,
+    auto printing = previewAndPrint(context, settings.dpi, job.pagePaths, job.pageHashes, paper, printerName,
                                     settings.gammaCorrectionFactor, job.isLandscape, job.paperShortMm,
                                     job.paperLongMm, job.rows, job.cols, cleanupPaths, std::move(onSending));
     const int sent = co_await printing;

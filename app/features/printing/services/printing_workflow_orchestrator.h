@@ -141,8 +141,11 @@ class PrintingWorkflowOrchestrator : public QObject {
 
   // The preview (when the screen is shown) and the print request. The number
   // of pages sent, 0 when the preview was closed or no page chosen; throws on
-  // errors. Schedules the clean-up of `cleanupPaths` unless it throws.
-  QCoro::Task<int> previewAndPrint(QPointer<QWidget> context, int dpi, QStringList pagePaths, PaperSizeModel paper,
+  // errors. Schedules the clean-up of `cleanupPaths` unless it throws. The
+  // host prints a page only while its content has its hash in `pageHashes`
+  // (one per page; without them, hashed before the preview).
+  QCoro::Task<int> previewAndPrint(QPointer<QWidget> context, int dpi, QStringList pagePaths, QStringList pageHashes,
+                                    PaperSizeModel paper,
                                     QString printerName, double gamma, bool isLandscape, double paperShortMm,
                                     double paperLongMm, int rows, int columns, QStringList cleanupPaths,
                                     PrintSendingCallback onSending = {});

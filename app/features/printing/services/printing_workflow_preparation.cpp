@@ -308,6 +308,10 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
     }
   }
 
+  // What each page holds now: the print sends a page only while it still does.
+  auto hashing = QtConcurrent::run(&files_, &contentHashes, pagePaths);
+  const QStringList pageHashes = co_await hashing;
+
   startPrune(work, preRenderCacheOk, frameCacheOk);
   report(onProgress, pages, pages, kComplete);
   AppConsole::print(QStringLiteral("BG_PREPARER: Windows preparation complete — ") + QString::number(pages) +
@@ -317,6 +321,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   PreparedPrintJob job;
   job.cacheKey = key;
   job.pagePaths = pagePaths;
+  job.pageHashes = pageHashes;
   job.isLandscape = g.isLandscape;
   job.paperShortMm = g.paperShortMm;
   job.paperLongMm = g.paperLongMm;

@@ -43,6 +43,12 @@ Failure printFailure(std::exception_ptr error, const QString& printerName, const
       AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(e.what()));
       return Failure{GenericError(text, QStringLiteral("PRINTER_UNAVAILABLE"))};
     }
+    // Under `code`: printing again from freshly made pages can help.
+    if (e.code() == "PAGE_CHANGED") {
+      AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(e.what()));
+      return Failure{GenericError(
+          loc::tr("שגיאה בהדפסה: {0}", loc::tr("דף הדפסה השתנה אחרי שהוכן, ולכן לא נשלח דבר למדפסת")), code)};
+    }
   } catch (...) {
   }
   return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", exceptionText(error)), code)};
@@ -86,6 +92,12 @@ QString createPrintFolderOrThrow(const QString& workDir, const QString& prefix) 
 QString pagePath(const QString& folder, int index) {
   return QDir(folder).filePath(QStringLiteral("page_") + QString::number(index).rightJustified(3, QLatin1Char('0')) +
                                QStringLiteral(".jpg"));
+}
+
+QStringList contentHashes(const QStringList& paths) {
+  QStringList hashes;
+  for (const QString& path : paths) hashes.append(QString::fromLatin1(PrintCacheFiles::contentHashOf(path)));
+  return hashes;
 }
 
 GridJobRequest gridRequest(const PageGeometry& g, int rows, int columns, int jpegQuality, bool showCutGrid,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <map>
 #include <optional>
@@ -29,7 +30,8 @@ Failure cancelled();
 
 // A print failure: when the host said that CUPS refused the printer, that
 // cause in the interface's language ("PRINTER_UNAVAILABLE": printing again
-// the same way cannot help), else the error's text under `code`.
+// the same way cannot help); a page the host found changed since it was made,
+// said so under `code`; else the error's text under `code`.
 Failure printFailure(std::exception_ptr error, const QString& printerName, const QString& code);
 
 std::optional<MagnetSizeModel> currentMagnet();
@@ -44,6 +46,10 @@ QString workDirOrThrow();
 QString createPrintFolderOrThrow(const QString& workDir, const QString& prefix);
 
 QString pagePath(const QString& folder, int index);
+
+// The content hash of each file (PrintCacheFiles::contentHashOf), "" for one
+// that cannot be read. Reads every file: for a worker.
+QStringList contentHashes(const QStringList& paths);
 
 GridJobRequest gridRequest(const PageGeometry& g, int rows, int columns, int jpegQuality, bool showCutGrid,
                            double cutGridWidthMm, const QString& cutGridColor, int dpi);
