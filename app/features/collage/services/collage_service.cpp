@@ -142,8 +142,9 @@ int CollageService::applyLayout(int rows, int cols, std::optional<QList<double>>
   const CollageProject before = *project_;
   CollageProject next = before.withLayout(rows, cols, std::move(rowFractions), std::move(colFractions), std::move(spans));
   // A photo whose cell the layout covers or cuts off takes a free place, as a
-  // new photo of the same file and effects, rather than leave the collage
-  // while places stay empty. They go in the reading order of their old cells.
+  // new photo of the same file, effects, turn and fit, rather than leave the
+  // collage while places stay empty; pan and zoom were set for the old cell's
+  // shape, so they start afresh. They go in the reading order of their old cells.
   QList<CollagePhotoItem> displaced;
   for (const CollagePhotoItem& item : before.photoItems) {
     if (next.getPhotoAt(item.row, item.col).id != item.id) displaced.append(item);
@@ -156,7 +157,10 @@ int CollageService::applyLayout(int rows, int cols, std::optional<QList<double>>
     if (next.hasPhotoAt(place.row, place.col)) continue;
     const CollagePhotoItem moved = displaced.takeFirst();
     next = next.addPhoto(place.row, place.col, moved.imagePath, moved.imageWidth, moved.imageHeight);
-    next.photoItems.last().effects = moved.effects;
+    CollagePhotoItem& placed = next.photoItems.last();
+    placed.effects = moved.effects;
+    placed.rotation = moved.rotation;
+    placed.fit = moved.fit;
   }
   project_ = std::move(next);
   enforceCoverForAllPhotos();

@@ -49,8 +49,9 @@ class CollageService : public QObject {
   void setGridSize(int rows, int cols);
   // A layout's grid (CollageProject::withLayout), then the cover rule. The
   // photos outside the new grid or on a cell its merged cells cover move, as
-  // new photos with the same file, size and effects, to the free places in
-  // reading order. Returns how many found no place and left the collage.
+  // new photos with the same file, size, effects, turn and fit (pan and zoom
+  // start afresh), to the free places in reading order. Returns how many found
+  // no place and left the collage.
   int applyLayout(int rows, int cols, std::optional<QList<double>> rowFractions,
                   std::optional<QList<double>> colFractions, QList<CollageCellSpan> spans);
   int applyLayoutPreset(const CollageLayoutPreset& preset) {
