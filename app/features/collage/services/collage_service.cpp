@@ -331,14 +331,34 @@ std::optional<CollageTextItem> CollageService::selectedText() const {
 }
 
 void CollageService::setSelectedCell(int row, int col) {
+  if (selectedRow_ != row || selectedCol_ != col) settleEditedPhoto();
   selectedRow_ = row;
   selectedCol_ = col;
   emit changed();
 }
 
 void CollageService::setEditingActive(bool active) {
+  if (!active) settleEditedPhoto();
   editingActive_ = active;
   emit changed();
+}
+
+void CollageService::settleEditedPhoto() {
+  if (!editingActive_ || !project_ || !selectedRow_ || !selectedCol_ || !canvasSize_ || canvasSize_->isEmpty()) return;
+  const int row = *selectedRow_;
+  const int col = *selectedCol_;
+  if (!project_->isInGrid(row, col) || project_->isCovered(row, col)) return;
+  const CollagePhotoItem photo = project_->getPhotoAt(row, col);
+  if (!photo.isReal() || photo.pixelSize().isEmpty()) return;
+  const QSizeF cell = CollageGeometry(*project_, *canvasSize_).cellRect(row, col).size();
+  const CollageCoverRule::Pose pose =
+      CollageCoverRule::apply(cell, photo.pixelSize(), photo.rotation, photo.scale, photo.offset);
+  if (pose.scale == photo.scale && pose.offset == photo.offset) return;
+  QList<CollagePhotoItem> items = project_->photoItems;
+  for (CollagePhotoItem& item : items) {
+    if (item.id == photo.id) item = photo.copyWith({.offset = pose.offset, .scale = pose.scale});
+  }
+  project_ = project_->copyWith({.photoItems = items, .modifiedAt = QDateTime::currentDateTime()});
 }
 
 QString CollageService::sanitizeFileName(const QString& name) {
