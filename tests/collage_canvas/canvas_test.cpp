@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "app/core/theme/app_theme.h"
+#include "app/features/collage/models/collage_cover_rule.h"
+#include "app/features/collage/models/collage_geometry.h"
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/shared/message_bar.h"
@@ -194,6 +196,58 @@ TEST(CollageCanvas, APinchZoomsTheEditingCellFromItsStartAtTheStartOffset) {
   pinch(kCell01, Qt::BeginNativeGesture, 0);
   pinch(kCell01, Qt::ZoomNativeGesture, 0.5);
   EXPECT_DOUBLE_EQ(env.service().getPhotoAt(0, 1)->scale, 1.0);
+}
+
+TEST(CollageCanvas, APhotoNotBeingEditedShowsAsTheExportDrawsIt) {
+  // Panned two cell widths out of its cell while edited and then left, or
+  // stored that way from outside the canvas: the export keeps the cell covered.
+  const QColor red(200, 40, 40);
+  const auto isRed = [&](QColor c) {
+    return std::abs(c.red() - red.red()) < 12 && std::abs(c.green() - red.green()) < 12 &&
+           std::abs(c.blue() - red.blue()) < 12;
+  };
+  for (const bool panned : {true, false}) {
+    SCOPED_TRACE(panned ? "panned in edit mode" : "stored as given");
+    CanvasEnv env;
+    env.place(0, 0, env.solid("a", {400, 400}, red));
+    Shown shown(env);
+    CollageCanvas& canvas = shown.canvas;
+    const auto shownAt = [&](QPointF at) {
+      return canvas.grab().toImage().pixelColor(canvas.fromCanvas(at).toPoint());
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return isRed(shownAt(kCell00)); })) << "the picture loads";
+
+    if (panned) {
+      doubleClick(canvas, kCell00);
+      press(canvas, kCell00);
+      move(canvas, kCell00 + QPointF(190, 0));
+      move(canvas, kCell00 + QPointF(380, 0));
+      release(canvas, kCell00 + QPointF(380, 0));
+      ASSERT_EQ(env.service().getPhotoAt(0, 0)->offset, QPointF(380, 0)) << "free while edited";
+      click(canvas, canvas.hudAreas({0, 0}).done.center());
+      ASSERT_FALSE(canvas.editingCell());
+      // Stored as the export draws it.
+      const CollagePhotoItem left = *env.service().getPhotoAt(0, 0);
+      const QSizeF cell = CollageGeometry(env.project(), *canvas.canvasSize()).cellRect(0, 0).size();
+      const CollageCoverRule::Pose pose = CollageCoverRule::apply(cell, left.pixelSize(), 0, 1, QPointF(380, 0));
+      EXPECT_EQ(left.offset, pose.offset);
+      EXPECT_EQ(left.scale, pose.scale);
+    } else {
+      CollageProject p = env.project();
+      p.photoItems[0] = p.photoItems[0].copyWith({.offset = QPointF(380, 0)});
+      env.service().updateProject(p);
+    }
+
+    const QString out = env.path("out.png");
+    collagetest::ScopedSaveDialog dialog(out);
+    ASSERT_TRUE(await(env.service().exportToPng(400, 400)).isSuccess());
+    const QImage png(out);
+    const QPointF centre = CollageGeometry(env.project(), QSizeF(png.size())).cellRect(0, 0).center();
+    const QColor exported = png.pixelColor(centre.toPoint());
+    EXPECT_TRUE(isRed(exported)) << exported.name().toStdString();
+    const QColor onCanvas = shownAt(kCell00);
+    EXPECT_TRUE(isRed(onCanvas)) << onCanvas.name().toStdString();
+  }
 }
 
 TEST(CollageCanvas, DraggingAColumnHandleMovesOnlyThatDivider) {

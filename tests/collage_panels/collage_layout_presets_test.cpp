@@ -69,7 +69,7 @@ TEST_F(LayoutPresetsTest, EachPresetKeepsThePhotosOnItsPlacesAndMovesTheOthersTo
   }
 }
 
-TEST_F(LayoutPresetsTest, AMovedPhotoKeepsItsFileSizeAndEffectsAndStartsUnzoomed) {
+TEST_F(LayoutPresetsTest, AMovedPhotoKeepsItsFileSizeEffectsAndTurnAndStartsUnpannedAndUnzoomed) {
   fill(2, 2);
   CollageProject project = *service_.currentProject();
   const ImageEffectsModel effects = ImageEffectsModel().setEffect(EffectType::contrast, 0.4);
@@ -86,7 +86,7 @@ TEST_F(LayoutPresetsTest, AMovedPhotoKeepsItsFileSizeAndEffectsAndStartsUnzoomed
   EXPECT_EQ(moved.imagePath, old.imagePath);
   EXPECT_EQ(moved.pixelSize(), QSizeF(400, 300));
   EXPECT_EQ(moved.effects, effects);
-  EXPECT_EQ(moved.rotation, 0);
+  EXPECT_EQ(moved.rotation, 30);
   EXPECT_EQ(moved.offset, QPointF());
   EXPECT_EQ(moved.scale, 1);
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 
 #include "app/core/services/service_locator.h"
+#include "app/features/effects/rendering/print_canvas_composer.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/shared/edit_badge.h"
@@ -39,6 +41,30 @@ bool sendWheel(QWidget* box, int angleY) {
   event.setAccepted(false);
   QApplication::sendEvent(box, &event);
   return event.isAccepted();
+}
+
+// Red grows to the right and green downward, so any shift of the photo shows everywhere.
+QString writeRamp(const QString& path, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(255 * x / size.width(), 255 * y / size.height(), 128));
+  }
+  image.save(path);
+  return path;
+}
+
+// The mean difference of two pictures of one size over their red and green, `inset` pixels in from the edges.
+double meanDifference(const QImage& a, const QImage& b, int inset) {
+  double sum = 0;
+  int n = 0;
+  for (int y = inset; y < a.height() - inset; ++y) {
+    for (int x = inset; x < a.width() - inset; ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q));
+      n += 2;
+    }
+  }
+  return n ? sum / n : 255;
 }
 
 }  // namespace
@@ -212,6 +238,48 @@ TEST(FramedCellFraming, ViewportRebaseFollowsThePhotoArea) {
     EXPECT_EQ(w.cell->imageItem().editorViewportSize, QSizeF(c.to));
     EXPECT_EQ(owner.updates.size(), before + (c.to == QSize(300, 400) ? 0 : 1));
   }
+}
+
+TEST(FramedCellFraming, FramingWrittenAtAnotherSizeIsRebasedWithoutALayout) {
+  // The home cell keeps its size while the full-screen editor frames its photo
+  // in a cell three times as large.
+  CellEnv env;
+  Owner owner;
+  const QString path = writeRamp(env.file("ramp.png"), {800, 600});
+  ImageItem item = photo("p1", path, {800, 600}, ImageOrientation::Landscape);
+  item.imageScale = 1.5;  // zoomed, so the rebased pan still covers the cell
+  item.editorViewportSize = QSizeF(300, 225);
+  CellWindow w(item, owner, {300, 225});
+  ASSERT_EQ(w.cell->viewportSize(), QSizeF(300, 225));
+  ASSERT_TRUE(owner.updates.isEmpty());
+
+  const ImageItem edited = item.copyWith({.editorViewportSize = QSizeF(900, 675), .imageOffset = QPointF(90, 60)});
+  w.cell->setImageItem(edited);
+  pump(30);
+  ASSERT_EQ(owner.updates.size(), 1);
+  EXPECT_EQ(owner.updates.last().imageOffset, QPointF(30, 20));
+  EXPECT_EQ(owner.updates.last().editorViewportSize, QSizeF(300, 225));
+  EXPECT_EQ(w.cell->placement().offset, QPointF(30, 20));
+
+  // The cell shows the crop the paper has for the editor's framing.
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  CellComposeRequest print;
+  print.cellWidth = 300;
+  print.cellHeight = 225;
+  print.jpegQuality = 100;
+  print.viewport = edited.editorViewportSize;
+  print.offset = edited.imageOffset;
+  print.scale = edited.imageScale;
+  print.source = file.readAll();
+  const Result<ComposedCell> paper = PrintCanvasComposer::composeNow(print);
+  ASSERT_TRUE(paper.isSuccess());
+  const QImage printed = QImage::fromData(paper.value().bytes).convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }));
+  pump(10);
+  const QImage shown = w.cell->box()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), printed.size());
+  EXPECT_LT(meanDifference(shown, printed, 4), 3.0);
 }
 
 TEST(FramedCellFraming, ALayoutUndoneWithinOneFrameWritesNothing) {

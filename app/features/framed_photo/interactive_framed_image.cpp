@@ -74,6 +74,9 @@ void InteractiveFramedImage::setImageItem(const ImageItem& imageItem) {
     displaySrcKey_.reset();  // look again, and ask for a bake this time
     ensureDisplaySource();
   }
+  // The cell keeps its size, so no layout would rebase what another cell wrote.
+  // Scheduled first, so that a crop lock re-clamps the rebased offset.
+  rebaseToViewport();
   if (!previous.cropLocked && working_.cropLocked) {
     QTimer::singleShot(0, this, [this] { applyCropLock(); });
   }

@@ -69,7 +69,9 @@ class InteractiveFramedImage : public QWidget {
 
   // The owner's photo. Equal to the previous one: nothing happens. Otherwise it
   // replaces the cell's working copy; a new path or entering edit mode looks
-  // for the display source again, and newly crop-locked framing is re-clamped.
+  // for the display source again, newly crop-locked framing is re-clamped, and
+  // framing stored at another cell size (the full-screen editor's) is rebased
+  // to this cell's size as a layout would.
   void setImageItem(const ImageItem& imageItem);
   // The cell's working copy (the owner's photo with the cell's changes since).
   const ImageItem& imageItem() const { return working_; }
@@ -150,6 +152,9 @@ class InteractiveFramedImage : public QWidget {
   void toggleEditMode();
   void applyCropLock();
   void onBoxResized(QSizeF size);
+  // After the current frame, rescales the stored offset from the size it was
+  // written at to the cell's size, when they differ by more than half a pixel.
+  void rebaseToViewport();
 
   // --- gestures on the box --------------------------------------------------
   void boxMousePress(QMouseEvent* event);
@@ -206,7 +211,8 @@ class InteractiveFramedImage : public QWidget {
   ImageItem given_;    // the owner's last photo
   ImageItem working_;  // the cell's working copy
   std::optional<QSizeF> viewport_;
-  int layoutGeneration_ = 0;  // counts layouts; a deferred viewport write acts only for the latest
+  // Counts layouts and rebases; a deferred viewport write acts only for the latest.
+  int layoutGeneration_ = 0;
 
   MagnetAspect* aspect_;
   Box* box_;

@@ -97,20 +97,30 @@ void InteractiveFramedImage::onBoxResized(QSizeF size) {
       if (onImageUpdated_) onImageUpdated_(working_);
     });
   } else {
-    const QSizeF stored = *working_.editorViewportSize;
-    if (std::abs(size.width() - stored.width()) > kViewportTolerance ||
-        std::abs(size.height() - stored.height()) > kViewportTolerance) {
-      const CellEffects fx = cellEffects();
-      // Computed now, from the photo as it is at this layout.
-      const QPointF rebased = framing::rebaseOffset(working_.imageOffset, stored, size, fx.stroke, fx.strokeExternal);
-      QTimer::singleShot(0, this, [this, size, rebased, generation] {
-        if (generation != layoutGeneration_) return;
-        working_ = working_.copyWith({.editorViewportSize = size, .imageOffset = rebased});
-        rebuild();
-        if (onImageUpdated_) onImageUpdated_(working_);
-      });
-    }
+    rebaseToViewport();
   }
   updateDecorations();
   refreshSources();
+}
+
+void InteractiveFramedImage::rebaseToViewport() {
+  if (!viewport_ || !working_.editorViewportSize) return;
+  const QSizeF size = *viewport_;
+  const QSizeF stored = *working_.editorViewportSize;
+  // A cell without area, or framing stored without one, gives no ratio to scale by.
+  if (size.isEmpty() || stored.isEmpty()) return;
+  if (std::abs(size.width() - stored.width()) <= kViewportTolerance &&
+      std::abs(size.height() - stored.height()) <= kViewportTolerance) {
+    return;
+  }
+  const int generation = ++layoutGeneration_;
+  const CellEffects fx = cellEffects();
+  // Computed now, from the photo as it is at this layout.
+  const QPointF rebased = framing::rebaseOffset(working_.imageOffset, stored, size, fx.stroke, fx.strokeExternal);
+  QTimer::singleShot(0, this, [this, size, rebased, generation] {
+    if (generation != layoutGeneration_) return;
+    working_ = working_.copyWith({.editorViewportSize = size, .imageOffset = rebased});
+    rebuild();
+    if (onImageUpdated_) onImageUpdated_(working_);
+  });
 }

@@ -9,6 +9,7 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
+#include "app/features/collage/models/collage_cover_rule.h"
 #include "app/features/collage/models/collage_geometry.h"
 #include "app/features/collage/services/collage_painter.h"
 #include "app/features/collage/services/collage_service.h"
@@ -177,7 +178,14 @@ void CollageCanvas::paintCell(QPainter& painter, const CollageProject& project, 
   painter.drawRoundedRect(rect, radius, radius);
   const QRectF content = rect.adjusted(kCellBorder, kCellBorder, -kCellBorder, -kCellBorder);
   if (real) {
-    const CollagePainter::PhotoPose pose{photo.scale, photo.rotation, photo.offset};
+    CollagePainter::PhotoPose pose{photo.scale, photo.rotation, photo.offset};
+    // Only the photo being edited may leave its cell; every other shows as the export draws it.
+    if (!isEditing(cell) && !photo.pixelSize().isEmpty()) {
+      const CollageCoverRule::Pose covered =
+          CollageCoverRule::apply(content.size(), photo.pixelSize(), photo.rotation, photo.scale, photo.offset);
+      pose.scale = covered.scale;
+      pose.offset = covered.offset;
+    }
     if (pictures_.isBroken(photo.id)) {
       const QSizeF cover = CollageCanvasLayout::fittedSize(photo.imageWidth, photo.imageHeight, content.width(),
                                                            content.height());

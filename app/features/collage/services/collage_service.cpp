@@ -142,8 +142,9 @@ int CollageService::applyLayout(int rows, int cols, std::optional<QList<double>>
   const CollageProject before = *project_;
   CollageProject next = before.withLayout(rows, cols, std::move(rowFractions), std::move(colFractions), std::move(spans));
   // A photo whose cell the layout covers or cuts off takes a free place, as a
-  // new photo of the same file and effects, rather than leave the collage
-  // while places stay empty. They go in the reading order of their old cells.
+  // new photo of the same file, effects, turn and fit, rather than leave the
+  // collage while places stay empty; pan and zoom were set for the old cell's
+  // shape, so they start afresh. They go in the reading order of their old cells.
   QList<CollagePhotoItem> displaced;
   for (const CollagePhotoItem& item : before.photoItems) {
     if (next.getPhotoAt(item.row, item.col).id != item.id) displaced.append(item);
@@ -156,7 +157,10 @@ int CollageService::applyLayout(int rows, int cols, std::optional<QList<double>>
     if (next.hasPhotoAt(place.row, place.col)) continue;
     const CollagePhotoItem moved = displaced.takeFirst();
     next = next.addPhoto(place.row, place.col, moved.imagePath, moved.imageWidth, moved.imageHeight);
-    next.photoItems.last().effects = moved.effects;
+    CollagePhotoItem& placed = next.photoItems.last();
+    placed.effects = moved.effects;
+    placed.rotation = moved.rotation;
+    placed.fit = moved.fit;
   }
   project_ = std::move(next);
   enforceCoverForAllPhotos();
@@ -327,14 +331,34 @@ std::optional<CollageTextItem> CollageService::selectedText() const {
 }
 
 void CollageService::setSelectedCell(int row, int col) {
+  if (selectedRow_ != row || selectedCol_ != col) settleEditedPhoto();
   selectedRow_ = row;
   selectedCol_ = col;
   emit changed();
 }
 
 void CollageService::setEditingActive(bool active) {
+  if (!active) settleEditedPhoto();
   editingActive_ = active;
   emit changed();
+}
+
+void CollageService::settleEditedPhoto() {
+  if (!editingActive_ || !project_ || !selectedRow_ || !selectedCol_ || !canvasSize_ || canvasSize_->isEmpty()) return;
+  const int row = *selectedRow_;
+  const int col = *selectedCol_;
+  if (!project_->isInGrid(row, col) || project_->isCovered(row, col)) return;
+  const CollagePhotoItem photo = project_->getPhotoAt(row, col);
+  if (!photo.isReal() || photo.pixelSize().isEmpty()) return;
+  const QSizeF cell = CollageGeometry(*project_, *canvasSize_).cellRect(row, col).size();
+  const CollageCoverRule::Pose pose =
+      CollageCoverRule::apply(cell, photo.pixelSize(), photo.rotation, photo.scale, photo.offset);
+  if (pose.scale == photo.scale && pose.offset == photo.offset) return;
+  QList<CollagePhotoItem> items = project_->photoItems;
+  for (CollagePhotoItem& item : items) {
+    if (item.id == photo.id) item = photo.copyWith({.offset = pose.offset, .scale = pose.scale});
+  }
+  project_ = project_->copyWith({.photoItems = items, .modifiedAt = QDateTime::currentDateTime()});
 }
 
 QString CollageService::sanitizeFileName(const QString& name) {

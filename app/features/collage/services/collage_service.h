@@ -49,8 +49,9 @@ class CollageService : public QObject {
   void setGridSize(int rows, int cols);
   // A layout's grid (CollageProject::withLayout), then the cover rule. The
   // photos outside the new grid or on a cell its merged cells cover move, as
-  // new photos with the same file, size and effects, to the free places in
-  // reading order. Returns how many found no place and left the collage.
+  // new photos with the same file, size, effects, turn and fit (pan and zoom
+  // start afresh), to the free places in reading order. Returns how many found
+  // no place and left the collage.
   int applyLayout(int rows, int cols, std::optional<QList<double>> rowFractions,
                   std::optional<QList<double>> colFractions, QList<CollageCellSpan> spans);
   int applyLayoutPreset(const CollageLayoutPreset& preset) {
@@ -99,6 +100,8 @@ class CollageService : public QObject {
   const std::optional<QString>& selectedTextId() const { return selectedTextId_; }
   std::optional<CollageTextItem> selectedText() const;
 
+  // Selecting another cell, or leaving edit mode, puts the photo that was being
+  // edited under the cover rule: its shift may leave the cell only while edited.
   void setSelectedCell(int row, int col);
   std::optional<int> selectedRow() const { return selectedRow_; }
   std::optional<int> selectedCol() const { return selectedCol_; }
@@ -129,6 +132,9 @@ class CollageService : public QObject {
   void replacePhoto(const CollagePhotoItem& photo);
   // Raises every placed photo to its cover minimum and limits its shift.
   void enforceCoverForAllPhotos();
+  // The photo of the cell being edited takes the pose the export draws it in,
+  // as its editing ends (edit mode left, or another cell selected); no notification.
+  void settleEditedPhoto();
   QCoro::Task<std::optional<QSize>> readPhotoSize(QString path);
   QCoro::Task<Placing> placePhoto(int row, int col, QString imagePath, bool keepUnreadable);
 
