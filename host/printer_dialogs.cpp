@@ -24,14 +24,23 @@ size_t bytesChanged(const std::vector<uint8_t>& before, const std::vector<uint8_
   return changed;
 }
 
+// The interface's language, which the application names as "he" or "en" under
+// `language`; without it the dialog speaks English.
+platform::PrinterDialog::Language languageOf(const engine::Value& args) {
+  const engine::Value* language = args.find("language");
+  const std::string* code = language ? language->getIf<std::string>() : nullptr;
+  return code && *code == "he" ? platform::PrinterDialog::Language::Hebrew : platform::PrinterDialog::Language::English;
+}
+
 }  // namespace
 
-void handlePickPrinterAndPaper(HostContext& ctx, const engine::Value&, std::unique_ptr<engine::MethodResult> result) {
+void handlePickPrinterAndPaper(HostContext& ctx, const engine::Value& args,
+                               std::unique_ptr<engine::MethodResult> result) {
   const auto limit = ctx.printerDialogLimit;
   platform::PrinterDialog::Source server;
   server.printers = [limit] { return platform::PrintSystem(limit).printerList(); };
   server.details = [limit](const std::string& name) { return platform::PrintSystem(limit).details(name); };
-  platform::PrinterDialog dialog(platform::PrinterDialog::Mode::ChoosePrinter, std::move(server),
+  platform::PrinterDialog dialog(platform::PrinterDialog::Mode::ChoosePrinter, languageOf(args), std::move(server),
                                  &ctx.workers->pool(HostWorkers::Lane::Parallel), limit, std::nullopt, ctx.window);
   if (runDialog(ctx, dialog) != QDialog::Accepted || dialog.selectedPrinter().empty()) {
     result->success();
@@ -84,7 +93,8 @@ void showPaperSizeDialog(HostContext& ctx, const PrinterLookupResult& found, con
   platform::PrinterDialog::Source known;
   known.printers = [entry = found.entry] { return std::optional<std::vector<platform::Printer>>({entry}); };
   known.details = [details](const std::string&) { return std::optional<platform::PrinterDetails>(details); };
-  platform::PrinterDialog dialog(platform::PrinterDialog::Mode::PrinterSettings, std::move(known),
+  platform::PrinterDialog dialog(platform::PrinterDialog::Mode::PrinterSettings,
+                                 platform::PrinterDialog::Language::English, std::move(known),
                                  &ctx.workers->pool(HostWorkers::Lane::Parallel), ctx.printerDialogLimit, start,
                                  ctx.window);
   if (runDialog(ctx, dialog) != QDialog::Accepted) {

@@ -26,7 +26,21 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
   update();
 }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width()); }
+QString ElidedLabel::shownText() const {
+  QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, width());
+  const qsizetype ellipsis = shown.lastIndexOf(QChar(0x2026));
+  if (shown == text_ || ellipsis < 0) return shown;
+  // The cut text ends with the ellipsis: every isolate it opened (a name or a
+  // size kept in its own direction) is closed after it, and no direction mark
+  // of the cut-off part stays behind to open a new run.
+  shown.truncate(ellipsis + 1);
+  int open = 0;
+  for (const QChar c : std::as_const(shown)) {
+    if (c.unicode() >= 0x2066 && c.unicode() <= 0x2068) ++open;
+    if (c.unicode() == 0x2069 && open > 0) --open;
+  }
+  return shown + QString(open, QChar(0x2069));
+}
 
 QSize ElidedLabel::sizeHint() const {
   const QFontMetrics fm = fontMetrics();

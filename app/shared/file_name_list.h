@@ -1,4 +1,5 @@
-// Names files for a message: the first few file names, then how many more.
+// Names files for a message: the first few file names, each isolated
+// (loc::isolated), then how many more.
 //
 //   loc::tr("...: {0}", {fileNameList(paths)})  // "a.jpg, b.jpg, c.jpg and 3 more"
 #pragma once

@@ -81,7 +81,10 @@ void MessageBar::present(const QString& text, const Style& style) {
   QPalette p = label_->palette();
   p.setColor(QPalette::WindowText, textStyle.color);
   label_->setPalette(p);
-  label_->setText(text);
+  text_ = text;
+  // The line runs in the interface's direction, not its first letter's:
+  // "CSV נשמר: ..." is a right-to-left line in Hebrew.
+  label_->setText(QChar(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E) + text);
   place();
   QWidget::show();
   raise();
@@ -98,7 +101,7 @@ void MessageBar::present(const QString& text, const Style& style) {
   update();
 }
 
-QString MessageBar::text() const { return label_->text(); }
+QString MessageBar::text() const { return text_; }
 
 void MessageBar::place() {
   QWidget* host = parentWidget();

@@ -40,6 +40,7 @@ class MessageBar : public QWidget {
   // The bar shown in the window that holds `anchor`, or null.
   static MessageBar* current(QWidget* anchor);
 
+  // The message as given (the label adds a mark of the interface's direction).
   QString text() const;
   int queuedCount() const { return int(queue_.size()); }
   ~MessageBar() override;
@@ -58,6 +59,7 @@ class MessageBar : public QWidget {
 
   QList<std::pair<QString, Style>> queue_;
   Style shown_;
+  QString text_;
   QLabel* label_;
   QPointer<SoftShadow> shadow_;
   QColor background_;

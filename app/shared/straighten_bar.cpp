@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 
 StraightenBar::StraightenBar(QWidget* parent) : QWidget(parent), ruler_(new StraightenRuler(this)) {
   setFixedHeight(kHeight);
@@ -32,8 +34,23 @@ void StraightenBar::resizeEvent(QResizeEvent* event) {
 }
 
 void StraightenBar::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LayoutDirectionChange) applyWidth();
+  if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) applyWidth();
   QWidget::changeEvent(event);
+}
+
+QFont StraightenBar::labelFont() const {
+  QFont font = this->font();
+  font.setPixelSize(9);
+  font.setWeight(QFont::DemiBold);
+  return font;
+}
+
+QRect StraightenBar::labelRect() const {
+  // The widest text with a pixel of air on each side.
+  const double widest = QFontMetricsF(labelFont()).horizontalAdvance(angleLabel(-StraightenRuler::kMaxDegrees));
+  const int labelWidth = static_cast<int>(std::ceil(widest)) + 2;
+  const int x = layoutDirection() == Qt::RightToLeft ? width() - kPadding - labelWidth : kPadding;
+  return {x, 0, labelWidth, kHeight};
 }
 
 void StraightenBar::applyWidth() {
@@ -41,8 +58,9 @@ void StraightenBar::applyWidth() {
   setAttribute(Qt::WA_TransparentForMouseEvents, empty);
   ruler_->setVisible(!empty);
   // In reading order: the label, then the ruler over the rest of the row.
-  const int rulerWidth = std::max(0, width() - 2 * kPadding - kLabelWidth);
-  const int x = layoutDirection() == Qt::RightToLeft ? kPadding : kPadding + kLabelWidth;
+  const QRect label = labelRect();
+  const int rulerWidth = std::max(0, width() - 2 * kPadding - label.width());
+  const int x = layoutDirection() == Qt::RightToLeft ? kPadding : label.right() + 1;
   ruler_->setGeometry(x, 0, rulerWidth, kHeight);
   update();
 }
@@ -55,13 +73,9 @@ void StraightenBar::paintEvent(QPaintEvent*) {
   band.addRoundedRect(QRectF(rect()), kHeight / 2.0, kHeight / 2.0);
   painter.fillPath(band, QColor::fromRgbF(0, 0, 0, 0.38f));
 
-  const int labelX = layoutDirection() == Qt::RightToLeft ? width() - kPadding - kLabelWidth : kPadding;
-  QFont font = painter.font();
-  font.setPixelSize(9);
-  font.setWeight(QFont::DemiBold);
-  painter.setFont(font);
+  painter.setFont(labelFont());
   painter.setPen(Qt::white);
   // A number reads left to right in both languages: "-5.7°", never "5.7°-".
   painter.setLayoutDirection(Qt::LeftToRight);
-  painter.drawText(QRect(labelX, 0, kLabelWidth, kHeight), Qt::AlignCenter, angleLabel(ruler_->value()));
+  painter.drawText(labelRect(), Qt::AlignCenter, angleLabel(ruler_->value()));
 }

@@ -13,7 +13,6 @@ class StraightenBar : public QWidget {
  public:
   static constexpr int kMinWidth = 140;
   static constexpr int kHeight = StraightenRuler::kHeight;
-  static constexpr int kLabelWidth = 30;
   static constexpr int kPadding = 6;
 
   explicit StraightenBar(QWidget* parent = nullptr);
@@ -25,6 +24,10 @@ class StraightenBar : public QWidget {
 
   // The angle with one decimal and a degree sign: 0.0°, -12.3°.
   static QString angleLabel(double degrees);
+  // The label's font: the bar's own, 9 pixels, semi-bold.
+  QFont labelFont() const;
+  // Where the label sits, at the row's start: wide enough for the widest angle, "-15.0°".
+  QRect labelRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

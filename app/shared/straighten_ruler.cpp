@@ -88,13 +88,25 @@ QList<StraightenRuler::Tick> StraightenRuler::ticks(double width, double value) 
   return out;
 }
 
+QFont StraightenRuler::numberFont(QFont base) {
+  base.setPixelSize(8);
+  return base;
+}
+
+std::optional<QRectF> StraightenRuler::numberRect(double width, const Tick& tick, const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const double w = metrics.horizontalAdvance(QString::number(tick.degree));
+  const QRectF rect(tick.x - w / 2, 12.5, w, metrics.height());
+  if (rect.left() < 1 || rect.right() > width - 1) return std::nullopt;
+  return rect;
+}
+
 void StraightenRuler::paintRuler(QPainter& painter, double width, double value, const QColor& markerColor) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const double c = width / 2;
 
-  QFont font = painter.font();
-  font.setPixelSize(8);
+  const QFont font = numberFont(painter.font());
   painter.setFont(font);
   const QFontMetricsF metrics(font);
   painter.setLayoutDirection(Qt::LeftToRight);  // tick numbers read left to right in both languages
@@ -105,11 +117,10 @@ void StraightenRuler::paintRuler(QPainter& painter, double width, double value, 
     const double x = tick.x;
     painter.setPen(tick.major ? major : minor);
     painter.drawLine(QPointF(x, 3), QPointF(x, 3 + (tick.major ? 9 : 5)));
-    if (tick.major) {
-      const QString label = QString::number(tick.degree);
-      const double w = metrics.horizontalAdvance(label);
+    if (!tick.major) continue;
+    if (const auto place = numberRect(width, tick, font)) {
       painter.setPen(QColor(255, 255, 255, 153));
-      painter.drawText(QPointF(x - w / 2, 12.5 + metrics.ascent()), label);
+      painter.drawText(QPointF(place->left(), place->top() + metrics.ascent()), QString::number(tick.degree));
     }
   }
 

@@ -17,18 +17,54 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString colorModeText(const std::string& mode) {
-  if (mode == "color") return QStringLiteral("Colour");
-  if (mode == "monochrome") return QStringLiteral("Black and white");
-  if (mode == "auto") return QStringLiteral("Automatic");
-  return q(mode);
+using Text = PrinterDialog::Text;
+
+// The dialog's texts: Hebrew, then English.
+constexpr Text kPrintTitle{"הדפסה", "Print"};
+constexpr Text kSettingsTitle{"הגדרות מדפסת", "Printer settings"};
+constexpr Text kPrinterLabel{"מדפסת:", "Printer:"};
+constexpr Text kPaperLabel{"נייר:", "Paper:"};
+constexpr Text kOrientationLabel{"כיוון:", "Orientation:"};
+constexpr Text kColourLabel{"צבע:", "Colour:"};
+constexpr Text kQualityLabel{"איכות:", "Quality:"};
+constexpr Text kPortrait{"לאורך", "Portrait"};
+constexpr Text kLandscape{"לרוחב", "Landscape"};
+constexpr Text kColour{"צבעוני", "Colour"};
+constexpr Text kMonochrome{"שחור לבן", "Black and white"};
+constexpr Text kAutomatic{"אוטומטי", "Automatic"};
+constexpr Text kDraft{"טיוטה", "Draft"};
+constexpr Text kNormal{"רגילה", "Normal"};
+constexpr Text kHigh{"גבוהה", "High"};
+constexpr Text kOk{"אישור", "OK"};
+constexpr Text kCancel{"ביטול", "Cancel"};
+constexpr Text kOffline{"לא מחוברת", "Offline"};
+constexpr Text kServerSilent{"שרת ההדפסה אינו עונה.", "The print server does not answer."};
+constexpr Text kAskingPrinters{"מבקש משרת ההדפסה את המדפסות שלו…", "Asking the print server for its printers…"};
+constexpr Text kNoPrinter{"לא מותקנת אף מדפסת.", "No printer is installed."};
+constexpr Text kReadingPapers{"קורא את גדלי הנייר של המדפסת…", "Reading the printer's papers…"};
+constexpr Text kPrinterSilent{"המדפסת אינה עונה.", "The printer does not answer."};
+// A paper: its name (%1) and its size in millimetres (%2).
+constexpr Text kPaperItem{"%1 (%2 מ״מ)", "%1 (%2 mm)"};
+
+// A name keeps its own direction inside a line of the other (FIRST STRONG
+// ISOLATE ... POP DIRECTIONAL ISOLATE); a size always reads left to right
+// (LEFT-TO-RIGHT ISOLATE), so "210 × 297" never shows as "297 × 210".
+QString isolated(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
+QString isolatedLeftToRight(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
+
+// The name of a CUPS value the dialog knows; none for another value, which shows as it is.
+const Text* colorModeText(const std::string& mode) {
+  if (mode == "color") return &kColour;
+  if (mode == "monochrome") return &kMonochrome;
+  if (mode == "auto") return &kAutomatic;
+  return nullptr;
 }
 
-QString qualityText(const std::string& quality) {
-  if (quality == "3") return QStringLiteral("Draft");
-  if (quality == "4") return QStringLiteral("Normal");
-  if (quality == "5") return QStringLiteral("High");
-  return q(quality);
+const Text* qualityText(const std::string& quality) {
+  if (quality == "3") return &kDraft;
+  if (quality == "4") return &kNormal;
+  if (quality == "5") return &kHigh;
+  return nullptr;
 }
 
 std::string optionOf(const PrintOptions& options, const std::string& key) {
@@ -64,10 +100,12 @@ PrintSettings currentPrintSettings(const PrinterDetails& printer) {
   return settings;
 }
 
-PrinterDialog::PrinterDialog(Mode mode, Source source, QThreadPool* workers, std::chrono::milliseconds limit,
-                             const std::optional<PrintSettings>& start, QWidget* parent)
+PrinterDialog::PrinterDialog(Mode mode, Language language, Source source, QThreadPool* workers,
+                             std::chrono::milliseconds limit, const std::optional<PrintSettings>& start,
+                             QWidget* parent)
     : QDialog(parent),
       mode_(mode),
+      language_(language),
       source_(std::move(source)),
       workers_(workers),
       limit_(limit),
@@ -80,8 +118,10 @@ PrinterDialog::PrinterDialog(Mode mode, Source source, QThreadPool* workers, std
       colorBox_(new QComboBox(this)),
       qualityBox_(new QComboBox(this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
-  setWindowTitle(mode == Mode::ChoosePrinter ? QStringLiteral("Print")
-                                             : QStringLiteral("Printer settings"));
+  setLayoutDirection(language == Language::Hebrew ? Qt::RightToLeft : Qt::LeftToRight);
+  setWindowTitle(translated(mode == Mode::ChoosePrinter ? kPrintTitle : kSettingsTitle));
+  buttons_->button(QDialogButtonBox::Ok)->setText(translated(kOk));
+  buttons_->button(QDialogButtonBox::Cancel)->setText(translated(kCancel));
   printerBox_->setObjectName(QStringLiteral("printer"));
   statusLabel_->setObjectName(QStringLiteral("status"));
   busyBar_->setObjectName(QStringLiteral("busy"));
@@ -96,17 +136,17 @@ PrinterDialog::PrinterDialog(Mode mode, Source source, QThreadPool* workers, std
   paperBox_->setMinimumContentsLength(28);
   printerBox_->setMinimumContentsLength(20);
 
-  orientationBox_->addItem(QStringLiteral("Portrait"), QStringLiteral("3"));
-  orientationBox_->addItem(QStringLiteral("Landscape"), QStringLiteral("4"));
+  orientationBox_->addItem(translated(kPortrait), QStringLiteral("3"));
+  orientationBox_->addItem(translated(kLandscape), QStringLiteral("4"));
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Printer:"), printerBox_);
+  form->addRow(translated(kPrinterLabel), printerBox_);
   form->addRow(QString(), statusLabel_);
   form->addRow(QString(), busyBar_);
-  form->addRow(QStringLiteral("Paper:"), paperBox_);
-  form->addRow(QStringLiteral("Orientation:"), orientationBox_);
-  form->addRow(QStringLiteral("Colour:"), colorBox_);
-  form->addRow(QStringLiteral("Quality:"), qualityBox_);
+  form->addRow(translated(kPaperLabel), paperBox_);
+  form->addRow(translated(kOrientationLabel), orientationBox_);
+  form->addRow(translated(kColourLabel), colorBox_);
+  form->addRow(translated(kQualityLabel), qualityBox_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons_);
@@ -115,6 +155,15 @@ PrinterDialog::PrinterDialog(Mode mode, Source source, QThreadPool* workers, std
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(printerBox_, &QComboBox::currentIndexChanged, this, &PrinterDialog::showPrinter);
   loadPrinters();
+}
+
+QString PrinterDialog::translated(const Text& text) const {
+  return QString::fromUtf8(language_ == Language::Hebrew ? text.hebrew : text.english);
+}
+
+QString PrinterDialog::paperText(const Paper& paper) const {
+  const QString size = QStringLiteral("%1 × %2").arg(paper.widthMm()).arg(paper.lengthMm());
+  return translated(kPaperItem).arg(isolated(q(paper.name)), isolatedLeftToRight(size));
 }
 
 int PrinterDialog::beginQuestion(const QString& text) {
@@ -126,7 +175,7 @@ int PrinterDialog::beginQuestion(const QString& text) {
   buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
   for (QComboBox* box : {paperBox_, colorBox_, qualityBox_}) box->setEnabled(false);
   QTimer::singleShot(limit_, this, [this, question] {
-    if (isCurrent(question)) showProblem(QStringLiteral("The print server does not answer."));
+    if (isCurrent(question)) showProblem(translated(kServerSilent));
   });
   return question;
 }
@@ -141,7 +190,7 @@ void PrinterDialog::showProblem(const QString& text) {
 }
 
 void PrinterDialog::loadPrinters() {
-  const int question = beginQuestion(QStringLiteral("Asking the print server for its printers…"));
+  const int question = beginQuestion(translated(kAskingPrinters));
   printerBox_->setEnabled(false);
   // The continuation runs on this dialog's thread, and not at all once the dialog is gone.
   QtConcurrent::run(workers_, [ask = source_.printers] { return ask ? ask() : std::nullopt; })
@@ -154,7 +203,7 @@ void PrinterDialog::showPrinters(const std::optional<std::vector<Printer>>& prin
   busy_ = false;
   busyBar_->setVisible(false);
   if (!printers) {
-    showProblem(QStringLiteral("The print server does not answer."));
+    showProblem(translated(kServerSilent));
     return;
   }
   printers_ = *printers;
@@ -188,12 +237,12 @@ void PrinterDialog::showPrinter(int index) {
     ++question_;
     busy_ = false;
     busyBar_->setVisible(false);
-    statusLabel_->setText(QStringLiteral("No printer is installed."));
+    statusLabel_->setText(translated(kNoPrinter));
     statusLabel_->setVisible(true);
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
     return;
   }
-  const int question = beginQuestion(QStringLiteral("Reading the printer's papers…"));
+  const int question = beginQuestion(translated(kReadingPapers));
   QtConcurrent::run(workers_, [ask = source_.details, name = printers_[index].name] {
     return ask ? ask(name) : std::nullopt;
   }).then(this, [this, question, index](const std::optional<PrinterDetails>& details) {
@@ -205,12 +254,12 @@ void PrinterDialog::showDetails(int index, std::optional<PrinterDetails> details
   busy_ = false;
   busyBar_->setVisible(false);
   const Printer& printer = printers_[index];
-  QString status = q(printer.description);
-  if (!printer.isOnline) status += (status.isEmpty() ? QString() : QStringLiteral(" — ")) + QStringLiteral("Offline");
+  QString status = printer.description.empty() ? QString() : isolated(q(printer.description));
+  if (!printer.isOnline) status += (status.isEmpty() ? QString() : QStringLiteral(" — ")) + translated(kOffline);
   details_ = std::move(details);
   if (!details_ || details_->papers.empty()) {
     details_.reset();
-    showProblem(QStringLiteral("The printer does not answer."));
+    showProblem(translated(kPrinterSilent));
     return;
   }
   statusLabel_->setText(status);
@@ -218,11 +267,16 @@ void PrinterDialog::showDetails(int index, std::optional<PrinterDetails> details
 
   for (size_t i = 0; i < details_->papers.size(); ++i) {
     const Paper& paper = details_->papers[i];
-    paperBox_->addItem(QStringLiteral("%1 (%2 × %3 mm)").arg(q(paper.name)).arg(paper.widthMm()).arg(paper.lengthMm()),
-                       q(paper.key));
+    paperBox_->addItem(paperText(paper), q(paper.key));
   }
-  for (const auto& mode : details_->colorModes) colorBox_->addItem(colorModeText(mode), q(mode));
-  for (const auto& quality : details_->qualities) qualityBox_->addItem(qualityText(quality), q(quality));
+  for (const auto& mode : details_->colorModes) {
+    const Text* known = colorModeText(mode);
+    colorBox_->addItem(known ? translated(*known) : q(mode), q(mode));
+  }
+  for (const auto& quality : details_->qualities) {
+    const Text* known = qualityText(quality);
+    qualityBox_->addItem(known ? translated(*known) : q(quality), q(quality));
+  }
   paperBox_->setEnabled(true);
   colorBox_->setEnabled(colorBox_->count() > 1);
   qualityBox_->setEnabled(qualityBox_->count() > 1);

@@ -1,6 +1,7 @@
 // The print dialog over CUPS: choose a printer, or change one printer's
 // settings (paper, orientation, colour, quality). It opens at once and fills
-// its lists from worker threads, busy while the print server answers.
+// its lists from worker threads, busy while the print server answers. It
+// speaks the language its caller names: Hebrew right to left, or English.
 #pragma once
 
 #include <QDialog>
@@ -39,11 +40,17 @@ class PrinterDialog : public QDialog {
     ChoosePrinter,    // every printer, starting on the default one
     PrinterSettings,  // only the first printer of the list, whose settings are changed
   };
+  enum class Language { English, Hebrew };
+  // One text of the dialog in both languages.
+  struct Text {
+    const char* hebrew;
+    const char* english;
+  };
 
   // `start` (when it names a listed printer) replaces that printer's own
   // settings as the starting point. An answer later than `limit` is dropped
   // and the dialog says the server does not answer.
-  PrinterDialog(Mode mode, Source source, QThreadPool* workers, std::chrono::milliseconds limit,
+  PrinterDialog(Mode mode, Language language, Source source, QThreadPool* workers, std::chrono::milliseconds limit,
                 const std::optional<PrintSettings>& start = std::nullopt, QWidget* parent = nullptr);
 
   // A question to the server is running.
@@ -63,8 +70,11 @@ class PrinterDialog : public QDialog {
   bool isCurrent(int question) const { return busy_ && question == question_; }
   void showProblem(const QString& text);
   static void selectData(QComboBox* box, const std::string& value);
+  QString translated(const Text& text) const;
+  QString paperText(const Paper& paper) const;
 
   Mode mode_;
+  Language language_;
   Source source_;
   QThreadPool* workers_;
   std::chrono::milliseconds limit_;

@@ -72,27 +72,28 @@ TEST(CollageCanvasDrop, AFileThatDoesNotReadAsAPictureChangesNothingAndIsReporte
   canvas.resize(416, 416);
   canvas.show();
   testutil::pump(0);
-  // A picture's name, not a picture's bytes.
-  QFile broken(env.path("broken.jpg"));
+  // A picture's name, not a picture's bytes; a name that starts with digits
+  // keeps its order in the Hebrew line.
+  QFile broken(env.path("2024-06-01 party.jpg"));
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
   broken.write("not a picture");
   broken.close();
 
-  dragAndDrop(canvas, {297, 103}, {env.path("broken.jpg")});
+  dragAndDrop(canvas, {297, 103}, {env.path("2024-06-01 party.jpg")});
   ASSERT_TRUE(testutil::waitUntil([&] { return !canvas.isDragOver(); }));
   EXPECT_EQ(env.project().photoItems, before.photoItems);
-  EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("קבצים שלא נקראו כתמונה ולא נוספו: broken.jpg"));
+  const QString named = QString::fromUtf8("קבצים שלא נקראו כתמונה ולא נוספו: \u20682024-06-01 party.jpg\u2069");
+  EXPECT_EQ(MessageBar::current(&canvas)->text(), named);
 
   // With good files beside it, the target takes the first good one and only the good ones count.
   const QString fresh = env.solid("fresh", {200, 100});
   const QString other = env.solid("other", {200, 100});
-  dragAndDrop(canvas, {297, 103}, {env.path("broken.jpg"), fresh, other});
+  dragAndDrop(canvas, {297, 103}, {env.path("2024-06-01 party.jpg"), fresh, other});
   ASSERT_TRUE(testutil::waitUntil([&] { return !canvas.isDragOver(); }));
   EXPECT_EQ(env.service().getPhotoAt(0, 1)->imagePath, fresh);
   EXPECT_EQ(env.service().getPhotoAt(1, 0)->imagePath, other);
   EXPECT_EQ(env.project().photoItems.size(), 2);
-  EXPECT_EQ(MessageBar::current(&canvas)->text(),
-            QString::fromUtf8("התווספו 2 תמונות לקולאז׳ • קבצים שלא נקראו כתמונה ולא נוספו: broken.jpg"));
+  EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("התווספו 2 תמונות לקולאז׳ • ") + named);
 }
 
 TEST(CollageCanvasDrop, IgnoresDropsBeforeLayoutAndFilesOfOtherKinds) {

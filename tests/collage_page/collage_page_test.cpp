@@ -275,7 +275,7 @@ TEST_F(CollagePageTest, OnlyPicturesArePlacedAndTheOtherFilesAreNamed) {
   text.write("a shopping list, not a picture");
   text.close();
   const QString photo = pictures(1).front();
-  const QString skipped = loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", "notes.jpg");
+  const QString skipped = loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", loc::isolated("notes.jpg"));
   const struct {
     bool starred;
     QString added;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -240,15 +241,46 @@ TEST(StraightenRulerModel, ANegativeAngleReadsTheSameInBothDirections) {
   auto label = [&bar](Qt::LayoutDirection direction) {
     QGuiApplication::setLayoutDirection(direction);  // as the Hebrew interface sets it
     bar.setLayoutDirection(direction);
-    const int x = direction == Qt::RightToLeft ? bar.width() - StraightenBar::kPadding - StraightenBar::kLabelWidth
-                                               : StraightenBar::kPadding;
+    const QRect place = bar.labelRect();
     // Rows clear of the band's rounded ends, which mirror with the direction.
-    return bar.grab(QRect(x, 3, StraightenBar::kLabelWidth, StraightenBar::kHeight - 6)).toImage();
+    return bar.grab(QRect(place.x(), 3, place.width(), StraightenBar::kHeight - 6)).toImage();
   };
   const QImage ltr = label(Qt::LeftToRight);
   const QImage rtl = label(Qt::RightToLeft);
   QGuiApplication::setLayoutDirection(Qt::LeftToRight);
   EXPECT_EQ(ltr, rtl);
+}
+
+// The angle label holds the widest angle in its font, and the ruler's first
+// number beside it stays a pixel clear of it, in both directions.
+TEST(StraightenRulerModel, TheAngleLabelFitsAndClearsTheRulersFirstNumber) {
+  StraightenBar bar;
+  bar.resize(160, StraightenBar::kHeight);  // a grid cell's bar
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    bar.setLayoutDirection(direction);
+    const bool rtl = direction == Qt::RightToLeft;
+    for (const double angle : {-15.0, -2.7, 0.0}) {
+      SCOPED_TRACE(std::string(rtl ? "right to left at " : "left to right at ") + std::to_string(angle));
+      bar.setValue(angle);
+      const QRect label = bar.labelRect();
+      EXPECT_LE(QFontMetricsF(bar.labelFont()).horizontalAdvance(StraightenBar::angleLabel(angle)), label.width() - 2);
+      const QRect ruler = bar.ruler()->geometry();
+      EXPECT_FALSE(ruler.intersects(label));
+      // The number nearest the label, where the ruler draws it, in the bar's coordinates.
+      const QFont font = StraightenRuler::numberFont(bar.ruler()->font());
+      std::optional<QRectF> first;
+      for (const auto& tick : StraightenRuler::ticks(ruler.width(), angle)) {
+        if (!tick.major) continue;
+        const auto place = StraightenRuler::numberRect(ruler.width(), tick, font);
+        if (!place) continue;
+        const QRectF inBar = place->translated(ruler.x(), 0);
+        if (!first || (rtl ? inBar.right() > first->right() : inBar.left() < first->left())) first = inBar;
+      }
+      ASSERT_TRUE(first);
+      const double gap = rtl ? label.left() - first->right() : first->left() - (label.left() + label.width());
+      EXPECT_GE(gap, 1.0);
+    }
+  }
 }
 
 TEST(StraightenRulerModel, PointerDragOnTheWidget) {

@@ -322,8 +322,8 @@ TEST_F(HomeImportTest, FilesThatCannotBeReadAreNamedAndGetNoCopies) {
   ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->openRequests.size() == 1; }));
   EXPECT_TRUE(dialogs->openRequests[0].nameFilters.join(' ').contains(QStringLiteral("*.heic")));
 
-  ASSERT_TRUE(waitForMessage(he("קבצים שלא ניתן לקרוא, לא יודפסו: notes.jpg, gone.jpg")));
-  ASSERT_TRUE(waitForMessage(he("קבצים פגומים, חלק מהתמונה חסר: cut.jpg")));
+  ASSERT_TRUE(waitForMessage(he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068notes.jpg\u2069, \u2068gone.jpg\u2069")));
+  ASSERT_TRUE(waitForMessage(he("קבצים פגומים, חלק מהתמונה חסר: \u2068cut.jpg\u2069")));
   QMap<QString, int> copies;
   for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);
   // The text file is still listed, but prints nothing blank; the cut photo keeps its copy.

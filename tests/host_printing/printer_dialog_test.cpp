@@ -1,10 +1,14 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QDir>
 #include <QLabel>
+#include <algorithm>
 
 #include "host/host_workers.h"
 #include "host/platform/print_settings_blob.h"
@@ -39,6 +43,19 @@ QStringList items(QComboBox* combo) {
   return out;
 }
 
+// Where the first letter of `part` ends in `text` laid out as one line of the given direction.
+double xOf(const QString& text, const QString& part, Qt::LayoutDirection direction) {
+  QTextLayout layout(text, QFont());
+  QTextOption option;
+  option.setTextDirection(direction);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(4000);
+  layout.endLayout();
+  return line.cursorToX(int(text.indexOf(part)) + 1);
+}
+
 void choose(QComboBox* combo, const QString& data) {
   const int index = combo->findData(data);
   ASSERT_GE(index, 0) << data.toStdString();
@@ -48,6 +65,51 @@ void choose(QComboBox* combo, const QString& data) {
 void saveScreenshot(QDialog& dialog, const QString& name) {
   dialog.adjustSize();
   saveForReview(dialog.grab().toImage(), name);
+}
+
+// The dialog's texts in one language and its direction; each paper's name
+// isolated and its size a left-to-right run, so that both keep their order.
+void expectLanguage(QDialog& dialog, bool hebrew) {
+  EXPECT_EQ(dialog.layoutDirection(), hebrew ? Qt::RightToLeft : Qt::LeftToRight);
+  EXPECT_EQ(dialog.windowTitle(), hebrew ? QString::fromUtf8("הדפסה") : QString("Print"));
+  auto* form = dialog.findChild<QFormLayout*>();
+  ASSERT_NE(form, nullptr);
+  const auto labelOf = [&](const char* field) {
+    return static_cast<QLabel*>(form->labelForField(box(dialog, field)))->text();
+  };
+  const QStringList labels = {labelOf("printer"), labelOf("paper"), labelOf("orientation"), labelOf("colour"),
+                              labelOf("quality")};
+  EXPECT_EQ(labels, hebrew ? QString::fromUtf8("מדפסת: נייר: כיוון: צבע: איכות:").split(' ')
+                           : QStringList({"Printer:", "Paper:", "Orientation:", "Colour:", "Quality:"}));
+  EXPECT_EQ(items(box(dialog, "quality")),
+            hebrew ? QString::fromUtf8("טיוטה רגילה גבוהה").split(' ') : QStringList({"Draft", "Normal", "High"}));
+  EXPECT_EQ(items(box(dialog, "orientation")),
+            hebrew ? QString::fromUtf8("לאורך לרוחב").split(' ') : QStringList({"Portrait", "Landscape"}));
+  EXPECT_EQ(statusOf(dialog), hebrew ? QString::fromUtf8("\u2068Office laser\u2069 — לא מחוברת")
+                                     : QString("\u2068Office laser\u2069 — Offline"));
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), hebrew ? QString::fromUtf8("אישור") : QString("OK"));
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), hebrew ? QString::fromUtf8("ביטול") : QString("Cancel"));
+
+  const QRegularExpression paperItem(
+      QStringLiteral("^\u2068[^\u2066\u2068\u2069]+\u2069 \\(\u2066\\d+ × \\d+\u2069 %1\\)$")
+          .arg(hebrew ? QString::fromUtf8("מ״מ") : QString("mm")));
+  const QStringList papers = items(box(dialog, "paper"));
+  EXPECT_EQ(papers.size(), 4);
+  for (const QString& paper : papers) EXPECT_TRUE(paperItem.match(paper).hasMatch()) << paper.toStdString();
+  const auto letter = std::find_if(papers.begin(), papers.end(), [](const QString& p) { return p.contains("Letter"); });
+  ASSERT_NE(letter, papers.end());
+  // Laid out right to left, the name comes first, at the right; the size reads width × height.
+  const Qt::LayoutDirection line = hebrew ? Qt::RightToLeft : Qt::LeftToRight;
+  EXPECT_LT(xOf(*letter, "216", line), xOf(*letter, "279", line));
+  EXPECT_EQ(xOf(*letter, "US", line) > xOf(*letter, "216", line), hebrew);
+
+  if (!hebrew) {
+    const QRegularExpression hebrewLetter(QStringLiteral("[\\x{0590}-\\x{05FF}]"));
+    QStringList texts = labels + papers + items(box(dialog, "colour"));
+    texts << dialog.windowTitle() << statusOf(dialog);
+    for (const QString& text : texts) EXPECT_FALSE(text.contains(hebrewLetter)) << text.toStdString();
+  }
 }
 
 std::string userOption(const std::string& printer, const std::string& key) {
@@ -77,7 +139,7 @@ TEST_F(PrinterDialogTest, ChoosingAPrinterAnswersItsNameAndSettings) {
     EXPECT_TRUE(dialog.findChild<QLabel*>("status")->text().contains("Offline"));
     EXPECT_EQ(box(dialog, "paper")->count(), 4);
     EXPECT_EQ(box(dialog, "paper")->currentData().toString(), "iso_a4_210x297mm");  // the printer's default paper
-    EXPECT_TRUE(items(box(dialog, "paper")).contains("US Letter (216 × 279 mm)"));
+    EXPECT_TRUE(items(box(dialog, "paper")).contains("\u2068US Letter\u2069 (\u2066216 × 279\u2069 mm)"));
     EXPECT_EQ(items(box(dialog, "quality")), (QStringList{"Draft", "Normal", "High"}));
     choose(box(dialog, "printer"), "Photo");
     waitForLists(dialog);  // the chosen printer's papers
@@ -105,6 +167,25 @@ TEST_F(PrinterDialogTest, ChoosingAPrinterAnswersItsNameAndSettings) {
   EXPECT_EQ(userOption("Photo", "media"), "na_letter_8.5x11in");
   EXPECT_EQ(userOption("Photo", "print-quality"), "5");
   EXPECT_EQ(PrintSystem().defaultPrinter(), "Office");
+}
+
+// The application names its interface's language: the dialog speaks it, in
+// its direction, and each paper's name and size keep their own order.
+TEST_F(PrinterDialogTest, TheDialogSpeaksTheInterfacesLanguage) {
+  for (const bool hebrew : {true, false}) {
+    SCOPED_TRACE(hebrew ? "he" : "en");
+    bool shown = false;
+    host.ctx.runDialog = [&](QDialog& dialog) {
+      waitForLists(dialog);
+      shown = true;
+      expectLanguage(dialog, hebrew);
+      if (hebrew) saveScreenshot(dialog, "printer_dialog_he.png");
+      return static_cast<int>(QDialog::Rejected);
+    };
+    const auto r = call("pickPrinterAndPaperWindows", ValueMap{{"language", hebrew ? "he" : "en"}});
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(r.isSuccess());
+  }
 }
 
 TEST_F(PrinterDialogTest, CancellingAnswersNullAndChangesNothing) {

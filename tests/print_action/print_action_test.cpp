@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "tests/print_action/action_rig.h"
 
 namespace {
@@ -74,26 +75,31 @@ TEST(PrintAction, NoPaperWithoutAPrintServerSaysTheServerCannotBeReached) {
 
 // CUPS takes a print for a paused (stopped) queue and holds it until the
 // queue is started: it counts as sent, and the operator reads that the
-// printer is paused and the pages wait in its queue.
+// printer is paused and the pages wait in its queue, with their estimated
+// cost as a print that went through gives it.
 TEST(PrintAction, APrintToAPausedPrinterIsCountedAndTheOperatorIsTold) {
-  for (const bool english : {false, true}) {
-    SCOPED_TRACE(english ? "en" : "he");
-    ActionRig r(tenPhotos());
-    AppLocale::setEnglish(english);
-    r.services->ready = jobOf(3);
-    r.services->fastAnswer = Success{1};
-    r.services->queue = PrintQueueState::Paused;
-    r.print();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
-    ASSERT_EQ(r.services->recorded.size(), 1u);
-    EXPECT_EQ(r.services->recorded[0].pages, 1);
-    EXPECT_EQ(r.services->stateAsked, std::vector<QString>{"Office"});
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0].kind, Kind::Missing);
-    EXPECT_EQ(r.messages[0].text,
-              english ? QString::fromUtf8("The printer \u2068Office\u2069 is paused: 1 page waits in its queue and will "
-                                          "print once it is resumed")
-                      : QString::fromUtf8("המדפסת \u2068Office\u2069 מושהית: 1 דפים ממתינים בתור שלה ויודפסו כשתופעל מחדש"));
+  for (const double price : {0.0, 12.5}) {
+    for (const bool english : {false, true}) {
+      SCOPED_TRACE(std::string(english ? "en" : "he") + " at " + std::to_string(price));
+      ActionRig r(tenPhotos());
+      AppLocale::setEnglish(english);
+      r.services->price = price;
+      r.services->ready = jobOf(3);
+      r.services->fastAnswer = Success{1};
+      r.services->queue = PrintQueueState::Paused;
+      r.print();
+      ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
+      ASSERT_EQ(r.services->recorded.size(), 1u);
+      EXPECT_EQ(r.services->recorded[0].pages, 1);
+      EXPECT_EQ(r.services->stateAsked, std::vector<QString>{"Office"});
+      ASSERT_EQ(r.messages.size(), 1u);
+      EXPECT_EQ(r.messages[0].kind, Kind::Missing);
+      const char* paused = english ? "The printer \u2068Office\u2069 is paused: 1 page waits in its queue and will "
+                                     "print once it is resumed"
+                                   : "המדפסת \u2068Office\u2069 מושהית: 1 דפים ממתינים בתור שלה ויודפסו כשתופעל מחדש";
+      const char* cost = price == 0 ? "" : english ? " • Estimated cost: ₪12.50" : " • עלות משוערת: ₪12.50";
+      EXPECT_EQ(r.messages[0].text, QString::fromUtf8(paused) + QString::fromUtf8(cost));
+    }
   }
   AppLocale::setEnglish(false);
 }
@@ -204,9 +210,10 @@ TEST(PrintAction, PreparedJobIsPrintedAndThePagesSentAreRecordedWithTheirCost) {
 // given copies afterwards is left out of the print, and the operator is told
 // which; with nothing else to print, nothing is printed.
 TEST(PrintAction, UnreadablePhotosWithCopiesAreLeftOutAndNamed) {
-  ImageItem broken = photo(QStringLiteral("broken"), 2, QStringLiteral("/photos/broken.jpg"));
+  // A name that starts with digits: isolated, it keeps its order in the Hebrew line.
+  ImageItem broken = photo(QStringLiteral("broken"), 2, QStringLiteral("/photos/2024-06-01 party.jpg"));
   broken.dimensions = QSizeF();
-  const QString named = loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", "broken.jpg");
+  const QString named = QString::fromUtf8("קבצים שלא ניתן לקרוא, לא יודפסו: \u20682024-06-01 party.jpg\u2069");
 
   QList<ImageItem> photos = tenPhotos();
   photos.insert(3, broken);
@@ -281,7 +288,7 @@ TEST(PrintAction, PhotosThatDoNotDecodeAtPrintTimeAreLeftOutAndNamed) {
   r.print();
   ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !r.services->recorded.empty(); }));
   ASSERT_FALSE(r.messages.empty());
-  EXPECT_EQ(r.messages[0].text, loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", "claims.png"));
+  EXPECT_EQ(r.messages[0].text, loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", loc::isolated("claims.png")));
   ASSERT_EQ(r.services->directCalls.size(), 1u);
   QMap<QString, int> copies;
   for (const ImageItem& sent : r.services->directCalls[0].images) copies[sent.id] = sent.duplicateCount;

@@ -199,3 +199,47 @@ TEST(PaperSelector, LongNameIsCutAtItsEnd) {
     EXPECT_LT(combo->fontMetrics().horizontalAdvance(drawn), combo->width() - 20) << drawn.toStdString();
   }
 }
+
+// A name cut in the Hebrew chip keeps its order: the cut text closes every
+// isolate it opens, and nothing of the cut-off part follows the ellipsis to
+// open a run of its own.
+TEST(PaperSelector, ACutNameClosesItsIsolatesAndReadsInOrder) {
+  QWidget host;
+  host.setLayoutDirection(Qt::RightToLeft);
+  host.resize(200, 300);
+  auto* selector = new NativePaperSelector({}, [](const PaperSizeModel&) {}, &host);
+  selector->setGeometry(0, 0, 200, 300);
+  const PaperSizeModel a4 = paper("iso_a4_210x297mm", "A4 (210 x 297 mm) (Borderless)", 210, 297);
+  selector->setValues({a4, QStringLiteral("PDF"), {a4}, false});
+  host.show();
+  QApplication::processEvents();
+  testutil::saveScreenshot(&host, QStringLiteral("paper_chip_cut_rtl"));
+
+  const QString drawn = selector->paperLabel()->shownText();
+  int open = 0;
+  for (const QChar c : drawn) {
+    if (c == QChar(0x2066) || c == QChar(0x2068)) ++open;
+    if (c == QChar(0x2069)) {
+      ASSERT_GT(open, 0) << "a closing mark without its isolate";
+      --open;
+    }
+  }
+  EXPECT_EQ(open, 0) << "an isolate left open";
+  const qsizetype ellipsis = drawn.lastIndexOf(QChar(0x2026));
+  ASSERT_GT(ellipsis, 0);
+  EXPECT_EQ(drawn.mid(ellipsis + 1), QString(drawn.size() - ellipsis - 1, QChar(0x2069)));
+  EXPECT_TRUE(shown(drawn).startsWith(QStringLiteral("A4 ("))) << shown(drawn).toStdString();
+
+  // As the chip lays it out, right to left: the name reads from "A4" on, the ellipsis last.
+  QTextLayout layout(drawn, selector->paperLabel()->font());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(4000);
+  layout.endLayout();
+  const auto x = [&](qsizetype at) { return line.cursorToX(int(at) + 1); };
+  EXPECT_LT(x(drawn.indexOf(QStringLiteral("A4"))), x(drawn.indexOf(QStringLiteral("210"))));
+  EXPECT_LT(x(drawn.indexOf(QStringLiteral("210"))), x(ellipsis - 1));
+}

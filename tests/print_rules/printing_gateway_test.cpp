@@ -120,7 +120,13 @@ TEST(PrintingChannelGateway, EachMethodSendsAndReadsItsContract) {
 
   host.reply({});
   EXPECT_FALSE(coretest::await(host.gateway.getDefaultPrinterWindows()));
-  EXPECT_FALSE(coretest::await(host.gateway.pickPrinterAndPaperWindows()));
+  // The printer dialog is asked for in the interface's language.
+  for (const bool english : {false, true}) {
+    AppLocale::setEnglish(english);
+    EXPECT_FALSE(coretest::await(host.gateway.pickPrinterAndPaperWindows()));
+    EXPECT_EQ(host.args(), Value(ValueMap{{"language", english ? "en" : "he"}}));
+  }
+  AppLocale::setEnglish(false);
 
   host.reply(ValueMap{{"supportedPaperSizes", ValueList{}}});
   coretest::await(host.gateway.getPrinterCapabilitiesWindows("Office"));

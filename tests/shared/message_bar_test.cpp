@@ -121,3 +121,23 @@ TEST(SoftShadow, AStretchedShadowIsTheShadowBlurredWhole) {
     EXPECT_TRUE(fast == whole) << c.box.width() << " x " << c.box.height();
   }
 }
+
+// A line runs in the interface's direction, whatever its first letter:
+// "CSV נשמר: ..." reads right to left in Hebrew, "שמירה: report.csv" left to right in English.
+TEST(MessageBar, TheLineRunsInTheInterfacesDirection) {
+  const auto clock = testutil::ManualClock::installForApp();
+  for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+    SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+    QWidget window;
+    window.setLayoutDirection(direction);
+    window.resize(800, 600);
+    window.show();
+    for (const QString& text : {QString::fromUtf8("CSV נשמר: /tmp/a.csv"), QString::fromUtf8("שמירה: report.csv")}) {
+      MessageBar* bar = MessageBar::show(&window, text);
+      EXPECT_EQ(bar->text(), text);
+      const QString drawn = bar->findChild<QLabel*>()->text();
+      EXPECT_TRUE(drawn.endsWith(text));
+      EXPECT_EQ(drawn.isRightToLeft(), direction == Qt::RightToLeft) << drawn.toStdString();
+    }
+  }
+}

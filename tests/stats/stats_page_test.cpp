@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/features/stats/stats_csv.h"
 #include "app/shared/file_dialogs.h"
@@ -245,7 +246,9 @@ TEST_F(StatsPageTest, ExportWritesTheWholeLogIntoTheChosenFolder) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), expectedCsv) << "both jobs, though the filter shows one";
-    EXPECT_EQ(message(), loc::tr("CSV נשמר: {0}", path));
+    // The path isolated, and the Hebrew line runs right to left although it opens with "CSV".
+    EXPECT_EQ(message(), loc::tr("CSV נשמר: {0}", loc::isolatedPath(path)));
+    EXPECT_TRUE(MessageBar::current(page_)->findChild<QLabel*>()->text().isRightToLeft());
   }
 
   ASSERT_TRUE(QDir(home.filePath("Desktop")).removeRecursively());

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/navigation/page_navigator.h"
 #include "app/core/services/billing_settings_service.h"
@@ -367,7 +368,7 @@ QCoro::Task<void> StatsPage::exportCsv() {
   const QString path = QDir(*folder).filePath(name);
   const Result<void> written = writeFileBytes(path, buildStatsCsv(svc_->history()));
   if (written.isSuccess()) {
-    MessageBar::show(this, loc::tr("CSV נשמר: {0}", QDir::toNativeSeparators(path)));
+    MessageBar::show(this, loc::tr("CSV נשמר: {0}", loc::isolatedPath(QDir::toNativeSeparators(path))));
   } else {
     MessageBar::show(this, loc::tr("שגיאה בייצוא CSV: {0}", written.error()->message),
                      {.background = AppTheme::of(this).colors.error});

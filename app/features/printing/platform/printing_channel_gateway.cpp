@@ -3,6 +3,7 @@
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/services/host_channels.h"
 #include "app/core/services/service_locator.h"
 #include "engine/method_channel.h"
@@ -76,7 +77,9 @@ QCoro::Task<engine::Value> PrintingChannelGateway::getPrinterCapabilitiesWindows
 }
 
 QCoro::Task<std::optional<engine::ValueMap>> PrintingChannelGateway::pickPrinterAndPaperWindows() const {
-  const engine::Value reply = co_await call("pickPrinterAndPaperWindows", {});
+  // The host's dialog speaks the interface's language.
+  const engine::Value reply =
+      co_await call("pickPrinterAndPaperWindows", entry("language", AppLocale::isEnglish() ? "en" : "he"));
   if (reply.isNull()) co_return std::nullopt;
   co_return mapOf(reply, "pickPrinterAndPaperWindows");
 }

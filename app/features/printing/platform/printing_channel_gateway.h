@@ -76,6 +76,7 @@ class PrintingChannelGateway {
   QCoro::Task<std::optional<engine::ValueMap>> getDefaultPrinterWindows() const;
   // The reply as it comes.
   QCoro::Task<engine::Value> getPrinterCapabilitiesWindows(QString printerName) const;
+  // The host's printer dialog, in the interface's language (`language`: "he" or "en").
   QCoro::Task<std::optional<engine::ValueMap>> pickPrinterAndPaperWindows() const;
   // Whether the printer was made the default (the host's `printerSet`).
   QCoro::Task<bool> setDefaultPrinterAndPaper(QString printerName, std::optional<QString> paperName) const;

@@ -67,7 +67,10 @@ QString PrintAction::successMessage(int pages, double cost, const QString& curre
   return loc::tr("הודפסו {0} דפים", QString::number(pages));
 }
 
-QString PrintAction::pausedMessage(const QString& printer, int pages) {
+QString PrintAction::pausedMessage(const QString& printer, int pages, double cost, const QString& currency) {
+  if (cost > 0)
+    return loc::tr("המדפסת {1} מושהית: {0} דפים ממתינים בתור שלה ויודפסו כשתופעל מחדש • עלות משוערת: {2}{3}",
+                   QString::number(pages), loc::isolated(printer), currency, QString::number(cost, 'f', 2));
   return loc::tr("המדפסת {1} מושהית: {0} דפים ממתינים בתור שלה ויודפסו כשתופעל מחדש", QString::number(pages),
                  loc::isolated(printer));
 }
@@ -263,7 +266,8 @@ QCoro::Task<void> PrintAction::run() {
     // A paused queue holds the pages until it is started again: counted, but the operator is told.
     auto asking = services->printerState(printer);
     const bool paused = (co_await asking) == PrintQueueState::Paused;
-    if (paused) message = pausedMessage(printer, outcome->value());
+    const auto [cost, currency] = priceOf(*services, outcome->value());
+    if (paused) message = pausedMessage(printer, outcome->value(), cost, currency);
     if (self) {
       yieldThen([this, runId, message, paused] {
         finishRun(runId);

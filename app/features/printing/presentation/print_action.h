@@ -36,8 +36,9 @@ class PrintAction : public QObject {
 
   // The success message: plain, with pages, or with pages and cost.
   static QString successMessage(int pages, double cost, const QString& currency);
-  // The message of a print sent to a paused printer, whose queue holds the pages.
-  static QString pausedMessage(const QString& printer, int pages);
+  // The message of a print sent to a paused printer, whose queue holds the
+  // pages; with their estimated cost when it is above 0, as on success.
+  static QString pausedMessage(const QString& printer, int pages, double cost, const QString& currency);
 
  private:
   QCoro::Task<void> run();
