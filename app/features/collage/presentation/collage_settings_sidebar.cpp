@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/localization/app_locale.h"
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
@@ -27,6 +26,7 @@
 #include "app/shared/app_icon.h"
 #include "app/shared/message_bar.h"
 #include "app/shared/system_fonts_service.h"
+#include "app/shared/text_field_layout.h"
 #include "app/shared/value_slider.h"
 
 namespace {
@@ -375,17 +375,17 @@ QCoro::Task<void> CollageSettingsSidebar::addTextItem() {
   QPointer<CollageSettingsSidebar> self(this);
   auto* field = new QPlainTextEdit();
   field->setObjectName(QStringLiteral("addCaptionField"));
-  CollageCaptionEditor::followInterfaceDirection(field);
+  followOwnTextDirection(field);
   field->setPlaceholderText(loc::tr("הקלד טקסט..."));
   field->setTabChangesFocus(true);
-  field->setFixedHeight(3 * field->fontMetrics().lineSpacing() + 16);
+  fitLines(field, 3);
   auto* cancel = wideButton(nullptr, "text");
   cancel->setText(loc::tr("ביטול"));
   auto* add = wideButton(nullptr, "filled");
   add->setText(loc::tr("הוסף"));
   QPointer<AppDialog> dialog = new AppDialog(loc::tr("הוסף כיתוב"), {field}, {cancel, add}, window(), 400);
   dialog->setObjectName(QStringLiteral("addCaptionDialog"));
-  // Right to left in both languages; the field keeps the interface's direction, set above.
+  // Right to left in both languages; the field's lines keep the interface's side, set above.
   dialog->setLayoutDirection(Qt::RightToLeft);
   connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(0); });
   connect(add, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });

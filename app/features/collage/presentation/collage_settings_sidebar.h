@@ -60,6 +60,7 @@ class CollageSettingsSidebar : public QWidget {
   QPushButton* addCaptionButton() const { return addCaption_; }
   QPushButton* exportButton() const { return export_; }
   QLabel* captionHint() const { return captionHint_; }
+  QLabel* gridHint() const { return gridHint_; }
   CollageCaptionEditor* captionEditor() const { return captionEditor_; }
   const QStringList& systemFonts() const { return systemFonts_; }
 
