@@ -371,6 +371,25 @@ TEST_F(CollagePageTest, PanelsKeepTheirEdgeAfterALanguageSwitch) {
             QRect(body->width() - CollageStarredPicker::kWidth, 0, CollageStarredPicker::kWidth, body->height()));
 }
 
+// The grid tip shows whole at the start-up window size, at first opening and
+// when the collage is opened again: no line it shows is wider than the label.
+TEST_F(CollagePageTest, GridTipLinesFitTheirLabel) {
+  for (const char* opening : {"first", "again"}) {
+    SCOPED_TRACE(opening);
+    CollagePage* page = openPage(false, {1200, 800});
+    testutil::pump(100);
+    QLabel* tip = page->settingsSidebar()->gridHint();
+    testutil::saveScreenshot(tip, QStringLiteral("collage_grid_tip_%1").arg(QLatin1String(opening)));
+    EXPECT_TRUE(tip->text().remove(QLatin1Char('\n')).contains(QStringLiteral("כדי")));
+    const QFontMetricsF metrics(tip->font());
+    for (const QString& line : tip->text().split(QLatin1Char('\n')))
+      EXPECT_LE(metrics.horizontalAdvance(line), tip->contentsRect().width()) << line.toStdString();
+    EXPECT_EQ(tip->visibleRegion().boundingRect(), tip->rect());
+    page->appBar()->backButton()->click();
+    testutil::pump(50);
+  }
+}
+
 // The x of the leftmost and rightmost ink of `label` in the window.
 std::pair<int, int> inkSpan(QLabel* label) {
   const QImage shot = label->grab().toImage();

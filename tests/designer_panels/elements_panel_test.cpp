@@ -164,6 +164,7 @@ TEST_F(ElementsPanelTest, UploadStoresOnlyPicturesAndNamesTheRest) {
     } else {
       EXPECT_TRUE(calls.uploads.isEmpty());
       EXPECT_TRUE(calls.added.isEmpty());
+      ASSERT_NE(MessageBar::current(panel), nullptr);
       EXPECT_EQ(MessageBar::current(panel)->text(),
                 loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", QFileInfo(c.path).fileName()));
       delete MessageBar::current(panel);
