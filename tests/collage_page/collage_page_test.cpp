@@ -13,7 +13,10 @@
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/models/collage_layout_preset.h"
 #include "app/features/collage/presentation/collage_canvas.h"
+#include "app/features/collage/presentation/collage_effects_sidebar.h"
 #include "app/features/collage/presentation/collage_page.h"
+#include "app/features/collage/presentation/collage_settings_sidebar.h"
+#include "app/features/collage/presentation/collage_starred_picker.h"
 #include "app/features/collage/presentation/grid_selector_widget.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/magnet/magnet_size_dialog.h"
@@ -344,6 +347,47 @@ TEST_F(CollagePageTest, LanguageChangeRetranslatesTheWorkspace) {
   ASSERT_TRUE(testutil::waitUntil([&] { return page->exportButton() && page->exportButton()->text() == "Export collage"; }));
   EXPECT_TRUE(page->exportButton()->isEnabled());
   EXPECT_EQ(page->stripButton("addPhotos")->text(), "Add photos");
+}
+
+// The workspace is built anew on a language switch while a page lies over
+// it: coming back, the panels lie at the body's right edge, as high as it.
+TEST_F(CollagePageTest, PanelsKeepTheirEdgeAfterALanguageSwitch) {
+  CollagePage* page = openPage(false, {1200, 800});
+  page->settingsSidebar()->findChild<QPushButton*>("openEffectsButton")->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return page->effectsSidebar() && page->effectsSidebar()->isVisible(); }));
+  window_->root->push(new QWidget());
+  testutil::pump(50);
+  AppLocale::setEnglish(true);
+  testutil::pump(50);
+  window_->root->pop();
+  ASSERT_TRUE(testutil::waitUntil([&] { return page->exportButton() && page->exportButton()->text() == "Export collage"; }));
+  testutil::pump(400);  // the panel's slide, for the screenshot
+  testutil::saveScreenshot(root()->window(), QStringLiteral("collage_page_effects_after_switch"));
+  QWidget* body = page->effectsSidebar()->parentWidget();
+  EXPECT_TRUE(page->effectsSidebar()->isVisible());
+  EXPECT_EQ(page->effectsSidebar()->geometry(),
+            QRect(body->width() - CollageEffectsSidebar::kWidth, 0, CollageEffectsSidebar::kWidth, body->height()));
+  EXPECT_EQ(page->starredPicker()->geometry(),
+            QRect(body->width() - CollageStarredPicker::kWidth, 0, CollageStarredPicker::kWidth, body->height()));
+}
+
+// The grid tip shows whole at the start-up window size, at first opening and
+// when the collage is opened again: no line it shows is wider than the label.
+TEST_F(CollagePageTest, GridTipLinesFitTheirLabel) {
+  for (const char* opening : {"first", "again"}) {
+    SCOPED_TRACE(opening);
+    CollagePage* page = openPage(false, {1200, 800});
+    testutil::pump(100);
+    QLabel* tip = page->settingsSidebar()->gridHint();
+    testutil::saveScreenshot(tip, QStringLiteral("collage_grid_tip_%1").arg(QLatin1String(opening)));
+    EXPECT_TRUE(tip->text().remove(QLatin1Char('\n')).contains(QStringLiteral("כדי")));
+    const QFontMetricsF metrics(tip->font());
+    for (const QString& line : tip->text().split(QLatin1Char('\n')))
+      EXPECT_LE(metrics.horizontalAdvance(line), tip->contentsRect().width()) << line.toStdString();
+    EXPECT_EQ(tip->visibleRegion().boundingRect(), tip->rect());
+    page->appBar()->backButton()->click();
+    testutil::pump(50);
+  }
 }
 
 // The x of the leftmost and rightmost ink of `label` in the window.

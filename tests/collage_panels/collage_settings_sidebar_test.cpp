@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -15,6 +17,7 @@
 #include "app/features/collage/presentation/collage_caption_editor.h"
 #include "app/features/collage/presentation/collage_settings_sidebar.h"
 #include "app/features/collage/presentation/collage_swatch_row.h"
+#include "app/features/collage/services/collage_painter.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/magnet/magnet_size_dialog.h"
 #include "app/features/magnet/magnet_size_manager.h"
@@ -24,6 +27,7 @@
 #include "app/shared/value_slider.h"
 #include "tests/collage_core/collage_test_support.h"
 #include "tests/collage_panels/collage_panels_support.h"
+#include "tests/support/drawn_text.h"
 
 namespace {
 
@@ -229,31 +233,75 @@ bool drawnOnTheRight(QPlainTextEdit* field) {
   return line.center().x() > field->viewport()->width() / 2.0;
 }
 
-TEST_F(SettingsSidebarTest, CaptionFieldsRunInTheInterfaceLanguagesDirection) {
+// Both caption fields show a mixed text in the order the canvas and the PNG
+// draw it (its own direction), and line up at the interface language's edge.
+TEST_F(SettingsSidebarTest, CaptionFieldsShowMixedTextsInTheOrderTheCanvasDrawsThem) {
   for (const bool english : {false, true}) {
-    for (const QString& typed : {QStringLiteral("שלום"), QStringLiteral("Hi")}) {
-      SCOPED_TRACE((english ? "en " : "he ") + typed.toStdString());
-      auto* sidebar = makeSidebar({}, english);
-      service_.createNewProject("c", size10x15(), 2, 2);
-      service_.addTextItem(typed);
-      const Qt::LayoutDirection direction = english ? Qt::LeftToRight : Qt::RightToLeft;
-
-      QPlainTextEdit* content = sidebar->captionEditor()->contentField();
-      EXPECT_EQ(content->layoutDirection(), direction);
-      EXPECT_EQ(content->document()->firstBlock().textDirection(), direction);
-      EXPECT_EQ(drawnOnTheRight(content), !english);
-
-      sidebar->addCaptionButton()->click();
-      AppDialog* dialog = openDialog("addCaptionDialog");
-      ASSERT_NE(dialog, nullptr);
-      auto* field = dialog->findChild<QPlainTextEdit*>("addCaptionField");
-      field->setPlainText(typed);
-      EXPECT_EQ(field->layoutDirection(), direction);
-      EXPECT_EQ(field->document()->firstBlock().textDirection(), direction);
-      EXPECT_EQ(drawnOnTheRight(field), !english);
-      dialog->done(0);
-      closeWindow();
+    auto* sidebar = makeSidebar({}, english);
+    service_.createNewProject("c", size10x15(), 2, 2);
+    service_.addTextItem(QStringLiteral("x"));
+    sidebar->addCaptionButton()->click();
+    AppDialog* dialog = openDialog("addCaptionDialog");
+    ASSERT_NE(dialog, nullptr);
+    QPlainTextEdit* fields[] = {sidebar->captionEditor()->contentField(),
+                                dialog->findChild<QPlainTextEdit*>("addCaptionField")};
+    for (const testutil::MixedText& mixed : testutil::mixedTexts()) {
+      service_.updateTextItem(service_.selectedText()->copyWith({.text = mixed.text}));
+      DrawnText canvas;
+      {
+        QPainter painter(&canvas);
+        CollagePainter::paintCaption(painter, *service_.selectedText(), QSizeF(3000, 1000), QFont());
+      }
+      for (QPlainTextEdit* field : fields) {
+        SCOPED_TRACE((english ? "English, " : "Hebrew, ") + field->objectName().toStdString() + ", " +
+                     mixed.text.toStdString());
+        field->setPlainText(mixed.text);
+        DrawnText shown;
+        field->viewport()->render(&shown);
+        EXPECT_EQ(shown.leftToRight(mixed.markers), canvas.leftToRight(mixed.markers));
+      }
     }
+    for (const QString& typed : {QStringLiteral("שלום"), QStringLiteral("Hi")}) {
+      for (QPlainTextEdit* field : fields) {
+        field->setPlainText(typed);
+        EXPECT_EQ(drawnOnTheRight(field), !english) << english << " " << typed.toStdString();
+      }
+    }
+    dialog->done(0);
+    closeWindow();
+  }
+}
+
+// A caption that wraps to two lines shows both in the content field, the
+// first one too, without scrolling.
+TEST_F(SettingsSidebarTest, CaptionContentFieldShowsBothLinesOfATwoLineCaption) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Hebrew");
+    auto* sidebar = makeSidebar({}, english);
+    service_.createNewProject("c", size10x15(), 2, 2);
+    service_.addTextItem(QStringLiteral("מזל"));
+    QPlainTextEdit* field = sidebar->captionEditor()->contentField();
+    testutil::pump(20);
+    const QTextBlock block = field->document()->firstBlock();
+    for (const char* word : {" טוב", " ליום", " ההולדת", " של", " סבתא", " רחל", " היקרה", " מכל", " המשפחה"}) {
+      if (block.layout()->lineCount() >= 2) break;
+      service_.updateTextItem(service_.selectedText()->copyWith({.text = service_.selectedText()->text + word}));
+      testutil::pump(20);
+    }
+    ASSERT_EQ(block.layout()->lineCount(), 2);
+    testutil::saveScreenshot(field, english ? "collage_caption_two_lines_en" : "collage_caption_two_lines_he");
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0)
+        << "ls " << QFontMetricsF(field->font()).lineSpacing() << " h " << field->height() << " vh "
+        << field->viewport()->height() << " l0 " << block.layout()->lineAt(0).height() << " l1 "
+        << block.layout()->lineAt(1).height() << " m " << field->contentsMargins().top() << " family "
+        << field->font().family().toStdString();
+    const QRect shown = field->viewport()->rect();
+    const QRect first = field->cursorRect(QTextCursor(field->document()));
+    QTextCursor last(field->document());
+    last.movePosition(QTextCursor::End);
+    EXPECT_TRUE(shown.contains(first)) << first.y() << " in " << shown.height();
+    EXPECT_TRUE(shown.contains(field->cursorRect(last))) << field->cursorRect(last).bottom() << " in " << shown.height();
+    closeWindow();
   }
 }
 

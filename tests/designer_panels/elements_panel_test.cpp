@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/elements_panel.h"
 #include "app/shared/app_dialog.h"
@@ -117,6 +120,56 @@ TEST_F(ElementsPanelTest, UploadAddsOnlyWhatWasStored) {
   panel.uploadElement();
   ASSERT_TRUE(testutil::waitUntil([&] { return calls.added.size() == 1; }));
   EXPECT_EQ(calls.added[0].id, QStringLiteral("new"));
+}
+
+// Only a picture becomes an element: an empty jpg and a text file named .png
+// are named in a message and neither stored nor placed; an SVG that draws
+// but declares no size is stored at 600 x 600.
+TEST_F(ElementsPanelTest, UploadStoresOnlyPicturesAndNamesTheRest) {
+  QTemporaryDir dir;
+  auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  const QString svg = write(QStringLiteral("ring.svg"),
+                            R"(<svg xmlns="http://www.w3.org/2000/svg"><circle cx="50" cy="50" r="40"/></svg>)");
+  const struct {
+    QString path;
+    bool stored;
+  } cases[] = {
+      {write(QStringLiteral("zero.jpg"), {}), false},
+      {write(QStringLiteral("notes.png"), "shopping list"), false},
+      {svg, true},
+  };
+  Calls calls;
+  calls.uploadAnswer = asset("svg", svg);
+  QWidget window;
+  window.resize(800, 700);
+  auto* panel = new ElementsPanel({}, callbacks(calls), QSizeF(1800, 2200), &window);
+  window.show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    ServiceLocator::resetForTesting();
+    dialogs(FileDialogAnswer::chosenPaths({c.path}));
+    calls.uploads.clear();
+    calls.added.clear();
+    panel->uploadElement();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !calls.added.isEmpty() || MessageBar::current(panel); }));
+    if (c.stored) {
+      ASSERT_EQ(calls.uploads.size(), 1);
+      EXPECT_EQ(std::get<2>(calls.uploads[0]), QSizeF(600, 600));
+      EXPECT_EQ(calls.added.size(), 1);
+    } else {
+      EXPECT_TRUE(calls.uploads.isEmpty());
+      EXPECT_TRUE(calls.added.isEmpty());
+      ASSERT_NE(MessageBar::current(panel), nullptr);
+      EXPECT_EQ(MessageBar::current(panel)->text(),
+                loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", QFileInfo(c.path).fileName()));
+      delete MessageBar::current(panel);
+    }
+  }
 }
 
 TEST_F(ElementsPanelTest, RemovalAsksFirstAndSaysSo) {

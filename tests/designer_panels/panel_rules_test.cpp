@@ -45,19 +45,37 @@ TEST(PanelRules, SvgSizeFollowsViewBoxThenWidthAndHeight) {
   for (const Case& c : cases) EXPECT_EQ(ElementsPanel::svgSizeFromText(QString::fromUtf8(c.svg)), c.size) << c.svg;
 }
 
-TEST(PanelRules, UploadSizeReadsByExtensionAndFallsBackTo600) {
+// A design element must be a picture: a png or jpg that decodes, an SVG that
+// loads as a drawing (600 x 600 when it declares no size), nothing else.
+TEST(PanelRules, UploadSizeTakesOnlyPicturesAndDrawings) {
   QTemporaryDir dir;
   QImage(40, 30, QImage::Format_RGB32).save(dir.filePath("lower.jpg"), "JPG");
   QFile::copy(dir.filePath("lower.jpg"), dir.filePath("UPPER.JPG"));
+  QFile jpeg(dir.filePath("lower.jpg"));
+  ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+  writeText(dir.filePath("cut.jpg"), jpeg.read(jpeg.size() / 3));
+  writeText(dir.filePath("zero.jpg"), "");
   writeText(dir.filePath("broken.png"), "not a picture");
-  writeText(dir.filePath("shape.svg"), R"(<svg viewBox="0 0 800 200"/>)");
-  writeText(dir.filePath("latin1.svg"), "<svg width=\"10\" height=\"20\">\xff\xfe</svg>");
+  writeText(dir.filePath("shape.svg"), R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 800 200"/>)");
+  writeText(dir.filePath("unsized.svg"),
+            R"(<svg xmlns="http://www.w3.org/2000/svg"><circle cx="50" cy="50" r="40" fill="red"/></svg>)");
+  writeText(dir.filePath("latin1.svg"),
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"20\"><!-- \xe9 --></svg>");
+  writeText(dir.filePath("text.svg"), "not a drawing");
   writeText(dir.filePath("other.gif"), "GIF89a");
-  EXPECT_EQ(ElementsPanel::uploadSize(dir.filePath("lower.jpg")), QSizeF(40, 30));
-  EXPECT_EQ(ElementsPanel::uploadSize(dir.filePath("UPPER.JPG")), QSizeF(40, 30));
-  EXPECT_EQ(ElementsPanel::uploadSize(dir.filePath("shape.svg")), QSizeF(800, 200));
-  for (const char* unread : {"broken.png", "latin1.svg", "other.gif", "missing.png"})
-    EXPECT_EQ(ElementsPanel::uploadSize(dir.filePath(unread)), QSizeF(600, 600)) << unread;
+  QImage(10, 10, QImage::Format_RGB32).save(dir.filePath("real.bmp"), "BMP");
+  const struct {
+    const char* name;
+    std::optional<QSizeF> size;
+  } cases[] = {
+      {"lower.jpg", QSizeF(40, 30)},       {"UPPER.JPG", QSizeF(40, 30)},
+      {"shape.svg", QSizeF(800, 200)},     {"unsized.svg", QSizeF(600, 600)},
+      {"latin1.svg", std::nullopt},        {"cut.jpg", std::nullopt},
+      {"zero.jpg", std::nullopt},          {"broken.png", std::nullopt},
+      {"text.svg", std::nullopt},          {"other.gif", std::nullopt},
+      {"real.bmp", std::nullopt},          {"missing.png", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ElementsPanel::uploadSize(dir.filePath(c.name)), c.size) << c.name;
 }
 
 TEST(PanelRules, ClampShrinksIntoTheTemplateKeepingProportions) {

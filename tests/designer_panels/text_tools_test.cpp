@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,10 +18,13 @@
 #include "app/core/localization/app_locale.h"
 #include "app/shared/toggle_switch.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
+#include "app/features/frame_designer/presentation/design_text.h"
+#include "app/features/frame_designer/presentation/text_edit_dialog.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/system_fonts_service.h"
 #include "app/shared/value_slider.h"
+#include "tests/support/drawn_text.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -182,41 +186,82 @@ TEST(TextToolsTest, ClearingTheSelectionKeepsValuesAndText) {
   EXPECT_EQ(calls.total(), 0);
 }
 
-// Both the add field and the edit field (one field) start at the language's
-// edge and run in its direction: Hebrew from the right in the Hebrew interface.
-TEST(TextToolsTest, TypedTextRunsAndLinesUpInTheInterfaceLanguage) {
+// Typed text runs in its own direction and lines up at the interface
+// language's edge, in the add field and the edit field (one field): Hebrew
+// typing starts at the right in the Hebrew interface, at the left in English.
+TEST(TextToolsTest, TypedTextRunsInItsOwnDirectionAtTheInterfaceEdge) {
   for (const bool english : {false, true}) {
-    SCOPED_TRACE(english ? "English" : "Hebrew");
     AppLocale::setEnglish(english);
     Calls calls;
     TextTools tools(callbacks(calls), std::nullopt, nullptr, nullptr);
     tools.resize(280, 800);
     tools.show();
-    for (const bool editing : {false, true}) {
-      if (editing) tools.setSelectedElement(textElement({}));
-      auto* field = child<QPlainTextEdit>(tools, "textField");
-      field->clear();
-      for (QChar letter : QStringLiteral("שלום 50%!")) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
-        QApplication::sendEvent(field, &key);
-      }
-      auto caretX = [field](QTextCursor::MoveOperation to) {
-        QTextCursor cursor = field->textCursor();
-        cursor.movePosition(to);
-        field->setTextCursor(cursor);
-        return field->cursorRect().center().x();
-      };
-      const int start = caretX(QTextCursor::Start), end = caretX(QTextCursor::End);
-      const int width = field->viewport()->width();
-      EXPECT_EQ(field->toPlainText(), QStringLiteral("שלום 50%!"));
-      if (english) {
-        EXPECT_LT(end, width / 2) << editing;
-        EXPECT_GT(end, start) << editing;
-      } else {
-        EXPECT_GT(start, width - 10) << editing;
-        EXPECT_LT(end, start) << editing;
+    for (const QString& typed : {QStringLiteral("שלום 50%!"), QStringLiteral("Hi 50%!")}) {
+      for (const bool editing : {false, true}) {
+        SCOPED_TRACE((english ? "English, " : "Hebrew, ") + typed.toStdString() + (editing ? ", editing" : ""));
+        tools.setSelectedElement(editing ? std::optional(textElement({})) : std::nullopt);
+        auto* field = child<QPlainTextEdit>(tools, "textField");
+        field->clear();
+        for (QChar letter : typed) {
+          QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+          QApplication::sendEvent(field, &key);
+        }
+        auto caretX = [field](QTextCursor::MoveOperation to) {
+          QTextCursor cursor = field->textCursor();
+          cursor.movePosition(to);
+          field->setTextCursor(cursor);
+          return field->cursorRect().center().x();
+        };
+        const int start = caretX(QTextCursor::Start), end = caretX(QTextCursor::End);
+        const int width = field->viewport()->width();
+        EXPECT_EQ(field->toPlainText(), typed);
+        if (typed.isRightToLeft())
+          EXPECT_LT(end, start);
+        else
+          EXPECT_GT(end, start);
+        if (english)
+          EXPECT_LT(std::min(start, end), 10);
+        else
+          EXPECT_GT(std::max(start, end), width - 10);
       }
     }
+  }
+  AppLocale::setEnglish(false);
+}
+
+// Each mixed text reads in the designer's fields in the order the canvas
+// (and so the PNG) draws it, under either interface language.
+TEST(TextToolsTest, FieldsShowMixedTextsInTheOrderTheCanvasDrawsThem) {
+  for (const bool english : {false, true}) {
+    AppLocale::setEnglish(english);
+    Calls calls;
+    QWidget window;
+    window.resize(900, 700);
+    auto* tools = new TextTools(callbacks(calls), std::nullopt, &window, nullptr);
+    tools->resize(280, 700);
+    window.show();
+    QCoro::Task<std::optional<QString>> asking = TextEditDialog::ask(tools, QString());
+    auto* dialogField = window.findChild<QPlainTextEdit*>(QStringLiteral("textEditField"));
+    ASSERT_NE(dialogField, nullptr);
+    for (const testutil::MixedText& mixed : testutil::mixedTexts()) {
+      DrawnText canvas;
+      {
+        QPainter painter(&canvas);
+        DesignText(DesignerElement::textElement(QStringLiteral("t"), {}, mixed.text, {}, 0, 0xFF000000, 1), {})
+            .paint(painter, {0, 0});
+      }
+      const QString onCanvas = canvas.leftToRight(mixed.markers);
+      for (QPlainTextEdit* field : {child<QPlainTextEdit>(*tools, "textField"), dialogField}) {
+        SCOPED_TRACE((english ? "English, " : "Hebrew, ") + field->objectName().toStdString() + ", " +
+                     mixed.text.toStdString());
+        field->setPlainText(mixed.text);
+        DrawnText shown;
+        field->viewport()->render(&shown);
+        EXPECT_EQ(shown.leftToRight(mixed.markers), onCanvas);
+      }
+    }
+    window.findChild<AppDialog*>(QStringLiteral("textEditDialog"))->done(0);
+    testutil::pump(20);
   }
   AppLocale::setEnglish(false);
 }

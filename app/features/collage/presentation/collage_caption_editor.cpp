@@ -7,14 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTextOption>
 #include <QVBoxLayout>
 
-#include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_swatch_row.h"
 #include "app/shared/app_icon.h"
+#include "app/shared/text_field_layout.h"
 #include "app/shared/toggle_switch.h"
 #include "app/shared/value_slider.h"
 
@@ -34,8 +33,7 @@ CollageCaptionEditor::CollageCaptionEditor(QWidget* parent) : QWidget(parent) {
   contentLabel_ = new QLabel(this);
   content_ = new QPlainTextEdit(this);
   content_->setTabChangesFocus(true);
-  // Two lines of text.
-  content_->setFixedHeight(2 * content_->fontMetrics().lineSpacing() + 16);
+  fitLines(content_, 2);
   connect(content_, &QPlainTextEdit::textChanged, this, [this] {
     if (onChange) onChange({.text = content_->toPlainText()});
   });
@@ -125,18 +123,9 @@ void CollageCaptionEditor::showCaption(const CollageTextItem& caption, const QSt
   retranslate();
 }
 
-void CollageCaptionEditor::followInterfaceDirection(QPlainTextEdit* field) {
-  const Qt::LayoutDirection direction = AppLocale::direction();
-  field->setLayoutDirection(direction);
-  QTextOption option = field->document()->defaultTextOption();
-  option.setTextDirection(direction);
-  option.setAlignment(Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-  field->document()->setDefaultTextOption(option);
-}
-
 void CollageCaptionEditor::retranslate() {
   const AppTheme& theme = AppTheme::of(this);
-  followInterfaceDirection(content_);
+  followOwnTextDirection(content_);
   contentLabel_->setText(loc::tr("תוכן"));
   fontLabel_->setText(loc::tr("פונט"));
   if (font_->count() > 0) font_->setItemText(0, loc::tr("ברירת מחדל"));

@@ -35,10 +35,6 @@ class CollageCaptionEditor : public QWidget {
   std::function<void(std::optional<QString>)> onFontChosen;
   std::function<void()> onDelete;
 
-  // Lays a caption field out in the interface language's direction: typed
-  // Hebrew runs from the right edge in Hebrew, English from the left in English.
-  static void followInterfaceDirection(QPlainTextEdit* field);
-
   // Parts, for tests.
   QPlainTextEdit* contentField() const { return content_; }
   QComboBox* fontList() const { return font_; }

@@ -396,6 +396,9 @@ QWidget* CollagePage::buildWorkspace() {
   row->addWidget(settings_);
   row->addWidget(canvas_, 1);
   column->addWidget(body_, 1);
+  // The panels follow every size the body takes, also the first one of a
+  // workspace rebuilt while the page was hidden.
+  body_->installEventFilter(this);
 
   // The panels lie over the row at the window's right edge, the picker above the effects.
   effects_ = new CollageEffectsSidebar(*service_, body_);
@@ -440,9 +443,9 @@ void CollagePage::placeOverlays() {
   starred_->raise();
 }
 
-void CollagePage::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  QTimer::singleShot(0, this, [this] { placeOverlays(); });
+bool CollagePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == body_ && event->type() == QEvent::Resize) placeOverlays();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CollagePage::changeEvent(QEvent* event) {

@@ -7,13 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/localization/app_locale.h"
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
@@ -27,6 +27,7 @@
 #include "app/shared/app_icon.h"
 #include "app/shared/message_bar.h"
 #include "app/shared/system_fonts_service.h"
+#include "app/shared/text_field_layout.h"
 #include "app/shared/value_slider.h"
 
 namespace {
@@ -65,6 +66,49 @@ QString exportMessage(const Result<QString>& result) {
 }
 
 }  // namespace
+
+// Keeps a hint's text broken into lines at the label's width now, measured
+// with the font the label paints with: the label's own word wrap measured the
+// tip apart from its painting and cut the last letter of a line.
+class CollageSettingsSidebar::LineBreaker : public QObject {
+ public:
+  explicit LineBreaker(QLabel* label) : QObject(label), label_(label) {
+    // Its lines never hold the column wider than the sidebar gives it.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->installEventFilter(this);
+  }
+  void setText(const QString& text) {
+    text_ = text;
+    wrap();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) wrap();
+    return false;
+  }
+
+ private:
+  void wrap() {
+    const int width = label_->contentsRect().width();
+    QStringList lines;
+    QTextLayout layout(text_, label_->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max(1, width));
+      lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    const QString wrapped = width > 0 ? lines.join(QLatin1Char('\n')) : text_;
+    if (label_->text() != wrapped) label_->setText(wrapped);
+  }
+
+  QLabel* label_;
+  QString text_;
+};
 
 // One of the three divider sliders and the project field it shows.
 struct CollageSettingsSidebar::SliderRow {
@@ -155,7 +199,7 @@ QWidget* CollageSettingsSidebar::buildContent() {
   stepper(colsLabel_, colsMinus_, colsPlus_, false);
   column->addLayout(steppers);
   gridHint_ = new QLabel(content);
-  gridHint_->setWordWrap(true);
+  gridHintLines_ = new LineBreaker(gridHint_);
   column->addWidget(gridHint_);
 
   title("מפרידים & שוליים");
@@ -280,8 +324,8 @@ void CollageSettingsSidebar::retranslate() {
     minus->setIcon(appIcon("remove", theme.colors.onSurface, 16));
   for (QAbstractButton* plus : {rowsPlus_, colsPlus_})
     plus->setIcon(appIcon("add", theme.colors.onSurface, 16));
-  gridHint_->setText(loc::tr("טיפ: גררו את הקווים על הקנבס כדי לשנות פרופורציות בין תאים"));
   gridHint_->setFont(theme.text.bodySmall.font());
+  gridHintLines_->setText(loc::tr("טיפ: גררו את הקווים על הקנבס כדי לשנות פרופורציות בין תאים"));
   setTextColor(gridHint_, muted);
   for (SliderRow* row : sliders_) {
     const QString text = loc::tr(row->title);
@@ -375,17 +419,17 @@ QCoro::Task<void> CollageSettingsSidebar::addTextItem() {
   QPointer<CollageSettingsSidebar> self(this);
   auto* field = new QPlainTextEdit();
   field->setObjectName(QStringLiteral("addCaptionField"));
-  CollageCaptionEditor::followInterfaceDirection(field);
+  followOwnTextDirection(field);
   field->setPlaceholderText(loc::tr("הקלד טקסט..."));
   field->setTabChangesFocus(true);
-  field->setFixedHeight(3 * field->fontMetrics().lineSpacing() + 16);
+  fitLines(field, 3);
   auto* cancel = wideButton(nullptr, "text");
   cancel->setText(loc::tr("ביטול"));
   auto* add = wideButton(nullptr, "filled");
   add->setText(loc::tr("הוסף"));
   QPointer<AppDialog> dialog = new AppDialog(loc::tr("הוסף כיתוב"), {field}, {cancel, add}, window(), 400);
   dialog->setObjectName(QStringLiteral("addCaptionDialog"));
-  // Right to left in both languages; the field keeps the interface's direction, set above.
+  // Right to left in both languages; the field's lines keep the interface's side, set above.
   dialog->setLayoutDirection(Qt::RightToLeft);
   connect(cancel, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(0); });
   connect(add, &QPushButton::clicked, dialog, [d = dialog.data()] { d->done(1); });

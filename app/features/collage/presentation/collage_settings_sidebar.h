@@ -60,6 +60,7 @@ class CollageSettingsSidebar : public QWidget {
   QPushButton* addCaptionButton() const { return addCaption_; }
   QPushButton* exportButton() const { return export_; }
   QLabel* captionHint() const { return captionHint_; }
+  QLabel* gridHint() const { return gridHint_; }
   CollageCaptionEditor* captionEditor() const { return captionEditor_; }
   const QStringList& systemFonts() const { return systemFonts_; }
 
@@ -69,6 +70,7 @@ class CollageSettingsSidebar : public QWidget {
 
  private:
   struct SliderRow;
+  class LineBreaker;
   QCoro::Task<void> loadSystemFonts();
   QCoro::Task<void> chooseFont(std::optional<QString> family);
   void updateProject(const CollageProject::Changes& changes);
@@ -95,6 +97,7 @@ class CollageSettingsSidebar : public QWidget {
   QAbstractButton* colsMinus_ = nullptr;
   QAbstractButton* colsPlus_ = nullptr;
   QLabel* gridHint_ = nullptr;
+  LineBreaker* gridHintLines_ = nullptr;
   QList<SliderRow*> sliders_;
   QLabel* colorTitle_ = nullptr;
   CollageSwatchRow* dividerColors_ = nullptr;

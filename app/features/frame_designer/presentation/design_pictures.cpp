@@ -18,6 +18,13 @@ QImage DesignPictures::decodePicture(const QString& localPath) {
   return PictureDecoder::decode(localPath, options);
 }
 
+std::optional<QSize> DesignPictures::readPictureSize(const QString& localPath) {
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(localPath);
+  if (!info || info->size.isEmpty()) return std::nullopt;
+  if (decodePicture(localPath).isNull()) return std::nullopt;
+  return info->size;
+}
+
 std::shared_ptr<QSvgRenderer> DesignPictures::readVector(const QString& localPath, QThread* owner) {
   const Result<QByteArray> bytes = readFileBytes(localPath);
   if (bytes.isFailure()) return nullptr;

@@ -5,8 +5,10 @@
 
 #include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QSvgRenderer;
 class QThread;
@@ -22,6 +24,9 @@ struct DesignPictures {
   // The first frame of the picture file, scaled down to kMaxSide when larger;
   // null when it cannot be read or decoded, or names an SVG file.
   static QImage decodePicture(const QString& localPath);
+  // The full pixel size of a picture file that decodes whole (proved by
+  // decoding it, then released); none otherwise.
+  static std::optional<QSize> readPictureSize(const QString& localPath);
   // The parsed drawing, handed to `owner` (the thread that paints it); null
   // when the file cannot be read or does not parse.
   static std::shared_ptr<QSvgRenderer> readVector(const QString& localPath, QThread* owner);

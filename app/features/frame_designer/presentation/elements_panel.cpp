@@ -1,6 +1,7 @@
 // The designer's side panel of the operator's own elements.
 #include "app/features/frame_designer/presentation/elements_panel.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <QApplication>
@@ -20,19 +21,21 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/decoded_picture_cache.h"
 #include "app/core/services/file_bytes.h"
-#include "app/core/services/picture_decoder.h"
 #include "app/core/services/service_locator.h"
+#include "app/core/theme/app_theme.h"
 #include "app/features/frame_designer/presentation/design_asset_path.h"
 #include "app/features/frame_designer/presentation/design_pictures.h"
 #include "app/features/frame_designer/presentation/element_asset_mime.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
+#include "app/shared/file_name_list.h"
 #include "app/shared/message_bar.h"
 
 namespace {
@@ -192,8 +195,17 @@ QCoro::Task<void> ElementsPanel::uploadElement() {
   if (!self || !answer.chosen()) co_return;
   const QString path = answer.paths.front();
   if (path.isEmpty() || !callbacks_.onUploadElement) co_return;
-  const QSizeF size = clampToCanvas(uploadSize(path), canvasSize_);
-  auto storing = callbacks_.onUploadElement(path, QFileInfo(path).fileName(), size);
+  QFuture<std::optional<QSizeF>> reading = QtConcurrent::run(&readers_, &ElementsPanel::uploadSize, path);
+  const std::optional<QSizeF> read = co_await reading;
+  if (!self) co_return;
+  if (!read) {
+    // An empty or damaged file would make an invisible element and a blank card.
+    MessageBar::show(self, loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", fileNameList({path})),
+                     {.background = AppTheme::of(self).colors.error});
+    co_return;
+  }
+  const QSizeF size = clampToCanvas(*read, self->canvasSize_);
+  auto storing = self->callbacks_.onUploadElement(path, QFileInfo(path).fileName(), size);
   const std::optional<ElementAsset> stored = co_await storing;
   if (self && stored) self->addElement(*stored);
 }
@@ -224,9 +236,9 @@ QCoro::Task<void> ElementsPanel::confirmAndRemove(ElementAsset asset) {
 }
 
 std::optional<QSizeF> ElementsPanel::readImageSize(const QString& path) {
-  const auto info = PictureDecoder::readInfo(path);
-  if (!info || info->size.isEmpty()) return std::nullopt;
-  return QSizeF(info->size);
+  const std::optional<QSize> size = DesignPictures::readPictureSize(path);
+  if (!size) return std::nullopt;
+  return QSizeF(*size);
 }
 
 std::optional<QSizeF> ElementsPanel::readSvgSize(const QString& path) {
@@ -253,12 +265,17 @@ std::optional<QSizeF> ElementsPanel::svgSizeFromText(const QString& text) {
   return std::nullopt;
 }
 
-QSizeF ElementsPanel::uploadSize(const QString& path) {
-  const QString lower = path.toLower();
-  std::optional<QSizeF> size;
-  if (lower.endsWith(QStringLiteral(".svg"))) size = readSvgSize(path);
-  else if (isRaster(lower)) size = readImageSize(path);
-  return size.value_or(kUnreadSize);
+std::optional<QSizeF> ElementsPanel::uploadSize(const QString& path) {
+  switch (ElementCard::pictureKind(path)) {
+    case ElementCard::Picture::Raster:
+      return readImageSize(path);
+    case ElementCard::Picture::Vector:
+      if (!DesignPictures::readVector(path, nullptr)) return std::nullopt;
+      return readSvgSize(path).value_or(kUnreadSize);
+    case ElementCard::Picture::None:
+      break;
+  }
+  return std::nullopt;
 }
 
 QSizeF ElementsPanel::clampToCanvas(QSizeF size, std::optional<QSizeF> canvas) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+#include <QThreadPool>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -44,19 +45,22 @@ class ElementsPanel : public QWidget {
   int cardsBuilt() const { return cardsBuilt_; }
 
   // Pick a file, read its size and hand it to onUploadElement; the stored
-  // asset is added to the design at once.
+  // asset is added to the design at once. A file that is not a picture is
+  // named in a message and neither stored nor placed.
   QCoro::Task<void> uploadElement();
   // Asks, then removes the saved element and says so.
   QCoro::Task<void> confirmAndRemove(ElementAsset asset);
   void addElement(const ElementAsset& asset);
 
-  // Pixel size of a raster picture file; none when it cannot be read.
+  // Pixel size of a raster picture file that decodes whole; none otherwise.
   static std::optional<QSizeF> readImageSize(const QString& path);
   // The size an SVG file declares; none when it declares none or cannot be read.
   static std::optional<QSizeF> readSvgSize(const QString& path);
   static std::optional<QSizeF> svgSizeFromText(const QString& text);
-  // The size an upload is stored at: read by its extension, else kUnreadSize.
-  static QSizeF uploadSize(const QString& path);
+  // The size an upload is stored at, by its extension: a png or jpg that
+  // decodes at its own size; an SVG that loads as a drawing at the size it
+  // declares, else kUnreadSize. None for any other file: it is no picture.
+  static std::optional<QSizeF> uploadSize(const QString& path);
   // Shrunk with its proportions kept to fit into `canvas` (kDefaultCanvas
   // without one); never enlarged.
   static QSizeF clampToCanvas(QSizeF size, std::optional<QSizeF> canvas);
@@ -76,6 +80,7 @@ class ElementsPanel : public QWidget {
   QWidget* grid_;
   QList<ElementCard*> cards_;
   int cardsBuilt_ = 0;
+  QThreadPool readers_;  // uploads read before they are stored
 };
 
 // One saved element: its picture over its name, a remove button at the corner.

@@ -7,23 +7,9 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
-#include "app/core/services/picture_decoder.h"
 #include "app/features/frame_designer/presentation/design_pictures.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/shared/file_dialogs.h"
-
-namespace {
-
-// The full pixel size of a PNG template that decodes; none otherwise.
-std::optional<QSize> readTemplatePicture(const QString& path) {
-  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
-  if (!info || info->size.isEmpty()) return std::nullopt;
-  // Decoded (scaled when very large) to prove it is a whole picture, then released.
-  if (DesignPictures::decodePicture(path).isNull()) return std::nullopt;
-  return info->size;
-}
-
-}  // namespace
 
 void FrameDesignerPage::createNewProject(const FrameTemplate& frameTemplate) {
   service_->createNewProject(frameTemplate);
@@ -43,7 +29,7 @@ QCoro::Task<void> FrameDesignerPage::uploadCustomFrame() {
   }
   if (!answer.chosen() || answer.paths.front().isEmpty()) co_return;
   const QString path = answer.paths.front();
-  QFuture<std::optional<QSize>> reading = QtConcurrent::run(&pool_, readTemplatePicture, path);
+  QFuture<std::optional<QSize>> reading = QtConcurrent::run(&pool_, &DesignPictures::readPictureSize, path);
   const std::optional<QSize> size = co_await reading;
   if (!self) co_return;
   if (!size) {

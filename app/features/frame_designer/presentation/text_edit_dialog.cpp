@@ -5,21 +5,17 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTextOption>
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/text_field_layout.h"
 
 QCoro::Task<std::optional<QString>> TextEditDialog::ask(QWidget* parent, QString text) {
   auto* field = new QPlainTextEdit(text);
   field->setObjectName(QStringLiteral("textEditField"));
   field->setPlaceholderText(loc::tr("הכנס טקסט..."));
-  field->setLayoutDirection(AppLocale::direction());
-  QTextOption option = field->document()->defaultTextOption();
-  option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-  option.setTextDirection(AppLocale::direction());
-  field->document()->setDefaultTextOption(option);
+  followOwnTextDirection(field, Qt::AlignRight);
   field->setMinimumHeight(120);
   auto* cancel = new QPushButton(loc::tr("ביטול"));
   cancel->setObjectName(QStringLiteral("textEditCancel"));

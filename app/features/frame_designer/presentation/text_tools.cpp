@@ -16,13 +16,11 @@
 #include <QScrollArea>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextOption>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
@@ -30,6 +28,7 @@
 #include "app/shared/app_icon.h"
 #include "app/shared/font_resolver.h"
 #include "app/shared/system_fonts_service.h"
+#include "app/shared/text_field_layout.h"
 #include "app/shared/toggle_switch.h"
 #include "app/shared/value_slider.h"
 #include "app/shared/web_font_provider.h"
@@ -203,14 +202,8 @@ QWidget* TextTools::buildAddOrEditSection() {
   sectionHeading_ = sectionLabel(QString());
   field_ = new QPlainTextEdit();
   field_->setObjectName(QStringLiteral("textField"));
-  field_->setLayoutDirection(AppLocale::direction());
-  // Typed lines run and line up in the language's direction: Hebrew from the right edge.
-  QTextOption option = field_->document()->defaultTextOption();
-  option.setTextDirection(AppLocale::direction());
-  option.setAlignment(AppLocale::direction() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-  field_->document()->setDefaultTextOption(option);
-  const int lineHeight = field_->fontMetrics().lineSpacing();
-  field_->setFixedHeight(lineHeight * 3 + 16);
+  followOwnTextDirection(field_);
+  fitLines(field_, 3);
   connect(field_, &QPlainTextEdit::textChanged, this, [this] {
     // Only the edit field of a selected text changes an element; the add field never does.
     if (textSelected() && callbacks_.onTextChanged) callbacks_.onTextChanged(selected_->id, field_->toPlainText());
