@@ -6,7 +6,9 @@
 #include <QtEndian>
 
 #include "app/core/localization/app_locale.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "tests/print_action/action_rig.h"
+#include "tests/print_workflow/held_orchestrator.h"
 
 namespace {
 
@@ -177,6 +179,72 @@ TEST(PrintAction, CancelledRunStaysCancelledWhenANewPrintStartsBeforeItsPreparat
   testutil::pump(50);
   EXPECT_EQ(r.services->fastCalls.size(), 1u);
   EXPECT_EQ(r.services->recorded.size(), 1u);
+  EXPECT_EQ(r.messages.size(), 1u);
+}
+
+// The preparation of the real preparer, over an orchestrator the test holds;
+// the rest as FakeServices.
+struct PreparerServices : actiontest::FakeServices {
+  BackgroundPrintPreparer preparer;
+  int waiting = 0;  // prepareNowAndGet calls not answered yet
+  std::vector<bool> printedWholeJob;  // per executePrint: every page file of its job was there
+
+  QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) override {
+    return ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
+  }
+  std::optional<PreparedPrintJob> getJob(const QString& key) override { return preparer.getJob(key); }
+  bool isPreparing() override { return preparer.isPreparing(); }
+  QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem> images, PrintProgressCallback onProgress,
+                                                                BackgroundPrintSettings settings,
+                                                                std::function<bool()> isCancelled) override {
+    ++prepareCalls;
+    ++waiting;
+    auto preparing = preparer.prepareNowAndGet(images, onProgress, settings, isCancelled);
+    std::optional<PreparedPrintJob> job = co_await preparing;
+    --waiting;
+    co_return job;
+  }
+  void cancelPreparation() override { preparer.cancel(); }
+  void invalidatePreparation() override { preparer.invalidate(); }
+  QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
+                                        QString printer, BackgroundPrintSettings settings,
+                                        PrintSendingCallback onSending) override {
+    printedWholeJob.push_back(job.isFilesValid());
+    auto printing = FakeServices::executePrint(context, job, paper, printer, settings, onSending);
+    co_return co_await printing;
+  }
+};
+
+// Print while the background preparation runs, Cancel, Print again, and only
+// then the preparation ends: the cancelled run lets go of the wait at once
+// and starts nothing, and the new run prints its job once.
+TEST(PrintAction, CancelledRunLetsGoOfThePreparationAndTheNewRunPrintsItsJobOnce) {
+  ActionRig r(tenPhotos());
+  auto* flow = new flowtest::HeldOrchestrator(r.rig.env.flow.work());
+  ServiceLocator::registerSingleton<PrintingWorkflowOrchestrator>(std::unique_ptr<PrintingWorkflowOrchestrator>(flow));
+  auto services = std::make_shared<PreparerServices>();
+  PrintSidebar& panel = *r.rig.panel;
+  r.action = std::make_unique<PrintAction>(panel.state(), &panel, panel.progressDialog(), services);
+
+  flow->hold = true;
+  services->preparer.schedulePreparation(r.state().printImages(),
+                                         r.state().currentBgSettings().copyWith(r.state().computePaperForPrint()));
+  ASSERT_TRUE(testutil::waitUntil([&] { return flow->holding(); }));
+  r.print([&] { return services->waiting == 1; });
+  r.pressCancel();
+  r.print([&] { return services->prepareCalls == 2; });
+  ASSERT_EQ(services->prepareCalls, 2);
+
+  // The preparation is still held, and only the new run waits for it.
+  EXPECT_TRUE(testutil::waitUntil([&] { return services->waiting == 1; }));
+  EXPECT_TRUE(flow->holding());
+
+  flow->release();
+  ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
+  testutil::pump(100);
+  EXPECT_EQ(flow->started.size(), 1);  // the background one, and no other
+  EXPECT_EQ(services->printedWholeJob, std::vector<bool>{true});
+  EXPECT_EQ(services->recorded.size(), 1u);
   EXPECT_EQ(r.messages.size(), 1u);
 }
 

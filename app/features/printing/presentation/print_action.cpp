@@ -80,6 +80,11 @@ PrintProgressCallback PrintAction::progressFor(int token) {
   };
 }
 
+std::function<bool()> PrintAction::cancelledFor(int token) {
+  QPointer<PrintAction> self(this);
+  return [self, token] { return !self || self->printGeneration_ != token; };
+}
+
 PrintJobMeta PrintAction::metaFor(const QList<ImageItem>& images) const {
   PrintJobMeta meta;
   if (state_.selectedPrinter()) meta.printerName = state_.selectedPrinter()->name;
@@ -121,8 +126,7 @@ DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperS
   r.paper = std::move(paper);
   r.onProgress = progressFor(token);
   r.onSending = std::move(onSending);
-  QPointer<PrintAction> self(this);
-  r.isCancelled = [self, token] { return !self || self->printGeneration_ != token; };
+  r.isCancelled = cancelledFor(token);
   return r;
 }
 
@@ -278,6 +282,8 @@ QCoro::Task<void> PrintAction::run() {
   if (!self) co_return;
 
   yieldThen([this, runId] {
+    // A run a newer one replaced leaves the panel and the preparer to that run.
+    if (runId != latestRun_) return;
     finishRun(runId);
     state_.scheduleBgPreparation();
   });
@@ -303,7 +309,7 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
     if (!co_await entering) co_return ended();
     QElapsedTimer took;
     took.start();
-    auto preparing = services->prepareNowAndGet(images, progressFor(token), settings);
+    auto preparing = services->prepareNowAndGet(images, progressFor(token), settings, cancelledFor(token));
     job = co_await preparing;
     AppConsole::print(QStringLiteral("[PRINT_PATH] forced prep: ready=") + flag(job.has_value()) +
                       QStringLiteral(" took=") + QString::number(took.elapsed()) + QStringLiteral("ms"));

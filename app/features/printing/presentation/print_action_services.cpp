@@ -67,8 +67,10 @@ class RegisteredPrintServices : public PrintActionServices {
   bool isPreparing() override { return preparer().isPreparing(); }
   QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem> images,
                                                                 PrintProgressCallback onProgress,
-                                                                BackgroundPrintSettings settings) override {
-    auto preparing = preparer().prepareNowAndGet(std::move(images), std::move(onProgress), std::move(settings));
+                                                                BackgroundPrintSettings settings,
+                                                                std::function<bool()> isCancelled) override {
+    auto preparing = preparer().prepareNowAndGet(std::move(images), std::move(onProgress), std::move(settings),
+                                                 std::move(isCancelled));
     co_return co_await preparing;
   }
   void cancelPreparation() override { preparer().cancel(); }
