@@ -4,6 +4,10 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/core/localization/app_locale.h"
 #include "app/features/printing/services/background_print_preparer.h"
@@ -246,6 +250,39 @@ TEST(PrintAction, CancelledRunLetsGoOfThePreparationAndTheNewRunPrintsItsJobOnce
   EXPECT_EQ(services->printedWholeJob, std::vector<bool>{true});
   EXPECT_EQ(services->recorded.size(), 1u);
   EXPECT_EQ(r.messages.size(), 1u);
+}
+
+// A writer on the pipe at `path` once a reader has it open; -1 until then.
+int writerOn(const QByteArray& path) { return ::open(path.constData(), O_WRONLY | O_NONBLOCK); }
+
+// The panel (the starred page's, when the operator goes back) is deleted while
+// its print-time check reads a photo: the check ends on the services the run
+// kept, and nothing is printed. Each read of the photo waits on a pipe the test
+// holds, so the check resumes only after the panel is gone.
+TEST(PrintAction, PanelDeletedDuringThePrintTimeCheckEndsItWithoutPrinting) {
+  QTemporaryDir dir;
+  const QByteArray held = QFile::encodeName(dir.filePath(QStringLiteral("held.jpg")));
+  ASSERT_EQ(::mkfifo(held.constData(), 0600), 0);
+  ActionRig r({photo(QStringLiteral("held"), 1, QFile::decodeName(held))});
+  r.rig.panel->printButton()->click();  // the panel's own action, over the registered services
+  int writer = -1;
+  ASSERT_TRUE(testutil::waitUntil([&] { return (writer = writerOn(held)) >= 0; }));  // the print copy reads
+  ASSERT_TRUE(r.state().isPrinting());
+  r.action.reset();
+  delete r.rig.panel;
+  r.rig.panel = nullptr;
+
+  // The copy reads nothing, so the photo is decoded once more: from a second pipe.
+  const QByteArray second = QFile::encodeName(dir.filePath(QStringLiteral("second")));
+  ASSERT_EQ(::mkfifo(second.constData(), 0600), 0);
+  ASSERT_EQ(std::rename(second.constData(), held.constData()), 0);
+  ::close(writer);
+  ASSERT_TRUE(testutil::waitUntil([&] { return (writer = writerOn(held)) >= 0; }));
+  EXPECT_EQ(::write(writer, "not a picture", 13), 13);
+  ::close(writer);
+  testutil::pump(200);
+  EXPECT_EQ(r.rig.env.host.calls("createGridImagesFastAsync"), 0);
+  EXPECT_EQ(r.rig.env.host.calls("printWithLayoutWindows"), 0);
 }
 
 TEST(PrintAction, PreparedJobIsPrintedAndThePagesSentAreRecordedWithTheirCost) {

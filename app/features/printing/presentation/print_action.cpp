@@ -150,6 +150,9 @@ void PrintAction::finishRun(int runId) {
 
 QCoro::Task<void> PrintAction::run() {
   QPointer<PrintAction> self(this);
+  // Kept apart from `this`, first: a call under way (the print-time check, an
+  // accepted print to record) keeps its services when the panel goes away.
+  const std::shared_ptr<PrintActionServices> services = services_;
   const int token = ++printGeneration_;
   const int runId = ++latestRun_;
 
@@ -160,7 +163,7 @@ QCoro::Task<void> PrintAction::run() {
   if (!state_.selectedPaper()) {
     // Without a print server there are no printers and so no papers: say that instead.
     if (state_.printers().isEmpty()) {
-      auto asking = services_->printerState(QString());
+      auto asking = services->printerState(QString());
       const PrintQueueState server = co_await asking;
       if (!self) co_return;
       if (server == PrintQueueState::NoServer) {
@@ -172,7 +175,7 @@ QCoro::Task<void> PrintAction::run() {
     co_return;
   }
   if (!state_.selectedPrinter()) {
-    auto asking = services_->defaultPrinter();
+    auto asking = services->defaultPrinter();
     const std::optional<PrinterModel> found = co_await asking;
     if (!self) co_return;
     if (found) state_.setSelectedPrinter(*found);
@@ -190,7 +193,7 @@ QCoro::Task<void> PrintAction::run() {
     if (photo.duplicateCount > 0 && !toCheck.contains(photo.path)) toCheck << photo.path;
   if (!toCheck.isEmpty()) {
     state_.setPrinting(true);
-    auto checking = services_->undrawable(toCheck, state_.currentBgSettings().copyWith(state_.computePaperForPrint()));
+    auto checking = services->undrawable(toCheck, state_.currentBgSettings().copyWith(state_.computePaperForPrint()));
     const QStringList undrawable = co_await checking;
     if (!self) co_return;
     if (printGeneration_ != token) {
@@ -210,8 +213,6 @@ QCoro::Task<void> PrintAction::run() {
   }
   state_.setPrinting(true);
 
-  // Kept apart from `this`: an accepted print is recorded even when the panel went away.
-  const std::shared_ptr<PrintActionServices> services = services_;
   const PrintJobMeta meta = metaFor(images);
   const auto sent = std::make_shared<QStringList>();
   const PrintSendingCallback onSending = keepPending(services, meta, sent);

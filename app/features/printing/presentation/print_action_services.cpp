@@ -52,7 +52,9 @@ class RegisteredPrintServices : public PrintActionServices {
         if (!provider->peekFastBakePath(path, maxEdge)) lacking << path;
     }
     if (lacking.isEmpty()) co_return QStringList();
-    QFuture<QStringList> checking = QtConcurrent::run(&checks_, [lacking, maxEdge] {
+    // A pool of this check's own: nothing it needs goes with the services.
+    QThreadPool pool;
+    QFuture<QStringList> checking = QtConcurrent::run(&pool, [lacking, maxEdge] {
       QStringList failed;
       for (const QString& path : lacking)
         if (!PrintSourceProvider::decodesForPrint(path, maxEdge)) failed << path;
@@ -101,7 +103,6 @@ class RegisteredPrintServices : public PrintActionServices {
   }
 
  private:
-  QThreadPool checks_;
   static BackgroundPrintPreparer& preparer() { return ServiceLocator::get<BackgroundPrintPreparer>(); }
 };
 
