@@ -71,7 +71,8 @@ struct FakeServices : PrintActionServices {
   std::optional<PreparedPrintJob> getJob(const QString&) override { return ready; }
   bool isPreparing() override { return false; }
   QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem>, PrintProgressCallback onProgress,
-                                                                BackgroundPrintSettings) override {
+                                                                BackgroundPrintSettings,
+                                                                std::function<bool()>) override {
     ++prepareCalls;
     if (onProgress) onProgress(2, 4, QStringLiteral("Creating print pages..."), std::nullopt);
     auto waiting = waitWhile(holdPreparation);

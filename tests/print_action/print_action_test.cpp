@@ -4,10 +4,16 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/text_direction.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "tests/print_action/action_rig.h"
+#include "tests/print_workflow/held_orchestrator.h"
 
 namespace {
 
@@ -184,6 +190,105 @@ TEST(PrintAction, CancelledRunStaysCancelledWhenANewPrintStartsBeforeItsPreparat
   EXPECT_EQ(r.services->fastCalls.size(), 1u);
   EXPECT_EQ(r.services->recorded.size(), 1u);
   EXPECT_EQ(r.messages.size(), 1u);
+}
+
+// The preparation of the real preparer, over an orchestrator the test holds;
+// the rest as FakeServices.
+struct PreparerServices : actiontest::FakeServices {
+  BackgroundPrintPreparer preparer;
+  int waiting = 0;  // prepareNowAndGet calls not answered yet
+  std::vector<bool> printedWholeJob;  // per executePrint: every page file of its job was there
+
+  QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) override {
+    return ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
+  }
+  std::optional<PreparedPrintJob> getJob(const QString& key) override { return preparer.getJob(key); }
+  bool isPreparing() override { return preparer.isPreparing(); }
+  QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem> images, PrintProgressCallback onProgress,
+                                                                BackgroundPrintSettings settings,
+                                                                std::function<bool()> isCancelled) override {
+    ++prepareCalls;
+    ++waiting;
+    auto preparing = preparer.prepareNowAndGet(images, onProgress, settings, isCancelled);
+    std::optional<PreparedPrintJob> job = co_await preparing;
+    --waiting;
+    co_return job;
+  }
+  void cancelPreparation() override { preparer.cancel(); }
+  void invalidatePreparation() override { preparer.invalidate(); }
+  QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
+                                        QString printer, BackgroundPrintSettings settings,
+                                        PrintSendingCallback onSending) override {
+    printedWholeJob.push_back(job.isFilesValid());
+    auto printing = FakeServices::executePrint(context, job, paper, printer, settings, onSending);
+    co_return co_await printing;
+  }
+};
+
+// Print while the background preparation runs, Cancel, Print again, and only
+// then the preparation ends: the cancelled run lets go of the wait at once
+// and starts nothing, and the new run prints its job once.
+TEST(PrintAction, CancelledRunLetsGoOfThePreparationAndTheNewRunPrintsItsJobOnce) {
+  ActionRig r(tenPhotos());
+  auto* flow = new flowtest::HeldOrchestrator(r.rig.env.flow.work());
+  ServiceLocator::registerSingleton<PrintingWorkflowOrchestrator>(std::unique_ptr<PrintingWorkflowOrchestrator>(flow));
+  auto services = std::make_shared<PreparerServices>();
+  PrintSidebar& panel = *r.rig.panel;
+  r.action = std::make_unique<PrintAction>(panel.state(), &panel, panel.progressDialog(), services);
+
+  flow->hold = true;
+  services->preparer.schedulePreparation(r.state().printImages(),
+                                         r.state().currentBgSettings().copyWith(r.state().computePaperForPrint()));
+  ASSERT_TRUE(testutil::waitUntil([&] { return flow->holding(); }));
+  r.print([&] { return services->waiting == 1; });
+  r.pressCancel();
+  r.print([&] { return services->prepareCalls == 2; });
+  ASSERT_EQ(services->prepareCalls, 2);
+
+  // The preparation is still held, and only the new run waits for it.
+  EXPECT_TRUE(testutil::waitUntil([&] { return services->waiting == 1; }));
+  EXPECT_TRUE(flow->holding());
+
+  flow->release();
+  ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
+  testutil::pump(100);
+  EXPECT_EQ(flow->started.size(), 1);  // the background one, and no other
+  EXPECT_EQ(services->printedWholeJob, std::vector<bool>{true});
+  EXPECT_EQ(services->recorded.size(), 1u);
+  EXPECT_EQ(r.messages.size(), 1u);
+}
+
+// A writer on the pipe at `path` once a reader has it open; -1 until then.
+int writerOn(const QByteArray& path) { return ::open(path.constData(), O_WRONLY | O_NONBLOCK); }
+
+// The panel (the starred page's, when the operator goes back) is deleted while
+// its print-time check reads a photo: the check ends on the services the run
+// kept, and nothing is printed. Each read of the photo waits on a pipe the test
+// holds, so the check resumes only after the panel is gone.
+TEST(PrintAction, PanelDeletedDuringThePrintTimeCheckEndsItWithoutPrinting) {
+  QTemporaryDir dir;
+  const QByteArray held = QFile::encodeName(dir.filePath(QStringLiteral("held.jpg")));
+  ASSERT_EQ(::mkfifo(held.constData(), 0600), 0);
+  ActionRig r({photo(QStringLiteral("held"), 1, QFile::decodeName(held))});
+  r.rig.panel->printButton()->click();  // the panel's own action, over the registered services
+  int writer = -1;
+  ASSERT_TRUE(testutil::waitUntil([&] { return (writer = writerOn(held)) >= 0; }));  // the print copy reads
+  ASSERT_TRUE(r.state().isPrinting());
+  r.action.reset();
+  delete r.rig.panel;
+  r.rig.panel = nullptr;
+
+  // The copy reads nothing, so the photo is decoded once more: from a second pipe.
+  const QByteArray second = QFile::encodeName(dir.filePath(QStringLiteral("second")));
+  ASSERT_EQ(::mkfifo(second.constData(), 0600), 0);
+  ASSERT_EQ(std::rename(second.constData(), held.constData()), 0);
+  ::close(writer);
+  ASSERT_TRUE(testutil::waitUntil([&] { return (writer = writerOn(held)) >= 0; }));
+  EXPECT_EQ(::write(writer, "not a picture", 13), 13);
+  ::close(writer);
+  testutil::pump(200);
+  EXPECT_EQ(r.rig.env.host.calls("createGridImagesFastAsync"), 0);
+  EXPECT_EQ(r.rig.env.host.calls("printWithLayoutWindows"), 0);
 }
 
 TEST(PrintAction, PreparedJobIsPrintedAndThePagesSentAreRecordedWithTheirCost) {

@@ -83,6 +83,11 @@ PrintProgressCallback PrintAction::progressFor(int token) {
   };
 }
 
+std::function<bool()> PrintAction::cancelledFor(int token) {
+  QPointer<PrintAction> self(this);
+  return [self, token] { return !self || self->printGeneration_ != token; };
+}
+
 PrintJobMeta PrintAction::metaFor(const QList<ImageItem>& images) const {
   PrintJobMeta meta;
   if (state_.selectedPrinter()) meta.printerName = state_.selectedPrinter()->name;
@@ -124,8 +129,7 @@ DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperS
   r.paper = std::move(paper);
   r.onProgress = progressFor(token);
   r.onSending = std::move(onSending);
-  QPointer<PrintAction> self(this);
-  r.isCancelled = [self, token] { return !self || self->printGeneration_ != token; };
+  r.isCancelled = cancelledFor(token);
   return r;
 }
 
@@ -149,6 +153,9 @@ void PrintAction::finishRun(int runId) {
 
 QCoro::Task<void> PrintAction::run() {
   QPointer<PrintAction> self(this);
+  // Kept apart from `this`, first: a call under way (the print-time check, an
+  // accepted print to record) keeps its services when the panel goes away.
+  const std::shared_ptr<PrintActionServices> services = services_;
   const int token = ++printGeneration_;
   const int runId = ++latestRun_;
 
@@ -159,7 +166,7 @@ QCoro::Task<void> PrintAction::run() {
   if (!state_.selectedPaper()) {
     // Without a print server there are no printers and so no papers: say that instead.
     if (state_.printers().isEmpty()) {
-      auto asking = services_->printerState(QString());
+      auto asking = services->printerState(QString());
       const PrintQueueState server = co_await asking;
       if (!self) co_return;
       if (server == PrintQueueState::NoServer) {
@@ -171,7 +178,7 @@ QCoro::Task<void> PrintAction::run() {
     co_return;
   }
   if (!state_.selectedPrinter()) {
-    auto asking = services_->defaultPrinter();
+    auto asking = services->defaultPrinter();
     const std::optional<PrinterModel> found = co_await asking;
     if (!self) co_return;
     if (found) state_.setSelectedPrinter(*found);
@@ -189,7 +196,7 @@ QCoro::Task<void> PrintAction::run() {
     if (photo.duplicateCount > 0 && !toCheck.contains(photo.path)) toCheck << photo.path;
   if (!toCheck.isEmpty()) {
     state_.setPrinting(true);
-    auto checking = services_->undrawable(toCheck, state_.currentBgSettings().copyWith(state_.computePaperForPrint()));
+    auto checking = services->undrawable(toCheck, state_.currentBgSettings().copyWith(state_.computePaperForPrint()));
     const QStringList undrawable = co_await checking;
     if (!self) co_return;
     if (printGeneration_ != token) {
@@ -209,8 +216,6 @@ QCoro::Task<void> PrintAction::run() {
   }
   state_.setPrinting(true);
 
-  // Kept apart from `this`: an accepted print is recorded even when the panel went away.
-  const std::shared_ptr<PrintActionServices> services = services_;
   const PrintJobMeta meta = metaFor(images);
   const auto sent = std::make_shared<QStringList>();
   const PrintSendingCallback onSending = keepPending(services, meta, sent);
@@ -282,6 +287,8 @@ QCoro::Task<void> PrintAction::run() {
   if (!self) co_return;
 
   yieldThen([this, runId] {
+    // A run a newer one replaced leaves the panel and the preparer to that run.
+    if (runId != latestRun_) return;
     finishRun(runId);
     state_.scheduleBgPreparation();
   });
@@ -307,7 +314,7 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
     if (!co_await entering) co_return ended();
     QElapsedTimer took;
     took.start();
-    auto preparing = services->prepareNowAndGet(images, progressFor(token), settings);
+    auto preparing = services->prepareNowAndGet(images, progressFor(token), settings, cancelledFor(token));
     job = co_await preparing;
     AppConsole::print(QStringLiteral("[PRINT_PATH] forced prep: ready=") + flag(job.has_value()) +
                       QStringLiteral(" took=") + QString::number(took.elapsed()) + QStringLiteral("ms"));

@@ -48,6 +48,8 @@ class PrintAction : public QObject {
   // paint; false when the run was cancelled or a newer one started meanwhile.
   QCoro::Task<bool> enterStage(int token, QString message);
   PrintProgressCallback progressFor(int token);
+  // True once the run was cancelled or a newer one started.
+  std::function<bool()> cancelledFor(int token);
   DirectPrintRequest directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
                                    PrintSendingCallback onSending);
   PrintJobMeta metaFor(const QList<ImageItem>& images) const;

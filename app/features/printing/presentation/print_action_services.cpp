@@ -52,7 +52,9 @@ class RegisteredPrintServices : public PrintActionServices {
         if (!provider->peekFastBakePath(path, maxEdge)) lacking << path;
     }
     if (lacking.isEmpty()) co_return QStringList();
-    QFuture<QStringList> checking = QtConcurrent::run(&checks_, [lacking, maxEdge] {
+    // A pool of this check's own: nothing it needs goes with the services.
+    QThreadPool pool;
+    QFuture<QStringList> checking = QtConcurrent::run(&pool, [lacking, maxEdge] {
       QStringList failed;
       for (const QString& path : lacking)
         if (!PrintSourceProvider::decodesForPrint(path, maxEdge)) failed << path;
@@ -67,8 +69,10 @@ class RegisteredPrintServices : public PrintActionServices {
   bool isPreparing() override { return preparer().isPreparing(); }
   QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem> images,
                                                                 PrintProgressCallback onProgress,
-                                                                BackgroundPrintSettings settings) override {
-    auto preparing = preparer().prepareNowAndGet(std::move(images), std::move(onProgress), std::move(settings));
+                                                                BackgroundPrintSettings settings,
+                                                                std::function<bool()> isCancelled) override {
+    auto preparing = preparer().prepareNowAndGet(std::move(images), std::move(onProgress), std::move(settings),
+                                                 std::move(isCancelled));
     co_return co_await preparing;
   }
   void cancelPreparation() override { preparer().cancel(); }
@@ -99,7 +103,6 @@ class RegisteredPrintServices : public PrintActionServices {
   }
 
  private:
-  QThreadPool checks_;
   static BackgroundPrintPreparer& preparer() { return ServiceLocator::get<BackgroundPrintPreparer>(); }
 };
 

@@ -43,9 +43,11 @@ class PrintActionServices {
   virtual QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) = 0;
   virtual std::optional<PreparedPrintJob> getJob(const QString& key) = 0;
   virtual bool isPreparing() = 0;
+  // `isCancelled`: the run gave up; it is let go without the job.
   virtual QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem> images,
                                                                         PrintProgressCallback onProgress,
-                                                                        BackgroundPrintSettings settings) = 0;
+                                                                        BackgroundPrintSettings settings,
+                                                                        std::function<bool()> isCancelled) = 0;
   virtual void cancelPreparation() = 0;
   virtual void invalidatePreparation() = 0;
 

@@ -117,13 +117,22 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
 }
 
 QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNowAndGet(
-    QList<ImageItem> images, PrintProgressCallback onProgress, BackgroundPrintSettings settings) {
+    QList<ImageItem> images, PrintProgressCallback onProgress, BackgroundPrintSettings settings,
+    std::function<bool()> isCancelled) {
   if (!canPrepare(images, settings)) co_return std::nullopt;
   debounceTimer_.reset();
   cancelled_ = false;
   pendingRequest_.reset();
 
   QPointer<BackgroundPrintPreparer> self(this);
+  const int waiter = ++nextWaiter_;
+  const auto called = [&isCancelled] { return isCancelled && isCancelled(); };
+  // Only this call's own listener goes: a newer caller may have attached its own meanwhile.
+  const auto detach = [this, waiter] {
+    if (listenerOwner_ != waiter) return;
+    progressListener_ = {};
+    listenerOwner_ = 0;
+  };
   try {
     const QString key = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
     if (isReady(key)) co_return currentJob_;
@@ -132,27 +141,32 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
                                                 const std::optional<QString>& detail) {
       if (self && self->runningKey_ == key && onProgress) onProgress(current, total, stage, detail);
     };
+    listenerOwner_ = waiter;
     const qint64 deadline = clock_->nowMs() + options_.waitLimit.count();
     while (runningKey_ && clock_->nowMs() < deadline) {
       pendingRequest_.reset();
       if (isReady(key)) {
-        progressListener_ = {};
+        detach();
         co_return currentJob_;
       }
       auto waiting = clock_->sleep(options_.waitPoll.count());
       co_await waiting;
       if (!self) co_return std::nullopt;
+      if (called()) {
+        detach();
+        co_return std::nullopt;
+      }
     }
-    progressListener_ = {};
+    detach();
     if (isReady(key)) co_return currentJob_;
-    if (cancelled_) co_return getJob(key);
+    if (cancelled_ || called()) co_return getJob(key);
 
     auto running = run(images, settings, key, onProgress);
     co_await running;
     if (!self) co_return std::nullopt;
     co_return getJob(key);
   } catch (...) {
-    if (self) progressListener_ = {};
+    if (self) detach();
     throw;
   }
 }

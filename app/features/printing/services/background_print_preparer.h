@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -52,10 +53,13 @@ class BackgroundPrintPreparer : public QObject {
   // The job for these photos and settings: the kept one, the one a running
   // preparation of the same key finishes within 60 s, or a new preparation
   // whose progress goes to `onProgress`. None without photos or paper, when
-  // cancelled meanwhile, or when the preparation failed.
+  // cancelled meanwhile, or when the preparation failed. Once `isCancelled`
+  // answers true the caller is let go at the next look (none) and starts
+  // nothing: a newer caller's wait and progress stay as they are.
   QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem> images,
                                                                 PrintProgressCallback onProgress,
-                                                                BackgroundPrintSettings settings);
+                                                                BackgroundPrintSettings settings,
+                                                                std::function<bool()> isCancelled = {});
 
   // Stops the debounce and drops the waiting request; a running preparation
   // ends at its next progress report and its job is not kept. The kept job stays.
@@ -87,4 +91,6 @@ class BackgroundPrintPreparer : public QObject {
   std::optional<QString> currentJobKey_;
   std::optional<Request> pendingRequest_;
   PrintProgressCallback progressListener_;
+  int listenerOwner_ = 0;  // the prepareNowAndGet call whose listener is attached
+  int nextWaiter_ = 0;
 };

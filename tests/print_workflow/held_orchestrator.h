@@ -1,0 +1,80 @@
+// An orchestrator whose preparations the test holds and releases, for the
+// preparer and for the print that waits on it.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QPromise>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+#include <vector>
+
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
+
+namespace flowtest {
+
+// Prepares a one-page job per call; while `hold` is set each preparation
+// waits for release() between its two progress reports.
+class HeldOrchestrator : public PrintingWorkflowOrchestrator {
+ public:
+  explicit HeldOrchestrator(QString work) : PrintingWorkflowOrchestrator(Dependencies()), work_(std::move(work)) {}
+
+  bool hold = false;
+  QStringList started;  // keys, in start order
+  int finished = 0;
+
+  QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) const override {
+    QString key;
+    for (const ImageItem& photo : images) key += photo.id + QString::number(photo.duplicateCount) + "|";
+    return key + QString::number(settings.rows);
+  }
+
+  QCoro::Task<Result<PreparedPrintJob>> prepareForPrint(QList<ImageItem> images, PrintProgressCallback onProgress,
+                                                        BackgroundPrintSettings settings) override {
+    const QString key = buildCacheKey(images, settings);
+    started.append(key);
+    const QString folder = work_ + "/print_bg_" + QString::number(started.size());
+    QDir().mkpath(folder);
+    PreparedPrintJob job;
+    job.cacheKey = key;
+    job.pagePaths = {folder + "/page_000.jpg"};
+    job.tempFiles = {folder};
+    QFile page(job.pagePaths[0]);
+    page.open(QIODevice::WriteOnly);
+    page.write("page");
+    page.close();
+    std::optional<QString> failure;
+    try {
+      onProgress(0, 1, "Preparing images", std::nullopt);
+      if (hold) {
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        gates_.push_back(gate);
+        QFuture<void> opened = gate->future();
+        co_await opened;
+      }
+      onProgress(1, 1, "Complete", std::nullopt);
+    } catch (const std::exception& e) {
+      failure = QString::fromUtf8(e.what());
+    }
+    ++finished;
+    if (failure) co_return Failure{GenericError(*failure, "PREPARE_ERROR")};
+    co_return Success{job};
+  }
+
+  // Lets the oldest held preparation go on.
+  void release() {
+    if (gates_.empty()) return;
+    auto gate = gates_.front();
+    gates_.erase(gates_.begin());
+    gate->finish();
+  }
+  bool holding() const { return !gates_.empty(); }
+
+ private:
+  QString work_;
+  std::vector<std::shared_ptr<QPromise<void>>> gates_;
+};
+
+}  // namespace flowtest
