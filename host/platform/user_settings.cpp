@@ -66,7 +66,9 @@ bool UserSettings::writeString(const std::string& key, const std::string& name, 
 
   if (!base::makePrivateFolder(file_.parent_path())) return false;
   base::FileWriteError error;
-  if (base::replaceFile(file_, base::storedjson::dumpLines(root), &error, {.mode = 0600})) return true;
+  base::ReplaceOptions ownerOnly;
+  ownerOnly.mode = 0600;
+  if (base::replaceFile(file_, base::storedjson::dumpLines(root), &error, ownerOnly)) return true;
   std::cerr << "ERROR: cannot write " << file_.string() << ": " << error.text << std::endl;
   return false;
 }

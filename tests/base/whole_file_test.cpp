@@ -48,13 +48,17 @@ TEST(WholeFile, ABiggerFileThanFitsLeavesTheOldOneWhole) {
 TEST(WholeFile, KeepsTheModeOfTheFileItReplacesAndCanRefuseToReplace) {
   QTemporaryDir dir;
   const fs::path path = fs::path(dir.path().toStdString()) / "settings.json";
-  ASSERT_TRUE(base::replaceFile(path, "a", nullptr, {.mode = 0600}));
+  base::ReplaceOptions ownerOnly;
+  ownerOnly.mode = 0600;
+  ASSERT_TRUE(base::replaceFile(path, "a", nullptr, ownerOnly));
   EXPECT_EQ(testutil::permissionBits(path.string()), 0600);
   ASSERT_TRUE(base::replaceFile(path, "b"));
   EXPECT_EQ(testutil::permissionBits(path.string()), 0600);
 
   base::FileWriteError error;
-  EXPECT_FALSE(base::replaceFile(path, "c", &error, {.keepExisting = true}));
+  base::ReplaceOptions newFile;
+  newFile.keepExisting = true;
+  EXPECT_FALSE(base::replaceFile(path, "c", &error, newFile));
   EXPECT_EQ(error.code, EEXIST);
   EXPECT_EQ(contents(path), "b");
   EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);

@@ -250,7 +250,10 @@ PreferencesStore::WriteOutcome PreferencesStore::writeText(const QString& path, 
   std::string folderError;
   base::makePrivateFolder(utf8(QFileInfo(path).absolutePath()), &folderError);
   base::FileWriteError error;
-  if (base::replaceFile(utf8(path), text, &error, {.mode = kOwnerOnlyMode, .beforeRename = beforeCommit})) return {};
+  base::ReplaceOptions options;
+  options.mode = kOwnerOnlyMode;
+  options.beforeRename = beforeCommit;
+  if (base::replaceFile(utf8(path), text, &error, options)) return {};
   Cause cause = Cause::Other;
   if (error.noSpace())
     cause = Cause::DiskFull;

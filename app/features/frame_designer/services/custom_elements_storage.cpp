@@ -39,8 +39,10 @@ Result<QString> copyIntoFolder(const QString& folder, const QString& sourcePath,
                                      source.errorString())};
     // Whole or not at all: a full disk leaves no cut-off element behind.
     base::FileWriteError error;
+    base::ReplaceOptions newFile;
+    newFile.keepExisting = true;
     if (base::replaceFile(target.toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())), &error,
-                          {.keepExisting = true}))
+                          newFile))
       return Success{target};
     // Taken between the check and the copy: try the next name.
     if (error.code == EEXIST) continue;
