@@ -67,6 +67,8 @@ void handleCheckGridJobStatus(HostContext& ctx, const engine::Value& args,
     reply.emplace("success", status->result.success);
     reply.emplace("errorMessage", status->result.errorMessage);
     reply.emplace("totalTimeMs", status->result.totalTimeMs);
+    // Lets the application say in the operator's words why the pages failed.
+    if (!status->result.errorCode.empty()) reply.emplace("errorCode", status->result.errorCode);
   }
   result->success(std::move(reply));
 }

@@ -36,6 +36,8 @@ struct GridRequest {
 struct GridResult {
   bool success = false;
   std::string errorMessage;  // empty on success
+  // "DISK_FULL" when a page could not be written for lack of room; else empty.
+  std::string errorCode;
   std::int32_t loadTimeMs = 0;
   std::int32_t composeTimeMs = 0;
   std::int32_t totalTimeMs = 0;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "base/whole_file.h"
 #include "base/work_dir.h"
 #include "host/grid_composer.h"
 #include "host/platform/child_process.h"
@@ -147,7 +148,9 @@ namespace {
 
 // Writes configuration text that formatted cleanly into the working folder
 // under a name that no other run shares.
-fs::path writeConfigText(const tilepress::GridConfigText& text, std::size_t effectEntries, std::string* error) {
+// `noSpace` is set when the file did not fit on the disk.
+fs::path writeConfigText(const tilepress::GridConfigText& text, std::size_t effectEntries, std::string* error,
+                         bool* noSpace = nullptr) {
   auto refuse = [&](std::string why) {
     if (error) *error = std::move(why);
     return fs::path();
@@ -160,16 +163,22 @@ fs::path writeConfigText(const tilepress::GridConfigText& text, std::size_t effe
   const int fd = ::mkstemps(name.data(), 4);
   if (fd < 0) return refuse("Failed to create config file: " + std::string(std::strerror(errno)));
   size_t done = 0;
+  int code = 0;
   while (done < text.text.size()) {
     const ssize_t n = ::write(fd, text.text.data() + done, text.text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      code = n < 0 ? errno : ENOSPC;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   const bool closed = ::close(fd) == 0;
+  if (!closed && code == 0) code = errno;
   if (done != text.text.size() || !closed) {
     ::unlink(name.c_str());
-    return refuse("Failed to create config file: cannot write " + name);
+    if (noSpace) *noSpace = base::isNoSpaceError(code);
+    return refuse("Failed to create config file: cannot write " + name + ": " + std::strerror(code));
   }
   std::cerr << "DEBUG: imageEffects vector size = " << effectEntries << "\nDEBUG: Wrote "
             << text.effectLines << " effects entries to config file" << std::endl;
@@ -209,8 +218,13 @@ GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunn
   std::cerr << "DEBUG: CreateGridImagesWithHelper showCutGrid=" << (request.showCutGrid ? 1 : 0)
             << ", widthMm=" << tilepress::formatReal(request.cutGridWidthMm)
             << ", cutGridColor=" << request.cutGridColor << std::endl;
-  const fs::path config = writeConfigText(text, request.effects.size(), &why);
-  if (config.empty()) return failure(why, start);
+  bool noSpace = false;
+  const fs::path config = writeConfigText(text, request.effects.size(), &why, &noSpace);
+  if (config.empty()) {
+    GridResult failed = failure(why, start);
+    if (noSpace) failed.errorCode = kDiskFullCode;
+    return failed;
+  }
   std::cerr << "DEBUG: Config file created with " << request.imagePaths.size() << " images, "
             << request.outputPaths.size() << " outputs\nDEBUG: Running tilepress..." << std::endl;
 
@@ -246,6 +260,13 @@ GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunn
       return fallback(request, options, "tilepress crashed (signal " + std::to_string(outcome.signal) + ")");
     case Status::Exited:
       break;
+  }
+  if (outcome.exitCode == tilepress::kExitNoSpace) {
+    const std::string reason = pageFailureReason(outcome.output);
+    GridResult full =
+        failure("No space left on the disk for the print pages" + (reason.empty() ? std::string() : ": " + reason), start);
+    full.errorCode = kDiskFullCode;
+    return full;
   }
   if (outcome.exitCode == tilepress::kExitPagesFailed) {
     // The built-in compositor draws no effects, crops or cut lines: falling

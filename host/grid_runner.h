@@ -11,6 +11,9 @@
 
 namespace host {
 
+// GridResult::errorCode of a run that had no room on the disk for its pages.
+inline constexpr const char* kDiskFullCode = "DISK_FULL";
+
 struct GridRunnerOptions {
   std::filesystem::path compositor;  // the tilepress executable
   // A run still going after this is taken as hung: the child is killed.

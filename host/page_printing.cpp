@@ -180,6 +180,12 @@ void runLayoutPrintJob(LayoutPrintJob job) {
         std::cerr << "DEBUG: Page " << i + 1 << " drawn" << std::endl;
       }
       printed = pdf.pageCount();
+      const bool finished = printed > 0 && firstFailure.empty() && pdf.finish();
+      // Said apart from the rest: the operator can make room and print again.
+      if (pdf.noSpace()) {
+        fail(reply, "DISK_FULL", "No space left on the disk for the print file");
+        return;
+      }
       if (printed == 0) {
         fail(reply, "PRINT_FAILED", "Failed to print any pages");
         return;
@@ -189,7 +195,7 @@ void runLayoutPrintJob(LayoutPrintJob job) {
         fail(reply, "PRINT_FAILED", "Failed to load page image: " + firstFailure);
         return;
       }
-      if (!pdf.finish()) {
+      if (!finished) {
         fail(reply, "PRINT_FAILED", "Failed to start print job");
         return;
       }

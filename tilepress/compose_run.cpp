@@ -194,7 +194,7 @@ ComposeOutcome composePages(const GridConfig& config, const PageGeometry& geomet
           " | sum load=" + std::to_string(run.loadMs.load()) + "ms resize=" + std::to_string(run.resizeMs.load()) +
           "ms effects=" + std::to_string(run.effectsMs.load()) + "ms encode=" + std::to_string(run.encodeMs.load()) +
           "ms)");
-  return ComposeOutcome{count, run.pagesFailed.load()};
+  return ComposeOutcome{count, run.pagesFailed.load(), run.pagesWithoutSpace.load()};
 }
 
 }  // namespace tilepress

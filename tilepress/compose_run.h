@@ -69,6 +69,7 @@ struct ComposeRun {
   std::atomic<std::int64_t> cellsDone{0};
   std::atomic<std::int64_t> pagesSaved{0};
   std::atomic<std::int64_t> pagesFailed{0};
+  std::atomic<std::int64_t> pagesWithoutSpace{0};  // of those failed: no room on the disk
   std::atomic<std::int64_t> loadMs{0};
   std::atomic<std::int64_t> resizeMs{0};
   std::atomic<std::int64_t> effectsMs{0};
@@ -99,6 +100,7 @@ int workerCount();
 struct ComposeOutcome {
   int threads = 0;
   std::int64_t pagesFailed = 0;  // pages that could not be allocated or written
+  std::int64_t pagesWithoutSpace = 0;  // of those, pages the disk had no room for
 };
 
 // Renders every page of `config` on workerCount() workers and writes the

@@ -1,6 +1,7 @@
 #include "tilepress/page_composer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -319,7 +320,8 @@ void writePage(ComposeRun& run, std::int64_t page, PageImage& canvas) {
   Stopwatch clock;
   // One more thread for every worker that has run out of items: the last
   // pages would otherwise be coded on one thread while the CPUs wait.
-  const bool saved = saveJpeg(canvas, path, c.jpegQuality, run.idleWorkers.load() + 1);
+  int error = 0;
+  const bool saved = saveJpeg(canvas, path, c.jpegQuality, run.idleWorkers.load() + 1, &error);
   run.encodeMs += clock.lap();
   if (saved) {
     const std::int64_t count = run.pagesSaved.fetch_add(1) + 1;
@@ -327,9 +329,11 @@ void writePage(ComposeRun& run, std::int64_t page, PageImage& canvas) {
     logLine("Tilepress: Saved page " + std::to_string(count) + "/" + std::to_string(run.pageCount));
   } else {
     run.pagesFailed.fetch_add(1);
+    // No room for the page: no space left, over the quota or over the size a file may have.
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) run.pagesWithoutSpace.fetch_add(1);
     std::lock_guard lock(run.logLock);
     logLine("Tilepress: Failed to write page " + std::to_string(page + 1) + "/" + std::to_string(run.pageCount) +
-            ": " + path);
+            ": " + path + ": " + std::strerror(error));
   }
 }
 

@@ -1,10 +1,12 @@
 #include "tilepress/picture_codec.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include <sys/stat.h>
 
 #include "tilepress/diagnostics.h"
 #include "tilepress/exif_orientation.h"
@@ -161,15 +163,30 @@ bool resample(PageImage& image, int width, int height, bool opaque) {
   return true;
 }
 
-bool saveJpeg(const PageImage& image, const std::string& path, int quality, int threads) {
-  if (image.empty()) return false;
+bool saveJpeg(const PageImage& image, const std::string& path, int quality, int threads, int* error) {
+  auto failed = [&](int code) {
+    if (error) *error = code != 0 ? code : EIO;
+    return false;
+  };
+  if (image.empty()) return failed(EINVAL);
+  errno = 0;
   File f = openFile(path, "wb");
-  if (!f) return false;
+  if (!f) return failed(errno);
   std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
+  // The first failing step's errno: the buffer may only be found not to fit
+  // at the flush or the close.
+  int code = 0;
   const bool encoded = writeJpeg(image, f.get(), quality, threads);
+  if (!encoded) code = errno;
   const bool flushed = std::fflush(f.get()) == 0 && !std::ferror(f.get());
+  if (!flushed && code == 0) code = errno;
   const bool closed = std::fclose(f.release()) == 0;
-  return encoded && flushed && closed;
+  if (!closed && code == 0) code = errno;
+  if (encoded && flushed && closed) return true;
+  // No cut-off page is left behind for anyone to take as whole (a device
+  // such as /dev/full is no page and stays).
+  if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+  return failed(code);
 }
 
 void setScaledJpegDecoding(bool on) { scaledJpegDecoding.store(on); }

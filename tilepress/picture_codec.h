@@ -81,8 +81,9 @@ bool resample(PageImage& image, int width, int height, bool opaque = false);
 
 // Writes the picture's red, green and blue as a JPEG file (alpha dropped, not
 // blended), coded on up to `threads` threads. False when the file cannot be
-// created or written completely.
-bool saveJpeg(const PageImage& image, const std::string& path, int quality, int threads = 1);
+// created or written completely, with the errno of the step that failed in
+// *error; a file written in part is removed.
+bool saveJpeg(const PageImage& image, const std::string& path, int quality, int threads = 1, int* error = nullptr);
 
 // For tests: off sends every JPEG through stb at full size, the path any
 // JPEG libjpeg-turbo refuses takes.

@@ -38,7 +38,7 @@ int runTilepress(int argc, char** argv) {
   if (outcome.pagesFailed > 0) {
     logLine("Tilepress: " + std::to_string(outcome.pagesFailed) + " of " + std::to_string(config.outputs.size()) +
             " pages failed");
-    return kExitPagesFailed;
+    return outcome.pagesWithoutSpace > 0 ? kExitNoSpace : kExitPagesFailed;
   }
   std::fputs("OK\n", stdout);
   std::fflush(stdout);

@@ -30,7 +30,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +43,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "app/startup/app_startup.h"
 #include "app/core/models/image_item.h"
@@ -57,7 +61,11 @@
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/printing/models/background_print_settings.h"
 #include "app/features/printing/models/paper_size_model.h"
+#include "app/core/services/preferences_store.h"
+#include "app/features/printing/platform/printing_channel_gateway.h"
 #include "app/features/printing/services/background_print_preparer.h"
+#include "app/features/printing/services/printing_service.h"
+#include "app/features/stats/event_stats_service.h"
 #include "app/shared/file_dialogs.h"
 #include "app/startup/vexilo_pro_app.h"
 #include "bench/ui_stalls/slow_print_server.h"
@@ -297,6 +305,57 @@ bool printerDialog(Bench& b) {
   return reply && reply->isSuccess() && !reply->result.isNull();
 }
 
+// ---- A slow disk: while it is on, every sync of a file to the disk takes
+// kSyncDelay longer, as on a busy or worn disk. Every sync of this process
+// comes through these two.
+std::atomic<bool> slowDisk{false};
+constexpr auto kSyncDelay = 250ms;
+
+int slowSync(long call, int fd) {
+  if (slowDisk.load()) std::this_thread::sleep_for(kSyncDelay);
+  return static_cast<int>(::syscall(call, fd));
+}
+
+// The end of a print as the print action goes through it, each step awaited
+// as it awaits it, on the slow disk and the slow print server: the print kept
+// as pending (on the disk before the pages go), two pages to the printer, the
+// print counted and the printer's queue asked about.
+bool printOnSlowDiskAndServer(Bench& b) {
+  if (b.pages.size() < 2) return false;
+  slowDisk = true;
+  std::optional<bool> printed;
+  auto run = [&]() -> QCoro::Task<void> {
+    auto& stats = ServiceLocator::get<EventStatsService>();
+    const QString tag = QStringLiteral("print-") + QUuid::createUuid().toString(QUuid::Id128);
+    const int before = stats.stats().jobsCount;
+    auto keeping = stats.recordPending(tag, PrintJobMeta{}, 2, 0.0);
+    const Result<void> kept = co_await keeping;
+    try {
+      auto sending = PrintingChannelGateway(&b.app).printWithLayoutWindows(
+          {{"imagePaths", engine::ValueList{b.pages[0].toStdString(), b.pages[1].toStdString()}},
+           {"printerName", "Photo"},
+           {"paperSize", engine::ValueMap{{"width", 210}, {"height", 297}}},
+           {"printTag", tag.toStdString()}});
+      co_await sending;
+    } catch (const std::exception& e) {
+      std::printf("  not printed: %s\n", e.what());
+      printed = false;
+      co_return;
+    }
+    stats.recordPrint(PrintJobMeta{}, 2, 0.0, tag);
+    auto asking = ServiceLocator::get<PrintingService>().getPrinterState(QStringLiteral("Photo"));
+    const PrintQueueState queue = co_await asking;
+    printed = kept.isSuccess() && stats.stats().jobsCount == before + 1 && queue == PrintQueueState::Ready;
+  };
+  auto task = run();
+  const bool ended = runUntil([&] { return printed.has_value(); });
+  // The statistics' write still on its way belongs to the print.
+  auto& store = ServiceLocator::get<PreferencesStore>();
+  runUntil([&] { return !store.hasPendingChanges(); });
+  slowDisk = false;
+  return ended && *printed;
+}
+
 bool printTwoPages(Bench& b) {
   if (b.pages.size() < 2) return false;
   const auto reply = b.call("printWithLayoutWindows",
@@ -470,6 +529,9 @@ bool collageCellPan(Bench&) {
 
 }  // namespace
 
+extern "C" int fsync(int fd) { return slowSync(SYS_fsync, fd); }
+extern "C" int fdatasync(int fd) { return slowSync(SYS_fdatasync, fd); }
+
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   PrivateCups& cups = PrivateCups::instance();  // sets the print environment first
@@ -488,17 +550,20 @@ int main(int argc, char** argv) {
       {"prepare", "background preparation, 40 pages", backgroundPreparation},
       {"dialog", "printer dialog, slow print server", printerDialog},
       {"print", "print 2 pages, slow print server", printTwoPages},
+      {"printslow", "print 2 pages on a slow disk and a slow server", printOnSlowDiskAndServer},
       {"designer", "designer: drag an element, 20 saved", designerDrag, prepareDesigner},
       {"divider", "collage: drag a column divider", collageDividerDrag, prepareCollage},
       {"pan", "collage: pan a photo in its cell", collageCellPan, prepareCollage},
   };
   // `ui_stalls import scroll` runs only those phases (in the table's order);
   // no arguments run them all. A phase that needs an earlier one's work
-  // (scroll after import, print after prepare) fails without it.
+  // (scroll after import, print and printslow after prepare) fails without it.
   const QStringList chosen = QCoreApplication::arguments().mid(1);
   for (const QString& key : chosen) {
     if (std::none_of(std::begin(phases), std::end(phases), [&](const Phase& p) { return key == QLatin1String(p.key); })) {
-      std::fprintf(stderr, "ui_stalls: no phase %s (import, scroll, channels, prepare, dialog, print, designer, divider, pan)\n",
+      std::fprintf(stderr,
+                   "ui_stalls: no phase %s (import, scroll, channels, prepare, dialog, print, printslow, designer, "
+                   "divider, pan)\n",
                    qPrintable(key));
       return 2;
     }
@@ -575,7 +640,7 @@ int main(int argc, char** argv) {
   for (const Phase& phase : phases) {
     if (!chosen.isEmpty() && !chosen.contains(QLatin1String(phase.key))) continue;
     if (!phase.run) {
-      std::snprintf(row, sizeof row, "%-38s %8s %12s %10s %8s %16s %16s  %s", phase.name, "-", "-", "-", "-", "-",
+      std::snprintf(row, sizeof row, "%-48s %8s %12s %10s %8s %16s %16s  %s", phase.name, "-", "-", "-", "-", "-",
                     "-", "not built yet");
       rows.emplace_back(row);
       continue;
@@ -589,12 +654,12 @@ int main(int argc, char** argv) {
     std::snprintf(inside, sizeof inside, "%.1f / %.1f", f.longestCpuMs, f.longestQueuedMs);
     char own[32];
     std::snprintf(own, sizeof own, "%.1f / %.1f", f.mostCpuMs, f.cpuP99Ms);
-    std::snprintf(row, sizeof row, "%-38s %8d %12.1f %10.1f %8d %16s %16s  %s", phase.name, f.gaps, f.longestMs,
+    std::snprintf(row, sizeof row, "%-48s %8d %12.1f %10.1f %8d %16s %16s  %s", phase.name, f.gaps, f.longestMs,
                   f.p99Ms, f.over50Ms, inside, own, ok ? "done" : "FAILED");
     rows.emplace_back(row);
   }
   std::fflush(stdout);
-  std::printf("\n%-38s %8s %12s %10s %8s %16s %16s  %s\n", "phase", "gaps", "longest ms", "p99 ms", ">50 ms",
+  std::printf("\n%-48s %8s %12s %10s %8s %16s %16s  %s\n", "phase", "gaps", "longest ms", "p99 ms", ">50 ms",
               "cpu / queued ms", "cpu most / p99", "outcome");
   for (const std::string& r : rows) std::printf("%s\n", r.c_str());
   b.printing.reset();

@@ -8,11 +8,14 @@
 #include <QPainter>
 #include <QPointF>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <locale>
 #include <iterator>
+
+#include "base/whole_file.h"
 
 namespace host::platform {
 namespace {
@@ -178,6 +181,13 @@ PdfPrintJob::PdfPrintJob(const std::string& pdfPath, const SheetGeometry& sheet,
 
 PdfPrintJob::~PdfPrintJob() { finish(); }
 
+bool PdfPrintJob::writing() {
+  if (!out_ && writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+  return static_cast<bool>(out_);
+}
+
+bool PdfPrintJob::noSpace() const { return base::isNoSpaceError(writeError_); }
+
 void PdfPrintJob::beginObject(int number) {
   if (offsets_.size() <= static_cast<size_t>(number)) offsets_.resize(static_cast<size_t>(number) + 1, 0);
   offsets_[static_cast<size_t>(number)] = static_cast<std::uint64_t>(out_.tellp());
@@ -192,7 +202,7 @@ bool PdfPrintJob::addPage(const std::string& imagePath, std::string* error, cons
   };
   if (changed) *changed = false;
   if (finished_) return fail("the PDF file is already finished");
-  if (!out_) return fail("the PDF file cannot be written");
+  if (!writing()) return fail("the PDF file cannot be written");
   const std::optional<std::string> bytes = readFile(imagePath);
   if (!bytes) return fail("the file cannot be read");
   if (!expectedSha256.empty()) {
@@ -253,7 +263,7 @@ bool PdfPrintJob::addPage(const std::string& imagePath, std::string* error, cons
   beginObject(page);
   out_ << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << number(pageWidthPt_) << " " << number(pageHeightPt_)
        << "] /Resources << /XObject << /Im0 " << image << " 0 R >> >> /Contents " << contents << " 0 R >>\nendobj\n";
-  if (!out_) return fail("the PDF file cannot be written");
+  if (!writing()) return fail("the PDF file cannot be written");
   pageObjects_.push_back(page);
   return true;
 }
@@ -261,7 +271,7 @@ bool PdfPrintJob::addPage(const std::string& imagePath, std::string* error, cons
 bool PdfPrintJob::finish() {
   if (finished_) return !pageObjects_.empty() && out_.good();
   finished_ = true;
-  if (!out_) return false;
+  if (!writing()) return false;
   beginObject(2);
   out_ << "<< /Type /Pages /Count " << pageObjects_.size() << " /Kids [";
   for (int page : pageObjects_) out_ << " " << page << " 0 R";
@@ -281,7 +291,7 @@ bool PdfPrintJob::finish() {
   }
   out_ << "trailer\n<< /Size " << nextObject_ << " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
   out_.close();
-  return !out_.fail() && !pageObjects_.empty();
+  return writing() && !pageObjects_.empty();
 }
 
 }  // namespace host::platform

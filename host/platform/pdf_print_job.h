@@ -57,10 +57,14 @@ class PdfPrintJob {
   bool finish();
 
   int pageCount() const { return static_cast<int>(pageObjects_.size()); }
+  // Whether writing the file failed because the disk had no room for it.
+  bool noSpace() const;
 
  private:
   // Starts object `number` at the current position.
   void beginObject(int number);
+  // Whether the file is still being written; keeps the errno of the first failure.
+  bool writing();
   int newObject() { return nextObject_++; }
 
   std::ofstream out_;
@@ -74,6 +78,7 @@ class PdfPrintJob {
   std::vector<int> pageObjects_;
   int nextObject_ = 4;  // 1 catalogue, 2 page tree, 3 document information
   bool finished_ = false;
+  int writeError_ = 0;
 };
 
 }  // namespace host::platform

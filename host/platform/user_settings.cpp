@@ -1,9 +1,9 @@
 #include "host/platform/user_settings.h"
 
 #include "base/stored_json.h"
+#include "base/whole_file.h"
 #include "base/work_dir.h"
 
-#include <QSaveFile>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -65,12 +65,12 @@ bool UserSettings::writeString(const std::string& key, const std::string& name, 
   root[key][name] = value;
 
   if (!base::makePrivateFolder(file_.parent_path())) return false;
-  QSaveFile out(QString::fromStdString(file_.string()));
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  const std::string text = base::storedjson::dumpLines(root);
-  if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) return false;
-  return out.commit();
+  base::FileWriteError error;
+  base::ReplaceOptions ownerOnly;
+  ownerOnly.mode = 0600;
+  if (base::replaceFile(file_, base::storedjson::dumpLines(root), &error, ownerOnly)) return true;
+  std::cerr << "ERROR: cannot write " << file_.string() << ": " << error.text << std::endl;
+  return false;
 }
 
 }  // namespace host::platform

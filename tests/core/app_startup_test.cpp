@@ -340,6 +340,41 @@ TEST_F(Startup, ClosingWithChangesThatCouldNotBeWrittenAsksAndCanStay) {
   EXPECT_TRUE(testutil::waitUntil([&] { return !view->isVisible(); }));
 }
 
+TEST_F(Startup, AFullDiskKeepsTheStoredFileAndIsToldAndAskedAboutAtClose) {
+  VexiloProApp* root = start();
+  ASSERT_TRUE(testutil::waitUntil([&] { return view->isVisible(); }));
+  PreferencesStore& store = ServiceLocator::get<PreferencesStore>();
+  store.setStringList("starred_probe", {"a.jpg"});
+  ASSERT_TRUE(store.flush());
+  const QString path = dir.filePath("preferences.json");
+  const QByteArray before = [&] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  WidgetWindowActions window(root);
+  const auto question = [&] { return view->findChild<QDialog*>("unsavedDataQuestion"); };
+  NoQuitOnClose notQuitting;
+  {
+    testutil::ScopedFileSizeLimit full(before.size());
+    store.setStringList("starred_probe", {"a.jpg", "b.jpg"});
+    ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(root) != nullptr; }));
+    EXPECT_TRUE(MessageBar::current(root)->text().contains(loc::tr("אין מספיק מקום פנוי בדיסק")))
+        << MessageBar::current(root)->text().toStdString();
+    window.close();
+    ASSERT_TRUE(testutil::waitUntil([&] { return question() != nullptr; }));
+    question()->findChild<QPushButton*>("stayOpen")->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return question() == nullptr; }));
+    EXPECT_TRUE(view->isVisible());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+  }
+  EXPECT_EQ(PreferencesStore(path).getStringList("starred_probe"), QStringList{"a.jpg"});
+  // Once there is room again the change is written.
+  EXPECT_TRUE(store.flush());
+  EXPECT_EQ(PreferencesStore(path).getStringList("starred_probe"), (QStringList{"a.jpg", "b.jpg"}));
+}
+
 TEST_F(Startup, ClosingWithEverythingWrittenAsksNothing) {
   VexiloProApp* root = start();
   ASSERT_TRUE(testutil::waitUntil([&] { return view->isVisible(); }));

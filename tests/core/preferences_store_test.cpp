@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "app/core/localization/tr.h"
 #include "app/core/services/preferences_store.h"
 #include "tests/support/test_util.h"
 
@@ -230,6 +231,41 @@ TEST(PreferencesStoreDeathTest, CrashBetweenWriteAndRenameLeavesTheOldFile) {
       ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(readFile(path), before);
   EXPECT_EQ(PreferencesStore(path).getString("k"), "old");
+}
+
+// A full disk: the write of a change (at once or delayed) fails, the old file
+// keeps every byte, the store says the disk is full and that changes are
+// unsaved, and a later start finds everything that was written before.
+TEST(PreferencesStore, AChangeThatDoesNotFitLeavesTheFileWholeAndSaysTheDiskIsFull) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("p.json");
+  {
+    PreferencesStore store(path);
+    store.setInt("event_pages_printed_v1", 12);
+    store.setStringList("starred", {"a.jpg"});
+  }
+  const QByteArray before = readFile(path);
+  const QString diskFull = loc::tr("אין מספיק מקום פנוי בדיסק");
+  for (const bool delayed : {false, true}) {
+    const int result = testutil::runWithFileSizeLimit(before.size(), [&] {
+      PreferencesStore::Options options;
+      options.writeDelayMs = 1;
+      PreferencesStore store(path, options);
+      QString told;
+      QObject::connect(&store, &PreferencesStore::writeFailed, [&](const QString& message) { told = message; });
+      store.setStringList("starred", {"a.jpg", "b.jpg"});
+      if (delayed ? !testutil::waitUntil([&] { return !told.isEmpty(); }) : store.flush()) return 1;
+      if (!told.contains(diskFull) || store.failureNotice() != told) return 2;
+      return store.hasUnsavedChanges() ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0) << "delayed " << delayed;
+    EXPECT_EQ(readFile(path), before) << "delayed " << delayed;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+  PreferencesStore later(path);
+  EXPECT_EQ(later.getInt("event_pages_printed_v1"), 12);
+  EXPECT_EQ(later.getStringList("starred"), QStringList{"a.jpg"});
+  EXPECT_TRUE(later.damagedFileBackup().isEmpty());
 }
 
 TEST(PreferencesStore, DelayedWritesLeaveTheCallingThreadInOrderAndReportFailures) {

@@ -104,6 +104,16 @@ TEST(GridRunner, FailsWithoutFallbackWhenTilepressCouldNotWriteEveryPage) {
   EXPECT_NE(result.errorMessage.find("Failed to write page 2: /out/p2.jpg"), std::string::npos) << result.errorMessage;
   EXPECT_FALSE(fs::exists(request.outputPaths[0])) << "no fallback pages";
 
+  // A run the disk had no room for says so, with its own code.
+  const auto full = ws.script(
+      "full", "echo 'Tilepress: Failed to write page 1/2: /out/p1.jpg: No space left on device' >&2\nexit 3");
+  const auto noRoom = CreateGridImagesWithHelper(request, runnerWith(full));
+  EXPECT_FALSE(noRoom.success);
+  EXPECT_EQ(noRoom.errorCode, host::kDiskFullCode);
+  EXPECT_NE(noRoom.errorMessage.find("No space left on device"), std::string::npos) << noRoom.errorMessage;
+  EXPECT_FALSE(fs::exists(request.outputPaths[0])) << "no fallback pages";
+  EXPECT_EQ(result.errorCode, "");
+
   // An exit code of 0 with pages missing is no success either.
   const auto silent = ws.script("silent", "exit 0");
   const auto none = CreateGridImagesWithHelper(request, runnerWith(silent));

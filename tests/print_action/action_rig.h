@@ -38,6 +38,7 @@ struct FakeServices : PrintActionServices {
   double price = 0;
   QString currencyText = QStringLiteral("₪");
   PrintQueueState queue = PrintQueueState::Ready;  // printerState, for every name
+  bool holdState = false;
   std::vector<QString> stateAsked;
 
   int prepareCalls = 0;
@@ -84,30 +85,37 @@ struct FakeServices : PrintActionServices {
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget>, PreparedPrintJob, PaperSizeModel, QString,
                                         BackgroundPrintSettings settings, PrintSendingCallback onSending) override {
     fastCalls.push_back(settings);
-    if (onSending)
-      onSending(fastAnswer.isSuccess() ? fastAnswer.value() : 1, QStringLiteral("fast-%1").arg(fastCalls.size()));
+    if (onSending) {
+      auto announcing =
+          onSending(fastAnswer.isSuccess() ? fastAnswer.value() : 1, QStringLiteral("fast-%1").arg(fastCalls.size()));
+      co_await announcing;
+    }
     co_return fastAnswer;
   }
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) override {
     directCalls.push_back(request);
     auto waiting = waitWhile(holdDirect);
     co_await waiting;
-    if (request.onSending)
-      request.onSending(directAnswer.isSuccess() ? directAnswer.value() : 1,
-                        QStringLiteral("direct-%1").arg(directCalls.size()));
+    if (request.onSending) {
+      auto announcing = request.onSending(directAnswer.isSuccess() ? directAnswer.value() : 1,
+                                          QStringLiteral("direct-%1").arg(directCalls.size()));
+      co_await announcing;
+    }
     co_return directAnswer;
   }
   QCoro::Task<PrintQueueState> printerState(QString printer) override {
     stateAsked.push_back(printer);
+    auto waiting = waitWhile(holdState);
+    co_await waiting;
     co_return queue;
   }
   double pricePerPage() override { return price; }
   QString currency() override { return currencyText; }
   // The statistics calls in order: "pending <tag> <pages> <cost>", "drop <tag>", "record <tag>".
   QStringList statsCalls;
-  Result<void> recordPending(const QString& tag, const PrintJobMeta&, int pages, double cost) override {
+  QCoro::Task<Result<void>> recordPending(QString tag, PrintJobMeta, int pages, double cost) override {
     statsCalls.append(QStringLiteral("pending %1 %2 %3").arg(tag).arg(pages).arg(cost));
-    return Result<void>::success();
+    co_return Result<void>::success();
   }
   void dropPending(const QString& tag) override { statsCalls.append(QStringLiteral("drop ") + tag); }
   Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost, const QString& tag) override {

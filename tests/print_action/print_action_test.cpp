@@ -82,7 +82,9 @@ TEST(PrintAction, NoPaperWithoutAPrintServerSaysTheServerCannotBeReached) {
 // CUPS takes a print for a paused (stopped) queue and holds it until the
 // queue is started: it counts as sent, and the operator reads that the
 // printer is paused and the pages wait in its queue, with their estimated
-// cost as a print that went through gives it.
+// cost as a print that went through gives it. The dialog closes and the
+// print's result shows before the server is asked about the queue, which may
+// take long.
 TEST(PrintAction, APrintToAPausedPrinterIsCountedAndTheOperatorIsTold) {
   for (const double price : {0.0, 12.5}) {
     for (const bool english : {false, true}) {
@@ -93,18 +95,23 @@ TEST(PrintAction, APrintToAPausedPrinterIsCountedAndTheOperatorIsTold) {
       r.services->ready = jobOf(3);
       r.services->fastAnswer = Success{1};
       r.services->queue = PrintQueueState::Paused;
-      r.print();
+      r.services->holdState = true;
+      r.print([&] { return !r.services->stateAsked.empty(); });
       ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && r.settled(); }));
       ASSERT_EQ(r.services->recorded.size(), 1u);
       EXPECT_EQ(r.services->recorded[0].pages, 1);
       EXPECT_EQ(r.services->stateAsked, std::vector<QString>{"Office"});
       ASSERT_EQ(r.messages.size(), 1u);
-      EXPECT_EQ(r.messages[0].kind, Kind::Missing);
+      EXPECT_EQ(r.messages[0].kind, Kind::Success);
+
+      r.services->holdState = false;
+      ASSERT_TRUE(testutil::waitUntil([&] { return r.messages.size() == 2; }));
+      EXPECT_EQ(r.messages[1].kind, Kind::Missing);
       const char* paused = english ? "The printer \u2068Office\u2069 is paused: 1 page waits in its queue and will "
                                      "print once it is resumed"
                                    : "המדפסת \u2068Office\u2069 מושהית: 1 דפים ממתינים בתור שלה ויודפסו כשתופעל מחדש";
       const char* cost = price == 0 ? "" : english ? " • Estimated cost: ₪12.50" : " • עלות משוערת: ₪12.50";
-      EXPECT_EQ(r.messages[0].text, QString::fromUtf8(paused) + QString::fromUtf8(cost));
+      EXPECT_EQ(r.messages[1].text, QString::fromUtf8(paused) + QString::fromUtf8(cost));
     }
   }
   AppLocale::setEnglish(false);

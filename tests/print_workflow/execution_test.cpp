@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QWidget>
 #include <filesystem>
+#include <qcoro/qcorotimer.h>
 
+#include "app/core/localization/tr.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "tests/print_workflow/workflow_fixture.h"
 
@@ -117,9 +119,10 @@ TEST_F(Execution, EachPrintIsAnnouncedWithItsOwnTagBeforeItsPagesGo) {
   preview->pick = [](const QStringList& pages) { return std::optional<QStringList>({pages[0], pages[2]}); };
   std::vector<std::pair<int, QString>> announced;
   for (int run = 0; run < 2; ++run) {
-    const auto onSending = [&](int pages, const QString& tag) {
+    const auto onSending = [&](int pages, QString tag) -> QCoro::Task<void> {
       EXPECT_EQ(host.printRequests.size(), announced.size()) << "announced after the pages went";
       announced.emplace_back(pages, tag);
+      co_return;
     };
     ASSERT_TRUE(finish(flow->executePrint(&screen, job(false), *settings().paper, "Office", printSettings(), onSending))
                     .isSuccess());
@@ -130,6 +133,23 @@ TEST_F(Execution, EachPrintIsAnnouncedWithItsOwnTagBeforeItsPagesGo) {
     EXPECT_EQ(host.printRequests[i].at("printTag"), engine::Value(announced[i].second.toStdString()));
   }
   EXPECT_NE(announced[0].second, announced[1].second);
+}
+
+// The caller keeps the print as pending on the disk before the pages go: they
+// wait until its announcement has ended.
+TEST_F(Execution, ThePagesWaitUntilTheAnnouncementHasEnded) {
+  bool announced = false, held = true;
+  const auto onSending = [&](int, QString) -> QCoro::Task<void> {
+    announced = true;
+    while (held) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  };
+  auto printing = flow->executePrint(&screen, job(false), *settings().paper, "Office", printSettings(), onSending);
+  ASSERT_TRUE(testutil::waitUntil([&] { return announced; }));
+  testutil::pump(50);
+  EXPECT_TRUE(host.printRequests.empty()) << "the pages went before the announcement ended";
+  held = false;
+  EXPECT_TRUE(finish(std::move(printing)).isSuccess());
+  EXPECT_EQ(host.printRequests.size(), 1u);
 }
 
 TEST_F(Execution, PortraitPrinterWithoutStoredSettingsSendsNoDevmode) {
@@ -165,6 +185,13 @@ TEST_F(Execution, HostErrorIsExecuteErrorAndLeavesTheFilesToTheJob) {
   EXPECT_TRUE(result.error()->message.contains("Failed to print any pages")) << result.error()->message.toStdString();
   EXPECT_EQ(flow->pendingCleanups(), 0);
   EXPECT_TRUE(j.isFilesValid());
+
+  // No room for the print file: said in the interface's words.
+  host.printError = "DISK_FULL";
+  const Result<int> full = print(job(false));
+  ASSERT_TRUE(full.isFailure());
+  EXPECT_EQ(full.error()->code, "DISK_FULL");
+  EXPECT_EQ(full.error()->message, loc::tr("שגיאה בהדפסה: {0}", loc::tr("אין מספיק מקום פנוי בדיסק")));
 }
 
 TEST_F(Execution, ScreenNoLongerShownPrintsEveryPageWithoutPreview) {

@@ -80,7 +80,7 @@ TEST(PendingPrints, APrintLeftPendingIsCountedOnceWhenThePrintSystemTookItAndDro
     Starts starts;
     {
       EventStatsService& stats = starts.start(kSentAt);
-      ASSERT_TRUE(stats.recordPending("print-1", PrintJobMeta{}, 3, 4.5).isSuccess());
+      ASSERT_TRUE(finish(stats.recordPending("print-1", PrintJobMeta{}, 3, 4.5)).isSuccess());
     }
     // Killed just after: only what reached the disk is left.
     starts.setFile(starts.file());
@@ -113,7 +113,7 @@ TEST(PendingPrints, APrintLeftPendingIsCountedOnceWhenThePrintSystemTookItAndDro
 
 TEST(PendingPrints, APrintSystemThatCannotBeAskedLeavesThePrintPendingForTheNextStart) {
   Starts starts;
-  starts.start(kSentAt).recordPending("print-1", PrintJobMeta{}, 2, 1.0);
+  finish(starts.start(kSentAt).recordPending("print-1", PrintJobMeta{}, 2, 1.0));
   FakePrintHost host;
   host.jobs.reset();  // the server is down
   EventStatsService& next = starts.start(kSentAt);
@@ -131,10 +131,12 @@ TEST(PendingPrints, APrintSystemThatCannotBeAskedLeavesThePrintPendingForTheNext
 TEST(PendingPrints, APrintHeardToBeTakenIsCountedAndNoLongerPendingInOneWrite) {
   Starts starts;
   EventStatsService& stats = starts.start(kSentAt);
-  ASSERT_TRUE(stats.recordPending("print-1", PrintJobMeta{}, 3, 4.5).isSuccess());
-  ASSERT_TRUE(stats.recordPending("print-2", PrintJobMeta{}, 1, 1.5).isSuccess());
+  ASSERT_TRUE(finish(stats.recordPending("print-1", PrintJobMeta{}, 3, 4.5)).isSuccess());
+  ASSERT_TRUE(finish(stats.recordPending("print-2", PrintJobMeta{}, 1, 1.5)).isSuccess());
   ASSERT_TRUE(stats.recordPrint(PrintJobMeta{}, 3, 4.5, "print-1").isSuccess());
   stats.dropPending("print-2");
+  ASSERT_TRUE(testutil::waitUntil([] { return !ServiceLocator::get<PreferencesStore>().hasPendingChanges(); },
+                                  testutil::kRealWorkMs));
   // What is on the disk now is what a kill would leave.
   starts.setFile(starts.file());
   FakePrintHost host;

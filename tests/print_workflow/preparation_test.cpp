@@ -291,6 +291,12 @@ TEST_F(Preparation, GridFailuresEndAsGridErrorWithTheReason) {
       {"failed run", [](FakePrintHost& h) { h.failRunWith = "tilepress exited with code 3"; },
        "tilepress exited with code 3"},
       {"failed run without message", [](FakePrintHost& h) { h.failRunWith = ""; }, "Grid creation failed"},
+      {"no room on the disk",
+       [](FakePrintHost& h) {
+         h.failRunWith = "No space left on the disk for the print pages";
+         h.failRunCode = "DISK_FULL";
+       },
+       "אין מספיק מקום פנוי בדיסק"},
       {"job unknown to the host", [](FakePrintHost& h) { h.statusError = "JOB_NOT_FOUND"; }, "JOB_NOT_FOUND"},
       {"pages not written", [](FakePrintHost& h) { h.writePages = false; }, "page_000.jpg"},
       {"hung job", [](FakePrintHost& h) { h.neverComplete = true; }, "did not finish"},

@@ -68,6 +68,7 @@ FakePrintHost::FakePrintHost() {
                             {"success", !failRunWith.has_value()},
                             {"errorMessage", failRunWith.value_or("")},
                             {"totalTimeMs", int32_t(5)}};
+      if (failRunCode) done.emplace("errorCode", *failRunCode);
       result->success(engine::Value(std::move(done)));
     } else if (call.method == "printWithLayoutWindows") {
       const auto* args = call.arguments.getIf<engine::ValueMap>();

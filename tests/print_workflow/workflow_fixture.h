@@ -55,6 +55,7 @@ class FakePrintHost {
   bool neverComplete = false;
   bool writePages = true;
   std::optional<std::string> failRunWith;  // completed, success false, this errorMessage
+  std::optional<std::string> failRunCode;  // and this errorCode
   std::optional<std::string> statusError;  // checkGridJobStatus answers this error code
   std::optional<std::string> printError;   // printWithLayoutWindows answers this error code
   // The print system's jobs by their print tag, as findPrintJob answers them;

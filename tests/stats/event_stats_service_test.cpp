@@ -5,9 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
 #include <cmath>
 
+#include "tests/core/core_test_util.h"
 #include "tests/stats/stats_test_support.h"
+#include "tests/support/test_util.h"
 
 using namespace statstest;
 
@@ -305,16 +309,44 @@ TEST_F(EventStatsTest, StoredValuesOfAnotherKindAreKeptAsideNotOverwritten) {
   }
 }
 
-TEST_F(EventStatsTest, ARecordedPrintIsOnTheDiskWhenTheCallReturns) {
+TEST_F(EventStatsTest, ARecordedPrintIsWrittenAtOnceOffTheCallingThread) {
   EventStatsService& svc = service();
   ASSERT_TRUE(store().flush());
   ASSERT_TRUE(svc.recordPrint(meta(), 2, 3.0).isSuccess());
-  // Read from the file at once, with no event processed in between: a crash now loses nothing.
+  // Handed to the store's writer, not waited for.
+  EXPECT_TRUE(store().hasPendingChanges());
+  ASSERT_TRUE(testutil::waitUntil([&] { return !store().hasPendingChanges(); }, testutil::kRealWorkMs));
   PreferencesStore onDisk(storePath());
   EXPECT_EQ(onDisk.getInt("event_jobs_count_v1"), 1);
   EXPECT_EQ(onDisk.getInt("event_pages_printed_v1"), 2);
   EXPECT_EQ(nlohmann::json::parse(onDisk.getString("event_print_history_v1")->toStdString()).size(), 1u);
-  EXPECT_FALSE(store().hasPendingChanges());
+}
+
+// The pages of a print go once its pending record is on the disk: the task
+// that keeps it ends only then, and the window's thread never writes it.
+TEST_F(EventStatsTest, APendingPrintIsOnTheDiskWhenItsTaskEnds) {
+  std::atomic<bool> hold = false;
+  std::atomic<QThread*> writer = nullptr;
+  PreferencesStore::Options held;
+  held.beforeCommit = [&] {
+    writer = QThread::currentThread();
+    while (hold) QThread::msleep(1);
+  };
+  ServiceLocator::resetForTesting();
+  ServiceLocator::registerSingleton(std::make_unique<PreferencesStore>(storePath(), held));
+  EventStatsService& svc = service();
+  ASSERT_TRUE(store().flush());
+  writer = nullptr;
+  hold = true;
+
+  QCoro::Task<Result<void>> keeping = svc.recordPending("print-1", meta(), 2, 3.0);
+  ASSERT_TRUE(testutil::waitUntil([&] { return writer.load() != nullptr; }, testutil::kRealWorkMs));
+  EXPECT_NE(writer.load(), QThread::currentThread());
+  testutil::pump(50);
+  EXPECT_FALSE(keeping.isReady()) << "ended before the record was on the disk";
+  hold = false;
+  EXPECT_TRUE(coretest::await(std::move(keeping)).isSuccess());
+  EXPECT_TRUE(PreferencesStore(storePath()).getString("event_pending_prints_v1")->contains("print-1"));
 }
 
 TEST_F(EventStatsTest, APrintThatCannotBeWrittenIsReportedAndKept) {
@@ -324,8 +356,8 @@ TEST_F(EventStatsTest, APrintThatCannotBeWrittenIsReportedAndKept) {
   ASSERT_TRUE(QFile::remove(storePath()));
   ASSERT_TRUE(QDir().mkpath(storePath() + "/taken"));
   QSignalSpy failed(&store(), &PreferencesStore::writeFailed);
-  EXPECT_TRUE(svc.recordPrint(meta(), 2, 3.0).isFailure());
-  EXPECT_EQ(failed.count(), 1);
+  svc.recordPrint(meta(), 2, 3.0);
+  ASSERT_TRUE(testutil::waitUntil([&] { return failed.count() == 1; }, testutil::kRealWorkMs));
   EXPECT_EQ(svc.stats().jobsCount, 1) << "counted in memory all the same";
   EXPECT_TRUE(store().hasPendingChanges()) << "and still to be written";
 

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,6 +42,24 @@ class ScopedUmask {
  private:
   unsigned old_;
 };
+
+// Lets no file of this process grow beyond `bytes` for the life of the
+// object, as a full disk would (writes past it fail; SIGXFSZ is ignored
+// meanwhile). Pipes and the terminal are not affected.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(std::uintmax_t bytes);
+  ~ScopedFileSizeLimit();
+
+ private:
+  std::uintmax_t oldSoft_;
+  void (*oldHandler_)(int);
+};
+
+// Runs `body` in a child process whose files cannot grow beyond `bytes` and
+// returns its result (-1 when the child did not end normally). The child
+// ends with _exit: nothing it made is torn down.
+int runWithFileSizeLimit(std::uintmax_t bytes, const std::function<int()>& body);
 
 // The permission bits of a file or folder (-1 when it cannot be read).
 int permissionBits(const std::string& path);

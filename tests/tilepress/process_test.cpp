@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <csignal>
 #include <sys/resource.h>
 
 #include <QTemporaryDir>
@@ -153,18 +154,45 @@ TEST_F(TilepressProcess, PagesThatCannotBeWrittenFailWithTwo) {
   GridConfig c = smallConfig(4);
   c.images.assign(8, file("photo.png"));
   c.outputs[1] = file("no_such_folder/page_2.jpg");
-  c.outputs[3] = "/dev/full";  // opens, but every write fails
+  c.outputs[3] = dir().string();  // a folder: no file can be made there
   const TilepressRun r = fixtures::runTilepressOn(dir(), c);
   EXPECT_TRUE(r.finished && !r.crashed);
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.linesWith("Tilepress: Failed to write page 2/4: " + c.outputs[1]), 1) << r.err;
-  EXPECT_EQ(r.linesWith("Tilepress: Failed to write page 4/4: /dev/full"), 1) << r.err;
+  EXPECT_EQ(r.linesWith("Tilepress: Failed to write page 2/4: " + c.outputs[1] + ": No such file or directory"), 1)
+      << r.err;
+  EXPECT_EQ(r.linesWith("Tilepress: Failed to write page 4/4: " + c.outputs[3]), 1) << r.err;
   EXPECT_EQ(r.linesWith("Tilepress: 2 of 4 pages failed"), 1);
   // Every other page is still written.
   EXPECT_EQ(r.linesWith("Tilepress: Saved page "), 2);
   EXPECT_EQ(fixtures::decodeFile(file("page_1.jpg")).width, 200);
   EXPECT_EQ(fixtures::decodeFile(file("page_3.jpg")).width, 200);
+}
+
+// A disk with no room for a page (a device that is always full, or a file
+// that may not grow past a limit) fails with its own code, says why, and
+// leaves no cut-off page.
+TEST_F(TilepressProcess, PagesTheDiskHasNoRoomForFailWithThree) {
+  struct Case {
+    const char* name;
+    std::string output;
+    rlim_t limit;
+  } cases[] = {{"full device", "/dev/full", RLIM_INFINITY}, {"size limit", file("page_1.jpg"), 200}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    GridConfig c = smallConfig(1);
+    c.outputs[0] = k.output;
+    const TilepressRun r = fixtures::runTilepressOn(dir(), c, [limit = k.limit] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &size);
+    });
+    EXPECT_TRUE(r.finished && !r.crashed);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.linesWith("Tilepress: Failed to write page 1/1: " + k.output + ": "), 1) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file("page_1.jpg")));
 }
 
 TEST_F(TilepressProcess, PageThatCannotBeAllocatedFailsWithTwo) {

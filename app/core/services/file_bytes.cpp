@@ -1,7 +1,8 @@
 #include "app/core/services/file_bytes.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "base/whole_file.h"
 
 Result<QByteArray> readFileBytes(const QString& path) {
   QFile file(path);
@@ -13,10 +14,9 @@ Result<QByteArray> readFileBytes(const QString& path) {
 }
 
 Result<void> writeFileBytes(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+  base::FileWriteError error;
+  if (base::replaceFile(path.toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())), &error))
     return Result<void>::success();
-  const QString why = file.errorString();
-  file.cancelWriting();
-  return Failure{FileSystemError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + why)};
+  return Failure{FileSystemError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
+                                 QString::fromStdString(error.text))};
 }

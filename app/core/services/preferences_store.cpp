@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +14,7 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
 #include "base/stored_json.h"
+#include "base/whole_file.h"
 #include "base/work_dir.h"
 
 namespace {
@@ -25,6 +26,7 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 void logError(const QString& what) { AppConsole::print(QStringLiteral("ERROR: PreferencesStore - ") + what); }
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr mode_t kOwnerOnlyMode = 0600;
 
 // Whether a reader of the kind `written` would have read `stored`: only then
 // may `written` replace it without a copy.
@@ -245,28 +247,19 @@ QString PreferencesStore::keepAside(const QString& key) {
 PreferencesStore::WriteOutcome PreferencesStore::writeText(const QString& path, const std::string& text,
                                                            const std::function<void()>& beforeCommit) {
   using Cause = WriteOutcome::Cause;
-  const QString folder = QFileInfo(path).absolutePath();
   std::string folderError;
-  base::makePrivateFolder(utf8(folder), &folderError);
-  QSaveFile file(path);
-  auto failed = [&] {
-    const QFileInfo dir(folder);
-    Cause cause = Cause::Other;
-    if (file.error() == QFileDevice::ResourceError) {
-      cause = Cause::DiskFull;
-    } else if (file.error() == QFileDevice::PermissionsError || (dir.isDir() && !dir.isWritable())) {
-      cause = Cause::NoPermission;
-    }
-    const QString systemText = folderError.empty() ? file.errorString() : QString::fromStdString(folderError);
-    file.cancelWriting();
-    return WriteOutcome{cause, systemText};
-  };
-  if (!file.open(QIODevice::WriteOnly)) return failed();
-  file.setPermissions(kOwnerOnly);
-  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) return failed();
-  if (beforeCommit) beforeCommit();
-  if (!file.commit()) return failed();
-  return {};
+  base::makePrivateFolder(utf8(QFileInfo(path).absolutePath()), &folderError);
+  base::FileWriteError error;
+  base::ReplaceOptions options;
+  options.mode = kOwnerOnlyMode;
+  options.beforeRename = beforeCommit;
+  if (base::replaceFile(utf8(path), text, &error, options)) return {};
+  Cause cause = Cause::Other;
+  if (error.noSpace())
+    cause = Cause::DiskFull;
+  else if (error.code == EACCES || error.code == EPERM || error.code == EROFS)
+    cause = Cause::NoPermission;
+  return WriteOutcome{cause, QString::fromStdString(folderError.empty() ? error.text : folderError)};
 }
 
 QString PreferencesStore::failureNotice() const {
@@ -328,19 +321,33 @@ bool PreferencesStore::flush() {
 
 void PreferencesStore::flushInBackground() {
   if (readOnly_ || !isDirty()) return;
+  startWrite();
+}
+
+QFuture<bool> PreferencesStore::writeNow() {
+  if (readOnly_) return QtFuture::makeReadyFuture(false);
+  if (!isDirty()) return QtFuture::makeReadyFuture(true);
+  writeTimer_.stop();
+  return startWrite();
+}
+
+QFuture<bool> PreferencesStore::startWrite() {
   // The file is written (and synced to the disk) on the writer: a slow disk
-  // never holds up the window. Writes leave in order, one at a time.
+  // never holds up the window. Writes leave in order, one at a time; one
+  // whose changes a later write already carried writes nothing.
   const quint64 generation = changeGeneration_;
   ++writesInFlight_;
-  QtConcurrent::run(&writer_,
-                    [path = filePath_, text = base::storedjson::dumpLines(values_),
-                     beforeCommit = options_.beforeCommit, written = &writtenGeneration_, generation] {
-                      WriteOutcome outcome = writeText(path, text, beforeCommit);
-                      if (outcome.ok()) *written = generation;
-                      return outcome;
-                    })
+  return QtConcurrent::run(&writer_,
+                           [path = filePath_, text = base::storedjson::dumpLines(values_),
+                            beforeCommit = options_.beforeCommit, written = &writtenGeneration_, generation] {
+                             if (written->load() >= generation) return WriteOutcome{};
+                             WriteOutcome outcome = writeText(path, text, beforeCommit);
+                             if (outcome.ok()) *written = generation;
+                             return outcome;
+                           })
       .then(this, [this, generation](const WriteOutcome& outcome) {
         --writesInFlight_;
         finishWrite(generation, outcome);
+        return outcome.ok() || generation <= writtenGeneration_.load();
       });
 }

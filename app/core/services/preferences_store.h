@@ -5,8 +5,10 @@
 // once and reach the file shortly after (several changes in a row make one
 // write), and at the latest when the application quits or the store is
 // deleted. Every write replaces the file atomically, so a crash leaves either
-// the old or the new file. A write that fails is reported (once for each
-// cause) and tried again until it succeeds. A file that cannot be read (a
+// the old or the new file, and only once every byte, the sync and the close
+// succeeded: a full disk leaves the old file as it was. A write that fails is
+// reported (once for each cause; a full disk is named) and tried again until
+// it succeeds. A file that cannot be read (a
 // folder in its place, no permission) is never written: every change is
 // refused and reported by changeRefused.
 //
@@ -28,6 +30,7 @@
 // The folder is made private (0700) and the file is written 0600.
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -99,6 +102,11 @@ class PreferencesStore : public QObject {
   // Changes are otherwise written shortly after they are made, off the
   // calling thread.
   bool flush();
+  // Starts writing the pending changes now, off the calling thread, after the
+  // writes already on their way. Finishes (on the store's thread) with true
+  // once every change made before the call is in the file, false when the
+  // write failed (reported and tried again as any other).
+  QFuture<bool> writeNow();
   bool hasPendingChanges() const { return isDirty() || writesInFlight_ > 0; }
 
   // Why changes do not reach the file now, in the operator's words: the file
@@ -122,6 +130,7 @@ class PreferencesStore : public QObject {
   struct WriteOutcome;
   void load();
   void flushInBackground();
+  QFuture<bool> startWrite();
   void finishWrite(quint64 generation, const WriteOutcome& outcome);
   void reportFailure(const QString& cause, const QString& logLine, const QString& message);
   void refuseChange();

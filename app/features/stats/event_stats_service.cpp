@@ -1,5 +1,7 @@
 #include "app/features/stats/event_stats_service.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -133,25 +135,31 @@ Result<void> EventStatsService::recordPrint(const PrintJobMeta& meta, int pages,
 Result<void> EventStatsService::recordPrint(const PrintJobMeta& meta, int pages, double cost,
                                             const QString& printTag) {
   const bool forgot = forgetPending(printTag);
-  if (pages <= 0) return forgot ? persistNow() : Result<void>::success();
+  if (pages <= 0) return forgot ? persistSoon() : Result<void>::success();
   count(clock_(), meta, pages, cost);
-  // On the disk before anything else happens: a print the printer accepted
-  // must be counted even when the program ends a moment later.
-  const Result<void> result = persistNow();
+  // Counted and no longer pending in one write: a program that ends before
+  // it is done still has the pending record, settled at the next start.
+  const Result<void> result = persistSoon();
   emit changed();
   return result;
 }
 
-Result<void> EventStatsService::recordPending(const QString& printTag, const PrintJobMeta& meta, int pages,
-                                              double cost) {
-  if (pages <= 0 || printTag.isEmpty()) return Result<void>::success();
+QCoro::Task<Result<void>> EventStatsService::recordPending(QString printTag, PrintJobMeta meta, int pages,
+                                                           double cost) {
+  if (pages <= 0 || printTag.isEmpty()) co_return Result<void>::success();
   forgetPending(printTag);
   pending_.push_back({printTag, {clock_(), pages, cost, meta}});
-  return persistNow();
+  if (Result<void> kept = persist(); kept.isFailure()) co_return kept;
+  // The store outlives every print; nothing of `this` is used after the wait.
+  QFuture<bool> writing = sp_->writeNow();
+  if (!co_await writing)
+    co_return Result<void>::failure(GenericError(QStringLiteral(
+        "Failed to save the pending print: the preferences file could not be written; it is tried again")));
+  co_return Result<void>::success();
 }
 
 void EventStatsService::dropPending(const QString& printTag) {
-  if (forgetPending(printTag)) persistNow();
+  if (forgetPending(printTag)) persistSoon();
 }
 
 QStringList EventStatsService::pendingPrints() const {
@@ -167,7 +175,7 @@ Result<void> EventStatsService::settlePending(const QString& printTag, bool take
   const PrintJobLog log = it->log;
   pending_.erase(it);
   if (taken) count(log.ts, log.meta, log.pages, log.cost);
-  const Result<void> result = persistNow();
+  const Result<void> result = persistSoon();
   if (taken) emit changed();
   return result;
 }
@@ -177,11 +185,9 @@ bool EventStatsService::forgetPending(const QString& printTag) {
   return std::erase_if(pending_, [&](const PendingPrint& p) { return p.tag == printTag; }) > 0;
 }
 
-Result<void> EventStatsService::persistNow() {
+Result<void> EventStatsService::persistSoon() {
   Result<void> result = persist();
-  if (result.isSuccess() && !sp_->flush())
-    result = Result<void>::failure(GenericError(QStringLiteral(
-        "Failed to save the print statistics: the preferences file could not be written; it is tried again")));
+  if (result.isSuccess()) sp_->writeNow();
   return result;
 }
 

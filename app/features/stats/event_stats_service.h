@@ -19,7 +19,8 @@
 // record are one write, so a print is never counted twice.
 //
 // All calls come on the UI thread. Each change is made in memory first and
-// then written as a whole, so a failed write loses nothing in memory.
+// then written as a whole, so a failed write loses nothing in memory. The
+// file is written off the UI thread: a slow disk never holds up the window.
 #pragma once
 
 #include <QDate>
@@ -28,6 +29,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -65,18 +67,20 @@ class EventStatsService : public QObject {
   // Then the service is loaded and listeners are notified. Fails only when the
   // store refuses the new event.
   Result<void> init();
-  // Counts one print of `pages` sheets at `cost` now, writes everything to the
-  // disk before it returns and notifies; nothing at all for `pages` <= 0. A
-  // failure of the store is returned; the print is counted in memory all the
-  // same, and the store keeps trying to write it.
+  // Counts one print of `pages` sheets at `cost` now, starts writing
+  // everything to the disk at once and notifies; nothing at all for `pages`
+  // <= 0. A store that refuses changes is returned; a write that fails is
+  // reported by the store, which keeps trying. The print is counted in memory
+  // either way. (Until the write is done, the print's pending record keeps it
+  // from being lost.)
   Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost);
   // The same for the print kept pending under `printTag`, which is forgotten
   // in the same write.
   Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost, const QString& printTag);
 
-  // Keeps a print about to be sent under `printTag` as pending, on the disk
-  // before it returns; nothing for `pages` <= 0.
-  Result<void> recordPending(const QString& printTag, const PrintJobMeta& meta, int pages, double cost);
+  // Keeps a print about to be sent under `printTag` as pending; the task ends
+  // once that is on the disk (or the write failed). Nothing for `pages` <= 0.
+  QCoro::Task<Result<void>> recordPending(QString printTag, PrintJobMeta meta, int pages, double cost);
   // Forgets a pending print that the print system did not take.
   void dropPending(const QString& printTag);
   // The tags of the pending prints, oldest first.
@@ -137,8 +141,8 @@ class EventStatsService : public QObject {
   void loadPending();
   void count(const QDateTime& when, const PrintJobMeta& meta, int pages, double cost);
   bool forgetPending(const QString& printTag);
-  // Writes everything and waits until it is on the disk.
-  Result<void> persistNow();
+  // Writes everything; the write starts at once, off the UI thread.
+  Result<void> persistSoon();
   void clearState();
   DailyStats sumLastDays(int days) const;
 

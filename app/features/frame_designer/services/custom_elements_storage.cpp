@@ -11,11 +11,13 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
 
 #include "app/core/services/app_console.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "base/stored_json.h"
+#include "base/whole_file.h"
 
 namespace {
 
@@ -28,11 +30,24 @@ Result<QString> copyIntoFolder(const QString& folder, const QString& sourcePath,
     const QString target = folder + QStringLiteral("/el_") + QString::number(ms) + QLatin1Char('.') + extension;
     if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) continue;
     QFile source(sourcePath);
-    if (source.copy(target)) return Success{target};
+    if (!source.open(QIODevice::ReadOnly))
+      return Failure{FileSystemError(QStringLiteral("Cannot read ") + sourcePath + QStringLiteral(": ") +
+                                     source.errorString())};
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+      return Failure{FileSystemError(QStringLiteral("Cannot read ") + sourcePath + QStringLiteral(": ") +
+                                     source.errorString())};
+    // Whole or not at all: a full disk leaves no cut-off element behind.
+    base::FileWriteError error;
+    base::ReplaceOptions newFile;
+    newFile.keepExisting = true;
+    if (base::replaceFile(target.toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())), &error,
+                          newFile))
+      return Success{target};
     // Taken between the check and the copy: try the next name.
-    if (QFileInfo(target).exists()) continue;
+    if (error.code == EEXIST) continue;
     return Failure{FileSystemError(QStringLiteral("Cannot copy ") + sourcePath + QStringLiteral(" to ") + target +
-                                   QStringLiteral(": ") + source.errorString())};
+                                   QStringLiteral(": ") + QString::fromStdString(error.text))};
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -88,20 +87,8 @@ bool PrintCacheFiles::writeReplacing(const QString& path, const QByteArray& byte
 }
 
 bool PrintCacheFiles::copyReplacing(const QString& from, const QString& to) {
-  QFile source(from);
-  if (!source.open(QIODevice::ReadOnly)) return false;
-  QSaveFile target(to);
-  if (!target.open(QIODevice::WriteOnly)) return false;
-  char buffer[1 << 16];
-  for (;;) {
-    const qint64 n = source.read(buffer, sizeof buffer);
-    if (n < 0 || (n > 0 && target.write(buffer, n) != n)) {
-      target.cancelWriting();
-      return false;
-    }
-    if (n == 0) break;
-  }
-  return target.commit();
+  const Result<QByteArray> bytes = readFileBytes(from);
+  return bytes.isSuccess() && writeFileBytes(to, *bytes.data()).isSuccess();
 }
 
 int PrintCacheFiles::prune(const QString& folder, const QString& ext, int maxEntries, qint64 nowMs,

@@ -40,6 +40,22 @@ std::pair<double, QString> priceOf(PrintActionServices& services, int pages) {
   }
 }
 
+// Keeps the print sent with `printTag` as pending; ends once that is on the
+// disk, so that its pages leave only then.
+QCoro::Task<void> keepOnePending(std::shared_ptr<PrintActionServices> services, PrintJobMeta meta, int pages,
+                                 QString printTag) {
+  try {
+    auto keeping = services->recordPending(std::move(printTag), std::move(meta), pages, priceOf(*services, pages).first);
+    const Result<void> kept = co_await keeping;
+    if (kept.isFailure())
+      AppConsole::print(QStringLiteral("[PRINT] keeping the print as pending failed: ") + kept.error()->message);
+  } catch (...) {
+    AppConsole::print(QStringLiteral("[PRINT] keeping the print as pending failed"));
+  }
+}
+
+QCoro::Task<void> nothingToWaitFor() { co_return; }
+
 }  // namespace
 
 PrintAction::PrintAction(PrintSidebarState& state, QWidget* panel, PrintProgressDialog& progress,
@@ -266,18 +282,19 @@ QCoro::Task<void> PrintAction::run() {
   for (qsizetype i = 0; i < sent->size() - (accepted ? 1 : 0); ++i) services->dropPending(sent->at(i));
   if (accepted) {
     // A print the host accepted counts even after Cancel or with the panel gone.
-    QString message =
+    const QString message =
         recordPrint(*services, meta, outcome->value(), sent->isEmpty() ? QString() : sent->last());
-    // A paused queue holds the pages until it is started again: counted, but the operator is told.
-    auto asking = services->printerState(printer);
-    const bool paused = (co_await asking) == PrintQueueState::Paused;
-    const auto [cost, currency] = priceOf(*services, outcome->value());
-    if (paused) message = pausedMessage(printer, outcome->value(), cost, currency);
     if (self) {
-      yieldThen([this, runId, message, paused] {
-        finishRun(runId);
-        emit state_.messageRequested(paused ? Kind::Missing : Kind::Success, message);
-      });
+      // The result first: the queue's state takes as long as the print server
+      // takes to answer.
+      finishRun(runId);
+      emit state_.messageRequested(Kind::Success, message);
+      // A paused queue holds the pages until it is started again: counted, but the operator is told.
+      auto asking = services->printerState(printer);
+      if ((co_await asking) == PrintQueueState::Paused && self) {
+        const auto [cost, currency] = priceOf(*services, outcome->value());
+        emit state_.messageRequested(Kind::Missing, pausedMessage(printer, outcome->value(), cost, currency));
+      }
     }
   } else if (outcome && outcome->isFailure() && outcome->error()->code != QStringLiteral("CANCELLED") && self &&
              printGeneration_ == token) {
@@ -339,9 +356,9 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   try {
     // After the preview the host draws the chosen pages into the print file
     // and hands it to CUPS: the dialog says so instead of "preparing a preview".
-    const auto sending = [self, token, onSending](int pages, const QString& printTag) {
-      if (onSending) onSending(pages, printTag);
+    const PrintSendingCallback sending = [self, token, onSending](int pages, QString printTag) {
       if (self && self->printGeneration_ == token) self->progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
+      return onSending ? onSending(pages, std::move(printTag)) : nothingToWaitFor();
     };
     auto printing = services->executePrint(panel_, *job, paper, printer, settings, sending);
     outcome = co_await printing;
@@ -351,10 +368,11 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   AppConsole::print(QStringLiteral("[PRINT_PATH] FAST path total: ") + QString::number(took.elapsed()) +
                     QStringLiteral("ms"));
   services->invalidatePreparation();
-  // A printer CUPS refused refuses a direct render as well: say why now
-  // instead of opening the preview a second time.
+  // A printer CUPS refused refuses a direct render as well, and a full disk
+  // has no room for one: say why now instead of opening the preview a second time.
   if (outcome && (outcome->isSuccess() || outcome->error()->code == QStringLiteral("CANCELLED") ||
-                  outcome->error()->code == QStringLiteral("PRINTER_UNAVAILABLE")))
+                  outcome->error()->code == QStringLiteral("PRINTER_UNAVAILABLE") ||
+                  outcome->error()->code == QStringLiteral("DISK_FULL")))
     co_return *outcome;
   if (self && printGeneration_ != token) co_return ended();
   AppConsole::print(QStringLiteral("[PRINT_PATH] FAST path failed (") +
@@ -368,15 +386,9 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
 
 PrintSendingCallback PrintAction::keepPending(std::shared_ptr<PrintActionServices> services, PrintJobMeta meta,
                                               std::shared_ptr<QStringList> sent) {
-  return [services, meta, sent](int pages, const QString& printTag) {
+  return [services, meta, sent](int pages, QString printTag) {
     sent->append(printTag);
-    try {
-      const Result<void> kept = services->recordPending(printTag, meta, pages, priceOf(*services, pages).first);
-      if (kept.isFailure())
-        AppConsole::print(QStringLiteral("[PRINT] keeping the print as pending failed: ") + kept.error()->message);
-    } catch (...) {
-      AppConsole::print(QStringLiteral("[PRINT] keeping the print as pending failed"));
-    }
+    return keepOnePending(services, meta, pages, std::move(printTag));
   };
 }
 

@@ -94,8 +94,8 @@ class RegisteredPrintServices : public PrintActionServices {
   }
   double pricePerPage() override { return BillingSettingsService::getPricePerPage(); }
   QString currency() override { return BillingSettingsService::getCurrency(); }
-  Result<void> recordPending(const QString& printTag, const PrintJobMeta& meta, int pages, double cost) override {
-    return ServiceLocator::get<EventStatsService>().recordPending(printTag, meta, pages, cost);
+  QCoro::Task<Result<void>> recordPending(QString printTag, PrintJobMeta meta, int pages, double cost) override {
+    return ServiceLocator::get<EventStatsService>().recordPending(std::move(printTag), std::move(meta), pages, cost);
   }
   void dropPending(const QString& printTag) override { ServiceLocator::get<EventStatsService>().dropPending(printTag); }
   Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost, const QString& printTag) override {

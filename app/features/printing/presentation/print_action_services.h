@@ -63,8 +63,9 @@ class PrintActionServices {
 
   virtual double pricePerPage() = 0;
   virtual QString currency() = 0;
-  // A print about to be sent, kept until it is recorded or dropped.
-  virtual Result<void> recordPending(const QString& printTag, const PrintJobMeta& meta, int pages, double cost) = 0;
+  // A print about to be sent, kept until it is recorded or dropped; the task
+  // ends once that is on the disk.
+  virtual QCoro::Task<Result<void>> recordPending(QString printTag, PrintJobMeta meta, int pages, double cost) = 0;
   virtual void dropPending(const QString& printTag) = 0;
   // Counts the print sent with `printTag` and forgets it as pending, at once.
   virtual Result<void> recordPrint(const PrintJobMeta& meta, int pages, double cost, const QString& printTag) = 0;

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "app/core/localization/tr.h"
+#include "app/core/services/app_console.h"
+
 QCoro::Task<void> PageGridJob::run(PrintingChannelGateway gateway, GridJobRequest request,
                                    std::shared_ptr<PrintClock> clock, Options options, OnPending onPending) {
   auto starting = gateway.createGridImagesFastAsync(std::move(request));
@@ -22,6 +25,11 @@ QCoro::Task<void> PageGridJob::run(PrintingChannelGateway gateway, GridJobReques
       if (const auto it = status.find("errorMessage"); it != status.end())
         message = it->second.asString().value_or(std::string());
       if (message.empty()) message = options.failureWithoutMessage.toStdString();
+      // A full disk is the operator's to fix: said in the interface's words.
+      if (const auto it = status.find("errorCode"); it != status.end() && it->second.asString() == "DISK_FULL") {
+        AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(message));
+        throw PageGridJobError(loc::tr("אין מספיק מקום פנוי בדיסק").toStdString());
+      }
       throw PageGridJobError(message);
     }
     ++polls;

@@ -13,7 +13,8 @@
 #include "app/features/printing/services/print_clock.h"
 
 // A page-grid job that could not be started or followed, did not finish in
-// time, or reported a failed run; what() is the reason.
+// time, or reported a failed run; what() is the reason (in the operator's
+// words when the disk had no room for the pages).
 class PageGridJobError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -104,7 +104,10 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
   // The job carries a tag of its own: a program that ends before CUPS's
   // answer arrives can still find out whether CUPS took the job.
   const QString printTag = QStringLiteral("print-") + QUuid::createUuid().toString(QUuid::Id128);
-  if (onSending) onSending(static_cast<int>(chosen.size()), printTag);
+  if (onSending) {
+    auto announcing = onSending(static_cast<int>(chosen.size()), printTag);
+    co_await announcing;
+  }
   QStringList pages;
   QStringList hashes;
   for (const int i : chosen) {

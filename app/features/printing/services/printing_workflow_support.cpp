@@ -39,6 +39,11 @@ Failure printFailure(std::exception_ptr error, const QString& printerName, const
       text = loc::tr("המדפסת {0} לא נמצאה בשרת ההדפסה; ייתכן שהוסרה", loc::isolated(printerName));
     else if (e.code() == "PRINT_SERVER_UNREACHABLE")
       text = loc::tr("אין חיבור לשרת ההדפסה (CUPS)");
+    if (e.code() == "DISK_FULL") {
+      AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(e.what()));
+      return Failure{GenericError(loc::tr("שגיאה בהדפסה: {0}", loc::tr("אין מספיק מקום פנוי בדיסק")),
+                                  QStringLiteral("DISK_FULL"))};
+    }
     if (!text.isEmpty()) {
       AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(e.what()));
       return Failure{GenericError(text, QStringLiteral("PRINTER_UNAVAILABLE"))};
