@@ -266,7 +266,8 @@ TEST_F(PrintToCups, TheSettleCancelsTheEmptyJobOfAKilledPrint) {
   const int empty = createEmptyTaggedJob(kPrinter, "print-killed");
   ASSERT_GT(empty, 0);
   EventStatsService& stats = ServiceLocator::get<EventStatsService>();
-  ASSERT_TRUE(stats.recordPending("print-killed", PrintJobMeta{}, 2, 3.0).isSuccess());
+  const auto pending = finish(stats.recordPending("print-killed", PrintJobMeta{}, 2, 3.0));
+  ASSERT_TRUE(pending && pending->isSuccess());
 
   EXPECT_EQ(finish(PendingPrintSettler::settle(&stats)), std::optional<int>(0));
   EXPECT_TRUE(stats.pendingPrints().isEmpty());
