@@ -38,8 +38,10 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, File
   static std::atomic<unsigned> counter{0};
   std::random_device random;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = (folder / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                      std::to_string(counter++) + "-" + std::to_string(random() % 100000) + ".new"))
+    // Not named after the file: a name that fills the folder's name limit
+    // must still leave room for the new file beside it.
+    temp = (folder / (".stickora-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                      std::to_string(random() % 100000) + ".new"))
                .string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;

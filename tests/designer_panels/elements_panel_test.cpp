@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/elements_panel.h"
@@ -166,7 +167,7 @@ TEST_F(ElementsPanelTest, UploadStoresOnlyPicturesAndNamesTheRest) {
       EXPECT_TRUE(calls.added.isEmpty());
       ASSERT_NE(MessageBar::current(panel), nullptr);
       EXPECT_EQ(MessageBar::current(panel)->text(),
-                loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", QFileInfo(c.path).fileName()));
+                loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", loc::isolated(QFileInfo(c.path).fileName())));
       delete MessageBar::current(panel);
     }
   }

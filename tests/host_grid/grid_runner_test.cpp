@@ -78,7 +78,7 @@ TEST(GridRunner, FallsBackToTheBuiltInCompositorWhenTilepressCannotDoTheRun) {
       {"missing", [&] { return ws.path("no_such_tilepress"); }},
       {"unreadable configuration", [&] { return ws.script("exit1", "echo 'Tilepress: Failed to parse config'\nexit 1"); }},
       {"crash", [&] { return ws.script("crash", "kill -SEGV $$"); }},
-      {"other exit code", [&] { return ws.script("exit3", "exit 3"); }},
+      {"other exit code", [&] { return ws.script("exit4", "exit 4"); }},
       {"cannot start", [&] {
          const auto file = ws.script("not_executable", "exit 0");
          fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);

@@ -153,9 +153,9 @@ TEST_F(ExportServiceTest, NamesFitTheCharacterLimitOfFatUnderItsReportedByteLimi
     ImageItem item;
     item.name = QString(250, c) + ".png";
     const QString name = ExportService::fileName(item, {1772, 2362}, 600, 12, fat);
-    EXPECT_LE(name.size() + 7, 255) << name.toStdString();
+    EXPECT_LE(name.size(), 255) << name.toStdString();
     EXPECT_TRUE(name.endsWith("_1772x2362_600dpi_012.jpg")) << name.toStdString();
-    EXPECT_LE(ExportService::fileName(item, {1772, 2362}, 600, 12, ext4).toUtf8().size() + 7, 255);
+    EXPECT_LE(ExportService::fileName(item, {1772, 2362}, 600, 12, ext4).toUtf8().size(), 255);
   }
   // A limit that is not known is taken as 255 bytes.
   EXPECT_EQ(ExportService::nameLimitFor(-1).bytes, ext4.bytes);

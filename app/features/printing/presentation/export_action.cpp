@@ -29,9 +29,9 @@ QString outcomeMessage(const ExportOutcome& outcome, const QString& folder) {
   QStringList lines{
       loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(outcome.written.size()), loc::isolatedPath(folder))};
   if (!outcome.unreadable.isEmpty())
-    lines << loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", loc::isolated(fileNameList(outcome.unreadable)));
+    lines << loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", fileNameList(outcome.unreadable));
   if (!outcome.unwritten.isEmpty())
-    lines << loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolated(fileNameList(outcome.unwritten)),
+    lines << loc::tr("לא ניתן לכתוב את {0}: {1}", fileNameList(outcome.unwritten),
                      outcome.unwrittenReason);
   return lines.join(QLatin1Char('\n'));
 }

@@ -122,10 +122,9 @@ QString ExportService::safeBaseName(const ImageItem& photo) {
 }
 
 ExportService::NameLimit ExportService::nameLimitFor(long reportedNameMax) {
-  constexpr int kTemporarySuffix = 7;
   // FAT and exFAT report six bytes for each of their 255 characters.
   const long bytes = reportedNameMax > 0 ? std::min<long>(reportedNameMax, 1 << 16) : kDefaultNameMax;
-  return {int(bytes) - kTemporarySuffix, kMaxNameCharacters - kTemporarySuffix};
+  return {int(bytes), kMaxNameCharacters};
 }
 
 QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int index, NameLimit limit) {

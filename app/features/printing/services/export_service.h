@@ -57,8 +57,7 @@ class ExportService : public QObject {
   static constexpr int kMaxNameCharacters = 255;
 
   // The longest name a picture may have in a folder whose file system reports
-  // `reportedNameMax` bytes (0 or less: unknown), leaving room for the
-  // ".XXXXXX" of the temporary file a picture is first written to.
+  // `reportedNameMax` bytes (0 or less: unknown).
   struct NameLimit {
     int bytes = kDefaultNameMax;
     int characters = kMaxNameCharacters;
