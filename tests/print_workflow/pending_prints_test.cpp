@@ -197,7 +197,7 @@ TEST(LeftoverPrintFiles, AtStartThePendingPrintsAreSettledFirst) {
   const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
   const fs::path pages = leftFolder(root / "work" / "print_bg_1765850000000", "page_000.jpg", earlier);
   const fs::path pdf = leftFolder(root / "cache" / "Stickora" / "print_Ab12Cd", "stickora_print.pdf", earlier);
-  starts.start(kSentAt).recordPending("print-1", PrintJobMeta{}, 2, 1.0);
+  finish(starts.start(kSentAt).recordPending("print-1", PrintJobMeta{}, 2, 1.0));
 
   FakePrintHost host;
   host.jobs.reset();  // the server is down
