@@ -327,21 +327,25 @@ TEST(PrintAction, UnreadablePhotosWithCopiesAreLeftOutAndNamed) {
   broken.dimensions = QSizeF();
   const QString named = QString::fromUtf8("קבצים שלא ניתן לקרוא, לא יודפסו: \u20682024-06-01 party.jpg\u2069");
 
-  QList<ImageItem> photos = tenPhotos();
-  photos.insert(3, broken);
-  ActionRig r(photos);
-  r.print();
-  ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !r.services->recorded.empty(); }));
-  ASSERT_FALSE(r.messages.empty());
-  EXPECT_EQ(r.messages[0].kind, Kind::Missing);
-  EXPECT_EQ(r.messages[0].text, named);
-  ASSERT_EQ(r.services->directCalls.size(), 1u);
-  for (const ImageItem& sent : r.services->directCalls[0].images) {
-    if (sent.id == broken.id) {
-      EXPECT_EQ(sent.duplicateCount, 0);
+  {
+    // One rig at a time: each registers its own services, and a second one
+    // would pull them from under the first's panel while its run ends.
+    QList<ImageItem> photos = tenPhotos();
+    photos.insert(3, broken);
+    ActionRig r(photos);
+    r.print();
+    ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !r.services->recorded.empty(); }));
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_EQ(r.messages[0].kind, Kind::Missing);
+    EXPECT_EQ(r.messages[0].text, named);
+    ASSERT_EQ(r.services->directCalls.size(), 1u);
+    for (const ImageItem& sent : r.services->directCalls[0].images) {
+      if (sent.id == broken.id) {
+        EXPECT_EQ(sent.duplicateCount, 0);
+      }
     }
+    EXPECT_EQ(r.services->recorded[0].meta.totalDuplicates, 10);
   }
-  EXPECT_EQ(r.services->recorded[0].meta.totalDuplicates, 10);
 
   ActionRig alone({photo(QStringLiteral("unprinted"), 0), broken});
   alone.print();
