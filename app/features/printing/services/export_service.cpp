@@ -2,11 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
-#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <qcoro/qcorofuture.h>
@@ -22,6 +21,7 @@
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/domain/print_cell_list.h"
 #include "app/features/printing/services/print_cell_renderer.h"
+#include "base/whole_file.h"
 
 namespace {
 
@@ -53,24 +53,23 @@ struct Writing {
   QString systemText;  // the system's own words, for the console
 };
 
-// Replaces a file of that name; never leaves a half-written picture. A
-// failure is looked into, so the operator reads why in their own language.
+// Replaces a file of that name; never leaves a half-written picture. The
+// cause comes from the system's own answer, so the operator reads why in
+// their own language.
 Writing writePicture(const QString& path, const QByteArray& bytes) {
   using Cause = Writing::Cause;
-  const Result<void> written = writeFileBytes(path, bytes);
-  if (written.isSuccess()) return {};
-  const QFileInfo file(path);
-  const QFileInfo folder(file.absolutePath());
-  const QStorageInfo storage(folder.absoluteFilePath());
+  base::FileWriteError error;
+  if (base::replaceFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())),
+                        &error))
+    return {};
   Cause cause = Cause::Other;
-  if (file.isDir()) {
-    cause = Cause::FolderOfThatName;
-  } else if (!folder.isWritable()) {
-    cause = Cause::NoPermission;
-  } else if (storage.isValid() && storage.bytesAvailable() < bytes.size()) {
+  if (error.noSpace())
     cause = Cause::DiskFull;
-  }
-  return {cause, written.error()->message};
+  else if (error.code == EISDIR)
+    cause = Cause::FolderOfThatName;
+  else if (error.code == EACCES || error.code == EPERM || error.code == EROFS)
+    cause = Cause::NoPermission;
+  return {cause, QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + QString::fromStdString(error.text)};
 }
 
 QString reasonText(Writing::Cause cause) {
