@@ -61,7 +61,8 @@ struct FakeServices : PrintActionServices {
   }
   // The files `undrawable` names: none, or with `decodeForReal` those the print decode refuses.
   bool decodeForReal = false;
-  QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings) override {
+  QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings, std::function<void(int, int)>,
+                                      std::function<bool()>) override {
     QStringList failed;
     if (decodeForReal)
       for (const QString& path : paths)
@@ -155,7 +156,9 @@ struct ActionRig {
   std::unique_ptr<PrintAction> action;
   std::vector<Message> messages;
 
-  explicit ActionRig(QList<ImageItem> images, bool withPrinter = true) {
+  explicit ActionRig(QList<ImageItem> images, bool withPrinter = true,
+                     std::chrono::milliseconds sourcesDecodeLimit = std::chrono::minutes(1))
+      : rig(sourcesDecodeLimit) {
     if (withPrinter) {
       rig.env.host.printers = {paneltest::printerMap("Office", true)};
       rig.env.host.papers["Office"] = paneltest::pwgPapers();

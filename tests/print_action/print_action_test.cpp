@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <chrono>
 #include <QtEndian>
 #include <cstdio>
 #include <fcntl.h>
@@ -285,17 +286,95 @@ TEST(PrintAction, PanelDeletedDuringThePrintTimeCheckEndsItWithoutPrinting) {
   delete r.rig.panel;
   r.rig.panel = nullptr;
 
-  // The copy reads nothing, so the photo is decoded once more: from a second pipe.
-  const QByteArray second = QFile::encodeName(dir.filePath(QStringLiteral("second")));
-  ASSERT_EQ(::mkfifo(second.constData(), 0600), 0);
-  ASSERT_EQ(std::rename(second.constData(), held.constData()), 0);
-  ::close(writer);
-  ASSERT_TRUE(testutil::waitUntil([&] { return (writer = writerOn(held)) >= 0; }));
   EXPECT_EQ(::write(writer, "not a picture", 13), 13);
   ::close(writer);
   testutil::pump(200);
   EXPECT_EQ(r.rig.env.host.calls("createGridImagesFastAsync"), 0);
   EXPECT_EQ(r.rig.env.host.calls("printWithLayoutWindows"), 0);
+}
+
+// The print-time check over the real print copies; the rest stood in for.
+struct RealCheck : actiontest::FakeServices {
+  std::shared_ptr<PrintActionServices> real = PrintActionServices::registered();
+  QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings,
+                                      std::function<void(int, int)> onChecked,
+                                      std::function<bool()> isCancelled) override {
+    return real->undrawable(std::move(paths), std::move(settings), std::move(onChecked), std::move(isCancelled));
+  }
+};
+
+// The panel's action over `services`, and every progress message shown.
+std::shared_ptr<RealCheck> checkForReal(ActionRig& r, QStringList* shown) {
+  auto services = std::make_shared<RealCheck>();
+  PrintSidebar& panel = *r.rig.panel;
+  r.action = std::make_unique<PrintAction>(panel.state(), &panel, panel.progressDialog(), services);
+  QObject::connect(&panel.progressDialog(), &PrintProgressDialog::messageShown,
+                   [shown](const QString& message) { shown->append(message); });
+  return services;
+}
+
+QString checked(int done, int total) { return loc::tr("מכין תמונות להדפסה: {0} מתוך {1}", done, total); }
+
+QString writeSmallPhoto(const QTemporaryDir& dir, const QString& name) {
+  QImage picture(120, 90, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  const QString path = dir.filePath(name);
+  EXPECT_TRUE(picture.save(path));
+  return path;
+}
+
+// A photo whose decode does not end within the limit (a pipe nobody writes)
+// is named and left out as one that does not decode, the others print, and
+// the dialog counts the photos as their copies are made.
+TEST(PrintAction, APhotoWhoseDecodeDoesNotEndIsNamedAndLeftOut) {
+  QTemporaryDir dir;
+  const QString held = dir.filePath("held.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+  ActionRig r({photo("good", 1, writeSmallPhoto(dir, "good.jpg")), photo("held", 1, held),
+               photo("other", 1, writeSmallPhoto(dir, "other.jpg"))},
+              true, std::chrono::milliseconds(300));
+  QStringList shown;
+  auto services = checkForReal(r, &shown);
+
+  r.print([&] { return !services->directCalls.empty(); });
+  ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !services->recorded.empty(); }));
+  ASSERT_FALSE(r.messages.empty());
+  EXPECT_EQ(r.messages[0].text, loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", loc::isolated("held.jpg")));
+  QMap<QString, int> copies;
+  for (const ImageItem& sent : services->directCalls[0].images) copies[sent.id] = sent.duplicateCount;
+  EXPECT_EQ(copies, (QMap<QString, int>{{"good", 1}, {"held", 0}, {"other", 1}}));
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.first(), checked(0, 3));
+  EXPECT_TRUE(shown.contains(checked(3, 3)));
+
+  const int writer = ::open(QFile::encodeName(held).constData(), O_WRONLY | O_NONBLOCK);
+  ::close(writer);
+}
+
+// Cancel while a photo's copy is still being made: the dialog goes at once,
+// and when that decode ends the run shows and prints nothing.
+TEST(PrintAction, CancelDuringThePrintTimeCheckEndsItThere) {
+  QTemporaryDir dir;
+  const QString held = dir.filePath("held.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(held).constData(), 0600), 0);
+  ActionRig r({photo("good", 1, writeSmallPhoto(dir, "good.jpg")), photo("held", 1, held)});
+  QStringList shown;
+  auto services = checkForReal(r, &shown);
+
+  r.print([&] { return shown.contains(checked(1, 2)); });
+  int writer = -1;
+  ASSERT_TRUE(testutil::waitUntil([&] { return (writer = writerOn(QFile::encodeName(held))) >= 0; }));
+  EXPECT_EQ(r.progressMessage(), checked(1, 2));
+  r.pressCancel();
+  EXPECT_TRUE(r.settled());
+
+  ::close(writer);  // the held decode ends: an empty file
+  testutil::pump(300);
+  EXPECT_TRUE(r.settled());
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(services->prepareCalls, 0);
+  EXPECT_TRUE(services->directCalls.empty());
+  EXPECT_TRUE(services->fastCalls.empty());
 }
 
 TEST(PrintAction, PreparedJobIsPrintedAndThePagesSentAreRecordedWithTheirCost) {

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/print_source_provider.h"
@@ -203,6 +207,68 @@ TEST_F(PrintSourceProviderTest, MissingAndUndecodablePhotos) {
   EXPECT_FALSE(provider.peekFastBakePath(text, 2560));
   EXPECT_EQ(await(provider.getFastBakePath(text, 2560)), text);
   EXPECT_TRUE(cachedFiles().isEmpty());
+}
+
+// What each print copy request came to. Two pipes nobody writes hold both
+// decode slots of 4 processors: each is given up after the limit, and the
+// photo queued behind them still gets its copy.
+TEST_F(PrintSourceProviderTest, EachPrintCopySaysWhatBecameOfItsPhotoWithinTheDecodeLimit) {
+  using Outcome = PrintSourceProvider::CopyOutcome;
+  PrintSourceProvider limited(PrintSourceProvider::Options{{}, 4, std::chrono::milliseconds(300)});
+  const QString photo = writePicture("photo.png", celltest::quadrants(800, 600));
+  const QString text = file("notes.jpg");
+  ASSERT_TRUE(celltest::writeFile(text, "just some text"));
+  const QString held1 = file("held1.jpg"), held2 = file("held2.jpg");
+  for (const QString& pipe : {held1, held2}) ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+  struct Case {
+    QString path;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {{held1, Outcome::Unfinished}, {held2, Outcome::Unfinished},
+                                   {photo, Outcome::Made},       {text, Outcome::Undecodable},
+                                   {file("missing.jpg"), Outcome::Undecodable}};
+  std::vector<std::optional<PrintSourceProvider::PrintCopy>> copies(cases.size());
+  std::vector<QCoro::Task<void>> asking;
+  for (size_t i = 0; i < cases.size(); ++i) asking.push_back(phototest::storeResult(limited.getPrintCopy(cases[i].path, 500), &copies[i]));
+  ASSERT_TRUE(testutil::waitUntil([&] { return std::all_of(copies.begin(), copies.end(), [](auto& c) { return c.has_value(); }); }));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(copies[i]->outcome, cases[i].outcome) << cases[i].path.toStdString();
+    EXPECT_EQ(copies[i]->path, cases[i].outcome == Outcome::Made ? *limited.peekFastBakePath(photo, 500) : cases[i].path);
+  }
+
+  // The stuck readers get an end, so that their workers end too.
+  for (const QString& pipe : {held1, held2}) {
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(writer, 0);
+    ::close(writer);
+  }
+}
+
+// Without a cache folder nothing keeps the copy, so what the photo's decode
+// came to is kept instead: the same file is not decoded again, a changed one is.
+TEST_F(PrintSourceProviderTest, WithoutACacheFolderEachPhotoIsDecodedOnce) {
+  using Outcome = PrintSourceProvider::CopyOutcome;
+  const QString blocker = file("blocker");
+  ASSERT_TRUE(celltest::writeFile(blocker, "a file where the cache folder would go"));
+  PrintSourceProvider uncached(PrintSourceProvider::Options{blocker + "/cache", 4});
+  const QString photo = writePicture("photo.png", celltest::quadrants(800, 600));
+  const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+  ASSERT_TRUE(phototest::setModified(photo, stamp));
+
+  const PrintSourceProvider::PrintCopy first = await(uncached.getPrintCopy(photo, 500));
+  EXPECT_EQ(first.outcome, Outcome::Decodes);
+  EXPECT_EQ(first.path, photo);
+
+  // Bytes that no longer decode, of the same size and time: the first answer stands, so they were not read.
+  const qint64 size = QFileInfo(photo).size();
+  ASSERT_TRUE(celltest::writeFile(photo, QByteArray(size, 'x')));
+  ASSERT_TRUE(phototest::setModified(photo, stamp));
+  EXPECT_EQ(await(uncached.getPrintCopy(photo, 500)).outcome, Outcome::Decodes);
+  EXPECT_EQ(await(uncached.getFastBakePath(photo, 500)), photo);
+
+  ASSERT_TRUE(phototest::setModified(photo, stamp.addSecs(60)));
+  EXPECT_EQ(await(uncached.getPrintCopy(photo, 500)).outcome, Outcome::Undecodable);
 }
 
 TEST_F(PrintSourceProviderTest, PendingPathRequestIsSharedWhateverItsMaxEdge) {

@@ -38,7 +38,7 @@ struct PanelRig {
   std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
   PrintSidebar* panel = nullptr;
 
-  PanelRig() {
+  explicit PanelRig(std::chrono::milliseconds sourcesDecodeLimit = std::chrono::minutes(1)) : env(sourcesDecodeLimit) {
     auto owned = std::make_unique<ScriptedDialogs>();
     dialogs = owned.get();
     ServiceLocator::registerSingleton<FileDialogs>(std::move(owned));

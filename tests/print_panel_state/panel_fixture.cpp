@@ -90,7 +90,7 @@ engine::ValueList pwgPapers() {
           paperMap("na_index-4x6_4x6in", "4 x 6\"", 102, 152), paperMap("na_5x7_5x7in", "5 x 7\"", 127, 178)};
 }
 
-PanelEnv::PanelEnv() {
+PanelEnv::PanelEnv(std::chrono::milliseconds sourcesDecodeLimit) {
   auto ownedPrinting = std::make_unique<TestPrintingService>(host.gateway());
   printing = ownedPrinting.get();
   ServiceLocator::registerSingleton<PrintingService>(std::move(ownedPrinting));
@@ -99,6 +99,7 @@ PanelEnv::PanelEnv() {
   ServiceLocator::registerSingleton<BackgroundPrintPreparer>(std::move(ownedPreparer));
   PrintSourceProvider::Options options;
   options.cacheDir = flow.dir.filePath(QStringLiteral("sources"));
+  options.decodeLimit = sourcesDecodeLimit;
   auto ownedSources = std::make_unique<RecordingSources>(options);
   sources = ownedSources.get();
   ServiceLocator::registerSingleton<PrintSourceProvider>(std::move(ownedSources));

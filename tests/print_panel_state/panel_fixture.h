@@ -4,6 +4,8 @@
 // print sources that record the requests, and the registry they live in.
 #pragma once
 
+#include <chrono>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -112,7 +114,8 @@ struct PanelEnv {
   RecordingPreparer* preparer = nullptr;
   RecordingSources* sources = nullptr;
 
-  PanelEnv();
+  // `sourcesDecodeLimit`: how long the print sources wait on one decode.
+  explicit PanelEnv(std::chrono::milliseconds sourcesDecodeLimit = std::chrono::minutes(1));
   // The stored print_prefs_v2 text, before the state is made.
   void storePrefs(const char* json);
   // The stored print_prefs_v2 record, parsed.

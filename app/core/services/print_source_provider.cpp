@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 #include <string>
@@ -95,16 +97,17 @@ std::optional<QString> generateOptimized(const QString& source, const QString& c
   return cacheFile;
 }
 
-// Worker: the fast bake, written to `cacheFile` when one is given (a failed
-// write is ignored). A photo that does not decode gives its own bytes, one
-// that cannot be read gives empty bytes.
-QByteArray generateFastBake(const QString& source, const QString& cacheFile, int maxEdge) {
+// Worker: the fast bake, written to `cacheFile` when one is given. A photo
+// that does not decode gives its own bytes, one that cannot be read gives
+// empty bytes.
+PrintSourceProvider::Baked generateFastBake(const QString& source, const QString& cacheFile, int maxEdge) {
+  using Outcome = PrintSourceProvider::CopyOutcome;
   const std::optional<QByteArray> bytes = readFileBytes(source).data();
-  if (!bytes) return {};
+  if (!bytes) return {{}, Outcome::Undecodable};
   const QByteArray jpeg = PrintSourceProvider::fastBake(*bytes, maxEdge);
-  if (jpeg.isEmpty()) return *bytes;
-  if (!cacheFile.isEmpty()) (void)writeFileBytes(cacheFile, jpeg);
-  return jpeg;
+  if (jpeg.isEmpty()) return {*bytes, Outcome::Undecodable};
+  if (!cacheFile.isEmpty() && writeFileBytes(cacheFile, jpeg).isSuccess()) return {jpeg, Outcome::Made};
+  return {jpeg, Outcome::Decodes};
 }
 
 }  // namespace
@@ -112,19 +115,23 @@ QByteArray generateFastBake(const QString& source, const QString& cacheFile, int
 PrintSourceProvider::PrintSourceProvider(QObject* parent) : PrintSourceProvider(Options{}, parent) {}
 
 PrintSourceProvider::PrintSourceProvider(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+    : QObject(parent), options_(std::move(options)), pool_(std::make_unique<QThreadPool>()) {
   const int processors = options_.processors > 0 ? options_.processors : QThread::idealThreadCount();
   fastWarmLimit_ = fastWarmLimit(processors);
   pathJobLimit_ = pathJobLimit(processors);
-  pool_.setObjectName(QStringLiteral("print_sources"));
-  pool_.setMaxThreadCount(fastWarmLimit_ + pathJobLimit_);
+  pool_->setObjectName(QStringLiteral("print_sources"));
+  pool_->setMaxThreadCount(fastWarmLimit_ + pathJobLimit_);
 }
 
 PrintSourceProvider::~PrintSourceProvider() {
-  pool_.waitForDone();
+  // Work under way ends within the decode limit, or is stuck: a worker that
+  // never returns would hold the closing forever. Its work touches nothing of
+  // the provider, and it ends with the process.
+  const qint64 wait = stuck_ > 0 ? 2000 : options_.decodeLimit.count();
+  if (!pool_->waitForDone(static_cast<int>(std::min<qint64>(wait, INT_MAX)))) (void)pool_.release();
   // Nobody waits forever on a provider that is gone: the photo itself is the answer.
   for (auto it = pathRequests_.begin(); it != pathRequests_.end(); ++it) {
-    it.value()->addResult(it.key());
+    it.value()->addResult(PrintCopy{it.key(), CopyOutcome::Unfinished});
     it.value()->finish();
   }
 }
@@ -171,6 +178,11 @@ QString PrintSourceProvider::optimizedCachePath(const QString& path) const {
   return cachePathFor(hashName(QStringLiteral("opt_"), key));
 }
 
+QString PrintSourceProvider::bakeKey(const QString& path, int maxEdge) const {
+  return QStringLiteral("fastbake|") + path + QLatin1Char('|') + fileStamp(path) + QLatin1Char('|') +
+         QString::number(maxEdge);
+}
+
 QString PrintSourceProvider::fastBakeCachePath(const QString& path, int maxEdge) const {
   const QString stamp = fileStamp(path);
   if (stamp.isEmpty()) return {};
@@ -189,7 +201,7 @@ QCoro::Task<QString> PrintSourceProvider::getOptimizedPath(QString path) {
 
   QPointer<PrintSourceProvider> self(this);
   const bool owner = !optimizing_.contains(cacheFile);
-  if (owner) optimizing_.insert(cacheFile, QtConcurrent::run(&pool_, &generateOptimized, path, cacheFile));
+  if (owner) optimizing_.insert(cacheFile, QtConcurrent::run(pool_.get(), &generateOptimized, path, cacheFile));
   QFuture<std::optional<QString>> pending = optimizing_.value(cacheFile);
   const std::optional<QString> made = co_await pending;
   if (self && owner) optimizing_.remove(cacheFile);
@@ -204,7 +216,7 @@ QCoro::Task<Result<QByteArray>> PrintSourceProvider::getOptimizedBytes(QString p
 }
 
 QCoro::Task<Result<QByteArray>> PrintSourceProvider::readOnWorker(QString path) {
-  QFuture<Result<QByteArray>> reading = QtConcurrent::run(&pool_, &readFileBytes, path);
+  QFuture<Result<QByteArray>> reading = QtConcurrent::run(pool_.get(), &readFileBytes, path);
   co_return co_await reading;
 }
 
@@ -255,30 +267,88 @@ QCoro::Task<Result<QByteArray>> PrintSourceProvider::getFastBakeBytes(QString pa
     QCoro::Task<Result<QByteArray>> reading = readOnWorker(cacheFile);
     co_return co_await std::move(reading);
   }
+  QFuture<Baked> baking = startBake(path, maxEdge);
+  const Baked baked = co_await baking;
+  co_return Success{baked.bytes};
+}
+
+QFuture<PrintSourceProvider::Baked> PrintSourceProvider::startBake(const QString& path, int maxEdge) {
   // Without a cache folder the bake is shared while it runs all the same.
-  const QString key = cacheFile.isEmpty() ? path + QLatin1Char('|') + QString::number(maxEdge) : cacheFile;
+  const QString key = bakeKey(path, maxEdge);
+  if (const auto running = baking_.constFind(key); running != baking_.cend()) return *running;
+  QFuture<Baked> baking =
+      QtConcurrent::run(pool_.get(), &generateFastBake, path, fastBakeCachePath(path, maxEdge), maxEdge);
+  baking_.insert(key, baking);
+  // A file that is not a plain file (a pipe) may read otherwise next time.
+  forgetWhenDone(key, baking, !fileStamp(path).isEmpty());  // runs on by itself
+  return baking;
+}
+
+QCoro::Task<void> PrintSourceProvider::forgetWhenDone(QString key, QFuture<Baked> baking, bool remember) {
   QPointer<PrintSourceProvider> self(this);
-  const bool owner = !baking_.contains(key);
-  if (owner) baking_.insert(key, QtConcurrent::run(&pool_, &generateFastBake, path, cacheFile, maxEdge));
-  QFuture<QByteArray> pending = baking_.value(key);
-  const QByteArray bytes = co_await pending;
-  if (self && owner) baking_.remove(key);
-  co_return Success{bytes};
+  const Baked baked = co_await baking;
+  if (!self) co_return;
+  baking_.remove(key);
+  if (remember && (baked.outcome == CopyOutcome::Decodes || baked.outcome == CopyOutcome::Undecodable))
+    known_.insert(key, baked.outcome);
+}
+
+QCoro::Task<PrintSourceProvider::CopyOutcome> PrintSourceProvider::bakeWithinLimit(QString path, int maxEdge) {
+  QFuture<Baked> baking = startBake(path, maxEdge);
+  if (baking.isFinished()) co_return baking.result().outcome;
+  auto decided = std::make_shared<QPromise<CopyOutcome>>();
+  decided->start();
+  QFuture<CopyOutcome> answer = decided->future();
+  const auto decide = [decided](CopyOutcome outcome) {
+    if (decided->future().isFinished()) return false;
+    decided->addResult(outcome);
+    decided->finish();
+    return true;
+  };
+  QPointer<PrintSourceProvider> self(this);
+  auto limit = std::make_shared<QTimer>();
+  limit->setSingleShot(true);
+  connect(limit.get(), &QTimer::timeout, this, [this, decide, path] {
+    if (!decide(CopyOutcome::Unfinished)) return;
+    AppConsole::print(QStringLiteral("PRINT_SOURCES: no print copy of ") + path + QStringLiteral(" after ") +
+                      QString::number(options_.decodeLimit.count()) + QStringLiteral(" ms; given up"));
+    // The stuck worker keeps its thread; the work behind it gets another.
+    ++stuck_;
+    pool_->setMaxThreadCount(pool_->maxThreadCount() + 1);
+  });
+  limit->start(options_.decodeLimit);
+  // Detached: it outlives this wait when the limit decides first.
+  [](QFuture<Baked> baking, auto decide, std::shared_ptr<QTimer> limit,
+     QPointer<PrintSourceProvider> self) -> QCoro::Task<void> {
+    const Baked baked = co_await baking;
+    limit->stop();
+    if (decide(baked.outcome) || !self) co_return;
+    --self->stuck_;
+    self->pool_->setMaxThreadCount(self->pool_->maxThreadCount() - 1);
+  }(baking, decide, limit, self);
+  co_return co_await answer;
 }
 
 QCoro::Task<QString> PrintSourceProvider::getFastBakePath(QString path, int maxEdge) {
-  if (path.isEmpty()) co_return path;
-  if (std::optional<QString> ready = peekFastBakePath(path, maxEdge)) co_return *ready;
-  std::shared_ptr<QPromise<QString>> request = pathRequests_.value(path);
+  QCoro::Task<PrintCopy> asking = getPrintCopy(std::move(path), maxEdge);
+  co_return (co_await std::move(asking)).path;
+}
+
+QCoro::Task<PrintSourceProvider::PrintCopy> PrintSourceProvider::getPrintCopy(QString path, int maxEdge) {
+  if (path.isEmpty()) co_return PrintCopy{path, CopyOutcome::Undecodable};
+  if (std::optional<QString> ready = peekFastBakePath(path, maxEdge)) co_return PrintCopy{*ready, CopyOutcome::Made};
+  if (const auto known = known_.constFind(bakeKey(path, maxEdge)); known != known_.cend())
+    co_return PrintCopy{path, *known};
+  std::shared_ptr<QPromise<PrintCopy>> request = pathRequests_.value(path);
   const bool fresh = !request;
   if (fresh) {
-    request = std::make_shared<QPromise<QString>>();
+    request = std::make_shared<QPromise<PrintCopy>>();
     request->start();
     pathRequests_.insert(path, request);
     pathQueue_.append(PathRequest{path, maxEdge, request});
   }
   // Taken before the pump: a job may finish (and leave the table) at once.
-  QFuture<QString> pending = request->future();
+  QFuture<PrintCopy> pending = request->future();
   if (fresh) pumpPathQueue();
   co_return co_await pending;
 }
@@ -293,16 +363,19 @@ void PrintSourceProvider::pumpPathQueue() {
 QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
   QPointer<PrintSourceProvider> self(this);
   // A copy made while the request waited (by warming) needs no reading.
+  CopyOutcome outcome = CopyOutcome::Made;
   if (!peekFastBakePath(request.path, request.maxEdge)) {
-    QCoro::Task<Result<QByteArray>> baking = getFastBakeBytes(request.path, request.maxEdge);
-    co_await std::move(baking);
+    QCoro::Task<CopyOutcome> baking = bakeWithinLimit(request.path, request.maxEdge);
+    outcome = co_await std::move(baking);
     if (!self) co_return;
   }
-  const QString result = peekFastBakePath(request.path, request.maxEdge).value_or(request.path);
+  const std::optional<QString> copy = peekFastBakePath(request.path, request.maxEdge);
+  // A copy pruned meanwhile: the photo still decoded.
+  if (outcome == CopyOutcome::Made && !copy) outcome = CopyOutcome::Decodes;
   --activePathJobs_;
   pathRequests_.remove(request.path);
   if (!request.done->future().isFinished()) {
-    request.done->addResult(result);
+    request.done->addResult(PrintCopy{copy.value_or(request.path), outcome});
     request.done->finish();
   }
   pumpPathQueue();
@@ -323,9 +396,9 @@ void PrintSourceProvider::pumpWarmQueue(int maxEdge) {
 
 QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
   QPointer<PrintSourceProvider> self(this);
-  // A copy that exists needs no work (and no reading).
-  if (!peekFastBakePath(path, maxEdge)) {
-    QCoro::Task<Result<QByteArray>> baking = getFastBakeBytes(path, maxEdge);
+  // A copy that exists, or a photo known to leave none, needs no work (and no reading).
+  if (!peekFastBakePath(path, maxEdge) && !known_.contains(bakeKey(path, maxEdge))) {
+    QCoro::Task<CopyOutcome> baking = bakeWithinLimit(path, maxEdge);
     co_await std::move(baking);  // a failed warm-up only means no copy
     if (!self) co_return;
   }

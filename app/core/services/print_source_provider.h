@@ -9,6 +9,9 @@
 // photo gets new copies.
 //
 // UI thread only; concurrent requests for one copy share one piece of work.
+// A copy awaited longer than the decode limit is given up (a file on a mount
+// that stopped answering): its worker ends on its own, and another thread
+// takes its place meanwhile.
 // Background warming bakes 1 copy at a time below 8 processors (2 from 8),
 // pausing 150 ms after each; awaited path requests run P - 2 (2..4) at a time.
 #pragma once
@@ -22,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -46,6 +50,20 @@ class PrintSourceProvider : public QObject {
     QString cacheDir;
     // Logical processors for the concurrency limits; 0 asks the system.
     int processors = 0;
+    // How long one print copy may take once its work started.
+    std::chrono::milliseconds decodeLimit = std::chrono::minutes(1);
+  };
+
+  // What asking for a photo's print copy came to.
+  enum class CopyOutcome {
+    Made,         // the copy is in the cache
+    Decodes,      // the photo decodes, but no copy could be kept (no cache folder, a failed write)
+    Undecodable,  // missing, unreadable, or not a picture the print decodes
+    Unfinished,   // its work did not end within the decode limit
+  };
+  struct PrintCopy {
+    QString path;  // the copy when made, else the photo
+    CopyOutcome outcome = CopyOutcome::Undecodable;
   };
 
   explicit PrintSourceProvider(QObject* parent = nullptr);
@@ -67,6 +85,10 @@ class PrintSourceProvider : public QObject {
   // A path to print from: the fast bake's once made, else `path`. A request
   // for a photo already being served joins it, whatever its max edge.
   QCoro::Task<QString> getFastBakePath(QString path, int maxEdge);
+  // As getFastBakePath, with what became of the copy. Each photo is decoded
+  // once: without a copy to keep, what its decode came to is remembered while
+  // the file stays the same.
+  QCoro::Task<PrintCopy> getPrintCopy(QString path, int maxEdge);
 
   // Queues the photos for background fast baking at `maxEdge` pixels on their
   // longest edge. Virtual so that tests can observe the calls.
@@ -99,8 +121,16 @@ class PrintSourceProvider : public QObject {
   struct PathRequest {
     QString path;
     int maxEdge = 0;
-    std::shared_ptr<QPromise<QString>> done;
+    std::shared_ptr<QPromise<PrintCopy>> done;
   };
+ public:
+  // A finished bake: the copy's bytes (the photo's own when it does not decode).
+  struct Baked {
+    QByteArray bytes;
+    CopyOutcome outcome = CopyOutcome::Undecodable;
+  };
+
+ private:
 
   // The cache folder, resolved and created once; empty when unavailable.
   QString cacheDir() const;
@@ -108,6 +138,13 @@ class PrintSourceProvider : public QObject {
   QString fastBakeCachePath(const QString& path, int maxEdge) const;
   QString cachePathFor(const QString& keyText) const;
 
+  // Identifies one bake: the photo as it is now, at one max edge.
+  QString bakeKey(const QString& path, int maxEdge) const;
+  // The bake of the photo at `maxEdge`, started unless one is under way.
+  QFuture<Baked> startBake(const QString& path, int maxEdge);
+  QCoro::Task<void> forgetWhenDone(QString key, QFuture<Baked> baking, bool remember);
+  // The bake's outcome, or Unfinished once the decode limit passed.
+  QCoro::Task<CopyOutcome> bakeWithinLimit(QString path, int maxEdge);
   QCoro::Task<Result<QByteArray>> readOnWorker(QString path);
   void pumpPathQueue();
   QCoro::Task<void> runPathJob(PathRequest request);
@@ -120,8 +157,9 @@ class PrintSourceProvider : public QObject {
   mutable std::optional<QString> cacheDir_;
 
   QHash<QString, QFuture<std::optional<QString>>> optimizing_;  // cache key -> pending optimisation
-  QHash<QString, QFuture<QByteArray>> baking_;                  // cache key -> pending fast bake
-  QHash<QString, std::shared_ptr<QPromise<QString>>> pathRequests_;  // photo path -> pending request
+  QHash<QString, QFuture<Baked>> baking_;                       // bake key -> pending fast bake
+  QHash<QString, CopyOutcome> known_;  // bake key -> Decodes or Undecodable, for bakes that left no copy
+  QHash<QString, std::shared_ptr<QPromise<PrintCopy>>> pathRequests_;  // photo path -> pending request
   QList<PathRequest> pathQueue_;
   int activePathJobs_ = 0;
   QStringList warmQueue_;
@@ -129,5 +167,9 @@ class PrintSourceProvider : public QObject {
   // The pause between warm-ups that leaves room for the operator's own work.
   SingleShot warmPause_;
 
-  QThreadPool pool_;
+  // Workers given up on that have not ended yet.
+  int stuck_ = 0;
+  // On the heap: a worker stuck in a read the system never answers is left
+  // to the process's end, not waited for when the provider goes.
+  std::unique_ptr<QThreadPool> pool_;
 };

@@ -206,13 +206,40 @@ QCoro::Task<void> PrintAction::run() {
   // No blank cell in silence: a photo given copies whose file cannot be
   // decoded now (whatever its header said at import) is named and left out,
   // and the print goes on without it.
+  // The operator's question comes first, then the wait for the print copies.
+  double gamma = state_.gammaCorrectionFactor();
+  if (state_.promptGammaBeforePrint()) {
+    state_.setPrinting(true);
+    auto asking = services->promptGamma(panel_, gamma);
+    const std::optional<double> chosen = co_await asking;
+    if (!self) co_return;
+    if (!chosen || printGeneration_ != token) {
+      finishRun(runId);
+      co_return;
+    }
+    gamma = *chosen;
+  }
   state_.setUndrawable({});
   QStringList toCheck;
   for (const ImageItem& photo : state_.printImages())
     if (photo.duplicateCount > 0 && !toCheck.contains(photo.path)) toCheck << photo.path;
   if (!toCheck.isEmpty()) {
     state_.setPrinting(true);
-    auto checking = services->undrawable(toCheck, state_.currentBgSettings().copyWith(state_.computePaperForPrint()));
+    // Every photo's print copy is made here, so a big batch shows its count and can be cancelled.
+    const auto counted = [total = QString::number(toCheck.size())](int done) {
+      return loc::tr("מכין תמונות להדפסה: {0} מתוך {1}", QString::number(done), total);
+    };
+    auto entering = enterStage(token, counted(0));
+    if (!co_await entering) {
+      if (self) finishRun(runId);
+      co_return;
+    }
+    const auto onChecked = [self, token, counted](int done, int total) {
+      if (!self || self->printGeneration_ != token) return;
+      self->progress_.update({total > 0 ? std::optional<double>(double(done) / total) : std::nullopt, counted(done)});
+    };
+    auto checking = services->undrawable(toCheck, state_.currentBgSettings().copyWith(state_.computePaperForPrint()),
+                                         onChecked, cancelledFor(token));
     const QStringList undrawable = co_await checking;
     if (!self) co_return;
     if (printGeneration_ != token) {
@@ -250,7 +277,7 @@ QCoro::Task<void> PrintAction::run() {
         AppConsole::print(QStringLiteral("No default printer found"));
       }
     }
-    bool proceed = !printer.isEmpty();
+    const bool proceed = !printer.isEmpty();
     if (!proceed) {
       emit state_.messageRequested(Kind::Missing, loc::tr("לא נמצאה מדפסת זמינה להדפסה"));
     } else {
@@ -259,14 +286,6 @@ QCoro::Task<void> PrintAction::run() {
       if (!self) co_return;
     }
     const PaperSizeModel paper = state_.computePaperForPrint();
-    double gamma = state_.gammaCorrectionFactor();
-    if (proceed && state_.promptGammaBeforePrint()) {
-      auto asking = services->promptGamma(panel_, gamma);
-      const std::optional<double> chosen = co_await asking;
-      if (!self) co_return;
-      proceed = chosen.has_value();
-      gamma = chosen.value_or(gamma);
-    }
     if (proceed) {
       const BackgroundPrintSettings settings = state_.currentBgSettings().copyWith(paper, gamma);
       auto printing = printStep(token, printer, paper, gamma, settings, onSending);

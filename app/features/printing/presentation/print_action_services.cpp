@@ -1,6 +1,7 @@
 #include "app/features/printing/presentation/print_action_services.h"
 
 #include <QFuture>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -17,6 +18,32 @@
 #include "app/features/stats/event_stats_service.h"
 
 namespace {
+
+// One print-time check: its photos and how far it got.
+struct Check {
+  QStringList paths;
+  int maxEdge = 0;
+  std::function<void(int, int)> onChecked;
+  std::function<bool()> isCancelled;
+  int next = 0;
+  int done = 0;
+  QSet<QString> failed;
+};
+
+constexpr int kLanes = 8;
+
+// Takes the check's next photo while there is one and the check goes on.
+QCoro::Task<void> runLane(QPointer<PrintSourceProvider> provider, std::shared_ptr<Check> check) {
+  using Outcome = PrintSourceProvider::CopyOutcome;
+  while (provider && check->next < check->paths.size() && !(check->isCancelled && check->isCancelled())) {
+    const QString path = check->paths[check->next++];
+    auto copying = provider->getPrintCopy(path, check->maxEdge);
+    const PrintSourceProvider::PrintCopy copy = co_await copying;
+    if (copy.outcome == Outcome::Undecodable || copy.outcome == Outcome::Unfinished) check->failed.insert(path);
+    ++check->done;
+    if (check->onChecked) check->onChecked(check->done, static_cast<int>(check->paths.size()));
+  }
+}
 
 class RegisteredPrintServices : public PrintActionServices {
  public:
@@ -35,32 +62,38 @@ class RegisteredPrintServices : public PrintActionServices {
     auto asking = GammaPromptDialog::show(context, gamma);
     co_return co_await asking;
   }
-  QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings) override {
+  QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings,
+                                      std::function<void(int, int)> onChecked,
+                                      std::function<bool()> isCancelled) override {
     const int maxEdge = NativeV2Adapter().printCopyMaxEdge(settings, PrintSourceProvider::kDefaultMaxEdge);
-    // The print copies are made now (the print needs them anyway), each a
-    // decode at the cell's size; a photo of which none could be made is
-    // decoded once more to tell a picture that does not decode from a copy
-    // that could not be stored.
-    QStringList lacking = paths;
-    if (auto* provider = ServiceLocator::tryGet<PrintSourceProvider>()) {
-      std::vector<QCoro::Task<QString>> baking;
-      for (const QString& path : paths)
-        if (!provider->peekFastBakePath(path, maxEdge)) baking.push_back(provider->getFastBakePath(path, maxEdge));
-      for (auto& task : baking) co_await task;
-      lacking.clear();
-      for (const QString& path : paths)
-        if (!provider->peekFastBakePath(path, maxEdge)) lacking << path;
+    auto check = std::make_shared<Check>();
+    check->paths = std::move(paths);
+    check->maxEdge = maxEdge;
+    check->onChecked = std::move(onChecked);
+    check->isCancelled = std::move(isCancelled);
+    auto* provider = ServiceLocator::tryGet<PrintSourceProvider>();
+    if (!provider) {
+      // Without print copies to make, each photo is decoded on a pool of this check's own.
+      QThreadPool pool;
+      QFuture<QStringList> checking = QtConcurrent::run(&pool, [check] {
+        QStringList failed;
+        for (const QString& path : check->paths)
+          if (!PrintSourceProvider::decodesForPrint(path, check->maxEdge)) failed << path;
+        return failed;
+      });
+      co_return co_await checking;
     }
-    if (lacking.isEmpty()) co_return QStringList();
-    // A pool of this check's own: nothing it needs goes with the services.
-    QThreadPool pool;
-    QFuture<QStringList> checking = QtConcurrent::run(&pool, [lacking, maxEdge] {
-      QStringList failed;
-      for (const QString& path : lacking)
-        if (!PrintSourceProvider::decodesForPrint(path, maxEdge)) failed << path;
-      return failed;
-    });
-    co_return co_await checking;
+    // The provider's own limit sets how many decode at once; a few more
+    // requests wait in its queue so that none of its workers idles, and Cancel
+    // leaves no long queue behind.
+    std::vector<QCoro::Task<void>> lanes;
+    for (int i = 0; i < kLanes; ++i) lanes.push_back(runLane(QPointer<PrintSourceProvider>(provider), check));
+    for (auto& lane : lanes) co_await lane;
+    QStringList failed;
+    // In the order given, whatever order they ended in.
+    for (const QString& path : check->paths)
+      if (check->failed.contains(path)) failed << path;
+    co_return failed;
   }
   QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) override {
     return ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);

@@ -37,8 +37,13 @@ class PrintActionServices {
   virtual QCoro::Task<std::optional<double>> promptGamma(QPointer<QWidget> context, double gamma) = 0;
 
   // Of these picture files, those that cannot be drawn into a cell of a print
-  // with `settings`: the decode at the cell's size decides, not the header.
-  virtual QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings) = 0;
+  // with `settings`: the decode at the cell's size decides, not the header,
+  // and a decode that does not end within its time limit fails. Each is
+  // decoded once, into its print copy; `onChecked(done, total)` follows them.
+  // Once `isCancelled` no more are started, and the answer does not count.
+  virtual QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings,
+                                              std::function<void(int done, int total)> onChecked,
+                                              std::function<bool()> isCancelled) = 0;
 
   virtual QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) = 0;
   virtual std::optional<PreparedPrintJob> getJob(const QString& key) = 0;

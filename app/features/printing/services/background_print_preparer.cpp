@@ -102,6 +102,8 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
       // job of the same key that is being replaced lost a file and is of no
       // use, so its files go as well.
       if (previous && previous->pagePaths != currentJob_->pagePaths) startCleanup(*previous);
+    } else {
+      AppConsole::print(QStringLiteral("BG_PREPARER: preparation failed: ") + result.error()->message);
     }
   } catch (const std::exception& e) {
     if (self)

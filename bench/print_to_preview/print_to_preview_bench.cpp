@@ -1,0 +1,257 @@
+// From the print button to the preview with a big batch on a cold cache.
+//
+// The application starts for real in an offscreen window, with the host's
+// channels in this process, a private print server and tilepress. 1000 photos
+// of 800 x 600 (a new set each run) are imported through the home screen; then
+// each is given a copy and the panel's Print button is pressed at once, with
+// no print copy made yet.
+// The preview is a stand-in that notes the time and closes, so nothing prints.
+//
+// Prints: the print-time check (Print until the pages' preparation starts),
+// Print until the preview, the progress messages shown, and peak memory.
+//
+//   print_to_preview_bench [photos]
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/core/localization/tr.h"
+#include "app/core/services/image_manager.h"
+#include "app/core/services/print_source_provider.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/home/presentation/home_import_controller.h"
+#include "app/features/printing/presentation/print_progress_dialog.h"
+#include "app/features/printing/presentation/print_sidebar.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
+#include "app/features/printing/services/print_preview.h"
+#include "app/features/printing/services/printing_workflow_orchestrator.h"
+#include "app/shared/file_dialogs.h"
+#include "app/startup/app_startup.h"
+#include "engine/engine_view.h"
+#include "engine/method_channel.h"
+#include "host/grid_job_table.h"
+#include "host/host_context.h"
+#include "host/printing_channel.h"
+#include "host/platform/user_settings.h"
+#include "tests/host_printing/private_cups.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+long peakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30min) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limit.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+// An 800 x 600 photo with detail everywhere, so that it costs what a small camera photo costs.
+void writePhoto(const QString& path, int index) {
+  QImage photo(800, 600, QImage::Format_RGB32);
+  QPainter p(&photo);
+  QLinearGradient g(0, 0, 800, 600);
+  g.setColorAt(0, QColor::fromHsv((index * 37) % 360, 200, 230));
+  g.setColorAt(1, QColor::fromHsv((index * 37 + 180) % 360, 160, 90));
+  p.fillRect(photo.rect(), g);
+  QRandomGenerator random(static_cast<quint32>(index + 1));
+  for (int i = 0; i < 400; ++i) {
+    p.setPen(QColor::fromRgb(random.generate() | 0xff000000));
+    p.drawLine(random.bounded(800), random.bounded(600), random.bounded(800), random.bounded(600));
+  }
+  p.end();
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && photo.save(&file, "JPEG", 90)) file.commit();
+}
+
+QStringList writePhotos(const QDir& dir, int count) {
+  QStringList paths;
+  for (int i = 0; i < count; ++i) paths << dir.filePath(QStringLiteral("photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 4; ++w)
+    writers.emplace_back([&, w] {
+      for (int i = w; i < count; i += 4) writePhoto(paths[i], i);
+    });
+  for (std::thread& writer : writers) writer.join();
+  return paths;
+}
+
+class ScriptedDialogs : public FileDialogs {
+ public:
+  explicit ScriptedDialogs(QStringList paths) : paths_(std::move(paths)) {}
+  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest) override {
+    co_return FileDialogAnswer::chosenPaths(paths_);
+  }
+  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override {
+    co_return FileDialogAnswer::cancelled();
+  }
+  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
+    co_return FileDialogAnswer::cancelled();
+  }
+
+ private:
+  QStringList paths_;
+};
+
+// The preview notes when it was asked for, with how many pages, and closes.
+class TimedPreview : public PrintPreview {
+ public:
+  QCoro::Task<std::optional<QStringList>> show(PrintPreviewRequest request) override {
+    pages = static_cast<int>(request.pagePaths.size());
+    shown = true;
+    co_return std::nullopt;
+  }
+  bool shown = false;
+  int pages = 0;
+};
+
+struct Run {
+  double checkMs = -1;    // Print until the pages' preparation (or the preview's) started
+  double previewMs = -1;  // Print until the preview
+  int pages = 0;
+  int messages = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrivateCups& cups = PrivateCups::instance();  // sets the print environment first
+  QApplication application(argc, argv);
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+
+  QTemporaryDir root;
+  const QDir dir(root.path());
+  for (const char* sub : {"work", "config", "cache", "data", "photos"}) dir.mkpath(QString::fromLatin1(sub));
+  setenv("STICKORA_WORK_DIR", dir.filePath("work").toUtf8().constData(), 1);
+  setenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8().constData(), 1);
+  setenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8().constData(), 1);
+  setenv("XDG_DATA_HOME", dir.filePath("data").toUtf8().constData(), 1);
+  if (!cups.start() || !cups.addPrinter("Photo", "Photo printer") || !cups.setServerDefault("Photo")) {
+    std::fprintf(stderr, "print_to_preview_bench: the private print server did not start: %s\n", cups.why().c_str());
+    return 1;
+  }
+
+  std::printf("writing %d photos of 800 x 600...\n", count);
+  const QStringList photos = writePhotos(QDir(dir.filePath("photos")), count);
+
+  // The host's side, as its window sets it up.
+  engine::BinaryMessenger messenger;
+  host::platform::UserSettings settings(dir.filePath("config/user_settings.json").toStdString());
+  host::GridJobTable::Options jobs;
+  jobs.runner.compositor = STICKORA_TILEPRESS;
+  host::GridJobTable gridJobs(std::move(jobs));
+  host::HostContext ctx;
+  ctx.settings = &settings;
+  ctx.gridJobs = &gridJobs;
+  std::unique_ptr<engine::MethodChannel> printing = host::setupPrintingChannel(&messenger, ctx);
+
+  auto view = std::make_unique<engine::EngineView>();
+  view->resize(1200, 800);
+  StartupOptions options;
+  options.services.messenger = &messenger;
+  options.services.preferencesPath = dir.filePath("data/preferences.json");
+  std::optional<bool> started;
+  auto start = [&]() -> QCoro::Task<void> {
+    try {
+      co_await startApplication(view.get(), options);
+      started = true;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "print_to_preview_bench: the application did not start: %s\n", e.what());
+      started = false;
+    }
+  };
+  auto starting = start();
+  if (!runUntil([&] { return started.has_value(); }) || !*started) return 1;
+  ctx.window = view.get();
+  ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<ScriptedDialogs>(photos));
+  auto preview = std::make_shared<TimedPreview>();
+  ServiceLocator::get<PrintingWorkflowOrchestrator>().setPreview(preview);
+
+  auto* import = view->findChild<HomeImportController*>();
+  auto* panel = view->findChild<PrintSidebar*>();
+  if (!import || !panel) {
+    std::fprintf(stderr, "print_to_preview_bench: no home screen\n");
+    return 1;
+  }
+  import->uploadImages();
+  auto& images = ServiceLocator::get<ImageManager>();
+  if (!runUntil([&] { return !import->isUploading() && images.images().size() == count; })) {
+    std::fprintf(stderr, "print_to_preview_bench: the import did not end\n");
+    return 1;
+  }
+  PrintSidebarState& state = panel->state();
+  if (!runUntil([&] { return state.selectedPrinter() && state.selectedPaper(); }, 2min)) {
+    std::fprintf(stderr, "print_to_preview_bench: the panel has no printer, paper or photos\n");
+    return 1;
+  }
+  // Cold: what background warming made during the import is gone.
+  QDir copies(dir.filePath(QStringLiteral("cache")));
+  int removed = 0;
+  for (QDirIterator it(copies.path(), {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+       it.hasNext();) {
+    const QString file = it.next();
+    if (file.contains(QLatin1String(PrintSourceProvider::kCacheFolderName)) && QFile::remove(file)) ++removed;
+  }
+  std::printf("imported %d photos; %d print copies made meanwhile removed\n", count, removed);
+  // A copy of each, as the operator gives them, and Print at once.
+  images.setDuplicateCountForAllImages(1);
+  panel->setParams(images.images(), false, [] {});
+
+  Run run;
+  QElapsedTimer clock;
+  const QString preparing = loc::tr("מכין תמונות להדפסה...");
+  const QString previewing = loc::tr("מכין תצוגה מקדימה...");
+  QObject::connect(&panel->progressDialog(), &PrintProgressDialog::messageShown, [&](const QString& message) {
+    ++run.messages;
+    if (run.checkMs < 0 && (message == preparing || message == previewing)) run.checkMs = clock.nsecsElapsed() / 1e6;
+  });
+  clock.start();
+  panel->printButton()->click();
+  const bool shown = runUntil([&] { return preview->shown; });
+  run.previewMs = clock.nsecsElapsed() / 1e6;
+  run.pages = preview->pages;
+  runUntil([&] { return !state.isPrinting(); }, 1min);
+
+  std::printf("\n%-44s %10s\n", "", "ms");
+  std::printf("%-44s %10.0f\n", "Print until the preparation of pages", run.checkMs);
+  std::printf("%-44s %10.0f\n", "Print until the preview", run.previewMs);
+  std::printf("%-44s %10d\n", "pages in the preview", run.pages);
+  std::printf("%-44s %10d\n", "progress messages shown", run.messages);
+  std::printf("%-44s %10ld\n", "peak memory (MB)", peakRssMb());
+  std::fflush(stdout);
+
+  printing.reset();
+  ctx.window = nullptr;
+  view.reset();
+  ServiceLocator::resetForTesting();
+  return shown ? 0 : 1;
+}
