@@ -19,12 +19,16 @@ void blur(QImage& image, double sigma) {
   const int radius = std::max(1, static_cast<int>(std::lround(sigma * 0.94)));  // three boxes ~ sigma
   const int w = image.width(), h = image.height();
   std::vector<uint32_t> tmp(static_cast<size_t>(w) * h);
+  // The pixels are reached directly: the ring repaints every frame, and a
+  // scanLine() call per pixel cost the window thread several milliseconds each time.
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   auto pass = [&](bool horizontal) {
     for (int line = 0; line < (horizontal ? h : w); ++line) {
       const int n = horizontal ? w : h;
       auto px = [&](int i) -> uint32_t& {
-        return horizontal ? reinterpret_cast<uint32_t*>(image.scanLine(line))[i]
-                          : reinterpret_cast<uint32_t*>(image.scanLine(i))[line];
+        return horizontal ? reinterpret_cast<uint32_t*>(bits + line * stride)[i]
+                          : reinterpret_cast<uint32_t*>(bits + i * stride)[line];
       };
       int sum[4] = {0, 0, 0, 0};
       auto add = [&](uint32_t p, int sign) {

@@ -293,40 +293,24 @@ QCoro::Task<void> PrintSourceProvider::forgetWhenDone(QString key, QFuture<Baked
     known_.insert(key, baked.outcome);
 }
 
-QCoro::Task<PrintSourceProvider::CopyOutcome> PrintSourceProvider::bakeWithinLimit(QString path, int maxEdge) {
-  QFuture<Baked> baking = startBake(path, maxEdge);
-  if (baking.isFinished()) co_return baking.result().outcome;
-  auto decided = std::make_shared<QPromise<CopyOutcome>>();
-  decided->start();
-  QFuture<CopyOutcome> answer = decided->future();
-  const auto decide = [decided](CopyOutcome outcome) {
-    if (decided->future().isFinished()) return false;
-    decided->addResult(outcome);
-    decided->finish();
-    return true;
-  };
-  QPointer<PrintSourceProvider> self(this);
-  auto limit = std::make_shared<QTimer>();
+std::unique_ptr<QTimer> PrintSourceProvider::startDecodeLimit(const QString& path, std::function<void()> giveUp) {
+  auto limit = std::make_unique<QTimer>();
   limit->setSingleShot(true);
-  connect(limit.get(), &QTimer::timeout, this, [this, decide, path] {
-    if (!decide(CopyOutcome::Unfinished)) return;
+  connect(limit.get(), &QTimer::timeout, this, [this, path, giveUp = std::move(giveUp)] {
     AppConsole::print(QStringLiteral("PRINT_SOURCES: no print copy of ") + path + QStringLiteral(" after ") +
                       QString::number(options_.decodeLimit.count()) + QStringLiteral(" ms; given up"));
     // The stuck worker keeps its thread; the work behind it gets another.
     ++stuck_;
     pool_->setMaxThreadCount(pool_->maxThreadCount() + 1);
+    giveUp();
   });
   limit->start(options_.decodeLimit);
-  // Detached: it outlives this wait when the limit decides first.
-  [](QFuture<Baked> baking, auto decide, std::shared_ptr<QTimer> limit,
-     QPointer<PrintSourceProvider> self) -> QCoro::Task<void> {
-    const Baked baked = co_await baking;
-    limit->stop();
-    if (decide(baked.outcome) || !self) co_return;
-    --self->stuck_;
-    self->pool_->setMaxThreadCount(self->pool_->maxThreadCount() - 1);
-  }(baking, decide, limit, self);
-  co_return co_await answer;
+  return limit;
+}
+
+void PrintSourceProvider::stuckWorkerReturned() {
+  --stuck_;
+  pool_->setMaxThreadCount(pool_->maxThreadCount() - 1);
 }
 
 QCoro::Task<QString> PrintSourceProvider::getFastBakePath(QString path, int maxEdge) {
@@ -362,23 +346,36 @@ void PrintSourceProvider::pumpPathQueue() {
 
 QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
   QPointer<PrintSourceProvider> self(this);
+  const auto answer = [this, request](const PrintCopy& copy) {
+    --activePathJobs_;
+    pathRequests_.remove(request.path);
+    if (!request.done->future().isFinished()) {
+      request.done->addResult(copy);
+      request.done->finish();
+    }
+    pumpPathQueue();
+  };
   // A copy made while the request waited (by warming) needs no reading.
   CopyOutcome outcome = CopyOutcome::Made;
   if (!peekFastBakePath(request.path, request.maxEdge)) {
-    QCoro::Task<CopyOutcome> baking = bakeWithinLimit(request.path, request.maxEdge);
-    outcome = co_await std::move(baking);
+    bool givenUp = false;
+    const std::unique_ptr<QTimer> limit = startDecodeLimit(request.path, [&givenUp, &answer, &request] {
+      givenUp = true;
+      answer(PrintCopy{request.path, CopyOutcome::Unfinished});
+    });
+    QFuture<Baked> baking = startBake(request.path, request.maxEdge);
+    outcome = (co_await baking).outcome;
     if (!self) co_return;
+    limit->stop();
+    if (givenUp) {
+      stuckWorkerReturned();
+      co_return;
+    }
   }
   const std::optional<QString> copy = peekFastBakePath(request.path, request.maxEdge);
   // A copy pruned meanwhile: the photo still decoded.
   if (outcome == CopyOutcome::Made && !copy) outcome = CopyOutcome::Decodes;
-  --activePathJobs_;
-  pathRequests_.remove(request.path);
-  if (!request.done->future().isFinished()) {
-    request.done->addResult(PrintCopy{copy.value_or(request.path), outcome});
-    request.done->finish();
-  }
-  pumpPathQueue();
+  answer(PrintCopy{copy.value_or(request.path), outcome});
 }
 
 void PrintSourceProvider::warmFastBake(const QStringList& paths, int maxEdge) {
@@ -396,13 +393,26 @@ void PrintSourceProvider::pumpWarmQueue(int maxEdge) {
 
 QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
   QPointer<PrintSourceProvider> self(this);
+  const auto next = [this, maxEdge] {
+    --activeWarmJobs_;
+    // One pending pause refills every free slot.
+    if (!warmPause_.isActive()) warmPause_.start(kWarmPauseMs, [this, maxEdge] { pumpWarmQueue(maxEdge); });
+  };
   // A copy that exists, or a photo known to leave none, needs no work (and no reading).
   if (!peekFastBakePath(path, maxEdge) && !known_.contains(bakeKey(path, maxEdge))) {
-    QCoro::Task<CopyOutcome> baking = bakeWithinLimit(path, maxEdge);
-    co_await std::move(baking);  // a failed warm-up only means no copy
+    bool givenUp = false;
+    const std::unique_ptr<QTimer> limit = startDecodeLimit(path, [&givenUp, &next] {
+      givenUp = true;
+      next();
+    });
+    QFuture<Baked> baking = startBake(path, maxEdge);
+    co_await baking;  // a failed warm-up only means no copy
     if (!self) co_return;
+    limit->stop();
+    if (givenUp) {
+      stuckWorkerReturned();
+      co_return;
+    }
   }
-  --activeWarmJobs_;
-  // One pending pause refills every free slot.
-  if (!warmPause_.isActive()) warmPause_.start(kWarmPauseMs, [this, maxEdge] { pumpWarmQueue(maxEdge); });
+  next();
 }

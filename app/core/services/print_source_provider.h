@@ -25,7 +25,9 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -143,8 +145,11 @@ class PrintSourceProvider : public QObject {
   // The bake of the photo at `maxEdge`, started unless one is under way.
   QFuture<Baked> startBake(const QString& path, int maxEdge);
   QCoro::Task<void> forgetWhenDone(QString key, QFuture<Baked> baking, bool remember);
-  // The bake's outcome, or Unfinished once the decode limit passed.
-  QCoro::Task<CopyOutcome> bakeWithinLimit(QString path, int maxEdge);
+  // A timer that gives up on the job decoding `path` once the decode limit
+  // passed: counts its worker as stuck and calls `giveUp`.
+  std::unique_ptr<QTimer> startDecodeLimit(const QString& path, std::function<void()> giveUp);
+  // A worker given up on came back after all.
+  void stuckWorkerReturned();
   QCoro::Task<Result<QByteArray>> readOnWorker(QString path);
   void pumpPathQueue();
   QCoro::Task<void> runPathJob(PathRequest request);

@@ -236,6 +236,8 @@ QCoro::Task<void> PrintAction::run() {
     }
     const auto onChecked = [self, token, counted](int done, int total) {
       if (!self || self->printGeneration_ != token) return;
+      // A step per percent: a repaint per photo of a big batch would slow the check itself.
+      if (done < total && done * 100 / total == (done - 1) * 100 / total) return;
       self->progress_.update({total > 0 ? std::optional<double>(double(done) / total) : std::nullopt, counted(done)});
     };
     auto checking = services->undrawable(toCheck, state_.currentBgSettings().copyWith(state_.computePaperForPrint()),
