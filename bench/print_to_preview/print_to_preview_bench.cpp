@@ -10,7 +10,7 @@
 // Prints: the print-time check (Print until the pages' preparation starts),
 // Print until the preview, the progress messages shown, and peak memory.
 //
-//   print_to_preview_bench [photos]
+//   print_to_preview_bench [photos] [nocache]
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
   PrivateCups& cups = PrivateCups::instance();  // sets the print environment first
   QApplication application(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+  // "nocache": the per-user cache folder cannot be made, so no print copy is kept.
+  const bool noCache = argc > 2 && std::strcmp(argv[2], "nocache") == 0;
 
   QTemporaryDir root;
   const QDir dir(root.path());
@@ -154,6 +157,10 @@ int main(int argc, char** argv) {
   setenv("STICKORA_WORK_DIR", dir.filePath("work").toUtf8().constData(), 1);
   setenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8().constData(), 1);
   setenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8().constData(), 1);
+  if (noCache) {
+    QFile blocker(dir.filePath("cache/Stickora"));
+    if (!blocker.open(QIODevice::WriteOnly)) return 1;
+  }
   setenv("XDG_DATA_HOME", dir.filePath("data").toUtf8().constData(), 1);
   if (!cups.start() || !cups.addPrinter("Photo", "Photo printer") || !cups.setServerDefault("Photo")) {
     std::fprintf(stderr, "print_to_preview_bench: the private print server did not start: %s\n", cups.why().c_str());
