@@ -44,8 +44,8 @@
 #include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/printing/services/print_preview.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
-#include "app/shared/file_dialogs.h"
 #include "app/startup/app_startup.h"
+#include "bench/support/scripted_dialogs.h"
 #include "engine/engine_view.h"
 #include "engine/method_channel.h"
 #include "host/grid_job_table.h"
@@ -104,23 +104,6 @@ QStringList writePhotos(const QDir& dir, int count) {
   for (std::thread& writer : writers) writer.join();
   return paths;
 }
-
-class ScriptedDialogs : public FileDialogs {
- public:
-  explicit ScriptedDialogs(QStringList paths) : paths_(std::move(paths)) {}
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest) override {
-    co_return FileDialogAnswer::chosenPaths(paths_);
-  }
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-
- private:
-  QStringList paths_;
-};
 
 // The preview notes when it was asked for, with how many pages, and closes.
 class TimedPreview : public PrintPreview {

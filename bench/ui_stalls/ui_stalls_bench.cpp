@@ -66,10 +66,10 @@
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/printing_service.h"
 #include "app/features/stats/event_stats_service.h"
-#include "app/shared/file_dialogs.h"
 #include "app/startup/vexilo_pro_app.h"
 #include "bench/ui_stalls/slow_print_server.h"
 #include "bench/ui_stalls/stall_monitor.h"
+#include "bench/support/scripted_dialogs.h"
 #include "engine/engine_view.h"
 #include "engine/method_channel.h"
 #include "host/grid_job_table.h"
@@ -147,24 +147,6 @@ QStringList writeImportPhotos() {
   for (std::thread& writer : writers) writer.join();
   return paths;
 }
-
-// The file picker answers with the prepared photos.
-class ScriptedDialogs : public FileDialogs {
- public:
-  explicit ScriptedDialogs(QStringList paths) : paths_(std::move(paths)) {}
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest) override {
-    co_return FileDialogAnswer::chosenPaths(paths_);
-  }
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
-    co_return FileDialogAnswer::cancelled();
-  }
-
- private:
-  QStringList paths_;
-};
 
 struct Bench {
   QTemporaryDir dir;

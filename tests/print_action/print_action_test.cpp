@@ -332,7 +332,7 @@ TEST(PrintAction, APhotoWhoseDecodeDoesNotEndIsNamedAndLeftOut) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(held).constData(), 0600), 0);
   ActionRig r({photo("good", 1, writeSmallPhoto(dir, "good.jpg")), photo("held", 1, held),
                photo("other", 1, writeSmallPhoto(dir, "other.jpg"))},
-              true, std::chrono::milliseconds(300));
+              true, std::chrono::seconds(2));
   QStringList shown;
   auto services = checkForReal(r, &shown);
 

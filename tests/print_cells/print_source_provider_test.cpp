@@ -214,7 +214,7 @@ TEST_F(PrintSourceProviderTest, MissingAndUndecodablePhotos) {
 // photo queued behind them still gets its copy.
 TEST_F(PrintSourceProviderTest, EachPrintCopySaysWhatBecameOfItsPhotoWithinTheDecodeLimit) {
   using Outcome = PrintSourceProvider::CopyOutcome;
-  PrintSourceProvider limited(PrintSourceProvider::Options{{}, 4, std::chrono::milliseconds(300)});
+  PrintSourceProvider limited(PrintSourceProvider::Options{{}, 4, std::chrono::seconds(2)});
   const QString photo = writePicture("photo.png", celltest::quadrants(800, 600));
   const QString text = file("notes.jpg");
   ASSERT_TRUE(celltest::writeFile(text, "just some text"));

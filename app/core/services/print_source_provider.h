@@ -25,7 +25,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -34,6 +33,8 @@
 
 #include "app/core/models/result.h"
 #include "app/core/services/clock.h"
+
+class QTimer;
 
 class PrintSourceProvider : public QObject {
   Q_OBJECT
@@ -65,6 +66,11 @@ class PrintSourceProvider : public QObject {
   };
   struct PrintCopy {
     QString path;  // the copy when made, else the photo
+    CopyOutcome outcome = CopyOutcome::Undecodable;
+  };
+  // A finished bake: the copy's bytes (the photo's own when it does not decode).
+  struct Baked {
+    QByteArray bytes;
     CopyOutcome outcome = CopyOutcome::Undecodable;
   };
 
@@ -125,14 +131,6 @@ class PrintSourceProvider : public QObject {
     int maxEdge = 0;
     std::shared_ptr<QPromise<PrintCopy>> done;
   };
- public:
-  // A finished bake: the copy's bytes (the photo's own when it does not decode).
-  struct Baked {
-    QByteArray bytes;
-    CopyOutcome outcome = CopyOutcome::Undecodable;
-  };
-
- private:
 
   // The cache folder, resolved and created once; empty when unavailable.
   QString cacheDir() const;

@@ -203,9 +203,6 @@ QCoro::Task<void> PrintAction::run() {
     emit state_.messageRequested(Kind::Missing, loc::tr("לא נמצאה מדפסת זמינה להדפסה"));
     co_return;
   }
-  // No blank cell in silence: a photo given copies whose file cannot be
-  // decoded now (whatever its header said at import) is named and left out,
-  // and the print goes on without it.
   // The operator's question comes first, then the wait for the print copies.
   double gamma = state_.gammaCorrectionFactor();
   if (state_.promptGammaBeforePrint()) {
@@ -219,6 +216,9 @@ QCoro::Task<void> PrintAction::run() {
     }
     gamma = *chosen;
   }
+  // No blank cell in silence: a photo given copies whose file cannot be
+  // decoded now (whatever its header said at import) is named and left out,
+  // and the print goes on without it.
   state_.setUndrawable({});
   QStringList toCheck;
   for (const ImageItem& photo : state_.printImages())
