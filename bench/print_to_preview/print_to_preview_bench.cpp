@@ -44,35 +44,19 @@
 #include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/printing/services/print_preview.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
-#include "app/startup/app_startup.h"
+#include "bench/support/bench_app.h"
 #include "bench/support/scripted_dialogs.h"
-#include "engine/engine_view.h"
-#include "engine/method_channel.h"
-#include "host/grid_job_table.h"
-#include "host/host_context.h"
-#include "host/printing_channel.h"
-#include "host/platform/user_settings.h"
 #include "tests/host_printing/private_cups.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using benchsupport::runUntil;
 
 long peakRssMb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024;
-}
-
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30min) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return true;
 }
 
 // An 800 x 600 photo with detail everywhere, so that it costs what a small camera photo costs.
@@ -153,35 +137,12 @@ int main(int argc, char** argv) {
   std::printf("writing %d photos of 800 x 600...\n", count);
   const QStringList photos = writePhotos(QDir(dir.filePath("photos")), count);
 
-  // The host's side, as its window sets it up.
   engine::BinaryMessenger messenger;
-  host::platform::UserSettings settings(dir.filePath("config/user_settings.json").toStdString());
-  host::GridJobTable::Options jobs;
-  jobs.runner.compositor = STICKORA_TILEPRESS;
-  host::GridJobTable gridJobs(std::move(jobs));
-  host::HostContext ctx;
-  ctx.settings = &settings;
-  ctx.gridJobs = &gridJobs;
-  std::unique_ptr<engine::MethodChannel> printing = host::setupPrintingChannel(&messenger, ctx);
-
+  benchsupport::BenchHost host(messenger, dir.filePath("config/user_settings.json"), STICKORA_TILEPRESS);
   auto view = std::make_unique<engine::EngineView>();
   view->resize(1200, 800);
-  StartupOptions options;
-  options.services.messenger = &messenger;
-  options.services.preferencesPath = dir.filePath("data/preferences.json");
-  std::optional<bool> started;
-  auto start = [&]() -> QCoro::Task<void> {
-    try {
-      co_await startApplication(view.get(), options);
-      started = true;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "print_to_preview_bench: the application did not start: %s\n", e.what());
-      started = false;
-    }
-  };
-  auto starting = start();
-  if (!runUntil([&] { return started.has_value(); }) || !*started) return 1;
-  ctx.window = view.get();
+  if (!benchsupport::startInView(*view, messenger, dir.filePath("data/preferences.json"))) return 1;
+  host.ctx.window = view.get();
   ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<ScriptedDialogs>(photos));
   auto preview = std::make_shared<TimedPreview>();
   ServiceLocator::get<PrintingWorkflowOrchestrator>().setPreview(preview);
@@ -194,7 +155,7 @@ int main(int argc, char** argv) {
   }
   import->uploadImages();
   auto& images = ServiceLocator::get<ImageManager>();
-  if (!runUntil([&] { return !import->isUploading() && images.images().size() == count; })) {
+  if (!runUntil([&] { return !import->isUploading() && images.images().size() == count; }, 30min)) {
     std::fprintf(stderr, "print_to_preview_bench: the import did not end\n");
     return 1;
   }
@@ -226,7 +187,7 @@ int main(int argc, char** argv) {
   });
   clock.start();
   panel->printButton()->click();
-  const bool shown = runUntil([&] { return preview->shown; });
+  const bool shown = runUntil([&] { return preview->shown; }, 30min);
   run.previewMs = clock.nsecsElapsed() / 1e6;
   run.pages = preview->pages;
   runUntil([&] { return !state.isPrinting(); }, 1min);
@@ -239,8 +200,8 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10ld\n", "peak memory (MB)", peakRssMb());
   std::fflush(stdout);
 
-  printing.reset();
-  ctx.window = nullptr;
+  host.printing.reset();
+  host.ctx.window = nullptr;
   view.reset();
   ServiceLocator::resetForTesting();
   return shown ? 0 : 1;

@@ -46,7 +46,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "app/startup/app_startup.h"
 #include "app/core/models/image_item.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
@@ -69,39 +68,24 @@
 #include "app/startup/vexilo_pro_app.h"
 #include "bench/ui_stalls/slow_print_server.h"
 #include "bench/ui_stalls/stall_monitor.h"
+#include "bench/support/bench_app.h"
 #include "bench/support/scripted_dialogs.h"
 #include "engine/engine_view.h"
 #include "engine/method_channel.h"
-#include "host/grid_job_table.h"
-#include "host/host_context.h"
 #include "host/media_channels.h"
-#include "host/platform/user_settings.h"
 #include "host/printing_channel.h"
 #include "tests/host_printing/private_cups.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using benchsupport::runUntil;
 
 constexpr int kPhotos = 20;            // distinct 12 MP photos
 constexpr int kCopiesEach = 8;         // 160 cells: 40 pages of 2 x 2
 constexpr int kImported = 500;         // photos of the import phase
 constexpr int kScrollStep = 120;       // pixels per scroll step, as a mouse wheel notch gives
 constexpr auto kAnswerDelay = 150ms;   // the slow print server holds back each piece of an answer
-
-// Runs the event loop until `done` holds (or the limit passed); false when it did not.
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10min) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    // As a running event loop does on every turn: objects released with deleteLater go now,
-    // not in the first nested loop (a dialog's) that would otherwise pay for them all.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return true;
-}
 
 // Runs the event loop for `time`.
 void runFor(std::chrono::milliseconds time) {
@@ -152,10 +136,7 @@ struct Bench {
   QTemporaryDir dir;
   QStringList photos;
   engine::BinaryMessenger messenger;
-  std::unique_ptr<host::platform::UserSettings> settings;
-  std::unique_ptr<host::GridJobTable> gridJobs;
-  host::HostContext ctx;
-  std::unique_ptr<engine::MethodChannel> printing;
+  std::unique_ptr<benchsupport::BenchHost> host;
   std::unique_ptr<engine::MethodChannel> thumbnails;
   std::unique_ptr<engine::MethodChannel> mediaInfo;
   std::unique_ptr<host::MediaChannels> media;
@@ -273,7 +254,7 @@ bool backgroundPreparation(Bench& b) {
 
 // The print panel's printer button: the dialog fills its lists and is confirmed.
 bool printerDialog(Bench& b) {
-  b.ctx.runDialog = [](QDialog& dialog) {
+  b.host->ctx.runDialog = [](QDialog& dialog) {
     QTimer confirm;
     confirm.setInterval(20);
     QObject::connect(&confirm, &QTimer::timeout, &dialog, [&dialog] {
@@ -580,13 +561,8 @@ int main(int argc, char** argv) {
   }
 
   // The host's side, as its window sets it up.
-  b.settings = std::make_unique<host::platform::UserSettings>(dir.filePath("config/user_settings.json").toStdString());
-  host::GridJobTable::Options jobs;
-  jobs.runner.compositor = STICKORA_TILEPRESS;
-  b.gridJobs = std::make_unique<host::GridJobTable>(std::move(jobs));
-  b.ctx.settings = b.settings.get();
-  b.ctx.gridJobs = b.gridJobs.get();
-  b.printing = host::setupPrintingChannel(&b.messenger, b.ctx);
+  b.host = std::make_unique<benchsupport::BenchHost>(b.messenger, dir.filePath("config/user_settings.json"),
+                                                     STICKORA_TILEPRESS);
   b.thumbnails = std::make_unique<engine::MethodChannel>(&b.messenger, host::kThumbnailChannelName);
   b.mediaInfo = std::make_unique<engine::MethodChannel>(&b.messenger, host::kMediaInfoChannelName);
   b.media = std::make_unique<host::MediaChannels>(*b.thumbnails, *b.mediaInfo);
@@ -594,22 +570,8 @@ int main(int argc, char** argv) {
   // The application's start-up into its window.
   auto view = std::make_unique<engine::EngineView>();
   view->resize(1280, 800);
-  StartupOptions options;
-  options.services.messenger = &b.messenger;
-  options.services.preferencesPath = dir.filePath("data/preferences.json");
-  std::optional<bool> started;
-  auto start = [&]() -> QCoro::Task<void> {
-    try {
-      co_await startApplication(view.get(), options);
-      started = true;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "ui_stalls: the application did not start: %s\n", e.what());
-      started = false;
-    }
-  };
-  auto starting = start();
-  if (!runUntil([&] { return started.has_value(); }) || !*started) return 1;
-  b.ctx.window = view.get();
+  if (!benchsupport::startInView(*view, b.messenger, dir.filePath("data/preferences.json"))) return 1;
+  b.host->ctx.window = view.get();
   b.window = view.get();
   ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<ScriptedDialogs>(imported));
   // The window's first layout and paint belong to the start-up, not to the first phase.
@@ -644,10 +606,10 @@ int main(int argc, char** argv) {
   std::printf("\n%-48s %8s %12s %10s %8s %16s %16s  %s\n", "phase", "gaps", "longest ms", "p99 ms", ">50 ms",
               "cpu / queued ms", "cpu most / p99", "outcome");
   for (const std::string& r : rows) std::printf("%s\n", r.c_str());
-  b.printing.reset();
+  b.host->printing.reset();
   // The window and the services go while the application lives: their workers
   // may still be decoding pictures with its image plugins.
-  b.ctx.window = b.window = nullptr;
+  b.host->ctx.window = b.window = nullptr;
   view.reset();
   ServiceLocator::resetForTesting();
   return 0;
