@@ -238,20 +238,13 @@ TEST_F(PrintToCups, APageReplacedDuringThePreviewIsNotSent) {
   PrintingWorkflowOrchestrator::Dependencies deps;
   deps.preview = std::make_shared<FirstPageReplacedDuringPreview>();
   PrintingWorkflowOrchestrator flow(std::move(deps));
-  PaperSizeModel a4;
-  a4.id = QStringLiteral("iso_a4_210x297mm");
-  a4.name = QStringLiteral("A4");
-  BackgroundPrintSettings settings;
-  settings.rows = 4;
-  settings.cols = 2;
-  settings.dpi = 150;
-  settings.paper = a4;
+  const BackgroundPrintSettings settings = a4Grid(150);
   const auto prepared = finish(flow.prepareForPrint(photos(12), {}, settings));
   ASSERT_TRUE(prepared && prepared->isSuccess());
   ASSERT_EQ(prepared->value().pagePaths.size(), 2);
 
   const int jobsBefore = cups.lastJobId();
-  const auto sent = finish(flow.executePrint(QPointer<QWidget>(window.root), prepared->value(), a4,
+  const auto sent = finish(flow.executePrint(QPointer<QWidget>(window.root), prepared->value(), a4(),
                                              QString::fromLatin1(kPrinter), settings));
   ASSERT_TRUE(sent && sent->isFailure());
   EXPECT_EQ(sent->error()->code, "EXECUTE_ERROR");

@@ -49,18 +49,27 @@ void CupsPrintTest::TearDown() {
       << "the background preparation did not end";
 }
 
+PaperSizeModel CupsPrintTest::a4() {
+  PaperSizeModel paper;
+  paper.id = QStringLiteral("iso_a4_210x297mm");
+  paper.name = QStringLiteral("A4");
+  return paper;
+}
+
+BackgroundPrintSettings CupsPrintTest::a4Grid(int dpi) {
+  BackgroundPrintSettings settings;
+  settings.rows = 4;
+  settings.cols = 2;
+  settings.dpi = dpi;
+  settings.paper = a4();
+  return settings;
+}
+
 QImage CupsPrintTest::printWithWorkflow(const QList<ImageItem>& photos, QWidget* context) {
   PrintingWorkflowOrchestrator::Dependencies deps;
   deps.preview = std::make_shared<EveryPage>();
   PrintingWorkflowOrchestrator flow(std::move(deps));
-  PaperSizeModel a4;
-  a4.id = QStringLiteral("iso_a4_210x297mm");
-  a4.name = QStringLiteral("A4");
-  BackgroundPrintSettings settings;
-  settings.rows = 4;
-  settings.cols = 2;
-  settings.dpi = 300;
-  settings.paper = a4;
+  const BackgroundPrintSettings settings = a4Grid(300);
 
   const auto prepared = finish(flow.prepareForPrint(photos, {}, settings), testutil::kRealWorkMs);
   if (!prepared || prepared->isFailure()) {
@@ -68,7 +77,7 @@ QImage CupsPrintTest::printWithWorkflow(const QList<ImageItem>& photos, QWidget*
     return {};
   }
   const int jobsBefore = cups.lastJobId();
-  const auto sent = finish(flow.executePrint(QPointer<QWidget>(context), prepared->value(), a4,
+  const auto sent = finish(flow.executePrint(QPointer<QWidget>(context), prepared->value(), a4(),
                                              QString::fromLatin1(kPrinter), settings),
                            testutil::kRealWorkMs);
   if (!sent || sent->isFailure()) {

@@ -13,6 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_item.h"
+#include "app/features/printing/models/background_print_settings.h"
+#include "app/features/printing/models/paper_size_model.h"
 #include "tests/core/core_test_util.h"
 #include "tests/host_grid/grid_fixture.h"
 #include "tests/support/test_util.h"
@@ -31,6 +33,11 @@ class CupsPrintTest : public ::testing::Test {
   // Ends the background preparation still running or waiting, before the
   // services and the host go with the test.
   void TearDown() override;
+
+  // A4 by the server's name for it.
+  static PaperSizeModel a4();
+  // The print panel's grid for the default magnet size: A4 in 4 × 2 cells, at `dpi`.
+  static BackgroundPrintSettings a4Grid(int dpi);
 
   // Prepares `photos` with the print workflow on A4 in 4 × 2 cells (the print
   // panel's grid for the default magnet size), prints every page over the
