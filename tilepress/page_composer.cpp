@@ -61,6 +61,19 @@ void coverByMiddle(PageImage& photo, int contentWidth, int contentHeight, bool o
 
 bool wantsTransform(const EffectSettings& e) { return e.scale != 1.0f || e.offsetX != 0.0f || e.offsetY != 0.0f; }
 
+// Transparent parts of a photo are paper: each pixel is laid onto white by
+// its alpha, as the application draws the photo over a white cell.
+void putOnWhite(PageImage& photo) {
+  std::uint8_t* p = photo.data();
+  const std::size_t count = photo.byteCount() / 4;
+  for (std::size_t i = 0; i < count; ++i, p += 4) {
+    const unsigned a = p[3];
+    if (a == 255) continue;
+    for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>((p[k] * a + 255 * (255 - a) + 127) / 255);
+    p[3] = 255;
+  }
+}
+
 void placePhoto(PageImage& canvas, const PageImage& photo, std::int64_t x0, std::int64_t y0, int contentWidth,
                 int contentHeight) {
   const int w = photo.width(), h = photo.height();
@@ -192,6 +205,7 @@ void renderCell(ComposeRun& run, PageImage& canvas, std::int64_t i, std::int64_t
         run.effectsMs += clock.lap();
         applyStroke(*photo, *effects);
       }
+      putOnWhite(*photo);
       placePhoto(canvas, *photo, x0, y0, g.contentWidth, g.contentHeight);
     }
   }  // the photo is released before the frame is drawn

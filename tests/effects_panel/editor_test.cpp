@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <vector>
 
 #include "app/core/services/image_manager.h"
 #include "app/features/editor/fullscreen_image_editor.h"
@@ -168,6 +171,50 @@ TEST_F(EditorTest, EffectsChangedInTheEditorShowInAGridCell) {
   for (int i = 0; i < 8; ++i) QTest::keyClick(editor, Qt::Key_Equal);
   EXPECT_EQ(env.effects().getImageEffects(a.id).getEffect(EffectType::exposure), 40);
   ASSERT_TRUE(testutil::waitUntil([&] { return meanLightness(grid.grab().toImage()) > before + 10; }, 5000));
+}
+
+// What the photo leaves uncovered in its cell is paper: white, as the home
+// cell and the print show it, not the dark screen behind the cell.
+TEST_F(EditorTest, WhatThePhotoLeavesUncoveredIsWhite) {
+  struct Case {
+    const char* name;
+    double scale;
+    bool hole;        // the photo's centre oval is transparent
+    QPointF paper;    // a point of the cell's box, (0, 0) top-left and (1, 1) bottom-right
+    QPointF photo;
+  };
+  const std::vector<Case> cases = {
+      {"zoomed_out", 0.5, false, {0.1, 0.5}, {0.5, 0.4}},
+      {"hole", 1.0, true, {0.5, 0.5}, {0.1, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImageItem a = env.addPhoto(c.name, {400, 300}, QColor(40, 120, 200), QSizeF(400, 300));
+    if (c.hole) {
+      QImage picture = testPicture({400, 300}, QColor(40, 120, 200)).convertToFormat(QImage::Format_ARGB32);
+      QPainter painter(&picture);
+      painter.setCompositionMode(QPainter::CompositionMode_Clear);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(Qt::black);
+      painter.drawEllipse(QRectF(100, 75, 200, 150));
+      painter.end();
+      ASSERT_TRUE(picture.save(a.path));
+    }
+    env.images().updateImage(a.copyWith({.imageScale = c.scale}));
+    openOn(a.id);
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return editor->cell()->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }, 5000));
+    pump(20);
+    const QImage shown = editor->grab().toImage();
+    QWidget* box = editor->cell()->box();
+    auto colourAt = [&](QPointF p) {
+      const QPoint at = box->mapTo(editor, QPoint(int(p.x() * box->width()), int(p.y() * box->height())));
+      return shown.pixelColor(at * shown.devicePixelRatio());
+    };
+    const QColor paper = colourAt(c.paper), photo = colourAt(c.photo);
+    EXPECT_GE(std::min({paper.red(), paper.green(), paper.blue()}), 250) << paper.name().toStdString();
+    EXPECT_GT(photo.blue(), photo.red() + 40) << "the photo is shown: " << photo.name().toStdString();
+  }
 }
 
 TEST_F(EditorTest, EditModeLiftsTheCopiesOverlayAndStaysWithThePhoto) {

@@ -30,6 +30,10 @@ void InteractiveFramedImage::paintBox(QPainter& painter) {
   const QPointF areaCentre = boxRect.center();
   const framing::Placement place = placement();
   const QRectF fitted(QPointF(-place.fitted.width() / 2, -place.fitted.height() / 2), place.fitted);
+  // The paper under the photo: what a zoomed-out or transparent photo leaves
+  // uncovered prints white, whatever lies behind the cell on screen.
+  const QSizeF area = framing::photoArea(boxRect.size(), fx.stroke, fx.strokeExternal);
+  painter.fillRect(QRectF(areaCentre - QPointF(area.width() / 2, area.height() / 2), area), Qt::white);
   painter.save();
   painter.setWorldTransform(place.transform * QTransform::fromTranslate(areaCentre.x(), areaCentre.y()), true);
   switch (photoContent()) {
