@@ -204,7 +204,8 @@ TEST_F(EditorTest, WhatThePhotoLeavesUncoveredIsWhite) {
     openOn(a.id);
     ASSERT_TRUE(testutil::waitUntil(
         [&] { return editor->cell()->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }, 5000));
-    pump(20);
+    // Faded in: the grab shows the editor as it stays.
+    ASSERT_TRUE(testutil::waitUntil([&] { return editor->graphicsEffect() == nullptr; }, 5000));
     const QImage shown = editor->grab().toImage();
     QWidget* box = editor->cell()->box();
     auto colourAt = [&](QPointF p) {
