@@ -368,6 +368,23 @@ TEST_F(Composition, FrameCoversWithItsAlpha) {
   EXPECT_TRUE(near(d.at(100, 100), {99, 49, 128}, 4));
 }
 
+TEST_F(Composition, APhotosTransparencyLiesOnWhitePaper) {
+  // Whatever colour the file keeps under its alpha: a clear band (black
+  // under it) is white, a band of blue at alpha 128 mixes with white, the
+  // opaque rest stays as it is.
+  tilepress::PageImage photo = fixtures::solid(200, 200, {200, 100, 0, 255});
+  fixtures::fillRect(photo, 0, 0, 200, 60, {0, 0, 0, 0});
+  fixtures::fillRect(photo, 0, 60, 200, 60, {0, 0, 255, 128});
+  fixtures::writePng(file("photo.png"), photo);
+  GridConfig c = layout(200, 200, 1, 1);
+  c.images = {file("photo.png")};
+  run(c);
+  const Decoded d = page();
+  EXPECT_TRUE(near(d.at(100, 30), kWhite, 2));
+  EXPECT_TRUE(near(d.at(100, 90), {127, 127, 255}, 4));
+  EXPECT_TRUE(near(d.at(100, 160), {200, 100, 0}, 4));
+}
+
 TEST_F(Composition, EffectsApplyOnlyToCellsWithAnEntry) {
   const Colour colour{200, 100, 50};
   fixtures::writePng(file("photo.png"), fixtures::solid(100, 100, colour));
