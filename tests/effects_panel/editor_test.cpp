@@ -179,8 +179,8 @@ TEST_F(EditorTest, WhatThePhotoLeavesUncoveredIsWhite) {
   struct Case {
     const char* name;
     double scale;
-    bool hole;        // the photo's centre oval is transparent
-    QPointF paper;    // a point of the cell's box, (0, 0) top-left and (1, 1) bottom-right
+    bool hole;      // the photo's centre oval is transparent
+    QPointF paper;  // a point of the cell's box, (0, 0) top-left and (1, 1) bottom-right
     QPointF photo;
   };
   const std::vector<Case> cases = {
