@@ -31,9 +31,12 @@ void InteractiveFramedImage::paintBox(QPainter& painter) {
   const framing::Placement place = placement();
   const QRectF fitted(QPointF(-place.fitted.width() / 2, -place.fitted.height() / 2), place.fitted);
   // The paper under the photo: what a zoomed-out or transparent photo leaves
-  // uncovered prints white, whatever lies behind the cell on screen.
-  const QSizeF area = framing::photoArea(boxRect.size(), fx.stroke, fx.strokeExternal);
-  painter.fillRect(QRectF(areaCentre - QPointF(area.width() / 2, area.height() / 2), area), Qt::white);
+  // uncovered prints white, whatever lies behind the cell on screen. A cell
+  // still waiting for its picture keeps the backdrop rather than flash white.
+  if (photoContent() != PhotoContent::Nothing) {
+    const QSizeF area = framing::photoArea(boxRect.size(), fx.stroke, fx.strokeExternal);
+    painter.fillRect(QRectF(areaCentre - QPointF(area.width() / 2, area.height() / 2), area), Qt::white);
+  }
   painter.save();
   painter.setWorldTransform(place.transform * QTransform::fromTranslate(areaCentre.x(), areaCentre.y()), true);
   switch (photoContent()) {
