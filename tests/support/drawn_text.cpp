@@ -10,6 +10,9 @@ const QList<testutil::MixedText>& testutil::mixedTexts() {
       {QStringLiteral("Tel Aviv תל אביב 03-1234567"), QStringLiteral("Tת4")},
       {QStringLiteral("מגנט 2026 Sale 50%!"), QStringLiteral("מS5")},
       {QStringLiteral("Sale 50% מבצע (03-1234567)"), QStringLiteral("Sמ4")},
+      // Each line runs in its own direction, whatever the other line's is.
+      {QStringLiteral("Order #4521 (קבלה) – 3 pcs\nטל׳ 050-1234567 [VIP]"), QStringLiteral("טV7")},
+      {QStringLiteral("שלום לכולם\nSale 50% מבצע (03-1234567)"), QStringLiteral("Sצ4")},
   };
   return texts;
 }
