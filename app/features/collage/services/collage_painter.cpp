@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "app/core/framing/framing_geometry.h"
-#include "app/core/localization/app_locale.h"
-#include "app/core/localization/text_direction.h"
 #include "app/features/effects/models/image_effects_model.h"
 #include "app/features/effects/rendering/color_matrix_builder.h"
 #include "app/features/effects/rendering/pixel_effects.h"
@@ -44,8 +42,8 @@ std::optional<CaptionLayout> layOut(const CollageTextItem& caption, QSizeF pictu
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
-    // As the caption fields show each line: a line of digits and signs alone runs as the interface does.
-    option.setTextDirection(loc::firstStrongDirection(paragraph).value_or(AppLocale::direction()));
+    // As the caption fields show each line: from its first strong letter, left to right without one.
+    option.setTextDirection(paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     layout->setTextOption(option);
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {

@@ -43,7 +43,7 @@ class CollagePainter {
   // A caption on a `picture` sized surface: `font` (its family and face; at
   // least bold for a bold caption) at fontSizeFrac × height, lines 1.1 times the size apart, wrapped at the
   // picture's width, centred; each line of the text runs in the direction of
-  // its first strong letter (the interface's when it has none), the block
+  // its first strong letter (left to right without one), the block
   // centred on (cx × width, cy × height). Blank captions draw nothing.
   static void paintCaption(QPainter& painter, const CollageTextItem& caption, QSizeF picture, QFont font);
   // The block paintCaption fills; empty for a blank caption.

@@ -9,19 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/localization/app_locale.h"
-#include "app/core/localization/text_direction.h"
-
 DesignText::DesignText(const DesignerElement& element, const FontLookup& fonts, double blockWidth)
     : element_(element) {
   const QFont letters = font(element, fonts);
   for (const QString& paragraph : element.text.value_or(QString()).split(QLatin1Char('\n'))) {
     auto layout = std::make_unique<QTextLayout>(paragraph, letters);
     QTextOption option(Qt::AlignHCenter);
-    // Each line its own direction, from its first strong letter: "Sale 50%!" and a Hebrew
-    // sentence each read the same under either interface language, on screen and in print;
-    // a line of digits and signs alone runs as the interface does, as the text fields show it.
-    option.setTextDirection(loc::firstStrongDirection(paragraph).value_or(AppLocale::direction()));
+    // Each line its own direction, from its first strong letter (left to right without one, as
+    // the text fields show it): "Sale 50%!" and a Hebrew sentence each read the same under
+    // either interface language, on screen and in print.
+    option.setTextDirection(paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);

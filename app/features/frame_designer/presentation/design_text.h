@@ -1,7 +1,7 @@
 // The letters of a text element laid out as the canvas and the export draw
 // them: one line per line of the text, never wrapped, each centred in the
-// block, each in the direction of its first strong letter (the interface's when
-// it has none); with an outline stroked round the glyphs.
+// block, each in the direction of its first strong letter (left to right
+// without one); with an outline stroked round the glyphs.
 #pragma once
 
 #include <QFont>
