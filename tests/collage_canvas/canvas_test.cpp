@@ -98,8 +98,8 @@ TEST(CollageCanvas, TapSelectsWithAHintAndDoubleClickTogglesInlineEdit) {
 TEST(CollageCanvas, TheEditBarOfANarrowCellStaysOnThePageAndAnswersWhereItIsDrawn) {
   for (const bool english : {false, true}) {
     SCOPED_TRACE(english ? "English" : "Hebrew");
+    CanvasEnv env(2, 4, 10, 15);  // in Hebrew
     AppLocale::setEnglish(english);
-    CanvasEnv env(2, 4, 10, 15);
     env.place(0, 0, env.solid("a", {400, 600}));
     CollageCanvas canvas(env.service());
     canvas.setLayoutDirection(AppLocale::direction());
