@@ -11,6 +11,7 @@
 #include <QPointingDevice>
 #include <cmath>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/models/collage_cover_rule.h"
 #include "app/features/collage/models/collage_geometry.h"
@@ -89,6 +90,40 @@ TEST(CollageCanvas, TapSelectsWithAHintAndDoubleClickTogglesInlineEdit) {
   click(canvas, canvas.hudAreas({0, 0}).done.center());
   EXPECT_FALSE(canvas.editingCell());
   EXPECT_FALSE(env.service().editingActive());
+}
+
+// In a cell narrower than its edit bar (2 × 4 on a 10 × 15 magnet: cells
+// about 95 wide, as at the start-up window size) the bar stays on the page,
+// and a press on it goes to the cell being edited, not to the cell under it.
+TEST(CollageCanvas, TheEditBarOfANarrowCellStaysOnThePageAndAnswersWhereItIsDrawn) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Hebrew");
+    CanvasEnv env(2, 4, 10, 15);  // in Hebrew
+    AppLocale::setEnglish(english);
+    env.place(0, 0, env.solid("a", {400, 600}));
+    CollageCanvas canvas(env.service());
+    canvas.setLayoutDirection(AppLocale::direction());
+    canvas.resize(416, 616);
+    canvas.show();
+    testutil::pump(0);
+    const QRectF cell = CollageGeometry(env.project(), *canvas.canvasSize()).cellRect(0, 0);
+    doubleClick(canvas, cell.center());
+    ASSERT_EQ(canvas.editingCell(), (CollageCell{0, 0}));
+    testutil::saveScreenshot(&canvas, english ? "collage_canvas_narrow_bar_en" : "collage_canvas_narrow_bar_he");
+
+    const CollageCanvas::HudAreas hud = canvas.hudAreas({0, 0});
+    ASSERT_GT(hud.bar.width(), cell.width());
+    EXPECT_TRUE(QRectF(QPointF(0, 0), *canvas.canvasSize()).contains(hud.bar)) << hud.bar.left();
+    EXPECT_TRUE(hud.bar.contains(hud.done));
+    // Each end lies over the next cell in one of the languages: "Done" in English, the framing in Hebrew.
+    click(canvas, {english ? hud.bar.left() + 3 : hud.bar.right() - 3, hud.bar.center().y()});
+    EXPECT_EQ(canvas.editingCell(), (CollageCell{0, 0}));
+    EXPECT_EQ(env.service().selectedCol(), 0);
+    click(canvas, hud.done.center());
+    EXPECT_FALSE(canvas.editingCell());
+    EXPECT_FALSE(env.service().editingActive());
+  }
+  AppLocale::setEnglish(false);
 }
 
 TEST(CollageCanvas, TheSelectedCellIsOutlinedInThePrimaryColour) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "app/core/localization/app_locale.h"
 #include "app/features/collage/services/collage_service.h"
 #include "tests/collage_core/collage_test_support.h"
 #include "tests/support/picture_density.h"
@@ -220,37 +221,55 @@ TEST_F(CollageExport, TheDialogSuggestsTheCleanedName) {
 }
 
 TEST_F(CollageExport, CaptionsRunInTheirOwnTextsDirection) {
-  // The full stop ends the sentence: on the right of English, on the left of Hebrew.
+  // The full stop ends each line: on the right of English, on the left of
+  // Hebrew; each line of a two-line caption in its own direction, under
+  // either interface language.
   struct Case {
     QString text;
     const char* view;
-    bool leftInkIsStop;
+    QList<bool> leftInkIsStop;  // of each line
   };
-  for (const Case& c : {Case{"Hi.", "caption_english", false}, Case{"שלום.", "caption_hebrew", true}}) {
-    SCOPED_TRACE(c.view);
-    start(1, 1, 0, 0, 0);
-    service_.addTextItem(c.text);
-    service_.updateTextItem(service_.selectedText()->copyWith({.fontSizeFrac = 0.5, .colorValue = 0xFF000000u}));
-    const QImage image = exportPicture({300, 100}, c.view);
-    // The ink of the leftmost column that has any.
-    int top = -1, bottom = -1;
-    for (int x = 0; x < image.width() && top < 0; ++x) {
-      for (int y = 0; y < image.height(); ++y) {
-        if (qRed(image.pixel(x, y)) >= 128) continue;
-        if (top < 0) top = y;
-        bottom = y;
+  const Case cases[] = {
+      {"Hi.", "caption_english", {false}},
+      {"שלום.", "caption_hebrew", {true}},
+      {"Hi.\nשלום.", "caption_english_hebrew", {false, true}},
+      {"שלום.\nHi.", "caption_hebrew_english", {true, false}},
+  };
+  for (const bool english : {false, true}) {
+    AppLocale::setEnglish(english);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(english ? "English, " : "Hebrew, ") + c.view);
+      start(1, 1, 0, 0, 0);
+      service_.addTextItem(c.text);
+      service_.updateTextItem(service_.selectedText()->copyWith({.fontSizeFrac = 0.25, .colorValue = 0xFF000000u}));
+      const QImage image = exportPicture({300, 200}, QString::fromLatin1(c.view) + (english ? "_en" : "_he"));
+      // 50-pixel letters, lines 55 apart, the block centred on y = 100.
+      const double lineHeight = 55;
+      for (qsizetype line = 0; line < c.leftInkIsStop.size(); ++line) {
+        SCOPED_TRACE(line);
+        const double middle = 100 + (double(line) - double(c.leftInkIsStop.size() - 1) / 2) * lineHeight;
+        // The ink of the leftmost column that has any on this line.
+        int top = -1, bottom = -1;
+        for (int x = 0; x < image.width() && top < 0; ++x) {
+          for (int y = int(middle - lineHeight / 2); y < int(middle + lineHeight / 2); ++y) {
+            if (qRed(image.pixel(x, y)) >= 128) continue;
+            if (top < 0) top = y;
+            bottom = y;
+          }
+        }
+        ASSERT_GE(top, 0) << "the line is drawn";
+        // A full stop sits low on the line, letters reach above its middle.
+        if (c.leftInkIsStop[line]) {
+          EXPECT_GT(top, middle + 2);
+          EXPECT_LT(bottom - top, 12);
+        } else {
+          EXPECT_LT(top, middle - 5);
+          EXPECT_GT(bottom - top, 20);
+        }
       }
     }
-    ASSERT_GE(top, 0) << "the caption is drawn";
-    // The caption is centred on y = 50; a full stop sits low on the line, letters reach above it.
-    if (c.leftInkIsStop) {
-      EXPECT_GT(top, 52);
-      EXPECT_LT(bottom - top, 12);
-    } else {
-      EXPECT_LT(top, 45);
-      EXPECT_GT(bottom - top, 20);
-    }
   }
+  AppLocale::setEnglish(false);
 }
 
 TEST_F(CollageExport, EditsAndClosingDuringAnExportMissItsSnapshot) {

@@ -10,6 +10,11 @@ const QList<testutil::MixedText>& testutil::mixedTexts() {
       {QStringLiteral("Tel Aviv תל אביב 03-1234567"), QStringLiteral("Tת4")},
       {QStringLiteral("מגנט 2026 Sale 50%!"), QStringLiteral("מS5")},
       {QStringLiteral("Sale 50% מבצע (03-1234567)"), QStringLiteral("Sמ4")},
+      // Each line runs in its own direction, whatever the other line's is; a
+      // line without a letter as the fields show it under either language.
+      {QStringLiteral("Order #4521 (קבלה) – 3 pcs\nטל׳ 050-1234567 [VIP]"), QStringLiteral("טV7")},
+      {QStringLiteral("שלום לכולם\nSale 50% מבצע (03-1234567)"), QStringLiteral("Sצ4")},
+      {QStringLiteral("מספר הטלפון\n(03) 1234567"), QStringLiteral("07")},
   };
   return texts;
 }

@@ -17,7 +17,8 @@ namespace testutil {
 
 // A text an operator types that mixes Hebrew, English and digits, and three
 // of its letters (each found once in it) whose order from left to right tells
-// the directions it may be laid out in apart.
+// the directions it may be laid out in apart. In a text of two lines the
+// letters are all on its second line.
 struct MixedText {
   QString text;
   QString markers;

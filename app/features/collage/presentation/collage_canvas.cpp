@@ -93,6 +93,14 @@ std::optional<CollageCell> CollageCanvas::cellAt(QPointF point) const {
   return std::nullopt;
 }
 
+std::optional<CollageCell> CollageCanvas::barCell() const {
+  const CollageProject* p = project();
+  if (!p || !editingCell_ || !p->isInGrid(editingCell_->row, editingCell_->col) ||
+      p->isCovered(editingCell_->row, editingCell_->col))
+    return std::nullopt;
+  return editingCell_;
+}
+
 // --- hits -------------------------------------------------------------------------
 
 CollageCanvas::Hit CollageCanvas::hitAt(QPointF p) const {
@@ -106,6 +114,12 @@ CollageCanvas::Hit CollageCanvas::hitAt(QPointF p) const {
     }
     if (areas.area.contains(p)) return {Press::Caption, {}, 0, it->id};
   }
+  // The edit bar may reach over the next cells and their dividers: it answers where it is drawn.
+  if (const std::optional<CollageCell> editing = barCell()) {
+    const HudAreas hud = hudAreas(*editing);
+    if (hud.done.contains(p)) return {Press::DoneButton, *editing, 0, {}};
+    if (hud.bar.contains(p)) return {Press::Cell, *editing, 0, {}};
+  }
   const QList<CollageCanvasLayout::Handle> handles = CollageCanvasLayout::handles(*proj, *canvasSize_);
   // Row handles lie above column handles.
   for (auto it = handles.crbegin(); it != handles.crend(); ++it) {
@@ -113,10 +127,7 @@ CollageCanvas::Hit CollageCanvas::hitAt(QPointF p) const {
     const bool columns = it->axis == CollageCanvasLayout::Axis::Columns;
     return {columns ? Press::ColumnHandle : Press::RowHandle, {}, it->index, {}};
   }
-  if (const std::optional<CollageCell> cell = cellAt(p)) {
-    if (isEditing(*cell) && hudAreas(*cell).done.contains(p)) return {Press::DoneButton, *cell, 0, {}};
-    return {Press::Cell, *cell, 0, {}};
-  }
+  if (const std::optional<CollageCell> cell = cellAt(p)) return {Press::Cell, *cell, 0, {}};
   return {};
 }
 

@@ -105,6 +105,8 @@ class CollageCanvas : public QWidget {
   std::optional<CollageCell> cellAt(QPointF p) const;
   QRectF cellRect(CollageCell cell) const;
   bool isEditing(CollageCell cell) const { return editingCell_ == cell; }
+  // The editing cell while the grid still shows it: the cell whose edit bar is drawn.
+  std::optional<CollageCell> barCell() const;
   QFont captionFont(const CollageTextItem& caption) const;
   void loadCaptionFonts();
 

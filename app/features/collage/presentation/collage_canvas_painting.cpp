@@ -104,8 +104,11 @@ CollageCanvas::HudAreas CollageCanvas::hudAreas(CollageCell cell) const {
   const double doneWidth = metrics.horizontalAdvance(loc::tr("סיום")) + 12;
   const double width = 8 + 12 + 4 + metrics.horizontalAdvance(text) + 4 + doneWidth + 8;
   const double height = std::max(12.0, metrics.height()) + 8 + 4;
+  // At the cell's right edge; a bar wider than its cell runs on over the next cells rather than off the page.
+  const double pageRight = canvasSize_ ? canvasSize_->width() : rect.right();
+  const double left = std::max(rect.right() - kHudMargin - width, std::min(kHudMargin, pageRight - width));
   HudAreas out;
-  out.bar = QRectF(rect.right() - kHudMargin - width, rect.top() + kHudMargin, width, height);
+  out.bar = QRectF(left, rect.top() + kHudMargin, width, height);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   out.done = rtl ? QRectF(out.bar.left() + 4, out.bar.top() + 2, doneWidth, height - 4)
                  : QRectF(out.bar.right() - 4 - doneWidth, out.bar.top() + 2, doneWidth, height - 4);
@@ -161,6 +164,8 @@ void CollageCanvas::paintEvent(QPaintEvent*) {
     }
   }
 
+  // Over every cell: a bar wider than its cell reaches over the next ones.
+  if (const std::optional<CollageCell> editing = barCell()) paintHud(painter, *editing);
   paintCaptions(painter, *p);
 }
 
@@ -219,7 +224,6 @@ void CollageCanvas::paintCell(QPainter& painter, const CollageProject& project, 
   painter.drawRoundedRect(rect.adjusted(kCellBorder / 2, kCellBorder / 2, -kCellBorder / 2, -kCellBorder / 2), radius,
                           radius);
   painter.restore();
-  if (isEditing(cell)) paintHud(painter, cell);
 }
 
 void CollageCanvas::paintHud(QPainter& painter, CollageCell cell) const {

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/core/framing/framing_geometry.h"
 #include "app/features/effects/models/image_effects_model.h"
@@ -16,11 +17,12 @@ namespace {
 
 constexpr double kLineHeight = 1.1;
 
-// A caption laid out at the picture's width; lines centred in that width.
+// A caption laid out at the picture's width, one layout for each of its
+// lines, each line in its own direction; lines centred in that width.
 struct CaptionLayout {
-  std::unique_ptr<QTextLayout> layout;
+  std::vector<std::unique_ptr<QTextLayout>> paragraphs;
   QRectF block;          // where the caption's lines lie on the picture
-  QPointF layoutOrigin;  // where the layout is drawn
+  QPointF layoutOrigin;  // where the layouts are drawn
 };
 
 std::optional<CaptionLayout> layOut(const CollageTextItem& caption, QSizeF picture, QFont font) {
@@ -30,33 +32,34 @@ std::optional<CaptionLayout> layOut(const CollageTextItem& caption, QSizeF pictu
   // An installed family may come in a face heavier than regular: only bold raises it.
   if (caption.bold && font.weight() < QFont::Bold) font.setWeight(QFont::Bold);
 
-  QString text = caption.text;
-  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  CaptionLayout out;
-  out.layout = std::make_unique<QTextLayout>(text, font);
-  QTextOption option(Qt::AlignHCenter);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setFlags(QTextOption::IncludeTrailingSpaces);
-  option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-  out.layout->setTextOption(option);
-
   const double width = picture.width();
   const double lineHeight = fontPixels * kLineHeight;
   double widest = 0;
   int lines = 0;
-  out.layout->beginLayout();
-  for (QTextLine line = out.layout->createLine(); line.isValid(); line = out.layout->createLine()) {
-    line.setLineWidth(width);
-    line.setPosition(QPointF(0, lines * lineHeight + (lineHeight - line.height()) / 2));
-    widest = std::max(widest, std::min(width, line.naturalTextWidth()));
-    ++lines;
+  CaptionLayout out;
+  for (const QString& paragraph : caption.text.split(QLatin1Char('\n'))) {
+    auto layout = std::make_unique<QTextLayout>(paragraph, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    // As the caption fields show each line: from its first strong letter, left to right without one.
+    option.setTextDirection(paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+      line.setLineWidth(width);
+      line.setPosition(QPointF(0, lines * lineHeight + (lineHeight - line.height()) / 2));
+      widest = std::max(widest, std::min(width, line.naturalTextWidth()));
+      ++lines;
+    }
+    layout->endLayout();
+    out.paragraphs.push_back(std::move(layout));
   }
-  out.layout->endLayout();
 
   const QSizeF block(widest, lines * lineHeight);
   const QPointF centre(caption.cx * picture.width(), caption.cy * picture.height());
   out.block = QRectF(centre - QPointF(block.width() / 2, block.height() / 2), block);
-  // The lines are centred in the layout's width, so its middle is the block's middle.
+  // The lines are centred in the layouts' width, so its middle is the block's middle.
   out.layoutOrigin = QPointF(centre.x() - width / 2, out.block.top());
   return out;
 }
@@ -107,7 +110,7 @@ void CollagePainter::paintCaption(QPainter& painter, const CollageTextItem& capt
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setPen(QColor::fromRgba(caption.colorValue));
-  laid->layout->draw(&painter, laid->layoutOrigin);
+  for (const auto& paragraph : laid->paragraphs) paragraph->draw(&painter, laid->layoutOrigin);
   painter.restore();
 }
 

@@ -42,7 +42,8 @@ class CollagePainter {
 
   // A caption on a `picture` sized surface: `font` (its family and face; at
   // least bold for a bold caption) at fontSizeFrac × height, lines 1.1 times the size apart, wrapped at the
-  // picture's width, centred in the direction of its own text, the block
+  // picture's width, centred; each line of the text runs in the direction of
+  // its first strong letter (left to right without one), the block
   // centred on (cx × width, cy × height). Blank captions draw nothing.
   static void paintCaption(QPainter& painter, const CollageTextItem& caption, QSizeF picture, QFont font);
   // The block paintCaption fills; empty for a blank caption.

@@ -1,6 +1,5 @@
 #include "app/features/frame_designer/presentation/design_text.h"
 
-#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -12,40 +11,45 @@
 
 DesignText::DesignText(const DesignerElement& element, const FontLookup& fonts, double blockWidth)
     : element_(element) {
-  QString text = element.text.value_or(QString());
-  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  layout_ = std::make_unique<QTextLayout>(text, font(element, fonts));
-  QTextOption option(Qt::AlignHCenter);
-  // Its own direction, from its first strong letter: "Sale 50%!" and a Hebrew
-  // sentence each read the same under either interface language, on screen and in print.
-  option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-  option.setWrapMode(QTextOption::NoWrap);
-  layout_->setTextOption(option);
-  layout_->setCacheEnabled(true);
+  const QFont letters = font(element, fonts);
+  for (const QString& paragraph : element.text.value_or(QString()).split(QLatin1Char('\n'))) {
+    auto layout = std::make_unique<QTextLayout>(paragraph, letters);
+    QTextOption option(Qt::AlignHCenter);
+    // Each line its own direction, from its first strong letter (left to right without one, as
+    // the text fields show it): "Sale 50%!" and a Hebrew sentence each read the same under
+    // either interface language, on screen and in print.
+    option.setTextDirection(paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    paragraphs_.push_back(std::move(layout));
+  }
   // First at the widest width to measure the lines, then at the block's width to centre them.
   layOut(1e7);
   double widest = 0;
-  for (int i = 0; i < layout_->lineCount(); ++i) widest = std::max(widest, layout_->lineAt(i).naturalTextWidth());
+  for (const auto& paragraph : paragraphs_)
+    for (int i = 0; i < paragraph->lineCount(); ++i) widest = std::max(widest, paragraph->lineAt(i).naturalTextWidth());
   const double width = blockWidth > 0 ? blockWidth : widest;
-  layOut(width);
-  const double lineHeight = QFontMetricsF(layout_->font()).height();
-  double height = 0;
-  for (int i = 0; i < layout_->lineCount(); ++i) height += layout_->lineAt(i).height();
-  size_ = QSizeF(width, layout_->lineCount() > 0 ? height : lineHeight);
-  firstLine_ = layout_->lineCount() > 0 ? QSizeF(layout_->lineAt(0).naturalTextWidth(), layout_->lineAt(0).height())
-                                        : QSizeF(0, lineHeight);
+  const double height = layOut(width);
+  // Even an empty text has its one (empty) line.
+  const QTextLine first = paragraphs_.front()->lineAt(0);
+  size_ = QSizeF(width, height);
+  firstLine_ = QSizeF(first.naturalTextWidth(), first.height());
 }
 
-void DesignText::layOut(double lineWidth) {
-  layout_->clearLayout();
-  layout_->beginLayout();
+double DesignText::layOut(double lineWidth) {
   double y = 0;
-  for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
-    line.setLineWidth(lineWidth);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
+  for (const auto& paragraph : paragraphs_) {
+    paragraph->clearLayout();
+    paragraph->beginLayout();
+    for (QTextLine line = paragraph->createLine(); line.isValid(); line = paragraph->createLine()) {
+      line.setLineWidth(lineWidth);
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    paragraph->endLayout();
   }
-  layout_->endLayout();
+  return y;
 }
 
 QFont DesignText::font(const DesignerElement& element, const FontLookup& fonts) {
@@ -71,13 +75,15 @@ QRgb DesignText::color(const DesignerElement& element) {
 QPainterPath DesignText::glyphOutlines() const {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
-  for (int i = 0; i < layout_->lineCount(); ++i) {
-    for (const QGlyphRun& run : layout_->lineAt(i).glyphRuns()) {
-      const QRawFont raw = run.rawFont();
-      const QList<quint32> glyphs = run.glyphIndexes();
-      const QList<QPointF> positions = run.positions();
-      for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
-        path.addPath(raw.pathForGlyph(glyphs[g]).translated(positions[g]));
+  for (const auto& paragraph : paragraphs_) {
+    for (int i = 0; i < paragraph->lineCount(); ++i) {
+      for (const QGlyphRun& run : paragraph->lineAt(i).glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+          path.addPath(raw.pathForGlyph(glyphs[g]).translated(positions[g]));
+        }
       }
     }
   }
@@ -95,6 +101,6 @@ void DesignText::paint(QPainter& painter, QPointF topLeft) const {
     painter.fillPath(stroker.createStroke(glyphOutlines()).translated(topLeft), QColor::fromRgba(element_.strokeColor));
   }
   painter.setPen(QColor::fromRgba(color(element_)));
-  layout_->draw(&painter, topLeft);
+  for (const auto& paragraph : paragraphs_) paragraph->draw(&painter, topLeft);
   painter.restore();
 }

@@ -1,6 +1,7 @@
 // The letters of a text element laid out as the canvas and the export draw
 // them: one line per line of the text, never wrapped, each centred in the
-// block, in the text's own direction; with an outline stroked round the glyphs.
+// block, each in the direction of its first strong letter (left to right
+// without one); with an outline stroked round the glyphs.
 #pragma once
 
 #include <QFont>
@@ -11,6 +12,7 @@
 #include <QTextLayout>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/features/frame_designer/models/designer_element.h"
 
@@ -43,10 +45,11 @@ class DesignText {
   void paint(QPainter& painter, QPointF topLeft) const;
 
  private:
-  void layOut(double lineWidth);
+  // Lays the lines out one under the other; their height.
+  double layOut(double lineWidth);
 
   DesignerElement element_;
-  std::unique_ptr<QTextLayout> layout_;
+  std::vector<std::unique_ptr<QTextLayout>> paragraphs_;  // one for each line of the text
   QSizeF size_;
   QSizeF firstLine_;
 };
