@@ -413,6 +413,7 @@ void rewriteKeepingItsTime(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   ASSERT_EQ(file.write(bytes), bytes.size());
+  ASSERT_TRUE(file.flush());  // a later write would set the time again
   ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000), QFileDevice::FileModificationTime));
 }
 
@@ -505,8 +506,7 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
       r.print([&] { return shown.contains(checked(0, int(c.photos.size()))); });
       if (p.during) p.during(scene);
       ASSERT_TRUE(testutil::waitUntil([&] {
-        return r.settled() &&
-               (p.printed.isEmpty() ? r.messages.size() > messagesBefore : services->directCalls.size() > printsBefore);
+        return r.settled() && (r.messages.size() > messagesBefore || services->directCalls.size() > printsBefore);
       }));
       QStringList printed;
       if (services->directCalls.size() > printsBefore)
