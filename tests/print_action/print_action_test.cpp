@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/text_direction.h"
 #include "app/features/printing/services/background_print_preparer.h"
+#include "app/shared/file_name_list.h"
 #include "tests/print_action/action_rig.h"
 #include "tests/print_workflow/held_orchestrator.h"
 
@@ -269,30 +271,6 @@ TEST(PrintAction, CancelledRunLetsGoOfThePreparationAndTheNewRunPrintsItsJobOnce
 // A writer on the pipe at `path` once a reader has it open; -1 until then.
 int writerOn(const QByteArray& path) { return ::open(path.constData(), O_WRONLY | O_NONBLOCK); }
 
-// The panel (the starred page's, when the operator goes back) is deleted while
-// its print-time check reads a photo: the check ends on the services the run
-// kept, and nothing is printed. Each read of the photo waits on a pipe the test
-// holds, so the check resumes only after the panel is gone.
-TEST(PrintAction, PanelDeletedDuringThePrintTimeCheckEndsItWithoutPrinting) {
-  QTemporaryDir dir;
-  const QByteArray held = QFile::encodeName(dir.filePath(QStringLiteral("held.jpg")));
-  ASSERT_EQ(::mkfifo(held.constData(), 0600), 0);
-  ActionRig r({photo(QStringLiteral("held"), 1, QFile::decodeName(held))});
-  r.rig.panel->printButton()->click();  // the panel's own action, over the registered services
-  int writer = -1;
-  ASSERT_TRUE(testutil::waitUntil([&] { return (writer = writerOn(held)) >= 0; }));  // the print copy reads
-  ASSERT_TRUE(r.state().isPrinting());
-  r.action.reset();
-  delete r.rig.panel;
-  r.rig.panel = nullptr;
-
-  EXPECT_EQ(::write(writer, "not a picture", 13), 13);
-  ::close(writer);
-  testutil::pump(200);
-  EXPECT_EQ(r.rig.env.host.calls("createGridImagesFastAsync"), 0);
-  EXPECT_EQ(r.rig.env.host.calls("printWithLayoutWindows"), 0);
-}
-
 // The print-time check over the real print copies; the rest stood in for.
 struct RealCheck : actiontest::FakeServices {
   std::shared_ptr<PrintActionServices> real = PrintActionServices::registered();
@@ -311,6 +289,52 @@ std::shared_ptr<RealCheck> checkForReal(ActionRig& r, QStringList* shown) {
   QObject::connect(&panel.progressDialog(), &PrintProgressDialog::messageShown,
                    [shown](const QString& message) { shown->append(message); });
   return services;
+}
+
+// The panel (the starred page's, when the operator goes back) is deleted with
+// its action while the print-time check reads a photo: the run keeps its
+// services until the check ends, then lets them go having printed nothing.
+// Each read of the photo waits on a pipe the test holds, so the check resumes
+// only after the panel is gone.
+TEST(PrintAction, PanelDeletedDuringThePrintTimeCheckEndsItWithoutPrinting) {
+  QTemporaryDir dir;
+  const QByteArray held = QFile::encodeName(dir.filePath(QStringLiteral("held.jpg")));
+  ASSERT_EQ(::mkfifo(held.constData(), 0600), 0);
+  ActionRig r({photo(QStringLiteral("held"), 1, QFile::decodeName(held))});
+  // What the services saw, read as they go.
+  struct Seen {
+    int prepares = -1;
+    size_t prints = 0;
+    QStringList stats;
+  };
+  struct Watched : RealCheck {
+    std::shared_ptr<Seen> seen;
+    ~Watched() override { *seen = {prepareCalls, fastCalls.size() + directCalls.size(), statsCalls}; }
+  };
+  const auto seen = std::make_shared<Seen>();
+  std::weak_ptr<Watched> kept;
+  {
+    auto services = std::make_shared<Watched>();
+    services->seen = seen;
+    kept = services;
+    PrintSidebar& panel = *r.rig.panel;
+    r.action = std::make_unique<PrintAction>(panel.state(), &panel, panel.progressDialog(), std::move(services));
+  }
+  r.action->start();
+  int writer = -1;
+  ASSERT_TRUE(testutil::waitUntil([&] { return (writer = writerOn(held)) >= 0; }));  // the print copy reads
+  ASSERT_TRUE(r.state().isPrinting());
+  r.action.reset();
+  delete r.rig.panel;
+  r.rig.panel = nullptr;
+  EXPECT_FALSE(kept.expired()) << "the services went with the action while the check still ran on them";
+
+  EXPECT_EQ(::write(writer, "not a picture", 13), 13);
+  ::close(writer);
+  ASSERT_TRUE(testutil::waitUntil([&] { return kept.expired(); })) << "the run never ended";
+  EXPECT_EQ(seen->prepares, 0);
+  EXPECT_EQ(seen->prints, 0u);
+  EXPECT_EQ(seen->stats, QStringList());
 }
 
 QString checked(int done, int total) { return loc::tr("מכין תמונות להדפסה: {0} מתוך {1}", done, total); }
@@ -375,6 +399,135 @@ TEST(PrintAction, CancelDuringThePrintTimeCheckEndsItThere) {
   EXPECT_EQ(services->prepareCalls, 0);
   EXPECT_TRUE(services->directCalls.empty());
   EXPECT_TRUE(services->fastCalls.empty());
+}
+
+// Runs the event loop until `task` ended, then counts it in `done`.
+QCoro::Task<void> countWhenDone(QCoro::Task<Result<QByteArray>> task, std::shared_ptr<int> done) {
+  co_await std::move(task);
+  ++*done;
+}
+
+// Gives a photo's file other bytes of the same size, or its own back, with
+// the same modification time: to the print copies the file looks unchanged.
+void rewriteKeepingItsTime(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+  ASSERT_TRUE(file.flush());  // a later write would set the time again
+  ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000), QFileDevice::FileModificationTime));
+}
+
+// The print-time check is fair to each photo and lets go, Print after Print.
+// A photo whose decode waits behind other work on the print copies' threads
+// (the test holds them all with reads of pipes) gets its whole time once its
+// decode starts; a photo that could not be read is read again at the next
+// Print; a file that never answers is left out at each Print and holds one
+// thread however often it is printed.
+TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
+  constexpr std::chrono::milliseconds kLimit(2000);
+  struct Scene {
+    QTemporaryDir dir;
+    QByteArray good;  // the bytes of a photo that decodes
+    std::shared_ptr<int> heldReadsDone = std::make_shared<int>(0);
+    QStringList heldReads;
+    QString path(const QString& id) const { return dir.filePath(id + QStringLiteral(".jpg")); }
+  };
+  struct Print {
+    std::function<void(Scene&, paneltest::RecordingSources&)> before;  // before Print is pressed
+    std::function<void(Scene&)> during;                     // once the check is under way
+    QStringList printed;                                    // the photos sent with copies
+    QStringList leftOut;                                    // the files named as unreadable
+  };
+  struct Case {
+    const char* name;
+    QStringList photos;  // "held…" are pipes nobody writes, the others small photos
+    std::vector<Print> prints;
+  };
+  const auto holdThePool = [](Scene& scene, paneltest::RecordingSources& sources) {
+    // More reads than the pool has threads, queued before any of the check's work.
+    for (int i = 0; i < 2 * sources.threadLimit(); ++i) {
+      const QString pipe = scene.dir.filePath(QStringLiteral("queue_%1").arg(i));
+      ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+      scene.heldReads << pipe;
+      countWhenDone(sources.getFastBakeBytes(pipe, 600), scene.heldReadsDone);
+    }
+  };
+  const auto releaseThePoolLate = [kLimit](Scene& scene) {
+    testutil::pump(int(kLimit.count()) * 5 / 2);  // longer than the limit, counted from the request
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      for (const QString& pipe : scene.heldReads)
+        if (const int writer = writerOn(QFile::encodeName(pipe)); writer >= 0) ::close(writer);
+      return *scene.heldReadsDone == scene.heldReads.size();
+    }));
+  };
+  const auto spoil = [](Scene& scene, paneltest::RecordingSources&) {
+    QFile file(scene.path("repaired"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    scene.good = file.readAll();
+    rewriteKeepingItsTime(scene.path("repaired"), QByteArray(scene.good.size(), 'x'));
+  };
+  const auto repair = [](Scene& scene, paneltest::RecordingSources&) { rewriteKeepingItsTime(scene.path("repaired"), scene.good); };
+  const Print heldAgain{{}, {}, {"good"}, {"held.jpg"}};
+  const std::vector<Case> cases = {
+      {"a decode queued behind other work", {"good"}, {{holdThePool, releaseThePoolLate, {"good"}, {}}}},
+      {"a photo made unreadable, then readable",
+       {"repaired"},
+       {{spoil, {}, {}, {"repaired.jpg"}}, {repair, {}, {"repaired"}, {}}}},
+      {"a file that never answers, printed again and again", {"held", "good"}, {heldAgain, heldAgain, heldAgain}},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    QList<ImageItem> photos;
+    int heldFiles = 0;
+    for (const QString& id : c.photos) {
+      if (id.startsWith("held")) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(scene.path(id)).constData(), 0600), 0);
+        ++heldFiles;
+      } else {
+        writeSmallPhoto(scene.dir, id + ".jpg");
+      }
+      photos << photo(id, 1, scene.path(id));
+    }
+    ActionRig r(photos, true, kLimit);
+    QStringList shown;
+    auto services = checkForReal(r, &shown);
+    paneltest::RecordingSources& sources = *r.rig.env.sources;
+    const int ownThreads = sources.threadLimit();
+
+    for (size_t i = 0; i < c.prints.size(); ++i) {
+      SCOPED_TRACE("Print " + std::to_string(i + 1));
+      const Print& p = c.prints[i];
+      if (p.before) p.before(scene, sources);
+      const size_t printsBefore = services->directCalls.size();
+      const size_t messagesBefore = r.messages.size();
+      shown.clear();
+      r.print([&] { return shown.contains(checked(0, int(c.photos.size()))); });
+      if (p.during) p.during(scene);
+      ASSERT_TRUE(testutil::waitUntil([&] {
+        return r.settled() && (r.messages.size() > messagesBefore || services->directCalls.size() > printsBefore);
+      }));
+      QStringList printed;
+      if (services->directCalls.size() > printsBefore)
+        for (const ImageItem& sent : services->directCalls.back().images)
+          if (sent.duplicateCount > 0) printed << sent.id;
+      EXPECT_EQ(printed, p.printed);
+      QStringList named;
+      for (size_t m = messagesBefore; m < r.messages.size(); ++m)
+        if (r.messages[m].kind == Kind::Missing) named << r.messages[m].text;
+      const QStringList leftOut = p.leftOut.isEmpty() ? QStringList()
+                                                      : QStringList{loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}",
+                                                                            {fileNameList(p.leftOut)})};
+      EXPECT_EQ(named, leftOut);
+      // One more thread for each file that holds its worker, not one per time it was asked for.
+      EXPECT_LE(sources.threadLimit(), ownThreads + heldFiles);
+    }
+    // The stuck workers get an end, so that they end too.
+    for (const QString& id : c.photos)
+      if (id.startsWith("held"))
+        if (const int writer = writerOn(QFile::encodeName(scene.path(id))); writer >= 0) ::close(writer);
+  }
 }
 
 TEST(PrintAction, PreparedJobIsPrintedAndThePagesSentAreRecordedWithTheirCost) {

@@ -271,6 +271,42 @@ TEST_F(PrintToCups, TheSettleCancelsTheEmptyJobOfAKilledPrint) {
   EXPECT_EQ(job->state, "canceled");
 }
 
+// A print server that takes the connection and never answers: Print shows
+// its dialog with Cancel while the server still holds the question, and
+// Cancel ends the print there; the answer that comes once the server goes
+// shows nothing, and nothing is counted.
+TEST_F(PrintToCups, APrintServerThatNeverAnswersShowsTheDialogAtOnceAndCancelEndsTheWait) {
+  SilentPrintServer server;
+  ASSERT_TRUE(server.listening());
+  testutil::ScopedEnv silent("CUPS_SERVER", server.address());
+  testutil::AppWindow window(false, {1200, 800});
+  auto* panel = new PrintSidebar(photos(2), false, {}, window.root);
+  panel->resize(PrintSidebar::kWidth, 780);
+  panel->show();
+  std::vector<QString> messages;
+  QObject::connect(&panel->state(), &PrintSidebarState::messageRequested,
+                   [&](PrintSidebarState::MessageKind, const QString& text) { messages.push_back(text); });
+  PrintProgressDialog& progress = panel->progressDialog();
+
+  panel->printButton()->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return progress.dialog() && progress.dialog()->isVisible(); }));
+  EXPECT_TRUE(messages.empty()) << "the server answered meanwhile: nothing showed while it held the question";
+  EXPECT_FALSE(panel->printButton()->isEnabled());
+  testutil::saveScreenshot(progress.dialog(), "print_waiting_for_a_silent_print_server");
+  ASSERT_TRUE(progress.content() && progress.content()->cancelButton()->isVisible());
+  progress.content()->cancelButton()->click();
+  EXPECT_FALSE(progress.isOpen());
+  EXPECT_TRUE(panel->printButton()->isEnabled());
+
+  server.close();  // every question still waiting fails now
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->state().loadingPapers(); }, testutil::kRealWorkMs));
+  testutil::pump(500);
+  EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+  EXPECT_FALSE(progress.isOpen());
+  EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 0);
+  EXPECT_TRUE(ServiceLocator::get<EventStatsService>().pendingPrints().isEmpty());
+}
+
 // Without a print server the paper area says what a print says then, not
 // that the printer has no papers.
 TEST_F(PrintToCups, WithoutAPrintServerThePaperAreaSaysSo) {

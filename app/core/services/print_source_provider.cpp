@@ -41,6 +41,34 @@ bool isNonEmptyFile(const QString& path) {
   return info.isFile() && info.size() > 0;
 }
 
+qint64 steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The fast bake's file in the cache folder `dir`; empty without a folder or
+// for a photo that is not a file (no `stamp`).
+QString fastBakeFile(const QString& dir, const QString& path, const QString& stamp, int maxEdge) {
+  if (dir.isEmpty() || stamp.isEmpty()) return {};
+  const QString key = QStringLiteral("fastbake|") + path + QLatin1Char('|') + stamp + QLatin1Char('|') +
+                      QString::number(maxEdge);
+  return dir + QLatin1Char('/') + hashName(QStringLiteral("fast_"), key) + QStringLiteral(".jpg");
+}
+
+// What a print copy request learns of the photo's file before any decode.
+struct Look {
+  QString stamp;
+  QString copy;  // the fast bake's file when one is kept
+};
+
+// Worker: the photo's size and time, and its copy in the cache folder `dir`.
+Look lookAt(const QString& path, const QString& dir, int maxEdge) {
+  Look look{fileStamp(path), {}};
+  const QString copy = fastBakeFile(dir, path, look.stamp, maxEdge);
+  if (!copy.isEmpty() && isNonEmptyFile(copy)) look.copy = copy;
+  return look;
+}
+
 QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
   if (!info || info->size.isEmpty()) return {};
@@ -119,8 +147,9 @@ PrintSourceProvider::PrintSourceProvider(Options options, QObject* parent)
   const int processors = options_.processors > 0 ? options_.processors : QThread::idealThreadCount();
   fastWarmLimit_ = fastWarmLimit(processors);
   pathJobLimit_ = pathJobLimit(processors);
+  poolThreads_ = fastWarmLimit_ + pathJobLimit_;
   pool_->setObjectName(QStringLiteral("print_sources"));
-  pool_->setMaxThreadCount(fastWarmLimit_ + pathJobLimit_);
+  pool_->setMaxThreadCount(poolThreads_);
 }
 
 PrintSourceProvider::~PrintSourceProvider() {
@@ -179,16 +208,17 @@ QString PrintSourceProvider::optimizedCachePath(const QString& path) const {
 }
 
 QString PrintSourceProvider::bakeKey(const QString& path, int maxEdge) const {
-  return QStringLiteral("fastbake|") + path + QLatin1Char('|') + fileStamp(path) + QLatin1Char('|') +
-         QString::number(maxEdge);
+  return bakeKey(path, fileStamp(path), maxEdge);
+}
+
+QString PrintSourceProvider::bakeKey(const QString& path, const QString& stamp, int maxEdge) {
+  return QStringLiteral("fastbake|") + path + QLatin1Char('|') + stamp + QLatin1Char('|') + QString::number(maxEdge);
 }
 
 QString PrintSourceProvider::fastBakeCachePath(const QString& path, int maxEdge) const {
   const QString stamp = fileStamp(path);
   if (stamp.isEmpty()) return {};
-  const QString key = QStringLiteral("fastbake|") + path + QLatin1Char('|') + stamp + QLatin1Char('|') +
-                      QString::number(maxEdge);
-  return cachePathFor(hashName(QStringLiteral("fast_"), key));
+  return fastBakeFile(cacheDir(), path, stamp, maxEdge);
 }
 
 // --- optimised sources ----------------------------------------------------------
@@ -267,50 +297,94 @@ QCoro::Task<Result<QByteArray>> PrintSourceProvider::getFastBakeBytes(QString pa
     QCoro::Task<Result<QByteArray>> reading = readOnWorker(cacheFile);
     co_return co_await std::move(reading);
   }
-  QFuture<Baked> baking = startBake(path, maxEdge);
-  const Baked baked = co_await baking;
+  Bake bake = startBake(path, maxEdge);
+  const Baked baked = co_await bake.future;
   co_return Success{baked.bytes};
 }
 
-QFuture<PrintSourceProvider::Baked> PrintSourceProvider::startBake(const QString& path, int maxEdge) {
-  // Without a cache folder the bake is shared while it runs all the same.
-  const QString key = bakeKey(path, maxEdge);
-  if (const auto running = baking_.constFind(key); running != baking_.cend()) return *running;
-  QFuture<Baked> baking =
-      QtConcurrent::run(pool_.get(), &generateFastBake, path, fastBakeCachePath(path, maxEdge), maxEdge);
-  baking_.insert(key, baking);
-  // A file that is not a plain file (a pipe) may read otherwise next time.
-  forgetWhenDone(key, baking, !fileStamp(path).isEmpty());  // runs on by itself
-  return baking;
+PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, int maxEdge) {
+  return startBake(path, fileStamp(path), maxEdge);
 }
 
-QCoro::Task<void> PrintSourceProvider::forgetWhenDone(QString key, QFuture<Baked> baking, bool remember) {
+PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, const QString& stamp, int maxEdge) {
+  // Without a cache folder the bake is shared while it runs all the same.
+  const QString key = bakeKey(path, stamp, maxEdge);
+  if (const auto running = baking_.constFind(key); running != baking_.cend()) return *running;
+  auto work = std::make_shared<Work>();
+  const QString cacheFile = fastBakeFile(cacheDir(), path, stamp, maxEdge);
+  Bake bake{QtConcurrent::run(pool_.get(),
+                              [work, path, cacheFile, maxEdge] {
+                                work->startedMs = steadyMs();
+                                Baked baked = generateFastBake(path, cacheFile, maxEdge);
+                                work->finished = true;
+                                return baked;
+                              }),
+            work};
+  baking_.insert(key, bake);
+  // A file that is not a plain file (a pipe) may read otherwise next time.
+  forgetWhenDone(key, bake, !stamp.isEmpty());  // runs on by itself
+  return bake;
+}
+
+QCoro::Task<void> PrintSourceProvider::forgetWhenDone(QString key, Bake bake, bool remember) {
   QPointer<PrintSourceProvider> self(this);
-  const Baked baked = co_await baking;
+  const Baked baked = co_await bake.future;
   if (!self) co_return;
   baking_.remove(key);
   if (remember && (baked.outcome == CopyOutcome::Decodes || baked.outcome == CopyOutcome::Undecodable))
     known_.insert(key, baked.outcome);
+  if (bake.work->givenUp) {
+    --stuck_;
+    resizePool();
+  }
 }
 
-std::unique_ptr<QTimer> PrintSourceProvider::startDecodeLimit(const QString& path, std::function<void()> giveUp) {
+void PrintSourceProvider::forgetUndecodable() {
+  for (auto it = known_.begin(); it != known_.end();)
+    it = it.value() == CopyOutcome::Undecodable ? known_.erase(it) : std::next(it);
+}
+
+void PrintSourceProvider::resizePool() {
+  // Each stuck worker keeps its thread and the work behind it gets another,
+  // but a share that stopped answering does not take a thread per photo.
+  pool_->setMaxThreadCount(poolThreads_ + std::min(stuck_, poolThreads_));
+}
+
+std::unique_ptr<QTimer> PrintSourceProvider::startDecodeLimit(const QString& path,
+                                                              std::function<std::shared_ptr<Work>()> current,
+                                                              std::function<void()> giveUp) {
   auto limit = std::make_unique<QTimer>();
   limit->setSingleShot(true);
-  connect(limit.get(), &QTimer::timeout, this, [this, path, giveUp = std::move(giveUp)] {
-    AppConsole::print(QStringLiteral("PRINT_SOURCES: no print copy of ") + path + QStringLiteral(" after ") +
-                      QString::number(options_.decodeLimit.count()) + QStringLiteral(" ms; given up"));
-    // The stuck worker keeps its thread; the work behind it gets another.
-    ++stuck_;
-    pool_->setMaxThreadCount(pool_->maxThreadCount() + 1);
+  QTimer* timer = limit.get();
+  connect(timer, &QTimer::timeout, this, [this, timer, path, current = std::move(current), giveUp = std::move(giveUp)] {
+    const std::shared_ptr<Work> work = current();
+    const qint64 started = work->startedMs;
+    if (started < 0) {
+      // Still waiting behind other work: its time has not begun, unless
+      // every thread the pool may have is held by a worker given up on.
+      if (stuck_ < pool_->maxThreadCount()) {
+        timer->start(options_.decodeLimit);
+        return;
+      }
+    } else if (const qint64 left = started + options_.decodeLimit.count() - steadyMs(); left > 0) {
+      timer->start(std::chrono::milliseconds(left));
+      return;
+    }
+    AppConsole::print(QStringLiteral("PRINT_SOURCES: no print copy of ") + path +
+                      (started < 0 ? QStringLiteral(": no thread left for it; given up")
+                                   : QStringLiteral(" after ") + QString::number(options_.decodeLimit.count()) +
+                                         QStringLiteral(" ms; given up")));
+    // A worker is counted once, however many requests waited on it.
+    if (started >= 0 && !work->finished && !work->givenUp) {
+      work->givenUp = true;
+      ++stuck_;
+      resizePool();
+    }
     giveUp();
   });
-  limit->start(options_.decodeLimit);
+  // A request that joined work under way has only what is left of its time.
+  limit->start(0);
   return limit;
-}
-
-void PrintSourceProvider::stuckWorkerReturned() {
-  --stuck_;
-  pool_->setMaxThreadCount(pool_->maxThreadCount() - 1);
 }
 
 QCoro::Task<QString> PrintSourceProvider::getFastBakePath(QString path, int maxEdge) {
@@ -320,9 +394,6 @@ QCoro::Task<QString> PrintSourceProvider::getFastBakePath(QString path, int maxE
 
 QCoro::Task<PrintSourceProvider::PrintCopy> PrintSourceProvider::getPrintCopy(QString path, int maxEdge) {
   if (path.isEmpty()) co_return PrintCopy{path, CopyOutcome::Undecodable};
-  if (std::optional<QString> ready = peekFastBakePath(path, maxEdge)) co_return PrintCopy{*ready, CopyOutcome::Made};
-  if (const auto known = known_.constFind(bakeKey(path, maxEdge)); known != known_.cend())
-    co_return PrintCopy{path, *known};
   std::shared_ptr<QPromise<PrintCopy>> request = pathRequests_.value(path);
   const bool fresh = !request;
   if (fresh) {
@@ -355,27 +426,54 @@ QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
     }
     pumpPathQueue();
   };
-  // A copy made while the request waited (by warming) needs no reading.
-  CopyOutcome outcome = CopyOutcome::Made;
-  if (!peekFastBakePath(request.path, request.maxEdge)) {
-    bool givenUp = false;
-    const std::unique_ptr<QTimer> limit = startDecodeLimit(request.path, [&givenUp, &answer, &request] {
-      givenUp = true;
-      answer(PrintCopy{request.path, CopyOutcome::Unfinished});
-    });
-    QFuture<Baked> baking = startBake(request.path, request.maxEdge);
-    outcome = (co_await baking).outcome;
-    if (!self) co_return;
-    limit->stop();
-    if (givenUp) {
-      stuckWorkerReturned();
-      co_return;
+  // One limit for the whole request: first for asking the file's size and
+  // time, then for its decode.
+  auto current = std::make_shared<std::shared_ptr<Work>>(std::make_shared<Work>());
+  bool givenUp = false;
+  const std::unique_ptr<QTimer> limit = startDecodeLimit(request.path, [current] { return *current; },
+                                                         [&givenUp, &answer, &request] {
+                                                           givenUp = true;
+                                                           answer(PrintCopy{request.path, CopyOutcome::Unfinished});
+                                                         });
+  const QString dir = cacheDir();
+  QFuture<Look> looking = QtConcurrent::run(
+      pool_.get(), [work = *current, path = request.path, dir, maxEdge = request.maxEdge] {
+        work->startedMs = steadyMs();
+        Look look = lookAt(path, dir, maxEdge);
+        work->finished = true;
+        return look;
+      });
+  const Look look = co_await looking;
+  if (!self) co_return;
+  if ((*current)->givenUp) {
+    --stuck_;
+    resizePool();
+  }
+  if (givenUp) co_return;
+
+  // A copy made earlier (or by warming meanwhile) needs no decode.
+  PrintCopy copy{look.copy.isEmpty() ? request.path : look.copy, CopyOutcome::Made};
+  if (look.copy.isEmpty()) {
+    const QString key = bakeKey(request.path, look.stamp, request.maxEdge);
+    if (const auto known = known_.constFind(key); known != known_.cend()) {
+      copy.outcome = *known;
+    } else {
+      Bake bake = startBake(request.path, look.stamp, request.maxEdge);
+      *current = bake.work;
+      limit->start(0);  // the decode's own time
+      copy.outcome = (co_await bake.future).outcome;
+      if (!self || givenUp) co_return;
+      // The copy just written; one pruned meanwhile means the photo still decoded.
+      const QString made = fastBakeFile(dir, request.path, look.stamp, request.maxEdge);
+      if (copy.outcome == CopyOutcome::Made && !made.isEmpty() && isNonEmptyFile(made)) {
+        copy.path = made;
+      } else if (copy.outcome == CopyOutcome::Made) {
+        copy.outcome = CopyOutcome::Decodes;
+      }
     }
   }
-  const std::optional<QString> copy = peekFastBakePath(request.path, request.maxEdge);
-  // A copy pruned meanwhile: the photo still decoded.
-  if (outcome == CopyOutcome::Made && !copy) outcome = CopyOutcome::Decodes;
-  answer(PrintCopy{copy.value_or(request.path), outcome});
+  limit->stop();
+  answer(copy);
 }
 
 void PrintSourceProvider::warmFastBake(const QStringList& paths, int maxEdge) {
@@ -401,18 +499,15 @@ QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
   // A copy that exists, or a photo known to leave none, needs no work (and no reading).
   if (!peekFastBakePath(path, maxEdge) && !known_.contains(bakeKey(path, maxEdge))) {
     bool givenUp = false;
-    const std::unique_ptr<QTimer> limit = startDecodeLimit(path, [&givenUp, &next] {
-      givenUp = true;
-      next();
-    });
-    QFuture<Baked> baking = startBake(path, maxEdge);
-    co_await baking;  // a failed warm-up only means no copy
-    if (!self) co_return;
+    const Bake bake = startBake(path, maxEdge);
+    const std::unique_ptr<QTimer> limit = startDecodeLimit(path, [work = bake.work] { return work; },
+                                                           [&givenUp, &next] {
+                                                             givenUp = true;
+                                                             next();
+                                                           });
+    co_await bake.future;  // a failed warm-up only means no copy
+    if (!self || givenUp) co_return;
     limit->stop();
-    if (givenUp) {
-      stuckWorkerReturned();
-      co_return;
-    }
   }
   next();
 }

@@ -9,9 +9,11 @@
 // photo gets new copies.
 //
 // UI thread only; concurrent requests for one copy share one piece of work.
-// A copy awaited longer than the decode limit is given up (a file on a mount
-// that stopped answering): its worker ends on its own, and another thread
-// takes its place meanwhile.
+// A copy whose work runs longer than the decode limit is given up (a file on
+// a mount that stopped answering); the time counts from when a worker took the
+// work up, not while it waited behind other work. A stuck worker ends on its
+// own, and another thread takes its place meanwhile, up to twice the pool's
+// own size; past that, work that no thread is left for is given up at once.
 // Background warming bakes 1 copy at a time below 8 processors (2 from 8),
 // pausing 150 ms after each; awaited path requests run P - 2 (2..4) at a time.
 #pragma once
@@ -25,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -95,12 +98,20 @@ class PrintSourceProvider : public QObject {
   QCoro::Task<QString> getFastBakePath(QString path, int maxEdge);
   // As getFastBakePath, with what became of the copy. Each photo is decoded
   // once: without a copy to keep, what its decode came to is remembered while
-  // the file stays the same.
+  // the file stays the same. The photo's file is asked about on a worker only,
+  // within the decode limit: a share that stopped answering holds no window.
   QCoro::Task<PrintCopy> getPrintCopy(QString path, int maxEdge);
+  // Photos remembered as undecodable are read again when next asked for: a
+  // permission fixed or a stick plugged in again changes neither size nor time.
+  void forgetUndecodable();
 
   // Queues the photos for background fast baking at `maxEdge` pixels on their
   // longest edge. Virtual so that tests can observe the calls.
   virtual void warmFastBake(const QStringList& paths, int maxEdge = kDefaultMaxEdge);
+
+  // The threads the print copies may take now: the pool's own, and one for
+  // each worker given up on, at most twice the pool's own.
+  int threadLimit() const { return pool_->maxThreadCount(); }
 
   static int fastWarmLimit(int processors);
   static int pathJobLimit(int processors);
@@ -126,6 +137,16 @@ class PrintSourceProvider : public QObject {
   static bool decodesForPrint(const QString& path, int maxEdge);
 
  private:
+  // One piece of work on the pool, as the decode limit sees it.
+  struct Work {
+    std::atomic<qint64> startedMs{-1};  // steady clock, set by the worker that takes it up
+    std::atomic<bool> finished{false};
+    bool givenUp = false;  // UI thread: counted among the stuck workers
+  };
+  struct Bake {
+    QFuture<Baked> future;
+    std::shared_ptr<Work> work;
+  };
   struct PathRequest {
     QString path;
     int maxEdge = 0;
@@ -138,16 +159,19 @@ class PrintSourceProvider : public QObject {
   QString fastBakeCachePath(const QString& path, int maxEdge) const;
   QString cachePathFor(const QString& keyText) const;
 
-  // Identifies one bake: the photo as it is now, at one max edge.
+  // Identifies one bake: the photo as it is now (`stamp`), at one max edge.
   QString bakeKey(const QString& path, int maxEdge) const;
+  static QString bakeKey(const QString& path, const QString& stamp, int maxEdge);
   // The bake of the photo at `maxEdge`, started unless one is under way.
-  QFuture<Baked> startBake(const QString& path, int maxEdge);
-  QCoro::Task<void> forgetWhenDone(QString key, QFuture<Baked> baking, bool remember);
-  // A timer that gives up on the job decoding `path` once the decode limit
-  // passed: counts its worker as stuck and calls `giveUp`.
-  std::unique_ptr<QTimer> startDecodeLimit(const QString& path, std::function<void()> giveUp);
-  // A worker given up on came back after all.
-  void stuckWorkerReturned();
+  Bake startBake(const QString& path, int maxEdge);
+  Bake startBake(const QString& path, const QString& stamp, int maxEdge);
+  QCoro::Task<void> forgetWhenDone(QString key, Bake bake, bool remember);
+  // A timer that gives up on the work `current` names once it ran for the
+  // decode limit, or at once when no thread is left to take it up: counts a
+  // started work's worker as stuck and calls `giveUp`.
+  std::unique_ptr<QTimer> startDecodeLimit(const QString& path, std::function<std::shared_ptr<Work>()> current,
+                                           std::function<void()> giveUp);
+  void resizePool();
   QCoro::Task<Result<QByteArray>> readOnWorker(QString path);
   void pumpPathQueue();
   QCoro::Task<void> runPathJob(PathRequest request);
@@ -160,7 +184,7 @@ class PrintSourceProvider : public QObject {
   mutable std::optional<QString> cacheDir_;
 
   QHash<QString, QFuture<std::optional<QString>>> optimizing_;  // cache key -> pending optimisation
-  QHash<QString, QFuture<Baked>> baking_;                       // bake key -> pending fast bake
+  QHash<QString, Bake> baking_;                                 // bake key -> pending fast bake
   QHash<QString, CopyOutcome> known_;  // bake key -> Decodes or Undecodable, for bakes that left no copy
   QHash<QString, std::shared_ptr<QPromise<PrintCopy>>> pathRequests_;  // photo path -> pending request
   QList<PathRequest> pathQueue_;
@@ -170,7 +194,8 @@ class PrintSourceProvider : public QObject {
   // The pause between warm-ups that leaves room for the operator's own work.
   SingleShot warmPause_;
 
-  // Workers given up on that have not ended yet.
+  // The pool's own size, and the workers given up on that have not ended yet.
+  int poolThreads_ = 0;
   int stuck_ = 0;
   // On the heap: a worker stuck in a read the system never answers is left
   // to the process's end, not waited for when the provider goes.

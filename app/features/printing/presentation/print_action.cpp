@@ -182,9 +182,20 @@ QCoro::Task<void> PrintAction::run() {
   if (!state_.selectedPaper()) {
     // Without a print server there are no printers and so no papers: say that instead.
     if (state_.printers().isEmpty()) {
+      // A server that takes the connection and never answers keeps this
+      // question for half a minute: the dialog shows at once, and its Cancel
+      // ends the run while the answer is still to come.
+      state_.setPrinting(true);
+      auto entering = enterStage(token, loc::tr("פונה לשרת ההדפסה..."));
+      if (!co_await entering) {
+        if (self) finishRun(runId);
+        co_return;
+      }
       auto asking = services->printerState(QString());
       const PrintQueueState server = co_await asking;
       if (!self) co_return;
+      finishRun(runId);
+      if (printGeneration_ != token) co_return;
       if (server == PrintQueueState::NoServer) {
         emit state_.messageRequested(Kind::Error, loc::tr("אין חיבור לשרת ההדפסה (CUPS)"));
         co_return;

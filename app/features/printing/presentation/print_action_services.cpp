@@ -83,6 +83,8 @@ class RegisteredPrintServices : public PrintActionServices {
       });
       co_return co_await checking;
     }
+    // A photo that could not be read may read now (a permission fixed, a stick plugged in again).
+    provider->forgetUndecodable();
     // The provider's own limit sets how many decode at once; a few more
     // requests wait in its queue so that none of its workers idles, and Cancel
     // leaves no long queue behind.
