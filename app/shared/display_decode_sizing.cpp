@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/services/decoded_picture_cache.h"
 #include "app/core/services/picture_decoder.h"
 
-// Within the side limit a decode is always within the decoder's pixel limit.
+// The cell asks for no side the screen's decoder would reduce, and within
+// that side limit every decode is within the decoder's pixel limit.
+static_assert(DisplayDecodeSizing::kMaxTarget == DecodedPictureCache::kMaxSide);
 static_assert(qint64(DisplayDecodeSizing::kMaxTarget) * DisplayDecodeSizing::kMaxTarget <= PictureDecoder::kMaxPixels);
 
 int DisplayDecodeSizing::zoomFactor(bool editMode, double imageScale) {
