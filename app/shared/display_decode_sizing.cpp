@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/services/decoded_picture_cache.h"
+#include "app/core/services/picture_decoder.h"
+
+// The cell asks for no side the screen's decoder would reduce, and within
+// that side limit every decode is within the decoder's pixel limit.
+static_assert(DisplayDecodeSizing::kMaxTarget == DecodedPictureCache::kMaxSide);
+static_assert(qint64(DisplayDecodeSizing::kMaxTarget) * DisplayDecodeSizing::kMaxTarget <= PictureDecoder::kMaxPixels);
+
 int DisplayDecodeSizing::zoomFactor(bool editMode, double imageScale) {
   if (editMode) return kEditFactor;
   const double up = std::isfinite(imageScale) ? std::ceil(imageScale) : 1.0;
@@ -30,7 +38,22 @@ DisplayDecode DisplayDecodeSizing::compute(QSizeF box, double devicePixelRatio, 
   d.targetHeight = target(box.height());
   // An unknown photo size compares false, as NaN does.
   d.wider = static_cast<double>(d.targetWidth) / d.targetHeight > photo.width() / photo.height();
-  d.decodeWidth = quantizeDecodeDim(d.targetWidth);
-  d.decodeHeight = quantizeDecodeDim(d.targetHeight);
+  d.decodeWidth = std::min(quantizeDecodeDim(d.targetWidth), kMaxTarget);
+  d.decodeHeight = std::min(quantizeDecodeDim(d.targetHeight), kMaxTarget);
+  const double aspect = photo.width() / photo.height();
+  if (!std::isfinite(aspect) || !(aspect > 0)) return d;
+
+  // The side that fills the box keeps its size and the other follows the
+  // photo's shape. A shape that takes that side past the limit (a banner) is
+  // reduced as a whole, and its long side becomes the one decoded exactly.
+  double w = d.wider ? d.decodeWidth : d.decodeHeight * aspect;
+  double h = d.wider ? d.decodeWidth / aspect : d.decodeHeight;
+  if (const double longest = std::max(w, h); longest > kMaxTarget) {
+    w *= kMaxTarget / longest;
+    h *= kMaxTarget / longest;
+    d.wider = w >= h;
+  }
+  d.decodeWidth = std::clamp(static_cast<int>(std::lround(w)), 1, kMaxTarget);
+  d.decodeHeight = std::clamp(static_cast<int>(std::lround(h)), 1, kMaxTarget);
   return d;
 }

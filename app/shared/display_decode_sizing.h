@@ -1,7 +1,8 @@
 // The sizes at which a framed photo cell decodes its picture and asks for its
 // placeholder thumbnail: the shown size in device pixels times a zoom factor,
-// limited on one side and rounded up to steps, so that cells of nearly equal
-// size share one decoded picture.
+// rounded up to steps on the side that fills the cell, so that cells of nearly
+// equal size share one decoded picture; the other side follows the photo's
+// shape, and no side exceeds 10000 pixels.
 #pragma once
 
 #include <QSizeF>
@@ -10,8 +11,11 @@ struct DisplayDecode {
   int factor = 1;        // zoom factor: 3 in edit mode, else the scale rounded up; 1..4
   int targetWidth = 1;   // device pixels, 1..10000
   int targetHeight = 1;
-  bool wider = false;    // the target is wider than the photo: the width is the limited side
-  int decodeWidth = 128;   // the targets rounded up to multiples of 128
+  bool wider = false;    // the width is the side decoded exactly, the height follows the photo
+  // The decode size: the filling side's target rounded up to a multiple of
+  // 128, the other side in the photo's shape (the rounded target when the
+  // photo's size is unknown); both within 10000, the shape kept.
+  int decodeWidth = 128;
   int decodeHeight = 128;
 
   bool operator==(const DisplayDecode&) const = default;

@@ -33,6 +33,14 @@ TEST(CollagePhotoPictures, DecodesAtTheCoverSizeInDevicePixelsSharedByNearlyEqua
   EXPECT_EQ(limited.size, 256);
 }
 
+TEST(CollagePhotoPictures, AVeryTallPhotoIsDecodedWithinTenThousandPixelsASideInItsShape) {
+  CanvasEnv env;
+  // Its cover asks for 256 × 25600; the decode keeps the shape within 10000.
+  const Pictures::Entry tall{"t", env.solid("tall", {100, 10000}, QColor(40, 160, 60)), {100, 10000}, {200, 100},
+                             std::nullopt};
+  EXPECT_EQ(DecodedPictureCache::decodeWithPictureDecoder(Pictures::decodeRequest(tall, 1)).size(), QSize(100, 10000));
+}
+
 TEST(CollagePhotoPictures, PreviewShowsTheMatrixOffIdentityAndBlurAsTwiceItsValue) {
   EXPECT_TRUE(Pictures::previewOf(std::nullopt).isNeutral());
   const ImageEffectsModel sharp = ImageEffectsModel().setEffect(EffectType::sharpness, 0.8);

@@ -14,6 +14,7 @@
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
+#include "app/core/services/picture_decoder.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
@@ -23,6 +24,7 @@
 #include "app/shared/display_decode_sizing.h"
 #include "tests/framed_cell/cell_test_support.h"
 #include "tests/photos/photo_test_support.h"
+#include "tests/support/lined_picture.h"
 
 using namespace celltest;
 using Content = InteractiveFramedImage::PhotoContent;
@@ -134,15 +136,19 @@ TEST(FramedCellSources, DecodeSizingTable) {
     double scale;
     int targetW, targetH;
     bool wider;
-    int limited;  // the decode size of the limited side
+    int limited;  // the decode size of the side decoded exactly
+    int other;    // the other side, in the photo's shape
   };
   const Case cases[] = {
-      {"landscape photo, portrait cell", {4000, 3000}, {300, 400}, 1.5, false, 1.0, 801, 602, false, 640},
-      {"the same in edit mode", {4000, 3000}, {300, 400}, 1.5, true, 1.0, 2404, 1805, false, 1920},
-      {"portrait photo", {3000, 4000}, {300, 400}, 1.0, false, 1.0, 301, 401, true, 384},
-      {"scale 3.4 gives factor 4", {3000, 4000}, {300, 400}, 1.0, false, 3.4, 1204, 1604, true, 1280},
-      {"scale 0.6 gives factor 1", {3000, 4000}, {300, 400}, 1.0, false, 0.6, 301, 401, true, 384},
-      {"capped at 10000", {3000, 4000}, {3000, 4000}, 2.0, true, 1.0, 10000, 10000, true, 10112},
+      {"landscape photo, portrait cell", {4000, 3000}, {300, 400}, 1.5, false, 1.0, 801, 602, false, 640, 853},
+      {"the same in edit mode", {4000, 3000}, {300, 400}, 1.5, true, 1.0, 2404, 1805, false, 1920, 2560},
+      {"portrait photo", {3000, 4000}, {300, 400}, 1.0, false, 1.0, 301, 401, true, 384, 512},
+      {"scale 3.4 gives factor 4", {3000, 4000}, {300, 400}, 1.0, false, 3.4, 1204, 1604, true, 1280, 1707},
+      {"scale 0.6 gives factor 1", {3000, 4000}, {300, 400}, 1.0, false, 0.6, 301, 401, true, 384, 512},
+      {"capped at 10000", {3000, 4000}, {3000, 4000}, 2.0, true, 1.0, 10000, 10000, false, 10000, 7500},
+      {"banner", {20000, 200}, {300, 400}, 1.0, false, 1.0, 10000, 401, true, 10000, 100},
+      {"banner in edit mode", {20000, 200}, {300, 400}, 1.0, true, 1.0, 10000, 1203, true, 10000, 100},
+      {"strip", {200, 20000}, {300, 400}, 1.0, false, 1.0, 301, 10000, false, 10000, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,6 +158,7 @@ TEST(FramedCellSources, DecodeSizingTable) {
     EXPECT_EQ(d.targetHeight, c.targetH);
     EXPECT_EQ(d.wider, c.wider);
     EXPECT_EQ(c.wider ? d.decodeWidth : d.decodeHeight, c.limited);
+    EXPECT_EQ(c.wider ? d.decodeHeight : d.decodeWidth, c.other);
   }
   EXPECT_EQ(DisplayDecodeSizing::zoomFactor(false, 3.4), 4);
   EXPECT_EQ(DisplayDecodeSizing::zoomFactor(false, 0.6), 1);
@@ -164,6 +171,62 @@ TEST(FramedCellSources, DecodeSizingTable) {
   EXPECT_EQ(tiny.decodeWidth, 128);
   for (auto [in, out] : {std::pair{512, 512}, {513, 1024}, {4096, 1024}, {128, 512}})
     EXPECT_EQ(DisplayDecodeSizing::quantizePlaceholderDim(in), out) << in;
+}
+
+// A banner, a strip and a usual photo, each with a fast bake left from an
+// earlier session (the editor's own in edit mode): the cell decodes within
+// 10000 pixels a side and the decoder's limit, in the photo's shape, and draws
+// the photo where the cover fit puts it.
+TEST(FramedCellSources, ExtremeShapesDecodeWithinTheLimitsAndDrawInPlace) {
+  struct Case {
+    const char* what;
+    QSize photo;
+    bool edit;
+  };
+  const Case cases[] = {
+      {"20000 x 200 banner", {20000, 200}, false}, {"20000 x 200 banner in edit mode", {20000, 200}, true},
+      {"200 x 20000 strip", {200, 20000}, false},  {"200 x 20000 strip in edit mode", {200, 20000}, true},
+      {"4000 x 3000 photo", {4000, 3000}, false},  {"4000 x 3000 photo in edit mode", {4000, 3000}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnvOptions withSources;
+    withSources.printSources = true;
+    CellEnv env(withSources);
+    const QImage full = testutil::linedPicture(c.photo);
+    const QString path = env.file("lines.png");
+    ASSERT_TRUE(full.save(path));
+    const int maxEdge = c.edit ? 4096 : 2560;  // the full-screen editor's bake, the home cell's
+    ASSERT_FALSE(coretest::await(ServiceLocator::get<PrintSourceProvider>().getFastBakePath(path, maxEdge)).isEmpty());
+
+    Owner owner;
+    const bool wide = c.photo.width() > c.photo.height();
+    ImageItem item = photo("x1", path, QSizeF(c.photo), wide ? ImageOrientation::Landscape : ImageOrientation::Portrait);
+    item.isEditMode = c.edit;
+    CellWindow w(item, owner, {300, 400}, maxEdge);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      return w.cell->photoContent() == Content::Picture && w.cell->shownPhotoKey() == w.cell->photoRequestKey();
+    }, testutil::kRealWorkMs));
+
+    const std::optional<QPixmap> decoded = ServiceLocator::get<DecodedPictureCache>().find(w.cell->shownPhotoKey());
+    ASSERT_TRUE(decoded);
+    EXPECT_LE(decoded->width(), 10000);
+    EXPECT_LE(decoded->height(), 10000);
+    EXPECT_LE(qint64(decoded->width()) * decoded->height(), PictureDecoder::kMaxPixels);
+    const double aspect = double(c.photo.width()) / c.photo.height();
+    EXPECT_NEAR(double(decoded->width()) / decoded->height() / aspect, 1.0, 0.02)
+        << decoded->width() << " x " << decoded->height();
+
+    // Compared in blocks of 8 pixels, away from the edit outline, badge and ruler.
+    const QImage shown = w.cell->box()->grab().toImage();
+    const QImage expected = testutil::coverDrawn(full, shown.size());
+    const QRect inner = shown.rect().adjusted(16, 40, -16, -48);
+    EXPECT_GE(testutil::psnr(shown, expected, inner, 8), 25.0);
+    saveScreenshot(w.cell->box(), QStringLiteral("extreme_shape_%1x%2%3")
+                                      .arg(c.photo.width())
+                                      .arg(c.photo.height())
+                                      .arg(c.edit ? "_edit" : ""));
+  }
 }
 
 TEST(FramedCellSources, DecodesAtTheShownSizeAndSharesThePicture) {

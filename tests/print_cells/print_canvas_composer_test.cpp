@@ -12,6 +12,7 @@
 #include "app/features/effects/rendering/transform_mapper.h"
 #include "tests/core/core_test_util.h"
 #include "tests/print_cells/cell_test_support.h"
+#include "tests/support/lined_picture.h"
 
 namespace {
 
@@ -302,30 +303,55 @@ TEST_F(PrintCanvasComposerTest, QualityIsClampedAndBadInputFails) {
   EXPECT_TRUE(coretest::await(composer.compose(r)).isFailure());
 }
 
-TEST(PrintCanvasComposerDecodeSize, TwiceTheCellWithinThePhotoAndTheCap) {
+// A banner and a strip print as sharp as the whole photo, cover-fitted into
+// the cell, allows: the side that must fill the cell decides the decode size.
+TEST_F(PrintCanvasComposerTest, ExtremeShapesPrintAsSharpAsTheWholePhoto) {
   struct Case {
-    QSize cell;
+    QSize photo;
+    bool rotated;  // a landscape photo goes into the portrait cell turned
+  };
+  for (const Case& c : {Case{{20000, 200}, true}, Case{{200, 20000}, false}, Case{{4000, 3000}, true}}) {
+    SCOPED_TRACE(std::to_string(c.photo.width()) + " x " + std::to_string(c.photo.height()));
+    const QImage full = testutil::linedPicture(c.photo);
+    CellComposeRequest r = request({1772, 2362}, full);
+    r.rotated = c.rotated;
+    QSize decoded;
+    const QImage cell = composeCell(composer, r, &decoded);
+    ASSERT_EQ(cell.size(), QSize(1772, 2362));
+    EXPECT_LE(qint64(decoded.width()) * decoded.height(), PrintCanvasComposer::kMaxDecodePixels);
+    EXPECT_NEAR(double(decoded.width()) / decoded.height() * c.photo.height() / c.photo.width(), 1.0, 0.01)
+        << decoded.width() << " x " << decoded.height();
+
+    QImage expected = testutil::coverDrawn(full, c.rotated ? QSize(2362, 1772) : QSize(1772, 2362));
+    if (c.rotated) expected = expected.transformed(QTransform().rotate(90));
+    EXPECT_GE(testutil::psnr(cell, expected), 30.0);
+  }
+}
+
+TEST(PrintCanvasComposerDecodeSize, TwiceTheFillingSideWithinThePhotoAndTheCap) {
+  struct Case {
+    QSizeF box;  // the photo's box, turned with the photo
     double scale;
     double degrees;
     QSize photo;
     QSize expected;
   };
-  const double zoom10 = std::cos(10 * M_PI / 180) + std::sin(10 * M_PI / 180) * 2362.0 / 1772.0;
-  const int width10 = int(std::ceil(2362 * 2 * zoom10));
+  // Straightened by 10 degrees, the side that fills grows by cos + sin × the box's aspect.
+  const double zoom10 = std::cos(10 * M_PI / 180) + std::sin(10 * M_PI / 180) * 1181.0 / 886.0;
+  const int height10 = int(std::ceil(886 * 2 * zoom10));
   const std::vector<Case> cases = {
-      {{886, 1181}, 1, 0, {8000, 6000}, {2362, 1772}},
-      {{886, 1181}, 0.5, 0, {8000, 6000}, {2362, 1772}},  // zooming out decodes as at 1
-      {{886, 1181}, 1, 10, {16000, 12000}, {int(std::ceil(1181 * 2 * (std::cos(10 * M_PI / 180) +
-                                                                      std::sin(10 * M_PI / 180) * 1181.0 / 886.0))),
-                                             0}},
-      {{1772, 2362}, 1, 10, {20000, 4000}, {width10, int(std::lround(width10 * 0.2))}},
-      {{1772, 2362}, 3, 0, {800, 600}, {800, 600}},       // never wider than the photo
-      {{1772, 2362}, 3, 10, {8660, 5773}, {8660, 5773}},  // a 50 MP photo whole
-      {{1772, 2362}, 3, 0, {12000, 9000}, {9237, 6928}},  // 108 MP: within 64 MP
+      {{1181, 886}, 1, 0, {8000, 6000}, {2363, 1772}},  // the height fills: twice 886
+      {{1181, 886}, 0.5, 0, {8000, 6000}, {2363, 1772}},  // zooming out decodes as at 1
+      {{1181, 886}, 1, 10, {16000, 12000}, {int(std::lround(height10 * 4 / 3.0)), height10}},
+      {{2362, 1772}, 1, 0, {20000, 200}, {20000, 200}},  // a banner whole: its height fills
+      {{1772, 2362}, 1, 0, {200, 20000}, {200, 20000}},  // a strip whole: its width fills
+      {{2362, 1772}, 1, 10, {20000, 4000}, {17887, 3577}},  // 5:1 at its height's need, within 64 MP
+      {{2362, 1772}, 3, 0, {800, 600}, {800, 600}},       // never larger than the photo
+      {{2362, 1772}, 3, 10, {8660, 5773}, {8660, 5773}},  // a 50 MP photo whole
+      {{2362, 1772}, 3, 0, {12000, 9000}, {9237, 6928}},  // 108 MP: within 64 MP
   };
-  for (Case c : cases) {
-    if (c.expected.height() == 0) c.expected.setHeight(int(std::lround(c.expected.width() * 0.75)));
-    const QSize got = PrintCanvasComposer::decodeSize(c.cell.width(), c.cell.height(), c.scale, c.degrees, c.photo);
+  for (const Case& c : cases) {
+    const QSize got = PrintCanvasComposer::decodeSize(c.box, c.scale, c.degrees, c.photo);
     EXPECT_EQ(got, c.expected) << c.photo.width() << "x" << c.photo.height();
     EXPECT_LE(qint64(got.width()) * got.height(), PrintCanvasComposer::kMaxDecodePixels);
   }

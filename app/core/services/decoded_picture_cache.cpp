@@ -114,5 +114,5 @@ QImage DecodedPictureCache::decodeWithPictureDecoder(const FileRequest& request)
   } else {
     scaled = QSize(std::max(1, static_cast<int>(std::lround(request.size * w / h))), request.size);
   }
-  return PictureDecoder::decode(request.path, {.scaledSize = scaled});
+  return PictureDecoder::decode(request.path, {.scaledSize = PictureDecoder::fitWithin(scaled, {kMaxSide, kMaxSide})});
 }

@@ -27,11 +27,14 @@ class DecodedPictureCache : public QObject {
   Q_OBJECT
  public:
   enum class Limit { None, Width, Height };
+  // No side of a picture decoded for the screen is longer.
+  static constexpr int kMaxSide = 10000;
 
   struct FileRequest {
     QString path;
     // With Width or Height the picture is decoded with that side exactly
-    // `size` pixels (enlarged when smaller) and the other side in proportion.
+    // `size` pixels (enlarged when smaller) and the other side in proportion;
+    // a shape that would take a side past kMaxSide is reduced as a whole.
     Limit limit = Limit::None;
     int size = 0;
     // Set when the file at `path` may be replaced while the program runs: a

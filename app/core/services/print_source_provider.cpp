@@ -275,6 +275,13 @@ QByteArray PrintSourceProvider::fastBake(const QByteArray& bytes, int maxEdge) {
   return PictureEncoder::encode(image, "jpeg", kFastBakeQuality);
 }
 
+bool PrintSourceProvider::fastBakeIsWhole(QSizeF photo) {
+  if (!(photo.width() > 0) || !(photo.height() > 0)) return true;
+  const double longSide = std::max(photo.width(), photo.height());
+  const double shortSide = std::min(photo.width(), photo.height());
+  return longSide <= shortSide * kMaxBakeAspect;
+}
+
 bool PrintSourceProvider::decodesForPrint(const QString& path, int maxEdge) {
   const std::optional<QByteArray> bytes = readFileBytes(path).data();
   return bytes && !decodeForCell(*bytes, maxEdge).isNull();

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -133,6 +134,9 @@ class PrintSourceProvider : public QObject {
   // at quality 92; of a picture thinner than 16:1 only the middle at 16:1.
   // Empty for bytes that do not decode.
   static QByteArray fastBake(const QByteArray& bytes, int maxEdge);
+  // Whether the fast bake of a photo of this upright size holds the whole
+  // picture in its shape (true when the size is unknown).
+  static bool fastBakeIsWhole(QSizeF photo);
   // Whether the picture file decodes as fastBake decodes it.
   static bool decodesForPrint(const QString& path, int maxEdge);
 

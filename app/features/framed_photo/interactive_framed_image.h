@@ -94,7 +94,8 @@ class InteractiveFramedImage : public QWidget {
   // What the photo layer draws now.
   enum class PhotoContent { Nothing, DiskThumbnail, NativeThumbnail, Picture, StyledPicture, ErrorPlaceholder };
   PhotoContent photoContent() const;
-  // The fast-bake file used instead of the photo file, if any.
+  // The fast-bake file found for the photo, if any; it is decoded instead of
+  // the photo file where it serves the cell (photoRequestKey names the file).
   std::optional<QString> displaySource() const { return displaySrc_; }
   const DisplayDecode& decodeRequest() const { return decode_; }
   // The decoded-picture key the cell waits for, and the one it draws.
@@ -168,7 +169,8 @@ class InteractiveFramedImage : public QWidget {
   // --- pictures -------------------------------------------------------------
   void rebuild();
   void refreshSources();
-  void refreshPhoto(DecodedPictureCache* cache);
+  // `shown`: the photo's cover size in device pixels.
+  void refreshPhoto(DecodedPictureCache* cache, QSizeF shown);
   void refreshPlaceholder(DecodedPictureCache* cache, double dpr);
   // Takes the cached picture of `key` into `held`, else asks the cache for it;
   // nothing when `held` shows it already or its decode failed (`errorKey`).

@@ -61,22 +61,27 @@ void InteractiveFramedImage::refreshSources() {
   if (!viewport_) return;
   auto* cache = ServiceLocator::tryGet<DecodedPictureCache>();
   const double dpr = devicePixelRatioF();
-  decode_ = DisplayDecodeSizing::compute(framing::coverSize(working_.dimensions, photoAreaSize(), true), dpr,
-                                         working_.isEditMode, working_.imageScale, working_.dimensions);
-  refreshPhoto(cache);
+  const QSizeF cover = framing::coverSize(working_.dimensions, photoAreaSize(), true);
+  decode_ = DisplayDecodeSizing::compute(cover, dpr, working_.isEditMode, working_.imageScale, working_.dimensions);
+  refreshPhoto(cache, cover * dpr);
   refreshStyled(cache);
   if (photo_.pixmap.isNull() && photoErrorKey_ != photoKey_ && !photoKey_.isEmpty()) refreshPlaceholder(cache, dpr);
   refreshFilter();
   refreshFrame(cache, dpr);
 }
 
-void InteractiveFramedImage::refreshPhoto(DecodedPictureCache* cache) {
+void InteractiveFramedImage::refreshPhoto(DecodedPictureCache* cache, QSizeF shown) {
   if (working_.path.isEmpty()) {
     photoKey_.clear();
     return;
   }
+  // The fast bake stands in for the photo only in the photo's shape and where
+  // it has pixels enough: of a very long photo it keeps only the middle, and
+  // a banner's cover reaches far beyond the bake's edge.
+  const bool bakeServes = displaySrc_ && PrintSourceProvider::fastBakeIsWhole(working_.dimensions) &&
+                          std::max(shown.width(), shown.height()) <= displayMaxEdge_;
   DecodedPictureCache::FileRequest request;
-  request.path = displaySrc_.value_or(working_.path);
+  request.path = bakeServes ? *displaySrc_ : working_.path;
   request.limit = decode_.wider ? DecodedPictureCache::Limit::Width : DecodedPictureCache::Limit::Height;
   request.size = decode_.wider ? decode_.decodeWidth : decode_.decodeHeight;
   photoKey_ = DecodedPictureCache::fileKey(request);

@@ -117,22 +117,6 @@ Result<ComposedCell> composeCell(const CellComposeRequest& request) {
   const QPointF offset(finiteOr(request.offset.x(), 0), finiteOr(request.offset.y(), 0));
   const ImageEffectsModel& fx = request.effects;
 
-  // The photo, upright, at the decode size.
-  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(request.source);
-  if (!info || info->size.isEmpty())
-    return Failure{ImageError(QStringLiteral("Could not decode the photo: not a picture the decoder reads"))};
-  const QSize decodeAt = PrintCanvasComposer::decodeSize(W, H, scale, theta, info->size);
-  PictureDecoder::Options options;
-  if (decodeAt != info->size) options.scaledSize = decodeAt;
-  QString why;
-  QImage photo = PictureDecoder::decode(request.source, options, &why);
-  if (photo.isNull()) return Failure{ImageError(QStringLiteral("Could not decode the photo: ") + why)};
-  const QSize decoded = photo.size();
-
-  // Positive exposure is baked by the tone curve; negative exposure is in the matrix.
-  PrintCanvasComposer::applyExposureAndSharpen(photo, ColorMatrixBuilder::exposureAmount(fx.getEffect(EffectType::exposure)),
-                                               fx.getEffect(EffectType::sharpness));
-
   // The border, in cell pixels, and the photo's box inside it.
   const double stroke = fx.getEffect(EffectType::stroke);
   double strokeScale = StrokeUtils::computeStrokeScale(QSizeF(W, H), request.viewport, request.rotated);
@@ -143,6 +127,22 @@ Result<ComposedCell> composeCell(const CellComposeRequest& request) {
   const double iw = external ? std::max(0.0, W - 2 * m) : W;
   const double ih = external ? std::max(0.0, H - 2 * m) : H;
   const QSizeF box = request.rotated ? QSizeF(ih, iw) : QSizeF(iw, ih);
+
+  // The photo, upright, at the decode size.
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(request.source);
+  if (!info || info->size.isEmpty())
+    return Failure{ImageError(QStringLiteral("Could not decode the photo: not a picture the decoder reads"))};
+  const QSize decodeAt = PrintCanvasComposer::decodeSize(box, scale, theta, info->size);
+  PictureDecoder::Options options;
+  if (decodeAt != info->size) options.scaledSize = decodeAt;
+  QString why;
+  QImage photo = PictureDecoder::decode(request.source, options, &why);
+  if (photo.isNull()) return Failure{ImageError(QStringLiteral("Could not decode the photo: ") + why)};
+  const QSize decoded = photo.size();
+
+  // Positive exposure is baked by the tone curve; negative exposure is in the matrix.
+  PrintCanvasComposer::applyExposureAndSharpen(photo, ColorMatrixBuilder::exposureAmount(fx.getEffect(EffectType::exposure)),
+                                               fx.getEffect(EffectType::sharpness));
 
   // The pan, mapped from the on-screen cell to the box.
   const bool usableViewport = request.viewport && request.viewport->width() > 0 && request.viewport->height() > 0;
@@ -259,15 +259,20 @@ Result<ComposedCell> PrintCanvasComposer::composeNow(const CellComposeRequest& r
   }
 }
 
-QSize PrintCanvasComposer::decodeSize(int cellWidth, int cellHeight, double scale, double rotationDeg, QSize photo) {
+QSize PrintCanvasComposer::decodeSize(QSizeF box, double scale, double rotationDeg, QSize photo) {
   if (photo.isEmpty()) return photo;
-  const double zoom = framing::straightenZoom(QSizeF(cellWidth, cellHeight), finiteOr(rotationDeg, 0),
-                                              framing::SmallAngles::Ignored);
-  double width = std::ceil(std::max(cellWidth, cellHeight) * std::max(1.0, finiteOr(scale, 1)) * zoom * 2);
-  if (!std::isfinite(width)) width = photo.width();
+  const QSizeF area(std::max(1.0, finiteOr(box.width(), 1)), std::max(1.0, finiteOr(box.height(), 1)));
+  const double zoom = framing::straightenZoom(area, finiteOr(rotationDeg, 0), framing::SmallAngles::Ignored);
+  // The side of the photo that fills the box under the cover fit gets twice
+  // the box's length there; the other follows the photo's shape. Sizing by
+  // the width alone would leave a banner a few pixels high.
+  const bool byWidth = area.width() / photo.width() >= area.height() / photo.height();
+  const double fill = std::ceil((byWidth ? area.width() : area.height()) * std::max(1.0, finiteOr(scale, 1)) * zoom * 2);
   const double aspect = double(photo.height()) / photo.width();
+  double width = byWidth ? fill : fill / aspect;
+  if (!std::isfinite(width)) width = photo.width();
   width = std::min({width, double(photo.width()), std::floor(std::sqrt(kMaxDecodePixels / aspect))});
-  int w = std::max(1, int(width));
+  int w = std::max(1, int(std::lround(width)));
   auto heightFor = [aspect](int w) { return std::max(1, int(std::lround(w * aspect))); };
   while (w > 1 && qint64(w) * heightFor(w) > kMaxDecodePixels) --w;
   return QSize(w, heightFor(w));

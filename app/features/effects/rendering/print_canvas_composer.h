@@ -3,9 +3,9 @@
 // with its exposure curve, sharpening, colour effects and blur, the border and
 // the frame picture on top, on white, encoded as JPEG.
 //
-// The photo is decoded at about twice the cell's long side (more when zoomed
-// or straightened), never wider than the photo itself and never above 64
-// megapixels. All pixel work runs on the composer's own worker threads;
+// The photo is decoded with about twice the cell's length on the side that
+// fills the cell (more when zoomed or straightened), never larger than the
+// photo itself and never above 64 megapixels. All pixel work runs on the composer's own worker threads;
 // several compositions may run at once and share nothing.
 //
 //   PrintCanvasComposer composer;
@@ -73,10 +73,12 @@ class PrintCanvasComposer {
   // The same work on the calling thread.
   static Result<ComposedCell> composeNow(const CellComposeRequest& request);
 
-  // The size a `photo` (upright) is decoded at for a cell: width
-  // ceil(max(W, H) × max(1, scale) × straighten zoom × 2), at most the photo's
-  // width and at most kMaxDecodePixels in all; height in the photo's aspect.
-  static QSize decodeSize(int cellWidth, int cellHeight, double scale, double rotationDeg, QSize photo);
+  // The size a `photo` (upright) is decoded at for the photo's `box` in the
+  // cell (turned with the photo): the side that fills the box under the cover
+  // fit gets ceil(that box side × max(1, scale) × straighten zoom × 2), the
+  // other side the photo's aspect; at most the photo's own size and at most
+  // kMaxDecodePixels in all.
+  static QSize decodeSize(QSizeF box, double scale, double rotationDeg, QSize photo);
 
   // The print's exposure tone curve (positive amounts) and luminance
   // sharpening on `image`, which becomes ARGB32. Nothing for a non-positive
