@@ -29,7 +29,9 @@ QString fittedWords(const QString& text, const QFontMetrics& metrics, int lineWi
     const QRegularExpressionMatch match = it.next();
     out += text.mid(done, match.capturedStart() - done);
     const QString w = match.captured();
-    out += metrics.horizontalAdvance(w) > lineWidth ? metrics.elidedText(w, Qt::ElideMiddle, lineWidth) : w;
+    // A few pixels spare: laid out in the line, the word's runs (a name
+    // isolated inside a Hebrew sentence) take a little more than measured whole.
+    out += metrics.horizontalAdvance(w) > lineWidth ? metrics.elidedText(w, Qt::ElideMiddle, lineWidth - 8) : w;
     done = match.capturedEnd();
   }
   return out + text.mid(done);
