@@ -31,7 +31,11 @@ QString fittedWords(const QString& text, const QFontMetrics& metrics, int lineWi
     const QString w = match.captured();
     // A few pixels spare: laid out in the line, the word's runs (a name
     // isolated inside a Hebrew sentence) take a little more than measured whole.
-    out += metrics.horizontalAdvance(w) > lineWidth ? metrics.elidedText(w, Qt::ElideMiddle, lineWidth - 8) : w;
+    // Word joiners keep the shortened word on one line: a line may otherwise break after its "…".
+    out += metrics.horizontalAdvance(w) > lineWidth
+               ? metrics.elidedText(w, Qt::ElideMiddle, lineWidth - 8)
+                     .replace(QChar(0x2026), QStringLiteral("\u2060\u2026\u2060"))
+               : w;
     done = match.capturedEnd();
   }
   return out + text.mid(done);
