@@ -139,9 +139,14 @@ TEST(ReadingOrder, HebrewScreensKeepNumbersUnitsNamesAndPhotosInOrder) {
   testutil::pump(50);
   testutil::saveScreenshot(app.root, QStringLiteral("reading_order_stats"));
   for (QLabel* label : app.root->currentPage()->findChildren<QLabel*>())
-    if (label->text().contains(QStringLiteral("פריסה")))
+    if (label->text().contains(QStringLiteral("פריסה"))) {
       readings.append({"statistics job line", label->text(), label->font(), label->layoutDirection(),
                        {"7", "2", QStringLiteral("פריסה")}});
+      // As the label draws it: its own text control lays the line out.
+      DrawnText drawn;
+      label->render(&drawn);
+      EXPECT_EQ(drawn.leftToRight(QStringLiteral("72")), QStringLiteral("72"));
+    }
   app.root->pop();
   testutil::pump(20);
 
