@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "app/core/theme/app_theme.h"
@@ -16,6 +17,29 @@ constexpr const char* kObjectName = "messageBar";
 
 // The bar's soft shadow: 12 pixels of blur, 3 pixels down, black at 60 of 255.
 SoftShadowStyle barShadow() { return {12, 3, QColor(0, 0, 0, 60), AppTheme::kMessageBarRadius}; }
+
+// `text` with every word wider than a line shortened in its middle, so that
+// the wrapped lines fit and a long file name keeps its start and its
+// extension instead of being cut at the bar's edge.
+QString fittedWords(const QString& text, const QFontMetrics& metrics, int lineWidth) {
+  static const QRegularExpression word(QStringLiteral("\\S+"));
+  QString out;
+  qsizetype done = 0;
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    out += text.mid(done, match.capturedStart() - done);
+    const QString w = match.captured();
+    // A few pixels spare: laid out in the line, the word's runs (a name
+    // isolated inside a Hebrew sentence) take a little more than measured whole.
+    // Word joiners keep the shortened word on one line: a line may otherwise break after its "…".
+    out += metrics.horizontalAdvance(w) > lineWidth
+               ? metrics.elidedText(w, Qt::ElideMiddle, lineWidth - 8)
+                     .replace(QChar(0x2026), QStringLiteral("\u2060\u2026\u2060"))
+               : w;
+    done = match.capturedEnd();
+  }
+  return out + text.mid(done);
+}
 
 }  // namespace
 
@@ -82,9 +106,6 @@ void MessageBar::present(const QString& text, const Style& style) {
   p.setColor(QPalette::WindowText, textStyle.color);
   label_->setPalette(p);
   text_ = text;
-  // The line runs in the interface's direction, not its first letter's:
-  // "CSV נשמר: ..." is a right-to-left line in Hebrew.
-  label_->setText(QChar(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E) + text);
   place();
   QWidget::show();
   raise();
@@ -106,6 +127,11 @@ QString MessageBar::text() const { return text_; }
 void MessageBar::place() {
   QWidget* host = parentWidget();
   const int width = std::min(AppTheme::kMessageBarWidth, host->width());
+  const QMargins margins = layout()->contentsMargins();
+  // The line runs in the interface's direction, not its first letter's:
+  // "CSV נשמר: ..." is a right-to-left line in Hebrew.
+  label_->setText(QChar(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E) +
+                  fittedWords(text_, QFontMetrics(label_->font()), width - margins.left() - margins.right()));
   const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
   setGeometry((host->width() - width) / 2, host->height() - height - kBottomMargin, width, height);
   if (shadow_) {

@@ -96,9 +96,11 @@ QFont StraightenRuler::numberFont(QFont base) {
 std::optional<QRectF> StraightenRuler::numberRect(double width, const Tick& tick, const QFont& font) {
   const QFontMetricsF metrics(font);
   const double w = metrics.horizontalAdvance(QString::number(tick.degree));
-  const QRectF rect(tick.x - w / 2, 12.5, w, metrics.height());
-  if (rect.left() < 1 || rect.right() > width - 1) return std::nullopt;
-  return rect;
+  if (w > width - 2) return std::nullopt;
+  // An end number is shifted in rather than cut or left out: "-15" and "15"
+  // at the ends of the ruler still say where the range ends.
+  const double left = std::clamp(tick.x - w / 2, 1.0, width - 1 - w);
+  return QRectF(left, 12.5, w, metrics.height());
 }
 
 void StraightenRuler::paintRuler(QPainter& painter, double width, double value, const QColor& markerColor) {

@@ -52,9 +52,10 @@ class StraightenRuler : public QWidget {
   static QList<Tick> ticks(double width, double value);
   // The numbers' font: `base` at 8 pixels.
   static QFont numberFont(QFont base);
-  // Where a major tick's number is drawn in a ruler of `width`; none when it
-  // would not lie whole inside the ruler, a pixel clear of its ends (a cut
-  // "-10" would read as "10" and would touch what stands beside the ruler).
+  // Where a major tick's number is drawn in a ruler of `width`: centred on its
+  // tick, or shifted in to lie whole inside the ruler a pixel clear of its ends
+  // (a cut "-10" would read as "10" and would touch what stands beside the
+  // ruler); none when the ruler is narrower than the number.
   static std::optional<QRectF> numberRect(double width, const Tick& tick, const QFont& font);
   // The ruler's picture for a width and angle.
   static void paintRuler(QPainter& painter, double width, double value, const QColor& markerColor);

@@ -134,6 +134,7 @@ PrinterDialog::PrinterDialog(Mode mode, Language language, Source source, QThrea
   busyBar_->setTextVisible(false);
   busyBar_->setMaximumHeight(6);
   paperBox_->setMinimumContentsLength(28);
+  paperBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   printerBox_->setMinimumContentsLength(20);
 
   orientationBox_->addItem(translated(kPortrait), QStringLiteral("3"));
@@ -269,6 +270,10 @@ void PrinterDialog::showDetails(int index, std::optional<PrinterDetails> details
     const Paper& paper = details_->papers[i];
     paperBox_->addItem(paperText(paper), q(paper.key));
   }
+  // The papers arrive after the dialog is shown: the box, and with it the
+  // dialog, widens to the longest of them, so that none is cut
+  // ("Envelope Monarch (Borderless)").
+  paperBox_->setMinimumWidth(paperBox_->sizeHint().width());
   for (const auto& mode : details_->colorModes) {
     const Text* known = colorModeText(mode);
     colorBox_->addItem(known ? translated(*known) : q(mode), q(mode));

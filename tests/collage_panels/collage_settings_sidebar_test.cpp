@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -210,6 +211,37 @@ TEST_F(SettingsSidebarTest, FontListShowsKnownFamiliesAndTheDefaultEntryClearsTh
   ASSERT_TRUE(testutil::waitUntil([&] { return service_.selectedText()->fontFamily.has_value(); }));
   EXPECT_EQ(service_.selectedText()->fontFamily, "Alpha");
   EXPECT_TRUE(service_.selectedText()->bold);
+}
+
+// A wheel over the caption's closed font list scrolls the panel: the list
+// and the caption keep their font.
+TEST_F(SettingsSidebarTest, AWheelOverTheClosedFontListScrollsThePanelAndChangesNothing) {
+  auto* sidebar = makeSidebar({"Alpha", "Beta", "Gamma"});
+  ASSERT_TRUE(testutil::waitUntil([&] { return sidebar->systemFonts().size() == 3; }));
+  service_.createNewProject("c", size10x15(), 2, 2);
+  service_.addTextItem("x");
+  service_.updateTextItem(service_.selectedText()->copyWith({.fontFamily = QStringLiteral("Beta")}));
+  sidebar->window()->resize(900, 500);
+  testutil::pump(50);
+  QComboBox* list = sidebar->captionEditor()->fontList();
+  ASSERT_EQ(list->currentIndex(), 2);  // between the default entry and Alpha, and Gamma
+  auto* scroll = sidebar->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  QScrollBar* bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "up");
+    bar->setValue(down ? 0 : bar->maximum());
+    scroll->ensureWidgetVisible(list, 0, 0);
+    testutil::pump(20);
+    const int before = bar->value();
+    testutil::turnWheel(list, list->rect().center(), down ? -120 : 120);
+    testutil::pump(100);
+    EXPECT_EQ(list->currentIndex(), 2);
+    EXPECT_FALSE(list->hasFocus());
+    EXPECT_EQ(service_.selectedText()->fontFamily, "Beta");
+    EXPECT_NE(bar->value(), before);
+  }
 }
 
 TEST_F(SettingsSidebarTest, AFailingFontScanOffersOnlyTheDefaultEntry) {

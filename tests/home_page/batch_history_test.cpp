@@ -150,10 +150,10 @@ TEST(HomeBatchHistory, TheBatchShowsItsPhotosAndTimeOfDay) {
   BatchHistoryDialog dialog({batch}, [](const QString&) { return false; }, [](const ImageItem&) { return false; },
                             app.root);
   EXPECT_EQ(dialog.batchLabel()->text(), QStringLiteral("4 תמונות • 09:05"));
-  // The tiles stand left to right in Hebrew too, as the home grid showed them.
+  // The tiles stand in the home grid's order from the dialog's leading edge: the first at the right in Hebrew.
   dialog.show();
   ASSERT_EQ(dialog.tiles().size(), 4);
-  EXPECT_LT(dialog.tiles()[0]->mapTo(&dialog, QPoint()).x(), dialog.tiles()[1]->mapTo(&dialog, QPoint()).x());
+  EXPECT_GT(dialog.tiles()[0]->mapTo(&dialog, QPoint()).x(), dialog.tiles()[1]->mapTo(&dialog, QPoint()).x());
 }
 
 TEST(BatchThumbnail, ShapeWithinHalfToTwice) {

@@ -3,6 +3,8 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextLayout>
 #include <QProgressBar>
 #include <QPushButton>
@@ -185,6 +187,36 @@ TEST_F(PrinterDialogTest, TheDialogSpeaksTheInterfacesLanguage) {
     const auto r = call("pickPrinterAndPaperWindows", ValueMap{{"language", hebrew ? "he" : "en"}});
     ASSERT_TRUE(shown);
     ASSERT_TRUE(r.isSuccess());
+  }
+}
+
+// The papers of a queue that writes PDF files, long names among them
+// ("Envelope Monarch (Borderless)"), show whole in their box in both
+// languages, although the list came after the dialog was shown.
+TEST_F(PrinterDialogTest, EveryPaperShowsWholeInItsBox) {
+  ASSERT_TRUE(cups.addPrinter("PDF", "PDF files", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"));
+  ASSERT_TRUE(cups.setServerDefault("PDF"));
+  for (const bool hebrew : {true, false}) {
+    SCOPED_TRACE(hebrew ? "he" : "en");
+    bool shown = false;
+    host.ctx.runDialog = [&](QDialog& dialog) {
+      dialog.show();  // before its lists arrive, as the application shows it
+      waitForLists(dialog);
+      testutil::pump(20);  // the dialog takes its new size
+      shown = true;
+      QComboBox* papers = box(dialog, "paper");
+      EXPECT_GT(papers->count(), 20);
+      QStyleOptionComboBox option;
+      option.initFrom(papers);
+      const QRect field =
+          papers->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, papers);
+      for (const QString& paper : items(papers))
+        EXPECT_LE(papers->fontMetrics().horizontalAdvance(paper), field.width()) << paper.toStdString();
+      saveScreenshot(dialog, hebrew ? "printer_dialog_pdf_queue_he.png" : "printer_dialog_pdf_queue.png");
+      return static_cast<int>(QDialog::Rejected);
+    };
+    ASSERT_TRUE(call("pickPrinterAndPaperWindows", ValueMap{{"language", hebrew ? "he" : "en"}}).isSuccess());
+    ASSERT_TRUE(shown);
   }
 }
 

@@ -39,7 +39,7 @@ TEST(CapacitySummary, Figures) {
 TEST(CapacitySummary, LinesAndEmptyBox) {
   CapacitySummary summary;
   summary.setValues(2, 2, copies({3, 2}));
-  EXPECT_EQ(summary.lines(), (QStringList{QStringLiteral("סה״כ להדפסה: 5"), QStringLiteral("קיבולת לדף: 2×2 = 4"),
+  EXPECT_EQ(summary.lines(), (QStringList{QStringLiteral("סה״כ להדפסה: 5"), QStringLiteral("קיבולת לדף: \u20662×2\u2069 = 4"),
                                           QStringLiteral("סה״כ עמודים: 2"),
                                           QStringLiteral("יש 3 מקומות פנויים בדף האחרון")}));
   EXPECT_TRUE(summary.showsFreePlaces());

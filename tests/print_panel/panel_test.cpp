@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -20,6 +21,7 @@
 #include "app/features/printing/presentation/margins_editor.h"
 #include "app/features/printing/presentation/margins_header.h"
 #include "app/features/printing/presentation/native_paper_selector.h"
+#include "app/features/printing/presentation/quality_presets.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/elided_label.h"
 #include "app/shared/message_bar.h"
@@ -299,4 +301,51 @@ TEST(PrintPanel, Screenshots) {
     panel.presetsDialog()->close();
   }
   AppLocale::setEnglish(false);
+}
+
+// A wheel turned over a drop-down the operator has not opened or focused
+// scrolls the panel: the drop-down keeps its entry and nothing is stored.
+TEST(PrintPanel, AWheelOverAClosedDropdownScrollsThePanelAndChangesNothing) {
+  PanelRig rig;
+  rig.env.host.printers = {printerMap("Studio Photo 1500", true)};
+  rig.env.host.papers["Studio Photo 1500"] = pwgPapers();
+  PrintSidebar& panel = rig.make({photo("a", 3), photo("b", 2)}, false, [] {});
+  // Entries with neighbours on both sides where the paper allows, so that a
+  // wheel step would change them.
+  rig.state().selectPaper(panel.paperSelector()->entries().at(1));
+  testutil::pump(20);
+  rig.state().setPrintQuality(450, 95);
+  rig.state().setShowCutGrid(true);
+  rig.state().setGridColor(QStringLiteral("gray"));
+  panel.resize(PrintSidebar::kWidth, 420);
+  testutil::pump(50);
+  QScrollBar* scroll = panel.scrollArea()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  const nlohmann::json stored = rig.env.storedPrefs();
+  const size_t defaultsSet = rig.env.host.defaultsSet.size();
+
+  const std::pair<const char*, LabelledDropdown*> dropdowns[] = {
+      {"paper", panel.paperSelector()->dropdown()},
+      {"rows", panel.layoutControls()->rowsDropdown()},
+      {"columns", panel.layoutControls()->columnsDropdown()},
+      {"cut grid", panel.cutGridOptions()->dropdown()},
+      {"quality", panel.qualityPresets()->dropdown()},
+  };
+  for (const auto& [name, dropdown] : dropdowns) {
+    SCOPED_TRACE(name);
+    QComboBox* combo = dropdown->comboBox();
+    ASSERT_TRUE(combo->isVisibleTo(&panel));
+    panel.scrollArea()->ensureWidgetVisible(combo, 0, 0);
+    testutil::pump(20);
+    const int index = combo->currentIndex();
+    const int before = scroll->value();
+    // Towards the end of the panel unless it is there.
+    testutil::turnWheel(combo, combo->rect().center(), before < scroll->maximum() ? -120 : 120);
+    testutil::pump(20);
+    EXPECT_EQ(combo->currentIndex(), index);
+    EXPECT_FALSE(combo->hasFocus());
+    EXPECT_NE(scroll->value(), before);
+  }
+  EXPECT_EQ(rig.env.storedPrefs(), stored);
+  EXPECT_EQ(rig.env.host.defaultsSet.size(), defaultsSet);
 }

@@ -123,8 +123,8 @@ TEST(StarredPage, StoredItemsShowAsShadowsWithTheHomeEffectsAndTheStoredStroke) 
   ASSERT_NE(page.cellFor(a.id), nullptr);
   EXPECT_EQ(page.cellFor(a.id)->imageItem().id, QStringLiteral("seff_a"));
   EXPECT_EQ(page.cellFor(b.id)->duplicateControls()->isVisible(), true);
-  // Left to right in Hebrew too, as the home grid fills.
-  EXPECT_LT(page.cellFor(a.id)->mapTo(&page, QPoint()).x(), page.cellFor(b.id)->mapTo(&page, QPoint()).x());
+  // From the page's leading edge: the first at the right in Hebrew.
+  EXPECT_GT(page.cellFor(a.id)->mapTo(&page, QPoint()).x(), page.cellFor(b.id)->mapTo(&page, QPoint()).x());
   // Shadow effects: the home values with the page's stroke; the home photo keeps its own.
   EXPECT_DOUBLE_EQ(env.effects().getImageEffects(QStringLiteral("seff_a")).getEffect(EffectType::contrast), 0.4);
   EXPECT_DOUBLE_EQ(strokeOf(QStringLiteral("seff_a")), 0.25);

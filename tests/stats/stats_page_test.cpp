@@ -122,7 +122,7 @@ TEST_F(StatsPageTest, ShowsZerosWithoutPrintsAndRebuildsOnAPrint) {
   QStringList jobTexts;
   for (QLabel* l : job->findChildren<QLabel*>())
     // Without the marks that order the parts.
-    if (!l->text().isEmpty()) jobTexts << l->text().remove(QRegularExpression("[\u200E\u200F\u2068\u2069]"));
+    if (!l->text().isEmpty()) jobTexts << l->text().remove(QRegularExpression("[\u200E\u200F\u2066\u2068\u2069]"));
   EXPECT_EQ(jobTexts, (QStringList{he("2025-03-07 14:32 • Photo Printer • 10x15"),
                                    he("דפים: 3 • עלות: ₪4.50 • פריסה: 3×2 • תמונות: 4 • עותקים: 6")}));
 }

@@ -31,6 +31,8 @@ class DrawnText::Engine : public QPaintEngine {
   }
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawPath(const QPainterPath&) override {}
+  // Lines and polygons are no text; the base class's own forms call each other.
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
   void drawTextItem(const QPointF& p, const QTextItem& item) override {
     const QPointF left = transform_.map(p);
     const QPointF right = transform_.map(p + QPointF(item.width(), 0));

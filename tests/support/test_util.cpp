@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QWheelEvent>
 #include <QWidget>
 #include <cstdlib>
 #include <algorithm>
@@ -31,6 +32,26 @@ void pump(int ms) {
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void turnWheel(QWidget* target, QPoint pos, int angleY) {
+  QPoint at = pos;
+  for (QWidget* w = target; w; w = w->parentWidget()) {
+    if (w->isEnabled() && w->rect().contains(at) && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) {
+      w->setFocus(Qt::MouseFocusReason);
+      break;
+    }
+    if (w->isWindow() || w->hasFocus()) break;
+    at += w->pos();
+  }
+  const QPointF global = target->mapToGlobal(QPointF(pos));
+  at = pos;
+  for (QWidget* w = target; w; w = w->parentWidget()) {
+    QWheelEvent event(at, global, QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &event);
+    if (event.isAccepted() || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)) break;
+    at += w->pos();
+  }
 }
 
 QString saveScreenshot(QWidget* widget, const QString& name) {

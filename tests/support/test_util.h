@@ -1,6 +1,7 @@
 // Small helpers shared by the test suites.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -66,6 +67,13 @@ int permissionBits(const std::string& path);
 
 // Runs the Qt event loop for `ms` milliseconds.
 void pump(int ms);
+
+// Turns the mouse wheel by `angleY` eighths of a degree (120 is one notch, positive
+// away from the operator) over `target` at `pos`, delivered as the application
+// delivers a wheel of the window system: the first widget from `target` up
+// whose focus policy takes focus from the wheel gets the focus, then the event
+// goes to `target` and on to each parent in turn while it is ignored.
+void turnWheel(QWidget* target, QPoint pos, int angleY);
 
 // Saves `widget` as <build>/screenshots/<name>.png, after its pending layout
 // work, so that it can be looked at; returns the file's path.

@@ -13,8 +13,13 @@ namespace loc {
 // as one neutral block.
 inline QString isolated(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
 
-// A file path, between LEFT-TO-RIGHT ISOLATE and POP DIRECTIONAL ISOLATE: it
-// reads from the root folder on, also when a folder has a Hebrew name.
-inline QString isolatedPath(const QString& path) { return QChar(0x2066) + path + QChar(0x2069); }
+// The text between LEFT-TO-RIGHT ISOLATE and POP DIRECTIONAL ISOLATE: a grid's
+// "4×2" or a "300 DPI" keeps its order inside a Hebrew line, where its digits
+// would otherwise be laid out right to left ("2×4", "DPI 300").
+inline QString leftToRight(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
+
+// A file path, as one left-to-right run: it reads from the root folder on,
+// also when a folder has a Hebrew name.
+inline QString isolatedPath(const QString& path) { return leftToRight(path); }
 
 }  // namespace loc

@@ -107,7 +107,9 @@ void StarredPage::layoutCells() {
       top += rowHeight + kSpacing;
       rowHeight = 0;
     }
-    cell.box->setGeometry(int(std::lround(x)), top, w, h);
+    // The rows fill from the page's leading edge: from the right in Hebrew.
+    const int left = int(std::lround(x));
+    cell.box->setGeometry(isRightToLeft() ? width - left - w : left, top, w, h);
     cell.item->setGeometry(0, 0, w, h);
     const bool copiesRow = ImageGridItem::hasCopiesRow(item);
     const int pictureBottom = copiesRow ? h - ImageGridItem::kCopiesRowHeight : h;

@@ -205,8 +205,6 @@ QWidget* StarredPage::buildGridPage() {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setWidgetResizable(false);
   content_ = new QWidget();
-  // The photos fill left to right in both languages, as on the home screen.
-  content_->setLayoutDirection(Qt::LeftToRight);
   scroll_->setWidget(content_);
   scroll_->viewport()->setBackgroundRole(QPalette::Window);
   scroll_->viewport()->installEventFilter(this);

@@ -311,9 +311,10 @@ void StatsPage::addJobRows(QVBoxLayout* column) {
     const QChar pageDirection(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E);
     const QString title = pageDirection + parts.join(QStringLiteral(" • "));
     lines->addWidget(label(title, titleStyle));
+    // The layout reads rows first, as the print preview shows it.
+    const QString grid = loc::leftToRight(QStringLiteral("%1×%2").arg(m.rows).arg(m.cols));
     lines->addWidget(label(loc::tr("דפים: {0} • עלות: {1}{2} • פריסה: {3} • תמונות: {4} • עותקים: {5}", job.pages,
-                                   currency_, twoDecimals(job.cost), QStringLiteral("%1×%2").arg(m.rows).arg(m.cols),
-                                   m.imagesCount, m.totalDuplicates),
+                                   currency_, twoDecimals(job.cost), grid, m.imagesCount, m.totalDuplicates),
                            theme.text.bodyMedium));
     layout->addLayout(lines, 1);
     column->addWidget(row);

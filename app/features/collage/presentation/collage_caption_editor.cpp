@@ -16,6 +16,7 @@
 #include "app/shared/text_field_layout.h"
 #include "app/shared/toggle_switch.h"
 #include "app/shared/value_slider.h"
+#include "app/shared/wheel_safe_combo_box.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ CollageCaptionEditor::CollageCaptionEditor(QWidget* parent) : QWidget(parent) {
   column->addWidget(content_);
 
   fontLabel_ = new QLabel(this);
-  font_ = new QComboBox(this);
+  font_ = new WheelSafeComboBox(this);
   font_->setObjectName(QStringLiteral("captionFontList"));
   font_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   font_->setMinimumContentsLength(8);

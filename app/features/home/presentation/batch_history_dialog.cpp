@@ -103,9 +103,9 @@ BatchHistoryDialog::BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots,
   hint->setFont(theme.text.bodySmall.font());
   hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name(QColor::HexArgb)));
 
+  // The photos stand in the order the home grid showed them, from the dialog's
+  // leading edge: the first at the right in Hebrew.
   grid_ = new QWidget();
-  // The photos stand in the order the home grid showed them: left to right in both languages.
-  grid_->setLayoutDirection(Qt::LeftToRight);
   gridLayout_ = new QGridLayout(grid_);
   gridLayout_->setContentsMargins(0, 0, 0, 0);
   gridLayout_->setSpacing(kSpacing);

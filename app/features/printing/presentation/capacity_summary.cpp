@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/theme/app_theme.h"
 #include "app/shared/app_icon.h"
@@ -45,9 +46,13 @@ void CapacitySummary::setValues(int rows, int cols, const QList<ImageItem>& imag
 QStringList CapacitySummary::lines() const {
   if (!figures_) return {};
   const Figures& f = *figures_;
-  return {loc::tr("סה״כ להדפסה: {0}", QString::number(f.total)),
-          loc::tr("קיבולת לדף: {0}×{1} = {2}", QString::number(rows_), QString::number(cols_),
-                  QString::number(f.capacity)),
+  // "{rows}×{cols}" is one left-to-right run, as the print preview shows the
+  // layout: in the Hebrew line its digits would otherwise read "cols×rows".
+  const QString grid = QString::number(rows_) + QChar(0x00D7) + QString::number(cols_);
+  const QString capacity =
+      loc::tr("קיבולת לדף: {0}×{1} = {2}", QString::number(rows_), QString::number(cols_), QString::number(f.capacity))
+          .replace(grid, loc::leftToRight(grid));
+  return {loc::tr("סה״כ להדפסה: {0}", QString::number(f.total)), capacity,
           loc::tr("סה״כ עמודים: {0}", QString::number(f.pages)),
           f.free > 0 ? loc::tr("יש {0} מקומות פנויים בדף האחרון", QString::number(f.free))
                      : loc::tr("אין מקומות פנויים — הדפים מלאים")};

@@ -10,15 +10,16 @@
 #include <QVBoxLayout>
 
 #include "app/core/theme/app_theme.h"
+#include "app/shared/wheel_safe_combo_box.h"
 
 namespace {
 
 // Draws its current entry cut with an ellipsis at the entry's end, in either
 // direction; a plain combo box clips the text at its far side, which in a
 // right-to-left panel cuts a Latin paper name at its start.
-class EndElidingComboBox : public QComboBox {
+class EndElidingComboBox : public WheelSafeComboBox {
  public:
-  using QComboBox::QComboBox;
+  using WheelSafeComboBox::WheelSafeComboBox;
 
   QString shownText() const {
     QStyleOptionComboBox option;
@@ -46,7 +47,7 @@ class EndElidingComboBox : public QComboBox {
       }
       return true;
     }
-    return QComboBox::event(event);
+    return WheelSafeComboBox::event(event);
   }
 
  private:

@@ -26,8 +26,9 @@ constexpr int kUserListMaxHeight = 220;
 QPushButton* lineButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setFlat(true);
-  button->setStyleSheet(QStringLiteral("text-align: %1; padding: 6px 4px;")
-                            .arg(parent->isRightToLeft() ? QStringLiteral("right") : QStringLiteral("left")));
+  // Qt mirrors a style sheet's alignment in a right-to-left widget: "left" is
+  // the leading edge in both directions.
+  button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 4px;"));
   return button;
 }
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QVBoxLayout>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
 
@@ -15,9 +16,12 @@ QualityPresets::QualityPresets(std::function<void(int, int)> onQualityChanged, Q
         if (index >= 0 && index < int(std::size(kPresets)) && cb) cb(kPresets[index].dpi, kPresets[index].jpegQuality);
       },
       this);
+  // "300 DPI" is one left-to-right run: in a Hebrew entry it would read "DPI 300".
+  const auto withDpiRun = [](QString entry, const QString& dpi) { return entry.replace(dpi, loc::leftToRight(dpi)); };
   // The ultra entry reads the same in every language.
-  dropdown_->setEntries(
-      {loc::tr("סטנדרט  —  300 DPI"), loc::tr("Pro (ברירת מחדל)  —  450 DPI"), QStringLiteral("Ultra  —  600 DPI")});
+  dropdown_->setEntries({withDpiRun(loc::tr("סטנדרט  —  300 DPI"), QStringLiteral("300 DPI")),
+                         withDpiRun(loc::tr("Pro (ברירת מחדל)  —  450 DPI"), QStringLiteral("450 DPI")),
+                         QStringLiteral("Ultra  —  600 DPI")});
   column->addWidget(dropdown_);
 }
 
