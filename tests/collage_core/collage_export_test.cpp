@@ -50,8 +50,8 @@ class CollageExport : public ::testing::Test {
   QImage exportPicture(QSize size, const QString& viewName) {
     const QString out = dir_.filePath(viewName + ".png");
     collagetest::ScopedSaveDialog dialog(out);
-    const Result<QString> result = await(service_.exportToPng(size.width(), size.height()));
-    EXPECT_EQ(result, Result<QString>(Success(out)));
+    const Result<CollageService::Exported> result = await(service_.exportToPng(size.width(), size.height()));
+    EXPECT_EQ(result, Result<CollageService::Exported>(Success(CollageService::Exported{out, {}})));
     collagetest::keepForViewing(out, QStringLiteral("collage_export_") + viewName);
     return QImage(out).convertToFormat(QImage::Format_RGB32);
   }
@@ -177,17 +177,17 @@ TEST_F(CollageExport, CancelFailureAndNoProjectAreToldApart) {
   place(0, 0, solid("r", {40, 40}, Qt::red));
   {
     collagetest::ScopedSaveDialog cancel(std::nullopt);
-    const Result<QString> cancelled = await(service_.exportToPng(100, 100));
+    const Result<CollageService::Exported> cancelled = await(service_.exportToPng(100, 100));
     ASSERT_TRUE(cancelled.isFailure());
     EXPECT_EQ(cancelled.error()->code, "CANCELLED");
   }
   EXPECT_EQ(QDir(dir_.path()).entryList({"*collage*", "out*"}), QStringList{});
   {
     collagetest::ScopedSaveDialog unwritable(dir_.filePath("missing/out.png"));
-    const Result<QString> failed = await(service_.exportToPng(100, 100));
+    const Result<CollageService::Exported> failed = await(service_.exportToPng(100, 100));
     ASSERT_TRUE(failed.isFailure());
-    EXPECT_EQ(failed.error()->code, "EXPORT_ERROR");
-    EXPECT_TRUE(failed.error()->message.contains("Cannot write")) << failed.error()->message.toStdString();
+    EXPECT_EQ(failed.error()->code, "WRITE_ERROR");
+    EXPECT_TRUE(failed.error()->message.contains(dir_.filePath("missing/out.png"))) << failed.error()->message.toStdString();
   }
   {
     collagetest::ScopedSaveDialog chosen(dir_.filePath("out.png"));
@@ -258,9 +258,9 @@ TEST_F(CollageExport, EditsAndClosingDuringAnExportMissItsSnapshot) {
   place(0, 0, solid("r", {40, 40}, Qt::red));
   const QString out = dir_.filePath("snapshot.png");
   collagetest::ScopedSaveDialog dialog(out);
-  QCoro::Task<Result<QString>> running = service_.exportToPng(60, 60);
+  QCoro::Task<Result<CollageService::Exported>> running = service_.exportToPng(60, 60);
   service_.removePhotoFromCell(0, 0);
   service_.closeCurrentProject();
-  EXPECT_EQ(await(std::move(running)), Result<QString>(Success(out)));
+  EXPECT_EQ(await(std::move(running)), Result<CollageService::Exported>(Success(CollageService::Exported{out, {}})));
   EXPECT_TRUE(near(QImage(out).pixel(30, 30), Qt::red));
 }
