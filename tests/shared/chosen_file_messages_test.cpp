@@ -70,7 +70,9 @@ TEST(ChosenFileMessages, AFailedWriteNamesTheChosenFileAndWhyInTheInterfacesLang
         QTemporaryDir dir;
         const QString chosen = dir.filePath("out 1.png");
         collagetest::writeSolid(dir.path(), "photo", {64, 64}, Qt::red);
-        if (!cause.diskFull) ASSERT_TRUE(QDir().mkpath(chosen));
+        if (!cause.diskFull) {
+          ASSERT_TRUE(QDir().mkpath(chosen));
+        }
         QString message;
         {
           std::optional<testutil::ScopedFileSizeLimit> full;
@@ -82,7 +84,9 @@ TEST(ChosenFileMessages, AFailedWriteNamesTheChosenFileAndWhyInTheInterfacesLang
         EXPECT_FALSE(message.contains(".stickora-")) << message.toStdString();
         QString rest = message;
         rest.remove(loc::isolatedPath(chosen));
-        if (!english) EXPECT_FALSE(rest.contains(QRegularExpression("[A-Za-z]"))) << message.toStdString();
+        if (!english) {
+          EXPECT_FALSE(rest.contains(QRegularExpression("[A-Za-z]"))) << message.toStdString();
+        }
         const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_FALSE(left.join(' ').contains(".new")) << left.join(' ').toStdString();
       }

@@ -278,8 +278,7 @@ TEST_F(EventStatsTest, AnUnreadableCounterSetsAsideOnlyItself) {
     EventStatsService& svc = service(false);
     EXPECT_EQ(svc.stats(), c.expected);
     EXPECT_EQ(svc.totalCost(), c.cost);
-    EXPECT_EQ(svc.daily().size(), 1);
-    EXPECT_EQ(svc.sumLastDays(7), (DailyStats{4, 1, 2.0}));
+    EXPECT_EQ(svc.daily(), (EventStatsService::DayTable{{"2025-03-06", DailyStats{4, 1, 2.0}}}));
     EXPECT_EQ(svc.history().size(), 1);
     const QStringList expectedAside =
         c.stored ? QStringList{QString::fromLatin1(c.key) + "_unreadable"} : QStringList();
