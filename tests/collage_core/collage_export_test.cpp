@@ -46,12 +46,13 @@ class CollageExport : public ::testing::Test {
 
   void place(int row, int col, const QString& path) { ASSERT_TRUE(await(service_.addPhotoToCell(row, col, path))); }
 
-  // Exports through a dialog that chooses a file in the test's folder; the picture written.
-  QImage exportPicture(QSize size, const QString& viewName) {
+  // Exports through a dialog that chooses a file in the test's folder; the
+  // picture written, with `blank` the photos it says it left out.
+  QImage exportPicture(QSize size, const QString& viewName, const QStringList& blank = {}) {
     const QString out = dir_.filePath(viewName + ".png");
     collagetest::ScopedSaveDialog dialog(out);
     const Result<CollageService::Exported> result = await(service_.exportToPng(size.width(), size.height()));
-    EXPECT_EQ(result, Result<CollageService::Exported>(Success(CollageService::Exported{out, {}})));
+    EXPECT_EQ(result, Result<CollageService::Exported>(Success(CollageService::Exported{out, blank})));
     collagetest::keepForViewing(out, QStringLiteral("collage_export_") + viewName);
     return QImage(out).convertToFormat(QImage::Format_RGB32);
   }
@@ -161,7 +162,10 @@ TEST_F(CollageExport, UnreadablePhotosAndNoRoomLeaveTheBackground) {
     if (c.breakPhoto) QFile::remove(photo);
     service_.addTextItem("   ");
 
-    const QImage image = exportPicture({200, 100}, c.name);
+    // Cells without room show nothing to miss; a photo that does not read is named.
+    QStringList blank;
+    if (c.breakPhoto) blank << photo << garbage.fileName();
+    const QImage image = exportPicture({200, 100}, c.name, blank);
     EXPECT_EQ(countNear(image, Qt::white), 200 * 100);
   }
 }
