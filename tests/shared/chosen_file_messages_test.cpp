@@ -14,6 +14,7 @@
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/file_bytes.h"
+#include "app/core/services/picture_decoder.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_export_notice.h"
 #include "app/features/collage/services/collage_service.h"
@@ -127,14 +128,20 @@ TEST(ChosenFileMessages, ACollageSavedWithBlankCellsNamesThem) {
 TEST(ChosenFileMessages, AddPhotosRefusesAPictureThatDoesNotDecode) {
   QTemporaryDir dir;
   const QString good = collagetest::writeSolid(dir.path(), "good", {64, 64}, Qt::red);
-  // A PNG cut after its header: its size reads, its pixels do not.
+  // A PNG whose compressed pixels are damaged: its size reads, its pixels do not.
   QFile whole(good);
   ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  QByteArray bytes = whole.readAll();
+  const qsizetype data = bytes.indexOf("IDAT") + 4;
+  ASSERT_GT(data, 4);
+  for (qsizetype i = data; i < data + 8 && i < bytes.size(); ++i) bytes[i] = char(0xFF);
   const QString cut = dir.filePath("cut.png");
   QFile part(cut);
   ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-  part.write(whole.readAll().left(33));
+  part.write(bytes);
   part.close();
+  ASSERT_TRUE(PictureDecoder::readInfo(cut).has_value());
+  ASSERT_TRUE(PictureDecoder::decode(cut).isNull());
 
   CollageService service;
   service.createNewProject("c", kSize, 1, 2);
