@@ -169,6 +169,8 @@ TEST(MessageBar, ColouredNoticesReadInBothThemes) {
       MessageBar* bar = MessageBar::show(&window, QStringLiteral("notice"), {.background = QColor::fromRgba(background)});
       const QColor text = bar->findChild<QLabel*>()->palette().color(QPalette::WindowText);
       EXPECT_GE(AppTheme::contrastRatio(text, QColor::fromRgba(background)), 4.5) << text.name().toStdString();
+      testutil::saveScreenshot(&window, QStringLiteral("message_bar_%1_%2")
+                                            .arg(dark ? "dark" : "light", QColor::fromRgba(background).name().mid(1)));
     }
     // The bar's own colour keeps the theme's own text.
     MessageBar* plain = MessageBar::show(&window, QStringLiteral("plain"));
