@@ -103,7 +103,9 @@ void MessageBar::present(const QString& text, const Style& style) {
   const TextStyle textStyle = theme.messageBarText();
   label_->setFont(textStyle.font());
   QPalette p = label_->palette();
-  p.setColor(QPalette::WindowText, textStyle.color);
+  // The bar's text is made for its own colour; on another (a red or orange
+  // notice) it takes black or white where it would not read.
+  p.setColor(QPalette::WindowText, AppTheme::readableOn(background_, textStyle.color));
   label_->setPalette(p);
   text_ = text;
   place();

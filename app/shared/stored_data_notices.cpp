@@ -23,13 +23,40 @@ StoredDataNotices::StoredDataNotices(PreferencesStore& store, QWidget* anchor)
   anchor->installEventFilter(this);
 }
 
+namespace {
+
+// What the operator calls a stored value, for the values whose loss they
+// would notice: the print statistics, each of which is set aside alone.
+QString storedValueName(const QString& keptKey) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"event_start_ts_v1", "תחילת הסטטיסטיקה"},     {"event_pages_printed_v1", "מספר הדפים שהודפסו"},
+      {"event_jobs_count_v1", "מספר עבודות ההדפסה"}, {"event_total_cost_v1", "העלות הכוללת"},
+      {"event_daily_stats_v1", "הפירוט היומי"},      {"event_print_history_v1", "היסטוריית העבודות"},
+      {"event_pending_prints_v1", "הדפסות שטרם אושרו"},
+  };
+  const QString key = keptKey.left(keptKey.indexOf(QLatin1String("_unreadable")));
+  for (const auto& [stored, name] : kNames)
+    if (key == QLatin1String(stored)) return loc::tr(QString::fromUtf8(name));
+  return {};
+}
+
+}  // namespace
+
 void StoredDataNotices::keptAside() {
   if (toldKeptAside_) return;
   toldKeptAside_ = true;
-  const QString where = store_.damagedFileBackup().isEmpty() ? store_.filePath() : store_.damagedFileBackup();
-  // The path keeps its own direction inside the Hebrew sentence.
-  const QString path = loc::isolated(QDir::toNativeSeparators(where));
-  tell(loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", path), false);
+  // Told once the step under way is done, so that every value it set aside is named.
+  QTimer::singleShot(0, this, [this] {
+    const QString where = store_.damagedFileBackup().isEmpty() ? store_.filePath() : store_.damagedFileBackup();
+    // The path keeps its own direction inside the Hebrew sentence.
+    const QString path = loc::isolated(QDir::toNativeSeparators(where));
+    QString text = loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", path);
+    QStringList names;
+    for (const QString& kept : store_.keptAsideKeys())
+      if (const QString name = storedValueName(kept); !name.isEmpty() && !names.contains(name)) names << name;
+    if (!names.isEmpty()) text += QLatin1Char('\n') + loc::tr("הושמו בצד: {0}", names.join(QStringLiteral(", ")));
+    tell(text, false);
+  });
 }
 
 void StoredDataNotices::changeRefused() {

@@ -47,12 +47,13 @@ class CollageExport : public ::testing::Test {
 
   void place(int row, int col, const QString& path) { ASSERT_TRUE(await(service_.addPhotoToCell(row, col, path))); }
 
-  // Exports through a dialog that chooses a file in the test's folder; the picture written.
-  QImage exportPicture(QSize size, const QString& viewName) {
+  // Exports through a dialog that chooses a file in the test's folder; the
+  // picture written, with `blank` the photos it says it left out.
+  QImage exportPicture(QSize size, const QString& viewName, const QStringList& blank = {}) {
     const QString out = dir_.filePath(viewName + ".png");
     collagetest::ScopedSaveDialog dialog(out);
-    const Result<QString> result = await(service_.exportToPng(size.width(), size.height()));
-    EXPECT_EQ(result, Result<QString>(Success(out)));
+    const Result<CollageService::Exported> result = await(service_.exportToPng(size.width(), size.height()));
+    EXPECT_EQ(result, Result<CollageService::Exported>(Success(CollageService::Exported{out, blank})));
     collagetest::keepForViewing(out, QStringLiteral("collage_export_") + viewName);
     return QImage(out).convertToFormat(QImage::Format_RGB32);
   }
@@ -162,7 +163,10 @@ TEST_F(CollageExport, UnreadablePhotosAndNoRoomLeaveTheBackground) {
     if (c.breakPhoto) QFile::remove(photo);
     service_.addTextItem("   ");
 
-    const QImage image = exportPicture({200, 100}, c.name);
+    // Cells without room show nothing to miss; a photo that does not read is named.
+    QStringList blank;
+    if (c.breakPhoto) blank << photo << garbage.fileName();
+    const QImage image = exportPicture({200, 100}, c.name, blank);
     EXPECT_EQ(countNear(image, Qt::white), 200 * 100);
   }
 }
@@ -178,17 +182,17 @@ TEST_F(CollageExport, CancelFailureAndNoProjectAreToldApart) {
   place(0, 0, solid("r", {40, 40}, Qt::red));
   {
     collagetest::ScopedSaveDialog cancel(std::nullopt);
-    const Result<QString> cancelled = await(service_.exportToPng(100, 100));
+    const Result<CollageService::Exported> cancelled = await(service_.exportToPng(100, 100));
     ASSERT_TRUE(cancelled.isFailure());
     EXPECT_EQ(cancelled.error()->code, "CANCELLED");
   }
   EXPECT_EQ(QDir(dir_.path()).entryList({"*collage*", "out*"}), QStringList{});
   {
     collagetest::ScopedSaveDialog unwritable(dir_.filePath("missing/out.png"));
-    const Result<QString> failed = await(service_.exportToPng(100, 100));
+    const Result<CollageService::Exported> failed = await(service_.exportToPng(100, 100));
     ASSERT_TRUE(failed.isFailure());
-    EXPECT_EQ(failed.error()->code, "EXPORT_ERROR");
-    EXPECT_TRUE(failed.error()->message.contains("Cannot write")) << failed.error()->message.toStdString();
+    EXPECT_EQ(failed.error()->code, "WRITE_ERROR");
+    EXPECT_TRUE(failed.error()->message.contains(dir_.filePath("missing/out.png"))) << failed.error()->message.toStdString();
   }
   {
     collagetest::ScopedSaveDialog chosen(dir_.filePath("out.png"));
@@ -277,9 +281,9 @@ TEST_F(CollageExport, EditsAndClosingDuringAnExportMissItsSnapshot) {
   place(0, 0, solid("r", {40, 40}, Qt::red));
   const QString out = dir_.filePath("snapshot.png");
   collagetest::ScopedSaveDialog dialog(out);
-  QCoro::Task<Result<QString>> running = service_.exportToPng(60, 60);
+  QCoro::Task<Result<CollageService::Exported>> running = service_.exportToPng(60, 60);
   service_.removePhotoFromCell(0, 0);
   service_.closeCurrentProject();
-  EXPECT_EQ(await(std::move(running)), Result<QString>(Success(out)));
+  EXPECT_EQ(await(std::move(running)), Result<CollageService::Exported>(Success(CollageService::Exported{out, {}})));
   EXPECT_TRUE(near(QImage(out).pixel(30, 30), Qt::red));
 }

@@ -43,6 +43,7 @@ TEST(KeptAsideValues, DamagedValuesAreKeptAsideAndToldOnceWhileTheValidOnesStay)
     std::function<void()> start;
     json keptAside;  // key → the value it keeps
     int newlyKept;   // of those
+    QStringList named = {};  // what the notice says was set aside
   } cases[] = {
       {"print settings cut short",
        {{"print_prefs_v2", R"({"lastPrinter": "Office", "rows": 3, "col)"}},
@@ -57,11 +58,12 @@ TEST(KeptAsideValues, DamagedValuesAreKeptAsideAndToldOnceWhileTheValidOnesStay)
         {"event_jobs_count_v1", "9"},
         {"event_total_cost_v1", 12.5}},
        kStartStatistics,
-       {{"event_start_ts_v1_unreadable", 1700000000000},
+       {{"event_start_ts_v1", 1700000000000},
         {"event_pages_printed_v1_unreadable", "40"},
         {"event_jobs_count_v1_unreadable", "9"},
-        {"event_total_cost_v1_unreadable", 12.5}},
-       4},
+        {"event_total_cost_v1", 12.5}},
+       2,
+       {loc::tr("מספר הדפים שהודפסו"), loc::tr("מספר עבודות ההדפסה")}},
       {"a second damaged margin-preset list",
        {{"user_margin_presets_v1", "[{\"id\": 2"}, {"user_margin_presets_v1_unreadable", "[{\"id\": 1"}},
        kSaveAPreset,
@@ -103,8 +105,9 @@ TEST(KeptAsideValues, DamagedValuesAreKeptAsideAndToldOnceWhileTheValidOnesStay)
     EXPECT_EQ(written["app_language"], "en");
 
     ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&window) != nullptr; }));
-    EXPECT_EQ(MessageBar::current(&window)->text(),
-              loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", loc::isolated(path)));
+    QString notice = loc::tr("חלק מהנתונים השמורים לא ניתנו לקריאה. עותק שלהם נשמר ב-{0}", loc::isolated(path));
+    if (!c.named.isEmpty()) notice += "\n" + loc::tr("הושמו בצד: {0}", c.named.join(", "));
+    EXPECT_EQ(MessageBar::current(&window)->text(), notice);
     testutil::pump(30);
     EXPECT_EQ(MessageBar::current(&window)->queuedCount(), 0) << "told once";
   }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/core/localization/tr.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
@@ -246,6 +247,19 @@ TEST_F(CustomElementsStorageTest, AFailedCopyLeavesTheListAsItWas) {
   const Result<ElementAsset> noFolder = runTask(nowhere.addFromFile({1, 1}, "a.png", source("a.png")));
   ASSERT_TRUE(noFolder.isFailure());
   EXPECT_TRUE(noFolder.error()->message.contains(blocked)) << noFolder.error()->message.toStdString();
+
+  // A full disk: the reason in the interface's language, nothing of the copy left.
+  const QString big = source("big.png", QByteArray(256 * 1024, 'x'));
+  ASSERT_TRUE(store.flush());
+  Result<ElementAsset> full = Failure{GenericError("not run")};
+  {
+    testutil::ScopedFileSizeLimit limit(64 * 1024);
+    full = runTask(storage.addFromFile({1, 1}, "big.png", big));
+  }
+  ASSERT_TRUE(full.isFailure());
+  EXPECT_EQ(full.error()->kind, AppError::Kind::FileSystem);
+  EXPECT_EQ(full.error()->message, loc::tr("אין מספיק מקום פנוי בדיסק"));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1) << "only the first upload";
 
   EXPECT_EQ(listedIds(), QStringList({kept.id}));
   EXPECT_EQ(nowhere.elements(), storage.elements());

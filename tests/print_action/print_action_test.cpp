@@ -664,6 +664,22 @@ TEST(PrintAction, FailedFastPathGetsExactlyOneDirectRender) {
   EXPECT_TRUE(r.services->recorded.empty());
 }
 
+// Pages that changed after the preview are made and previewed again: the
+// operator is told why before the second preview, then the print's result.
+TEST(PrintAction, PagesChangedAfterThePreviewAreMadeAgainAndSaidSo) {
+  ActionRig r(tenPhotos());
+  r.services->ready = jobOf(3);
+  r.services->fastAnswer = Failure{GenericError("changed", QStringLiteral("PAGE_CHANGED"))};
+  r.services->directAnswer = Success{3};
+  r.print();
+  ASSERT_TRUE(testutil::waitUntil([&] { return r.messages.size() >= 2 && r.settled(); }));
+  EXPECT_EQ(r.services->directCalls.size(), 1u);
+  ASSERT_EQ(r.messages.size(), 2u);
+  EXPECT_EQ(r.messages[0].kind, Kind::Missing);
+  EXPECT_EQ(r.messages[0].text, loc::tr("דפי ההדפסה השתנו והוכנו מחדש"));
+  EXPECT_EQ(r.messages[1].kind, Kind::Success);
+}
+
 // Each sending is kept pending with its pages and cost before the pages go;
 // the one the host accepted is recorded under its tag, every other is dropped.
 TEST(PrintAction, EverySendingIsKeptPendingThenRecordedOrDropped) {

@@ -18,6 +18,7 @@
 #include "tests/photos/photo_test_support.h"
 #include "tests/print_cells/cell_test_support.h"
 #include "tests/support/picture_density.h"
+#include "tests/support/test_util.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ TEST_F(ExportServiceTest, WritesWhatItCanAndNamesWhatItLeftOut) {
   EXPECT_EQ(names, QStringList({"photo_295x394_100dpi_000.jpg", "photo_295x394_100dpi_005.jpg"}));
   EXPECT_EQ(done.value().unreadable, QStringList({empty, env.file("missing.png"), text}));
   EXPECT_EQ(done.value().unwritten, QStringList{folder() + "/photo_295x394_100dpi_004.jpg"});
-  EXPECT_EQ(done.value().unwrittenReason, loc::tr("קיימת תיקייה בשם זה"));
+  EXPECT_EQ(done.value().unwrittenReasons, QStringList{loc::tr("קיימת תיקייה בשם זה")});
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), 2);
 
   // Only a folder that cannot be made, or a size out of range, fails the export.
@@ -338,6 +339,30 @@ TEST_F(ExportServiceTest, WritesWhatItCanAndNamesWhatItLeftOut) {
   EXPECT_TRUE(noFolder.error()->message.startsWith("Error exporting pictures: Cannot create the folder "))
       << noFolder.error()->message.toStdString();
   EXPECT_TRUE(run({photoItem("p", path, {300, 400}, 1)}, 0).isFailure());
+}
+
+// Each picture that could not be written keeps its own reason: a name a
+// folder takes, then a picture too large for the space left.
+TEST_F(ExportServiceTest, EachUnwrittenPictureKeepsItsOwnReason) {
+  QImage noise(300, 400, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+  const QString flat = picture("flat.png", celltest::quadrants(300, 400));
+  const QString noisy = picture("noisy.png", noise);
+  ASSERT_TRUE(QDir().mkpath(folder() + "/flat_295x394_100dpi_001.jpg"));
+  Result<ExportOutcome> done = Failure{GenericError("not run")};
+  {
+    // Room for the flat picture's few kilobytes, not for the noise's many.
+    testutil::ScopedFileSizeLimit full(32 * 1024);
+    done = run({photoItem("f", flat, {300, 400}, 2), photoItem("n", noisy, {300, 400}, 1)});
+  }
+  ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+  EXPECT_EQ(done.value().written, QStringList{folder() + "/flat_295x394_100dpi_000.jpg"});
+  EXPECT_EQ(done.value().unwritten,
+            QStringList({folder() + "/flat_295x394_100dpi_001.jpg", folder() + "/noisy_295x394_100dpi_002.jpg"}));
+  EXPECT_EQ(done.value().unwrittenReasons,
+            QStringList({loc::tr("קיימת תיקייה בשם זה"), loc::tr("אין מספיק מקום פנוי בדיסק")}));
 }
 
 }  // namespace

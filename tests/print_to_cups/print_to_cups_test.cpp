@@ -247,7 +247,7 @@ TEST_F(PrintToCups, APageReplacedDuringThePreviewIsNotSent) {
   const auto sent = finish(flow.executePrint(QPointer<QWidget>(window.root), prepared->value(), a4(),
                                              QString::fromLatin1(kPrinter), settings));
   ASSERT_TRUE(sent && sent->isFailure());
-  EXPECT_EQ(sent->error()->code, "EXECUTE_ERROR");
+  EXPECT_EQ(sent->error()->code, "PAGE_CHANGED");
   EXPECT_EQ(sent->error()->message,
             loc::tr("שגיאה בהדפסה: {0}", loc::tr("דף הדפסה השתנה אחרי שהוכן, ולכן לא נשלח דבר למדפסת")));
   EXPECT_EQ(cups.lastJobId(), jobsBefore);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <qcoro/qcorotimer.h>
 
+#include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "tests/print_workflow/workflow_fixture.h"
@@ -192,6 +194,22 @@ TEST_F(Execution, HostErrorIsExecuteErrorAndLeavesTheFilesToTheJob) {
   ASSERT_TRUE(full.isFailure());
   EXPECT_EQ(full.error()->code, "DISK_FULL");
   EXPECT_EQ(full.error()->message, loc::tr("שגיאה בהדפסה: {0}", loc::tr("אין מספיק מקום פנוי בדיסק")));
+}
+
+// A page file gone before the print is named, isolated, in the interface's language.
+TEST_F(Execution, APageFileThatCannotBeReadIsNamedInTheInterfacesLanguage) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "en" : "he");
+    AppLocale::setEnglish(english);
+    const PreparedPrintJob j = job(false);
+    ASSERT_TRUE(QFile::remove(j.pagePaths[2]));
+    const Result<int> result = print(j);
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.error()->message,
+              loc::tr("שגיאה בהדפסה: {0}", loc::tr("לא ניתן לקרוא את קובץ הדף {0}", loc::isolatedPath(j.pagePaths[2]))));
+    EXPECT_TRUE(host.printRequests.empty());
+  }
+  AppLocale::setEnglish(false);
 }
 
 TEST_F(Execution, ScreenNoLongerShownPrintsEveryPageWithoutPreview) {

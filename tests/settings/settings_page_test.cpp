@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/features/settings/settings_page.h"
@@ -307,7 +308,7 @@ TEST_F(SettingsPageTest, DiagnosticsGoToTheChosenFolderAndReplaceWithinAMinute) 
   ASSERT_TRUE(runAction(page_->diagnosticsCard()));
   EXPECT_EQ(dialogs_->lastTitle, QString::fromUtf8("בחר תיקייה לשמירת דוח דיאגנוסטיקה"));
   const QString path = QDir(target.path()).filePath("stickora_diagnostics_20250304_0905.txt");
-  EXPECT_EQ(message(), QString::fromUtf8("דוח נשמר: ") + path);
+  EXPECT_EQ(message(), QString::fromUtf8("דוח נשמר: ") + loc::isolatedPath(path));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString report = QString::fromUtf8(file.readAll());
@@ -338,7 +339,7 @@ TEST_F(SettingsPageTest, DiagnosticsWithoutAFolder) {
   ASSERT_TRUE(runAction(page_->diagnosticsCard()));
   ASSERT_FALSE(fs::is_empty(desktop)) << "a picker that cannot be shown falls back to the desktop";
   const QString written = QString::fromStdString(fs::directory_iterator(desktop)->path().string());
-  EXPECT_EQ(message(), QString::fromUtf8("דוח נשמר: ") + written);
+  EXPECT_EQ(message(), QString::fromUtf8("דוח נשמר: ") + loc::isolatedPath(written));
 
   {
     testutil::ScopedEnv noHome("HOME", "");
@@ -348,5 +349,5 @@ TEST_F(SettingsPageTest, DiagnosticsWithoutAFolder) {
 
   dialogs_->folderAnswer = FileDialogAnswer::chosenPaths({QString::fromStdString((env_.path("home") / "missing").string())});
   ASSERT_TRUE(runAction(page_->diagnosticsCard()));
-  EXPECT_TRUE(message().startsWith(QString::fromUtf8("שגיאה ביצוא דיאגנוסטיקה: Cannot write "))) << message().toStdString();
+  EXPECT_TRUE(message().startsWith(QString::fromUtf8("שגיאה ביצוא דיאגנוסטיקה: לא ניתן לכתוב את "))) << message().toStdString();
 }

@@ -141,3 +141,40 @@ TEST(MessageBar, TheLineRunsInTheInterfacesDirection) {
     }
   }
 }
+
+namespace {
+
+// A window showing `theme`, as the root component does.
+class ThemedWindow : public QWidget, public AppThemeProvider {
+ public:
+  explicit ThemedWindow(AppTheme theme) : theme_(std::move(theme)) {}
+  const AppTheme& appTheme() const override { return theme_; }
+
+ private:
+  AppTheme theme_;
+};
+
+}  // namespace
+
+// A red or orange notice reads in either theme: its text keeps at least 4.5:1
+// against the bar, also where the theme's bar text is dark (the dark theme).
+TEST(MessageBar, ColouredNoticesReadInBothThemes) {
+  ASSERT_NEAR(AppTheme::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+  for (const bool dark : {false, true}) {
+    ThemedWindow window(dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+    window.resize(800, 600);
+    window.show();
+    for (const QRgb background : {AppTheme::kErrorColor, AppTheme::kWarningColor}) {
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + QColor::fromRgba(background).name().toStdString());
+      MessageBar* bar = MessageBar::show(&window, QStringLiteral("notice"), {.background = QColor::fromRgba(background)});
+      const QColor text = bar->findChild<QLabel*>()->palette().color(QPalette::WindowText);
+      EXPECT_GE(AppTheme::contrastRatio(text, QColor::fromRgba(background)), 4.5) << text.name().toStdString();
+      testutil::saveScreenshot(&window, QStringLiteral("message_bar_%1_%2")
+                                            .arg(dark ? "dark" : "light", QColor::fromRgba(background).name().mid(1)));
+    }
+    // The bar's own colour keeps the theme's own text.
+    MessageBar* plain = MessageBar::show(&window, QStringLiteral("plain"));
+    EXPECT_EQ(plain->findChild<QLabel*>()->palette().color(QPalette::WindowText),
+              window.appTheme().messageBarText().color);
+  }
+}

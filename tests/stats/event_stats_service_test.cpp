@@ -233,45 +233,62 @@ TEST_F(EventStatsTest, UnreadableStoredEntriesSurviveTheNextPrint) {
 }
 
 TEST_F(EventStatsTest, StoredTextsAreKeptAsideBeforeTheyAreReplaced) {
+  json content = storedEvent(json::object(), json::array());
+  content["event_daily_stats_v1"] = "{not json";
+  content["event_print_history_v1"] = "[1, 2";
+  storeWith(content);
+  EventStatsService& svc = service(false);
+  svc.recordPrint(meta(), 1, 1.0);
+  EXPECT_EQ(svc.stats().jobsCount, 4);
+  EXPECT_EQ(svc.history().size(), 1);
+  EXPECT_EQ(store().getString("event_daily_stats_v1_unreadable"), "{not json");
+  EXPECT_EQ(store().getString("event_print_history_v1_unreadable"), "[1, 2");
+}
+
+// One value that does not read (of another kind, out of range, missing) is
+// set aside alone: every other counter, the cost, the day table and the
+// history are read as stored, and the header's figures stay.
+TEST_F(EventStatsTest, AnUnreadableCounterSetsAsideOnlyItself) {
   const json days = {{"2025-03-06", {{"pages", 4}, {"jobs", 1}, {"cost", 2.0}}}};
   const json history = json::array({job(ms(at(2025, 3, 6)))});
   struct Case {
     const char* name;
-    json content;
-    std::optional<std::string> daysAside, historyAside;
-    int jobsAfterPrint;
+    const char* key;
+    std::optional<json> stored;  // none: missing
+    EventStats expected;         // start, pages, jobs
+    double cost;
   } cases[] = {
-      {"jobs counter missing",
-       {{"event_start_ts_v1", 1},
-        {"event_pages_printed_v1", 1},
-        {"event_daily_stats_v1", days.dump()},
-        {"event_print_history_v1", history.dump()}},
-       days.dump(),
-       history.dump(),
-       1},
-      {"a counter of another kind",
-       {{"event_start_ts_v1", 1},
-        {"event_pages_printed_v1", "1"},
-        {"event_jobs_count_v1", 1},
-        {"event_daily_stats_v1", days.dump()}},
-       days.dump(),
-       std::nullopt,
-       1},
-      {"texts that do not decode", storedEvent(json::object(), json::array()), "{not json", "[1, 2", 4},
+      {"pages as a text", "event_pages_printed_v1", json("x"), {at(2025, 3, 1), 0, 3}, 12.5},
+      {"pages beyond an integer", "event_pages_printed_v1", json(qint64(1) << 40), {at(2025, 3, 1), 0, 3}, 12.5},
+      {"jobs below zero", "event_jobs_count_v1", json(-5), {at(2025, 3, 1), 10, 0}, 12.5},
+      {"jobs as a real", "event_jobs_count_v1", json(7.0), {at(2025, 3, 1), 10, 0}, 12.5},
+      {"jobs missing", "event_jobs_count_v1", std::nullopt, {at(2025, 3, 1), 10, 0}, 12.5},
+      {"the start as a text", "event_start_ts_v1", json("x"), {now, 10, 3}, 12.5},
+      {"the cost as a text", "event_total_cost_v1", json("x"), {at(2025, 3, 1), 10, 3}, 0.0},
+      {"the cost below zero", "event_total_cost_v1", json(-1.5), {at(2025, 3, 1), 10, 3}, 0.0},
   };
-  cases[2].content["event_daily_stats_v1"] = "{not json";
-  cases[2].content["event_print_history_v1"] = "[1, 2";
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    storeWith(c.content);
+    json content = storedEvent(days, history);
+    if (c.stored)
+      content[c.key] = *c.stored;
+    else
+      content.erase(c.key);
+    storeWith(content);
     EventStatsService& svc = service(false);
-    svc.recordPrint(meta(), 1, 1.0);
-    EXPECT_EQ(svc.stats().jobsCount, c.jobsAfterPrint);
+    EXPECT_EQ(svc.stats(), c.expected);
+    EXPECT_EQ(svc.totalCost(), c.cost);
+    EXPECT_EQ(svc.daily(), (EventStatsService::DayTable{{"2025-03-06", DailyStats{4, 1, 2.0}}}));
     EXPECT_EQ(svc.history().size(), 1);
-    const auto keptDays = store().getString("event_daily_stats_v1_unreadable");
-    const auto keptHistory = store().getString("event_print_history_v1_unreadable");
-    EXPECT_EQ(keptDays ? std::optional(keptDays->toStdString()) : std::nullopt, c.daysAside);
-    EXPECT_EQ(keptHistory ? std::optional(keptHistory->toStdString()) : std::nullopt, c.historyAside);
+    const QStringList expectedAside =
+        c.stored ? QStringList{QString::fromLatin1(c.key) + "_unreadable"} : QStringList();
+    EXPECT_EQ(store().keptAsideKeys(), expectedAside);
+
+    // Read again after a restart: the same figures, nothing more set aside.
+    EventStatsService& reread = restart();
+    EXPECT_EQ(reread.stats(), c.expected);
+    EXPECT_EQ(reread.history().size(), 1);
+    EXPECT_TRUE(store().keptAsideKeys().isEmpty());
   }
 }
 
@@ -282,13 +299,13 @@ TEST_F(EventStatsTest, StoredValuesOfAnotherKindAreKeptAsideNotOverwritten) {
     const char* name;
     const char* key;
     json stored;
-    int jobsAfterPrint;  // an unreadable counter starts a new event
+    int jobsAfterPrint;  // an unreadable jobs counter alone starts again
   } cases[] = {
       {"the day table as an object", "event_daily_stats_v1", days, 4},
       {"the history as an array", "event_print_history_v1", history, 4},
       {"the jobs counter as a text", "event_jobs_count_v1", "7", 1},
       {"the jobs counter as a real", "event_jobs_count_v1", 7.0, 1},
-      {"the pages counter as a text", "event_pages_printed_v1", "10", 1},
+      {"the pages counter as a text", "event_pages_printed_v1", "10", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -175,6 +176,27 @@ bool AppTheme::systemPrefersDark() {
 }
 
 TextStyle AppTheme::appBarTitle() const { return style(20, 600, colors.onSurface); }
+
+namespace {
+
+// The relative luminance of an sRGB colour.
+double luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+}  // namespace
+
+double AppTheme::contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppTheme::readableOn(const QColor& background, const QColor& preferred) {
+  if (contrastRatio(background, preferred) >= 4.5) return preferred;
+  const QColor black(0, 0, 0), white(255, 255, 255);
+  return contrastRatio(background, white) >= contrastRatio(background, black) ? white : black;
+}
 
 TextStyle AppTheme::messageBarText() const { return style(12, 400, colors.onInverseSurface); }
 

@@ -51,6 +51,13 @@ class AppTheme {
  public:
   static constexpr QRgb kSeedColor = 0xFF2196F3;
   static constexpr QRgb kErrorColor = 0xFFB00020;
+  // The orange of a notice that something was left out.
+  static constexpr QRgb kWarningColor = 0xFFFF9800;
+
+  // The contrast ratio of two opaque colours, from 1 (the same) to 21 (black on white).
+  static double contrastRatio(const QColor& a, const QColor& b);
+  // `preferred`, or black or white when `preferred` does not read on `background` (under 4.5:1).
+  static QColor readableOn(const QColor& background, const QColor& preferred);
 
   // A fresh theme on every call.
   static AppTheme lightTheme();

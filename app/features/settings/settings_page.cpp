@@ -17,6 +17,7 @@
 
 #include "app/core/app_info.h"
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/navigation/page_navigator.h"
 #include "app/core/services/file_bytes.h"
@@ -281,7 +282,7 @@ QCoro::Task<void> SettingsPage::runExport(QPointer<SettingsPage> self) {
     if (written.isFailure()) {
       self->showMessage(loc::tr("שגיאה ביצוא דיאגנוסטיקה: {0}", written.error()->message), true);
     } else {
-      self->showMessage(loc::tr("דוח נשמר: {0}", path), false);
+      self->showMessage(loc::tr("דוח נשמר: {0}", loc::isolatedPath(path)), false);
     }
   }
   emit self->actionFinished();

@@ -3,6 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "app/core/services/app_console.h"
@@ -44,40 +45,56 @@ EventStatsService::EventStatsService(Clock clock, QObject* parent)
 Result<void> EventStatsService::init() {
   sp_ = &ServiceLocator::get<PreferencesStore>();
   loadPending();
+  // A first start has no event yet; one that cannot be read starts a new one.
+  const bool fresh = !sp_->contains(key(kStartTsKey));
+  const bool setAside = loadCounters();
+  loadDays();
+  loadHistory();
   Result<void> result = Result<void>::success();
-  if (loadCounters()) {
-    loadDays();
-    loadHistory();
-    totalCost_ = sp_->getDouble(key(kTotalCostKey)).value_or(0.0);
-  } else {
-    // The new event replaces the stored event, counters, cost, days and
-    // history: keep what they held first (a zero holds nothing to keep).
-    for (const char* name : {kStartTsKey, kPagesPrintedKey, kJobsCountKey, kTotalCostKey}) {
-      if (sp_->contains(key(name)) && sp_->getDouble(key(name)) != 0.0) sp_->keepAside(key(name));
-    }
-    for (const char* name : {kDailyStatsKey, kPrintHistoryKey}) {
-      const auto text = storedText(name);
-      const Json json = text ? parsed(*text) : Json();
-      if (text && !((json.is_object() || json.is_array()) && json.empty())) pendingAside_.push_back({key(name), *text});
-    }
-    result = resetEvent();
-  }
+  // The event's start and each value that was set aside are written at once,
+  // so that the store reads the same at the next start.
+  if (fresh || setAside) result = persist();
   loaded_ = true;
   emit changed();
   return result;
 }
 
+// Each counter on its own: one that is of another kind or out of range is
+// kept aside and starts again (the event's start at now, a count at zero);
+// the others keep their values. True when any was kept aside.
 bool EventStatsService::loadCounters() {
-  const auto start = sp_->getInt(key(kStartTsKey));
-  const auto pages = sp_->getInt(key(kPagesPrintedKey));
-  const auto jobs = sp_->getInt(key(kJobsCountKey));
-  if (!start || !pages || !jobs || !fitsInt(*pages) || !fitsInt(*jobs)) return false;
-  const QDateTime startTs = QDateTime::fromMSecsSinceEpoch(*start);
-  if (!startTs.isValid()) return false;
-  startTs_ = startTs;
-  pagesPrinted_ = static_cast<int>(*pages);
-  jobsCount_ = static_cast<int>(*jobs);
-  return true;
+  bool setAside = false;
+  auto unreadable = [&](const char* name) {
+    sp_->keepAside(key(name));
+    setAside = true;
+  };
+  startTs_ = clock_();
+  if (sp_->contains(key(kStartTsKey))) {
+    const auto start = sp_->getInt(key(kStartTsKey));
+    const QDateTime startTs = start ? QDateTime::fromMSecsSinceEpoch(*start) : QDateTime();
+    if (startTs.isValid())
+      startTs_ = startTs;
+    else
+      unreadable(kStartTsKey);
+  }
+  auto count = [&](const char* name) {
+    if (!sp_->contains(key(name))) return 0;
+    const auto value = sp_->getInt(key(name));
+    if (value && *value >= 0 && fitsInt(*value)) return static_cast<int>(*value);
+    unreadable(name);
+    return 0;
+  };
+  pagesPrinted_ = count(kPagesPrintedKey);
+  jobsCount_ = count(kJobsCountKey);
+  totalCost_ = 0.0;
+  if (sp_->contains(key(kTotalCostKey))) {
+    const auto cost = sp_->getDouble(key(kTotalCostKey));
+    if (cost && std::isfinite(*cost) && *cost >= 0)
+      totalCost_ = *cost;
+    else
+      unreadable(kTotalCostKey);
+  }
+  return setAside;
 }
 
 void EventStatsService::loadDays() {

@@ -7,10 +7,10 @@
 // history (a JSON array text) and the total cost (real). Nothing stored is
 // lost to a read failure: a day or history entry that does not read is kept
 // as it is and written back with every write; a text that does not decode,
-// and every stored value that a reset forced by missing or unreadable
-// counters replaces (event start, counters, cost, day table, history), are
-// first kept aside by the store (PreferencesStore::keepAside), as the store
-// itself keeps a value of another kind before replacing it.
+// and a counter, start or cost of another kind or out of range, are first
+// kept aside by the store (PreferencesStore::keepAside), as the store itself
+// keeps a value of another kind before replacing it. Only that value starts
+// again: every readable one is kept.
 //
 // A print is kept as pending (a seventh key, a JSON array text) from just
 // before its pages go to the print system until it is counted: a program
@@ -63,9 +63,10 @@ class EventStatsService : public QObject {
   explicit EventStatsService(Clock clock = {}, QObject* parent = nullptr);
 
   // Takes the preferences store from the registry and loads the statistics;
-  // starts a new event (and writes it) when a counter is missing or unreadable.
+  // starts a new event (and writes it) on a first start; a value that cannot
+  // be read is kept aside and starts again alone (and the result is written).
   // Then the service is loaded and listeners are notified. Fails only when the
-  // store refuses the new event.
+  // store refuses the write.
   Result<void> init();
   // Counts one print of `pages` sheets at `cost` now, starts writing
   // everything to the disk at once and notifies; nothing at all for `pages`

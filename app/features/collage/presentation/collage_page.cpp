@@ -22,6 +22,7 @@
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_cell_actions.h"
 #include "app/features/collage/presentation/collage_effects_sidebar.h"
+#include "app/features/collage/presentation/collage_export_notice.h"
 #include "app/features/collage/presentation/collage_layout_presets_dialog.h"
 #include "app/features/collage/presentation/collage_settings_sidebar.h"
 #include "app/features/collage/presentation/collage_starred_picker.h"
@@ -59,11 +60,6 @@ QToolButton* smallIconButton(const char* icon, const QString& tooltip, const QCo
 // The part of a path after its last "/".
 QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-QString exportMessage(const Result<QString>& result) {
-  if (result.isSuccess()) return loc::tr("הקולאז׳ נשמר בהצלחה: {0}", loc::isolatedPath(fileNameOf(result.value())));
-  if (result.error()->code == QStringLiteral("CANCELLED")) return loc::tr("הייצוא בוטל");
-  return loc::tr("שגיאה בייצוא הקולאז׳");
-}
 
 MessageBar::Style errorStyle(const QWidget* anchor) { return {.background = AppTheme::of(anchor).colors.error}; }
 
@@ -563,16 +559,15 @@ QCoro::Task<void> CollagePage::exportCollage() {
   layout->addWidget(new ProgressDialogContent(loc::tr("מייצא קולאז׳...")));
   progress->open();
 
-  QString message;
-  bool failed = true;
+  CollageExportNotice notice{loc::tr("שגיאה בייצוא הקולאז׳"), std::nullopt, false};
   try {
-    QCoro::Task<Result<QString>> exporting =
+    QCoro::Task<Result<CollageService::Exported>> exporting =
         service_->exportToPng(pixels.width(), pixels.height(), std::nullopt, QPointer<QWidget>(window()));
-    const Result<QString> result = co_await exporting;
-    message = exportMessage(result);
-    failed = !result.isSuccess();
+    const Result<CollageService::Exported> result = co_await exporting;
+    notice = CollageExportNotice::of(result, [](const QString& path) {
+      return loc::tr("הקולאז׳ נשמר בהצלחה: {0}", loc::isolatedPath(fileNameOf(path)));
+    });
   } catch (const std::exception&) {
-    message = loc::tr("שגיאה בייצוא הקולאז׳");
   }
   if (!self) co_return;
   if (progress) {
@@ -580,8 +575,9 @@ QCoro::Task<void> CollagePage::exportCollage() {
     progress->deleteLater();
   }
   MessageBar::Style style;
-  if (!failed) style.durationMs = kSavedMessageMs;
-  MessageBar::show(self, message, style);
+  if (notice.saved) style.durationMs = kSavedMessageMs;
+  style.background = notice.background;
+  MessageBar::show(self, notice.text, style);
 }
 
 void CollagePage::showProjectOptions() {

@@ -19,6 +19,7 @@
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_caption_editor.h"
+#include "app/features/collage/presentation/collage_export_notice.h"
 #include "app/features/collage/presentation/collage_swatch_row.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/features/magnet/magnet_size_dialog.h"
@@ -59,11 +60,6 @@ void setTextColor(QLabel* label, const QColor& color) {
 
 // Why an export ended: its message. Kept out of the export coroutine, where
 // GCC 12 mishandles temporaries.
-QString exportMessage(const Result<QString>& result) {
-  if (result.isSuccess()) return loc::tr("נשמר: {0}", loc::isolatedPath(result.value()));
-  if (result.error()->code == QStringLiteral("CANCELLED")) return loc::tr("הייצוא בוטל");
-  return loc::tr("שגיאה בייצוא הקולאז׳");
-}
 
 }  // namespace
 
@@ -449,11 +445,13 @@ QCoro::Task<void> CollageSettingsSidebar::exportPng() {
   if (!service_ || !service_->currentProject()) co_return;
   const CollageProject& project = *service_->currentProject();
   const QSize pixels = exportPixelSize(project.size);
-  QCoro::Task<Result<QString>> exporting =
+  QCoro::Task<Result<CollageService::Exported>> exporting =
       service_->exportToPng(pixels.width(), pixels.height(), project.name, QPointer<QWidget>(window()));
-  const Result<QString> result = co_await exporting;
+  const Result<CollageService::Exported> result = co_await exporting;
   if (!self) co_return;
-  MessageBar::show(self, exportMessage(result));
+  const CollageExportNotice notice =
+      CollageExportNotice::of(result, [](const QString& path) { return loc::tr("נשמר: {0}", loc::isolatedPath(path)); });
+  MessageBar::show(self, notice.text, {.background = notice.background});
 }
 
 ValueSlider* CollageSettingsSidebar::slider(Slider which) const { return sliders_.value(int(which))->slider; }

@@ -22,9 +22,14 @@
 
 namespace {
 
-std::optional<QSize> readHeaderSize(const QString& path) {
+// The photo's size, when its header reads and its pixels decode: a file whose
+// header reads but whose pixels do not would show a broken picture and export
+// as a blank cell.
+std::optional<QSize> readDecodableSize(const QString& path) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
   if (!info) return std::nullopt;
+  if (PictureDecoder::decode(path, {.scaledSize = PictureDecoder::fitWithin(info->size, QSize(64, 64))}).isNull())
+    return std::nullopt;
   return info->size;
 }
 
@@ -58,7 +63,9 @@ Failure exportFailure(ExportStep step, const QString& writeError = {}) {
                          : step == ExportStep::Dialog  ? QStringLiteral("the save dialog could not be shown")
                                                        : writeError;
   AppConsole::print(loc::tr("❌ שגיאה בייצוא קולאז': {0}", reason));
-  const QString code = step == ExportStep::NoProject ? QStringLiteral("NO_PROJECT") : QStringLiteral("EXPORT_ERROR");
+  const QString code = step == ExportStep::NoProject ? QStringLiteral("NO_PROJECT")
+                       : step == ExportStep::Writing ? QStringLiteral("WRITE_ERROR")
+                                                     : QStringLiteral("EXPORT_ERROR");
   return Failure{GenericError(reason, code)};
 }
 
@@ -86,7 +93,7 @@ SaveFileRequest pngSaveRequest(const QString& baseName) {
 }  // namespace
 
 CollageService::CollageService(SizeReader sizeReader, QObject* parent)
-    : QObject(parent), sizeReader_(sizeReader ? std::move(sizeReader) : SizeReader(readHeaderSize)) {
+    : QObject(parent), sizeReader_(sizeReader ? std::move(sizeReader) : SizeReader(readDecodableSize)) {
   templates_ = makeDefaultTemplates();
 }
 
@@ -378,7 +385,7 @@ QString CollageService::sanitizeFileName(const QString& name) {
   return out;
 }
 
-QCoro::Task<Result<QString>> CollageService::exportToPng(int width, int height,
+QCoro::Task<Result<CollageService::Exported>> CollageService::exportToPng(int width, int height,
                                                          std::optional<QString> suggestedFileName,
                                                          QPointer<QWidget> dialogParent) {
   if (!project_) co_return exportFailure(ExportStep::NoProject);
@@ -409,5 +416,8 @@ QCoro::Task<Result<QString>> CollageService::exportToPng(int width, int height,
   QFuture<Result<void>> writing = QtConcurrent::run(&pool_, writeFileBytes, path, drawn.png);
   const Result<void> written = co_await writing;
   if (written.isFailure()) co_return exportFailure(ExportStep::Writing, written.error()->message);
-  co_return Success(path);
+  Exported exported{path, {}};
+  for (const CollageExportRenderer::Skipped& skipped : drawn.skipped)
+    if (!exported.blank.contains(skipped.path)) exported.blank.append(skipped.path);
+  co_return Success(exported);
 }

@@ -112,11 +112,18 @@ class CollageService : public QObject {
   void setCanvasSize(QSizeF size) { canvasSize_ = size; }
   std::optional<QSizeF> canvasSize() const { return canvasSize_; }
 
+  struct Exported {
+    QString path;
+    QStringList blank;  // photos that gave no picture: their cells are left blank
+    bool operator==(const Exported&) const = default;
+  };
   // Draws the current collage at width × height pixels off the UI thread, asks
   // for a path in the save dialog (suggesting the cleaned name followed by
-  // "_collage.png") and writes the PNG there. The path, or a Failure: code
-  // "CANCELLED" when the operator closed the dialog, else the reason.
-  QCoro::Task<Result<QString>> exportToPng(int width, int height, std::optional<QString> suggestedFileName = {},
+  // "_collage.png") and writes the PNG there. What was written, or a Failure:
+  // code "CANCELLED" when the operator closed the dialog, "WRITE_ERROR" with
+  // the reason in the interface's language when the file could not be
+  // written, else the reason.
+  QCoro::Task<Result<Exported>> exportToPng(int width, int height, std::optional<QString> suggestedFileName = {},
                                            QPointer<QWidget> dialogParent = {});
 
   // Letters, digits, "_", "-" and Hebrew stay; white space runs become one "_",

@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/features/frame_designer/presentation/design_pictures.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
@@ -75,6 +76,11 @@ QCoro::Task<std::optional<ElementAsset>> FrameDesignerPage::uploadAndAddElement(
   QCoro::Task<Result<ElementAsset>> adding = service_->addCustomElementFromFile(defaultSize, name, sourcePath);
   const Result<ElementAsset> added = co_await adding;
   if (added.isSuccess()) co_return added.value();
-  if (self) showMessage(loc::tr("שגיאה בהעלאת האלמנט"), true);
+  if (!self) co_return std::nullopt;
+  // A file that could not be copied says why; the preferences store tells its own refusals.
+  if (added.error()->kind == AppError::Kind::FileSystem)
+    showMessage(loc::tr("שגיאה בהעלאת האלמנט {0}: {1}", loc::isolated(name), added.error()->message), true);
+  else
+    showMessage(loc::tr("שגיאה בהעלאת האלמנט"), true);
   co_return std::nullopt;
 }

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -13,7 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "app/core/localization/text_direction.h"
+#include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
+#include "app/core/services/file_bytes.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "base/stored_json.h"
@@ -22,21 +24,20 @@
 namespace {
 
 // Runs on the file worker: creates the folder and copies the source to the
-// first "el_<ms>.<ext>" there that no file has, never replacing one.
+// first "el_<ms>.<ext>" there that no file has, never replacing one. A
+// failure says why in the interface's language (the system's words go to the log).
 Result<QString> copyIntoFolder(const QString& folder, const QString& sourcePath, const QString& extension) {
   if (folder.isEmpty() || !QDir().mkpath(folder))
-    return Failure{FileSystemError(QStringLiteral("Cannot create folder ") + folder)};
+    return Failure{FileSystemError(loc::tr("לא ניתן ליצור את התיקייה {0}", loc::isolatedPath(folder)))};
   for (qint64 ms = QDateTime::currentMSecsSinceEpoch();; ++ms) {
     const QString target = folder + QStringLiteral("/el_") + QString::number(ms) + QLatin1Char('.') + extension;
     if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) continue;
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly))
-      return Failure{FileSystemError(QStringLiteral("Cannot read ") + sourcePath + QStringLiteral(": ") +
-                                     source.errorString())};
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-      return Failure{FileSystemError(QStringLiteral("Cannot read ") + sourcePath + QStringLiteral(": ") +
-                                     source.errorString())};
+    const Result<QByteArray> read = readFileBytes(sourcePath);
+    if (read.isFailure()) {
+      AppConsole::print(QStringLiteral("ERROR: CustomElementsStorage - ") + read.error()->message);
+      return Failure{FileSystemError(loc::tr("לא ניתן לקרוא את {0}", loc::isolatedPath(sourcePath)))};
+    }
+    const QByteArray& bytes = read.value();
     // Whole or not at all: a full disk leaves no cut-off element behind.
     base::FileWriteError error;
     base::ReplaceOptions newFile;
@@ -46,8 +47,9 @@ Result<QString> copyIntoFolder(const QString& folder, const QString& sourcePath,
       return Success{target};
     // Taken between the check and the copy: try the next name.
     if (error.code == EEXIST) continue;
-    return Failure{FileSystemError(QStringLiteral("Cannot copy ") + sourcePath + QStringLiteral(" to ") + target +
-                                   QStringLiteral(": ") + QString::fromStdString(error.text))};
+    AppConsole::print(QStringLiteral("ERROR: CustomElementsStorage - cannot copy ") + sourcePath +
+                      QStringLiteral(" to ") + target + QStringLiteral(": ") + QString::fromStdString(error.text));
+    return Failure{FileSystemError(writeFailureReason(error))};
   }
 }
 

@@ -30,9 +30,16 @@ QString outcomeMessage(const ExportOutcome& outcome, const QString& folder) {
       loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(outcome.written.size()), loc::isolatedPath(folder))};
   if (!outcome.unreadable.isEmpty())
     lines << loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", fileNameList(outcome.unreadable));
-  if (!outcome.unwritten.isEmpty())
-    lines << loc::tr("לא ניתן לכתוב את {0}: {1}", fileNameList(outcome.unwritten),
-                     outcome.unwrittenReason);
+  // One line per reason, each naming its own files.
+  QStringList reasons;
+  for (const QString& reason : outcome.unwrittenReasons)
+    if (!reasons.contains(reason)) reasons << reason;
+  for (const QString& reason : reasons) {
+    QStringList files;
+    for (qsizetype i = 0; i < outcome.unwritten.size(); ++i)
+      if (outcome.unwrittenReasons.value(i) == reason) files << outcome.unwritten[i];
+    lines << loc::tr("לא ניתן לכתוב את {0}: {1}", fileNameList(files), reason);
+  }
   return lines.join(QLatin1Char('\n'));
 }
 

@@ -411,6 +411,9 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
                     (outcome ? outcome->error()->message : QStringLiteral("exception")) +
                     QStringLiteral(") → recovering via direct render"));
   if (!self) co_return ended();
+  // The pages are made again and previewed again: the operator learns why.
+  if (outcome && outcome->error()->code == QStringLiteral("PAGE_CHANGED"))
+    emit state_.messageRequested(Kind::Missing, loc::tr("דפי ההדפסה השתנו והוכנו מחדש"));
   progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
   auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending));
   co_return co_await printing;

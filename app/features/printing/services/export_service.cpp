@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <qcoro/qcorofuture.h>
@@ -48,42 +47,18 @@ Folder makeFolder(const QString& folder) {
   return {true, ExportService::nameLimitFor(::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX))};
 }
 
+// Replaces a file of that name; never leaves a half-written picture. The
+// system's own answer is kept, so the operator reads why in their own language.
 struct Writing {
-  enum class Cause { None, FolderOfThatName, NoPermission, DiskFull, Other } cause = Cause::None;
-  QString systemText;  // the system's own words, for the console
+  bool written = false;
+  base::FileWriteError error;
 };
 
-// Replaces a file of that name; never leaves a half-written picture. The
-// cause comes from the system's own answer, so the operator reads why in
-// their own language.
 Writing writePicture(const QString& path, const QByteArray& bytes) {
-  using Cause = Writing::Cause;
-  base::FileWriteError error;
-  if (base::replaceFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())),
-                        &error))
-    return {};
-  Cause cause = Cause::Other;
-  if (error.noSpace())
-    cause = Cause::DiskFull;
-  else if (error.code == EISDIR)
-    cause = Cause::FolderOfThatName;
-  else if (error.code == EACCES || error.code == EPERM || error.code == EROFS)
-    cause = Cause::NoPermission;
-  return {cause, QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + QString::fromStdString(error.text)};
-}
-
-QString reasonText(Writing::Cause cause) {
-  using Cause = Writing::Cause;
-  switch (cause) {
-    case Cause::FolderOfThatName:
-      return loc::tr("קיימת תיקייה בשם זה");
-    case Cause::NoPermission:
-      return loc::tr("אין הרשאת כתיבה לתיקייה");
-    case Cause::DiskFull:
-      return loc::tr("אין מספיק מקום פנוי בדיסק");
-    default:
-      return loc::tr("הכתיבה לדיסק נכשלה");
-  }
+  Writing out;
+  out.written = base::replaceFile(QFile::encodeName(path).toStdString(),
+                                  std::string_view(bytes.constData(), size_t(bytes.size())), &out.error);
+  return out;
 }
 
 bool isKeptCharacter(QChar c) {
@@ -247,13 +222,14 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
       QFuture<Writing> writing = QtConcurrent::run(&files_, &writePicture, path, composed.value().bytes);
       const Writing wrote = co_await writing;
       if (!self) co_return exportFailure(gone);
-      if (wrote.cause == Writing::Cause::None) {
+      if (wrote.written) {
         outcome.written.append(path);
         continue;
       }
-      AppConsole::print(QStringLiteral("ERROR: ExportService - ") + wrote.systemText);
-      if (outcome.unwritten.isEmpty()) outcome.unwrittenReason = reasonText(wrote.cause);
+      AppConsole::print(QStringLiteral("ERROR: ExportService - cannot write ") + path + QStringLiteral(": ") +
+                        QString::fromStdString(wrote.error.text));
       outcome.unwritten.append(path);
+      outcome.unwrittenReasons.append(writeFailureReason(wrote.error));
     }
   }
   co_return Success{outcome};

@@ -25,8 +25,8 @@ struct MagnetSizeModel;
 struct ExportOutcome {
   QStringList written;      // the pictures written, in order
   QStringList unreadable;   // photos left out: their files cannot be read or decoded
-  QStringList unwritten;    // pictures that could not be written
-  QString unwrittenReason;  // why the first of them was not, in the interface's language
+  QStringList unwritten;         // pictures that could not be written
+  QStringList unwrittenReasons;  // why each of them was not, in the interface's language
 };
 
 class ExportService : public QObject {

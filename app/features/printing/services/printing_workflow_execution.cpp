@@ -8,6 +8,8 @@
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
+#include "app/core/localization/text_direction.h"
+#include "app/core/localization/tr.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/printing/services/printing_workflow_support.h"
 
@@ -76,7 +78,8 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
     pageHashes = co_await hashing;
   }
   for (int i = 0; i < pagePaths.size(); ++i)
-    if (pageHashes[i].isEmpty()) throw std::runtime_error(("Page file cannot be read: " + pagePaths[i]).toStdString());
+    if (pageHashes[i].isEmpty())
+      throw std::runtime_error(loc::tr("לא ניתן לקרוא את קובץ הדף {0}", loc::isolatedPath(pagePaths[i])).toStdString());
   QList<int> chosen;
   for (int i = 0; i < pagePaths.size(); ++i) chosen.append(i);
   if (context && context->isVisible()) {

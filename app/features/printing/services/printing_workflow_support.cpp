@@ -48,11 +48,12 @@ Failure printFailure(std::exception_ptr error, const QString& printerName, const
       AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(e.what()));
       return Failure{GenericError(text, QStringLiteral("PRINTER_UNAVAILABLE"))};
     }
-    // Under `code`: printing again from freshly made pages can help.
+    // Printing again from freshly made pages can help; the print panel does so and says why.
     if (e.code() == "PAGE_CHANGED") {
       AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(e.what()));
       return Failure{GenericError(
-          loc::tr("שגיאה בהדפסה: {0}", loc::tr("דף הדפסה השתנה אחרי שהוכן, ולכן לא נשלח דבר למדפסת")), code)};
+          loc::tr("שגיאה בהדפסה: {0}", loc::tr("דף הדפסה השתנה אחרי שהוכן, ולכן לא נשלח דבר למדפסת")),
+          QStringLiteral("PAGE_CHANGED"))};
     }
   } catch (...) {
   }
