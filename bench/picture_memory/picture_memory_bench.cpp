@@ -332,6 +332,8 @@ int main(int argc, char** argv) {
   // What of it the allocator hands out, and what it keeps free without giving it back.
   const struct mallinfo2 heap = mallinfo2();
   const long inUseMb = long((heap.uordblks + heap.hblkhd) >> 20), keptFreeMb = long(heap.fordblks >> 20);
+  malloc_trim(0);
+  const long trimmedRssMb = statusMb("VmRSS:");
 
   std::printf("\nset %s: %d pictures, %d kept after the import's check, %d pages, print %.1f s\n", qPrintable(set),
               int(pictures.size()), kept, preview->pages, printSeconds);
@@ -344,6 +346,7 @@ int main(int argc, char** argv) {
   std::printf("%-44s %8ld\n", "program resident 10 s after the print", laterRssMb);
   std::printf("%-44s %8ld\n", "  of it allocated", inUseMb);
   std::printf("%-44s %8ld\n", "  of it free but kept by the allocator", keptFreeMb);
+  std::printf("%-44s %8ld\n", "resident once the bench trims the allocator", trimmedRssMb);
   std::printf("%-44s %8ld\n", "tilepress peak (VmHWM)", tilepress.peakMb());
   std::fflush(stdout);
 
