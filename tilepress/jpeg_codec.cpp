@@ -69,7 +69,21 @@ struct Decoder {
   std::uint8_t* pixels = nullptr;
   std::vector<JSAMPROW> rows;
   JpegDecoded result;
+  std::optional<DecodeRoom> room;
 };
+
+// The DCT coefficients libjpeg keeps for the whole picture, at any scale,
+// when its data comes in several scans (progressive, or a first scan without
+// every colour); 0 for a picture read in one scan.
+std::size_t coefficientBytes(const jpeg_decompress_struct& info) {
+  if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+  std::size_t bytes = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& comp = info.comp_info[c];
+    bytes += std::size_t{comp.width_in_blocks} * comp.height_in_blocks * sizeof(JBLOCK);
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -84,6 +98,8 @@ JpegDecoded decodeJpeg(const std::uint8_t* bytes, std::size_t size, const JpegNe
     return failed;
   }
   jpeg_create_decompress(&d->info);
+  // Past it libjpeg refuses (it has no backing store) instead of allocating.
+  d->info.mem->max_memory_to_use = static_cast<long>(kDecodeBudgetBytes);
   jpeg_mem_src(&d->info, bytes, static_cast<unsigned long>(size));
   jpeg_read_header(&d->info, TRUE);
   d->result.fullWidth = static_cast<int>(d->info.image_width);
@@ -99,9 +115,12 @@ JpegDecoded decodeJpeg(const std::uint8_t* bytes, std::size_t size, const JpegNe
       break;
     }
   }
-  jpeg_start_decompress(&d->info);
   const std::size_t width = d->info.output_width, height = d->info.output_height;
   if (width == 0 || height == 0 || width * height > kMaxPixels) ERREXIT(&d->info, JERR_WIDTH_OVERFLOW);
+  const std::size_t cost = coefficientBytes(d->info) + width * height * 4;
+  if (cost > kDecodeBudgetBytes) ERREXIT(&d->info, JERR_WIDTH_OVERFLOW);
+  d->room.emplace(cost);
+  jpeg_start_decompress(&d->info);
   d->pixels = static_cast<std::uint8_t*>(std::malloc(width * height * 4));
   if (!d->pixels) ERREXIT1(&d->info, JERR_OUT_OF_MEMORY, 0);
   d->rows.resize(height);

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <sys/stat.h>
 
@@ -61,14 +63,23 @@ bool looksLikeJpeg(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
+std::mutex roomLock;
+std::condition_variable roomFreed;
+std::size_t roomTaken = 0;
+
+// What stb holds at most while decoding a picture of `pixels` as RGBA: a
+// PNG's inflated rows beside the pixels, then the pixels beside their
+// conversion to four channels; a progressive JPEG's coefficients likewise.
+constexpr std::size_t kStbBytesPerPixel = 8;
+
 std::optional<PageImage> decodeWithStb(const std::vector<std::uint8_t>& bytes) {
   const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
   // Refuse absurd sizes before the decoder allocates for them.
-  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels) || w <= 0 || h <= 0 ||
-      static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > kMaxPixels) {
-    return std::nullopt;
-  }
+  if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels) || w <= 0 || h <= 0) return std::nullopt;
+  const std::size_t pixelCount = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (pixelCount > kMaxPixels || pixelCount * kStbBytesPerPixel > kDecodeBudgetBytes) return std::nullopt;
+  const DecodeRoom room(pixelCount * kStbBytesPerPixel);
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
   if (!pixels) return std::nullopt;
   return PageImage::adopt(pixels, w, h);
@@ -80,6 +91,20 @@ std::pair<int, int> storedNeed(const PictureInfo& info, int width, int height) {
 }
 
 }  // namespace
+
+DecodeRoom::DecodeRoom(std::size_t bytes) : bytes_(std::min(bytes, kDecodeBudgetBytes)) {
+  std::unique_lock lock(roomLock);
+  roomFreed.wait(lock, [&] { return roomTaken + bytes_ <= kDecodeBudgetBytes; });
+  roomTaken += bytes_;
+}
+
+DecodeRoom::~DecodeRoom() {
+  {
+    std::lock_guard lock(roomLock);
+    roomTaken -= bytes_;
+  }
+  roomFreed.notify_all();
+}
 
 std::optional<PendingPicture> loadPendingPicture(const std::string& path, const FitRule& fit) {
   const auto bytes = readWholeFile(path);

@@ -15,6 +15,25 @@ namespace tilepress {
 // (1 GiB of RGBA). Anything larger counts as a buffer that cannot be allocated.
 inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
 
+// The most one picture's decode may hold (its pixels, a PNG's inflated rows,
+// a progressive JPEG's coefficients); a picture that needs more is not
+// decoded. Decodes running at once share the same room, waiting for it, so
+// the workers of a run never hold more than this in decodes together.
+inline constexpr std::size_t kDecodeBudgetBytes = std::size_t{1} << 30;
+
+// Holds `bytes` of the decodes' shared room while it lives, waiting until
+// they fit beside the other decodes.
+class DecodeRoom {
+ public:
+  explicit DecodeRoom(std::size_t bytes);
+  ~DecodeRoom();
+  DecodeRoom(const DecodeRoom&) = delete;
+  DecodeRoom& operator=(const DecodeRoom&) = delete;
+
+ private:
+  std::size_t bytes_;
+};
+
 // A picture file's full size as stored, its EXIF orientation and whether a
 // clockwise quarter turn follows the orientation fix.
 struct PictureInfo {
@@ -58,7 +77,8 @@ struct PendingPicture {
 // (JPEG; PNG, BMP, PSD, TGA, GIF first frame, HDR, PIC, PNM through stb, as
 // is any JPEG libjpeg-turbo refuses). Writes the "load" line for a picture
 // that decoded. None when the file cannot be read or decoded, holds a
-// damaged JPEG, or is larger than kMaxPixels.
+// damaged JPEG, is larger than kMaxPixels or needs more than
+// kDecodeBudgetBytes to decode.
 std::optional<PendingPicture> loadPendingPicture(const std::string& path, const FitRule& fit = {});
 
 // The "load" line: the path, the stored full size, the orientation and the

@@ -1,9 +1,10 @@
 // The import's check of each file: pictures that read whole, files that are no
-// picture at all, and JPEG and PNG files cut short.
+// picture at all, JPEG and PNG files cut short, and pictures too large to decode.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include "app/features/home/picture_file_check.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/hostile_pictures.h"
 
 namespace {
 
@@ -93,28 +95,39 @@ TEST(PictureFileCheck, TellsWholePicturesFromUnreadableAndCutFiles) {
   }
 }
 
-// A small progressive JPEG whose header claims far more pixels than it holds:
-// a progressive decode keeps the whole picture's coefficients, whatever scale
-// it decodes to. Past the decoder's pixel limit the picture is refused unread;
-// below it the check takes a bounded amount of memory and does not call the
-// picture unreadable for being costly.
-TEST(PictureFileCheck, PicturesClaimingHugeSizesAreCheckedInBoundedMemory) {
+// Small files whose headers claim far more pixels than they hold. Past the
+// decoder's pixel limit a picture is refused unread; below it, one whose
+// decode would take more memory than a decode may is too large, never fine:
+// a progressive JPEG keeps the whole picture's coefficients whatever scale it
+// decodes to, and the other formats are read whole before they are scaled.
+// The check itself stays in bounded memory.
+TEST(PictureFileCheck, PicturesClaimingHugeSizesAreTooLargeAndCheckedInBoundedMemory) {
   QTemporaryDir dir;
+  using Write = std::function<bool(const QString&)>;
+  const auto jpeg = [](int width, int height) -> Write {
+    return [=](const QString& path) {
+      return phototest::writeJpeg(path, {.width = 320, .height = 240, .progressive = true}) &&
+             QFile(path).size() < 64 * 1024 && phototest::claimJpegSize(path, width, height);
+    };
+  };
+  const auto claim = [](const char* format) -> Write {
+    return [=](const QString& path) { return hostile::writeSizeClaim(path, format, 16000, 16000); };
+  };
   struct Case {
     const char* name;
-    int width, height;
-    PictureFileProblem problem;
+    Write write;
   };
-  for (const Case& c : {Case{"huge.jpg", 30000, 30000, PictureFileProblem::TooLarge},
-                        Case{"wide.jpg", 65000, 4200, PictureFileProblem::TooLarge},
-                        Case{"big.jpg", 16000, 16000, PictureFileProblem::None}}) {
+  for (const Case& c : {Case{"huge.jpg", jpeg(30000, 30000)}, Case{"wide.jpg", jpeg(65000, 4200)},
+                        Case{"big.jpg", jpeg(16000, 16000)}, Case{"big.png", claim("png")},
+                        Case{"big.tiff", claim("tiff")}, Case{"big.gif", claim("gif")}, Case{"big.bmp", claim("bmp")},
+                        Case{"inflating.png", [](const QString& path) {
+                               return hostile::writeInflatingPng(path, 16000, 16000);
+                             }}}) {
     const QString path = dir.filePath(QString::fromLatin1(c.name));
-    ASSERT_TRUE(phototest::writeJpeg(path, {.width = 320, .height = 240, .progressive = true}));
-    ASSERT_LT(QFile(path).size(), 64 * 1024);
-    ASSERT_TRUE(phototest::claimJpegSize(path, c.width, c.height));
+    ASSERT_TRUE(c.write(path)) << c.name;
     const std::optional<Checked> checked = checkInChild(path);
     ASSERT_TRUE(checked) << c.name;
-    EXPECT_EQ(checked->problem, c.problem) << c.name;
+    EXPECT_EQ(checked->problem, PictureFileProblem::TooLarge) << c.name;
     EXPECT_LT(checked->peakGrowthKiB, 300 * 1024) << c.name;
   }
 }

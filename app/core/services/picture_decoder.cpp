@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +27,92 @@ void setError(QString* error, const QString& text) {
 
 bool tooLarge(QSize size) {
   return size.isValid() && qint64(size.width()) * size.height() > PictureDecoder::kMaxPixels;
+}
+
+// --- Memory ------------------------------------------------------------------
+
+// Decodes running at once share this much: a few costly ones wait for each
+// other instead of adding up to gigabytes.
+constexpr qint64 kSharedDecodeBytes = 2 * PictureDecoder::kDecodeBudgetBytes;
+
+std::mutex roomLock;
+std::condition_variable roomFreed;
+qint64 roomTaken = 0;
+
+// Holds `bytes` of the shared room for one decode, waiting until they fit.
+class DecodeRoom {
+ public:
+  explicit DecodeRoom(qint64 bytes) : bytes_(std::min(bytes, kSharedDecodeBytes)) {
+    std::unique_lock lock(roomLock);
+    roomFreed.wait(lock, [&] { return roomTaken + bytes_ <= kSharedDecodeBytes; });
+    roomTaken += bytes_;
+  }
+  ~DecodeRoom() {
+    {
+      std::lock_guard lock(roomLock);
+      roomTaken -= bytes_;
+    }
+    roomFreed.notify_all();
+  }
+  DecodeRoom(const DecodeRoom&) = delete;
+  DecodeRoom& operator=(const DecodeRoom&) = delete;
+
+ private:
+  qint64 bytes_;
+};
+
+QImage refuseCostly(QString* error) {
+  setError(error, QStringLiteral("picture too large to decode"));
+  return {};
+}
+
+// The DCT coefficients libjpeg keeps for the whole picture, at any output
+// scale, when the data comes in several scans: progressive, or a first scan
+// without every colour. 0 for a JPEG read in one scan. Read from the markers
+// before the first scan; `device` is read from its start.
+qint64 jpegCoefficientBytes(QIODevice& device) {
+  const auto byte = [&]() -> int {
+    char c = 0;
+    return device.getChar(&c) ? int(uint8_t(c)) : -1;
+  };
+  if (byte() != 0xFF || byte() != 0xD8) return 0;
+  bool layered = false;
+  int components = 0;
+  qint64 coefficients = 0;
+  for (;;) {
+    int marker = byte();
+    if (marker != 0xFF) return 0;
+    while (marker == 0xFF) marker = byte();
+    if (marker < 0) return 0;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+    const int high = byte(), low = byte();
+    if (high < 0 || low < 0) return 0;
+    const int length = high << 8 | low;
+    if (length < 2) return 0;
+    const QByteArray segment = device.read(length - 2);
+    if (segment.size() != length - 2) return 0;
+    const auto at = [&](int i) { return i < segment.size() ? int(uint8_t(segment[i])) : 0; };
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      layered = (marker & 3) == 2;  // SOF2, SOF6, SOF10, SOF14
+      const qint64 height = at(1) << 8 | at(2), width = at(3) << 8 | at(4);
+      components = at(5);
+      int hMax = 1, vMax = 1;
+      for (int c = 0; c < components; ++c) {
+        hMax = std::max(hMax, at(7 + 3 * c) >> 4);
+        vMax = std::max(vMax, at(7 + 3 * c) & 15);
+      }
+      coefficients = 0;
+      for (int c = 0; c < components; ++c) {
+        const int h = std::max(1, at(7 + 3 * c) >> 4), v = std::max(1, at(7 + 3 * c) & 15);
+        // Blocks of 8 × 8, whole sampling units, 64 coefficients of 2 bytes.
+        const qint64 across = (width * h + 8 * hMax - 1) / (8 * hMax), down = (height * v + 8 * vMax - 1) / (8 * vMax);
+        coefficients += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 128;
+      }
+    } else if (marker == 0xDA) {
+      return layered || at(0) < components ? coefficients : 0;
+    }
+  }
 }
 
 // --- HEIF / HEIC through libheif -------------------------------------------
@@ -81,7 +168,8 @@ std::optional<PictureDecoder::Info> heifInfo(const HeifPicture& p) {
   // The handle's size is the size after the picture's own transforms (rotation, mirror).
   const QSize size(heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get()));
   if (size.isEmpty()) return std::nullopt;
-  return PictureDecoder::Info{size, size, QByteArrayLiteral("heif")};
+  // Decoded whole: libheif's colour planes, its RGB picture and the copy made here.
+  return PictureDecoder::Info{size, size, QByteArrayLiteral("heif"), 0, 10};
 }
 
 QImage decodeHeif(const HeifPicture& p, QString* error) {
@@ -167,29 +255,53 @@ bool swapsSides(QImageReader& reader) {
   return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader) {
+// The picture's own bytes, read apart from the reader: the path's file or a
+// buffer over `bytes`.
+std::unique_ptr<QIODevice> openRaw(const QString* path, const QByteArray* bytes) {
+  if (path) {
+    auto file = std::make_unique<QFile>(*path);
+    if (!file->open(QIODevice::ReadOnly)) return nullptr;
+    return file;
+  }
+  auto buffer = std::make_unique<QBuffer>();
+  buffer->setData(*bytes);
+  if (!buffer->open(QIODevice::ReadOnly)) return nullptr;
+  return buffer;
+}
+
+std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QString* path, const QByteArray* bytes) {
   reader.setDecideFormatFromContent(true);
   QSize stored = reader.size();
   if (!stored.isValid()) return std::nullopt;
   QSize upright = stored;
   if (swapsSides(reader)) upright.transpose();
-  return PictureDecoder::Info{upright, stored, reader.format()};
+  PictureDecoder::Info info{upright, stored, reader.format()};
+  info.bytesPerPixel = std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
+  if (info.format == "jpeg") {
+    if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes)) info.fixedBytes = jpegCoefficientBytes(*raw);
+  }
+  return info;
 }
 
-QImage readerDecode(QImageReader& reader, const PictureDecoder::Options& options, QString* error) {
+QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray* bytes,
+                    const PictureDecoder::Options& options, QString* error) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
-  const QSize stored = reader.size();
-  if (tooLarge(stored)) {
+  const std::optional<PictureDecoder::Info> info = readerInfo(reader, path, bytes);
+  if (info && tooLarge(info->storedSize)) {
     setError(error, QStringLiteral("picture too large"));
     return {};
   }
-  if (options.scaledSize.isValid() && !options.scaledSize.isEmpty()) {
+  const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
+  const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
+  if (cost > PictureDecoder::kDecodeBudgetBytes) return refuseCostly(error);
+  if (scaled) {
     // The reader scales the stored picture before turning it upright.
     QSize target = options.scaledSize;
     if (swapsSides(reader)) target.transpose();
     reader.setScaledSize(target);
   }
+  const DecodeRoom room(cost);
   QImage image = reader.read();
   if (image.isNull()) setError(error, reader.errorString());
   return image;
@@ -214,6 +326,15 @@ QImage scaledTo(QImage image, const PictureDecoder::Options& options) {
   return image.scaled(options.scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecoder::Options& options, QString* error) {
+  if (!p) return {};
+  const std::optional<PictureDecoder::Info> info = heifInfo(*p);
+  const qint64 cost = info ? PictureDecoder::decodeBytes(*info, options.scaledSize) : 0;
+  if (cost > PictureDecoder::kDecodeBudgetBytes) return refuseCostly(error);
+  const DecodeRoom room(cost);
+  return scaledTo(decodeHeif(*p, error), options);
+}
+
 }  // namespace
 
 std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QString& path) {
@@ -223,7 +344,7 @@ std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QString& path
     return p ? heifInfo(*p) : std::nullopt;
   }
   QImageReader reader(path);
-  return readerInfo(reader);
+  return readerInfo(reader, &path, nullptr);
 }
 
 std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& bytes) {
@@ -236,7 +357,7 @@ std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& b
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return readerInfo(reader);
+  return readerInfo(reader, nullptr, &bytes);
 }
 
 QImage PictureDecoder::decode(const QString& path, const Options& options, QString* error) {
@@ -248,30 +369,47 @@ QImage PictureDecoder::decode(const QString& path, const Options& options, QStri
   }
   const QByteArray head = fileHead(path);
   if (looksLikeHeif(head)) {
-    auto p = openHeif(&path, nullptr, error);
-    return p ? scaledTo(decodeHeif(*p, error), options) : QImage();
+    return decodeHeifScaled(openHeif(&path, nullptr, error), options, error);
   }
   if (head.startsWith("GIF8")) {
     const QByteArray gif = gifHead(path);
     if (damagedGif(gif, QFileInfo(path).size() <= gif.size())) return refuseDamagedGif(error);
   }
   QImageReader reader(path);
-  return readerDecode(reader, options, error);
+  return readerDecode(reader, &path, nullptr, options, error);
 }
 
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
   ensureAllocationLimit();
   if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
   if (looksLikeHeif(bytes.left(64))) {
-    auto p = openHeif(nullptr, &bytes, error);
-    return p ? scaledTo(decodeHeif(*p, error), options) : QImage();
+    return decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error);
   }
   if (damagedGif(bytes, true)) return refuseDamagedGif(error);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return readerDecode(reader, options, error);
+  return readerDecode(reader, nullptr, &bytes, options, error);
+}
+
+qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
+  const QSize stored = info.storedSize;
+  if (stored.isEmpty()) return info.fixedBytes;
+  const bool scaled = scaledSize.isValid() && !scaledSize.isEmpty();
+  qint64 decoded = qint64(stored.width()) * stored.height();
+  if (scaled && info.format == "jpeg") {
+    // Qt's JPEG reader decodes at 1/2, 1/4 or 1/8 of the stored size while
+    // that still covers the requested size, then resamples.
+    QSize target = scaledSize;
+    if (info.size != info.storedSize) target.transpose();
+    const qint64 ratio = std::min(stored.width() / target.width(), stored.height() / target.height());
+    const qint64 d = ratio >= 8 ? 8 : ratio >= 4 ? 4 : ratio >= 2 ? 2 : 1;
+    decoded = ((stored.width() + d - 1) / d) * ((stored.height() + d - 1) / d);
+  }
+  qint64 bytes = info.fixedBytes + decoded * info.bytesPerPixel;
+  if (scaled && scaledSize != info.size) bytes += qint64(scaledSize.width()) * scaledSize.height() * 4;
+  return bytes;
 }
 
 QSize PictureDecoder::fitWithin(QSize size, QSize bound) {

@@ -1,7 +1,7 @@
 // The application's one picture decoder: every format a drop accepts (JPEG,
 // PNG, WebP, GIF, BMP, TIFF through Qt's readers; HEIC/HEIF through libheif),
 // upright (EXIF orientation applied for JPEG and TIFF, HEIF transforms
-// applied), and large photos (50 megapixels and more) within a 1 GiB limit.
+// applied), and large photos (50 megapixels and more) within a memory budget.
 //
 // Safe on any thread. Use it for every picture the application decodes:
 //   auto info = PictureDecoder::readInfo(path);            // size without pixels
@@ -9,6 +9,9 @@
 //   QImage whole = PictureDecoder::decode(bytes);           // encoded bytes in memory
 // A requested scaled size is reached with a reduced decode where the format
 // allows it (JPEG), so thumbnails of big photos stay cheap in time and memory.
+// Every decode's memory is reckoned from the header first: one that would
+// take more than kDecodeBudgetBytes is refused as too large, and decodes
+// running at once share twice that, waiting for room when they would pass it.
 #pragma once
 
 #include <QByteArray>
@@ -25,6 +28,11 @@ class PictureDecoder {
     QSize size;         // upright size in pixels
     QSize storedSize;   // size as stored, before the orientation is applied
     QByteArray format;  // "jpeg", "png", "webp", "gif", "bmp", "tiff", "heif", ...
+    // What a decode holds besides its pixels, whatever the scale: the whole
+    // picture's DCT coefficients of a JPEG read in several scans (progressive).
+    qint64 fixedBytes = 0;
+    // What one decoded pixel takes before any scaling (16-bit PNG: 8).
+    int bytesPerPixel = 4;
   };
 
   struct Options {
@@ -46,10 +54,20 @@ class PictureDecoder {
   // sides rounded half away from zero and at least 1.
   static QSize fitWithin(QSize size, QSize bound);
 
+  // The most memory decoding the picture takes, whole or to `scaledSize`.
+  static qint64 decodeBytes(const Info& info, QSize scaledSize = {});
+  // True when decoding it, whole or to `scaledSize`, would pass the budget:
+  // decode refuses it as too large.
+  static bool overBudget(const Info& info, QSize scaledSize = {}) { return decodeBytes(info, scaledSize) > kDecodeBudgetBytes; }
+
   // Pictures, and requested sizes, above this many pixels are refused before
   // anything is allocated.
   static constexpr qint64 kMaxPixels = qint64(1) << 28;
   // Qt's reader limit for one picture (it refuses 128 MB by default); photos
   // of 50 megapixels and more are normal here.
   static constexpr int kAllocationLimitMiB = 1024;
+  // The most one decode may take: a 16000 × 16000 PNG (1 GiB of pixels) or
+  // progressive JPEG (768 MiB of coefficients) is past it; a 100-megapixel
+  // photo decoded whole, or a progressive one of 150 megapixels, is within.
+  static constexpr qint64 kDecodeBudgetBytes = qint64(512) << 20;
 };

@@ -40,16 +40,12 @@ void onMessage(j_common_ptr info, int level) {
   }
 }
 
-// What the check's decode may allocate. A progressive JPEG keeps every DCT
-// coefficient of the picture (two bytes per sample) however small the output:
-// this covers progressive photos of about 85 megapixels (4:2:0).
-constexpr long kCheckMemoryBytes = 256L << 20;
-
 bool tooLarge(qint64 width, qint64 height) { return width * height > PictureDecoder::kMaxPixels; }
 
 // Decodes the whole JPEG at an eighth of its size (cheap: the DCT scaling
 // skips most of the work) to learn whether its data reaches the end. A
-// picture that needs more memory than the check may take is not checked.
+// progressive JPEG keeps every DCT coefficient of the picture however small
+// the output: one that needs more than a decode may take is too large.
 PictureFileProblem checkJpeg(const QByteArray& bytes) {
   jpeg_decompress_struct info{};
   ErrorManager errors;
@@ -61,11 +57,11 @@ PictureFileProblem checkJpeg(const QByteArray& bytes) {
     const int code = errors.base.msg_code;
     jpeg_destroy_decompress(&info);
     const bool overBudget = code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY;
-    return overBudget ? PictureFileProblem::None : PictureFileProblem::Unreadable;
+    return overBudget ? PictureFileProblem::TooLarge : PictureFileProblem::Unreadable;
   }
   jpeg_create_decompress(&info);
   // Past it libjpeg refuses (it has no backing store) instead of allocating.
-  info.mem->max_memory_to_use = kCheckMemoryBytes;
+  info.mem->max_memory_to_use = PictureDecoder::kDecodeBudgetBytes;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   if (tooLarge(info.image_width, info.image_height)) {
@@ -93,13 +89,17 @@ PictureFileProblem check(const QString& path) {
   if (!info) return PictureFileProblem::Unreadable;
   // A few bytes may claim gigapixels: refused before anything is decoded.
   if (tooLarge(info->storedSize.width(), info->storedSize.height())) return PictureFileProblem::TooLarge;
+  // Nor is one whose small decode alone would pass the decoder's memory
+  // budget (a format read whole before it is scaled, a progressive JPEG).
+  const QSize probe = PictureDecoder::fitWithin(info->size, {64, 64});
+  if (PictureDecoder::overBudget(*info, probe)) return PictureFileProblem::TooLarge;
   if (info->format == "jpeg") {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return PictureFileProblem::Unreadable;
     return checkJpeg(file.readAll());
   }
   // Other formats: a small decode tells whether the pixels can be read at all.
-  const QImage small = PictureDecoder::decode(path, {.scaledSize = PictureDecoder::fitWithin(info->size, {64, 64})});
+  const QImage small = PictureDecoder::decode(path, {.scaledSize = probe});
   return small.isNull() ? PictureFileProblem::Unreadable : PictureFileProblem::None;
 }
 

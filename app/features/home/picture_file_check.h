@@ -1,8 +1,9 @@
 // Whether an imported file can be shown and printed as it is: a file that is
 // not a picture the decoder reads (a text file named .jpg, a missing file), a
-// picture whose header claims more pixels than the program decodes, and a JPEG
-// cut short (it decodes with its lower part grey). Blocking: run it on a
-// worker. Its memory stays bounded whatever the file claims.
+// picture whose header claims more pixels, or more memory to decode, than the
+// program allows, and a JPEG cut short (it decodes with its lower part grey).
+// Blocking: run it on a worker. Its memory stays bounded whatever the file
+// claims.
 //
 //   if (picture_file_check::check(path) == PictureFileProblem::Unreadable) ...
 #pragma once
@@ -12,7 +13,8 @@
 enum class PictureFileProblem {
   None,
   Unreadable,  // nothing of it can be decoded
-  TooLarge,    // more pixels than PictureDecoder::kMaxPixels: never decoded
+  TooLarge,    // more pixels than PictureDecoder::kMaxPixels, or more memory than
+               // PictureDecoder::kDecodeBudgetBytes to decode: never decoded
   Incomplete,  // decodes, but part of the picture is missing
 };
 

@@ -1,9 +1,11 @@
 #include "app/features/printing/presentation/print_action.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <malloc.h>
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/localization/text_direction.h"
@@ -165,6 +167,10 @@ void PrintAction::finishRun(int runId) {
   if (runId != latestRun_) return;
   progress_.close();
   state_.setPrinting(false);
+  // A print decodes hundreds of pictures on many threads, and the allocator
+  // keeps what they freed in each thread's arena: hundreds of megabytes held
+  // by a program at rest. Given back once the print is over.
+  QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 }
 
 QCoro::Task<void> PrintAction::run() {

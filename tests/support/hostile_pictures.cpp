@@ -1,0 +1,135 @@
+#include "tests/support/hostile_pictures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <vector>
+
+#include <zlib.h>
+
+namespace hostile {
+namespace {
+
+void putBig32(QByteArray& b, quint32 v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b.append(char((v >> shift) & 0xff));
+}
+
+void putLittle(QByteArray& b, quint32 v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xff));
+}
+
+void setLittle(QByteArray& b, qsizetype at, quint32 v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
+}
+
+void pngChunk(QByteArray& png, const char* type, const QByteArray& data) {
+  putBig32(png, quint32(data.size()));
+  const QByteArray body = QByteArray(type, 4) + data;
+  png.append(body);
+  putBig32(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
+
+// A grey 8-bit PNG claiming `width` × `height` whose data holds `rows` black rows.
+QByteArray greyPng(int width, int height, int rows) {
+  QByteArray header;
+  putBig32(header, quint32(width));
+  putBig32(header, quint32(height));
+  header.append("\x08\x00\x00\x00\x00", 5);  // 8 bits, grey, deflate, no filter, no interlace
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return {};
+  const std::vector<Bytef> row(std::size_t(width) + 1, 0);  // filter byte and the pixels
+  QByteArray data;
+  std::vector<Bytef> out(1 << 16);
+  for (int y = 0; y <= rows; ++y) {
+    const bool last = y == rows;
+    z.next_in = const_cast<Bytef*>(row.data());
+    z.avail_in = last ? 0 : uInt(row.size());
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      data.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  pngChunk(png, "IHDR", header);
+  pngChunk(png, "IDAT", data);
+  pngChunk(png, "IEND", {});
+  return png;
+}
+
+// A grey 8-bit uncompressed TIFF claiming `width` × `height` with one strip of 16 bytes.
+QByteArray greyTiff(int width, int height) {
+  QByteArray t("II*\0", 4);
+  putLittle(t, 8, 4);  // the directory follows the header
+  const struct {
+    quint16 tag, type;
+    quint32 value;
+  } entries[] = {{256, 4, quint32(width)}, {257, 4, quint32(height)}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                 {273, 4, 0 /* set below */}, {277, 3, 1}, {278, 4, quint32(height)}, {279, 4, 16}};
+  const quint32 dataAt = 8 + 2 + quint32(std::size(entries)) * 12 + 4;
+  putLittle(t, quint32(std::size(entries)), 2);
+  for (const auto& e : entries) {
+    putLittle(t, e.tag, 2);
+    putLittle(t, e.type, 2);
+    putLittle(t, 1, 4);
+    putLittle(t, e.tag == 273 ? dataAt : e.value, 4);
+  }
+  putLittle(t, 0, 4);  // no further directory
+  t.append(QByteArray(16, '\0'));
+  return t;
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  return image.save(&buffer, format) ? bytes : QByteArray();
+}
+
+// Two colours, one pixel per 3-bit code, a clear code every two pixels.
+QByteArray smallGif(int width, int height) {
+  QByteArray gif("GIF89a");
+  putLittle(gif, quint32(width), 2);
+  putLittle(gif, quint32(height), 2);
+  gif.append("\x80\x00\x00", 3);
+  gif.append("\xff\x00\x00\x00\x00\xff", 6);
+  gif.append(',');
+  putLittle(gif, 0, 4);
+  putLittle(gif, quint32(width), 2);
+  putLittle(gif, quint32(height), 2);
+  gif.append('\0').append(char(2));
+  gif.append("\x02\x04\x0a", 3);  // codes: clear, 0, 0 and the end of data
+  gif.append('\0').append(';');
+  return gif;
+}
+
+bool write(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+bool writeSizeClaim(const QString& path, const QByteArray& format, int width, int height) {
+  if (format == "png") return write(path, greyPng(width, height, 1));
+  if (format == "tiff") return write(path, greyTiff(width, height));
+  if (format == "gif") return write(path, smallGif(width, height));
+  if (format == "bmp") {
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QByteArray bmp = encoded(small, "bmp");
+    if (bmp.size() < 26) return false;
+    setLittle(bmp, 18, quint32(width), 4);  // the info header's width and height
+    setLittle(bmp, 22, quint32(height), 4);
+    return write(path, bmp);
+  }
+  return false;
+}
+
+bool writeInflatingPng(const QString& path, int width, int height) {
+  return write(path, greyPng(width, height, height));
+}
+
+}  // namespace hostile
