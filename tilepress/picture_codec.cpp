@@ -3,10 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <vector>
 #include <sys/stat.h>
 
@@ -63,9 +61,6 @@ bool looksLikeJpeg(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-std::mutex roomLock;
-std::condition_variable roomFreed;
-std::size_t roomTaken = 0;
 
 // What stb holds at most while decoding a picture of `pixels` as RGBA: a
 // PNG's inflated rows beside the pixels, then the pixels beside their
@@ -91,20 +86,6 @@ std::pair<int, int> storedNeed(const PictureInfo& info, int width, int height) {
 }
 
 }  // namespace
-
-DecodeRoom::DecodeRoom(std::size_t bytes) : bytes_(std::min(bytes, kDecodeBudgetBytes)) {
-  std::unique_lock lock(roomLock);
-  roomFreed.wait(lock, [&] { return roomTaken + bytes_ <= kDecodeBudgetBytes; });
-  roomTaken += bytes_;
-}
-
-DecodeRoom::~DecodeRoom() {
-  {
-    std::lock_guard lock(roomLock);
-    roomTaken -= bytes_;
-  }
-  roomFreed.notify_all();
-}
 
 std::optional<PendingPicture> loadPendingPicture(const std::string& path, const FitRule& fit) {
   const auto bytes = readWholeFile(path);

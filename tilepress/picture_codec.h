@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tilepress/decode_room.h"
 #include "tilepress/page_image.h"
 
 namespace tilepress {
@@ -14,25 +15,6 @@ namespace tilepress {
 // The largest picture, page or resampled photo tilepress holds: 2^28 pixels
 // (1 GiB of RGBA). Anything larger counts as a buffer that cannot be allocated.
 inline constexpr std::size_t kMaxPixels = std::size_t{1} << 28;
-
-// The most one picture's decode may hold (its pixels, a PNG's inflated rows,
-// a progressive JPEG's coefficients); a picture that needs more is not
-// decoded. Decodes running at once share the same room, waiting for it, so
-// the workers of a run never hold more than this in decodes together.
-inline constexpr std::size_t kDecodeBudgetBytes = std::size_t{1} << 30;
-
-// Holds `bytes` of the decodes' shared room while it lives, waiting until
-// they fit beside the other decodes.
-class DecodeRoom {
- public:
-  explicit DecodeRoom(std::size_t bytes);
-  ~DecodeRoom();
-  DecodeRoom(const DecodeRoom&) = delete;
-  DecodeRoom& operator=(const DecodeRoom&) = delete;
-
- private:
-  std::size_t bytes_;
-};
 
 // A picture file's full size as stored, its EXIF orientation and whether a
 // clockwise quarter turn follows the orientation fix.
