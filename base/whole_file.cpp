@@ -1,7 +1,5 @@
 #include "base/whole_file.h"
 
-#include "base/run_owner.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/run_owner.h"
 
 namespace base {
 namespace {

@@ -119,8 +119,10 @@ int main(int argc, char** argv) {
     case host::SingleInstance::Outcome::NoLock:
       break;
   }
-  if (const int removed = host::removeLeftoversOfEndedRuns(QFile::encodeName(profileFolder).toStdString()); removed > 0)
-    std::cerr << "INFO: " << removed << " files left by earlier runs removed" << std::endl;
+  // What runs killed in the middle of a write or a page preparation left;
+  // never what another copy running beside this one is still writing.
+  const int removed = host::removeLeftoversOfEndedRuns(QFile::encodeName(profileFolder).toStdString());
+  if (removed > 0) std::cerr << "INFO: " << removed << " files left by earlier runs removed" << std::endl;
 
   engine::Project project;
   project.dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
