@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/run_owner.h"
+
 namespace base {
 namespace {
 
@@ -39,9 +41,10 @@ bool replaceFile(const std::filesystem::path& path, std::string_view bytes, File
   std::random_device random;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     // Not named after the file: a name that fills the folder's name limit
-    // must still leave room for the new file beside it.
-    temp = (folder / (".stickora-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                      std::to_string(random() % 100000) + ".new"))
+    // must still leave room for the new file beside it. Named after this run,
+    // so that a later start can remove it when this run ends before it does.
+    temp = (folder / (kReplaceTempPrefix + base::thisRunTag() + "-" + std::to_string(counter++) + "-" +
+                      std::to_string(random() % 100000) + kReplaceTempSuffix))
                .string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;

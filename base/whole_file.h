@@ -40,6 +40,11 @@ struct ReplaceOptions {
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, FileWriteError* error = nullptr,
                  const ReplaceOptions& options = {});
 
+// The new file's name: "<prefix><run tag>-<number>-<number><suffix>" (see
+// run_owner.h), so that a start can remove those of runs that ended early.
+inline constexpr const char* kReplaceTempPrefix = ".stickora-";
+inline constexpr const char* kReplaceTempSuffix = ".new";
+
 // Whether `code` (an errno) says that a file did not fit.
 bool isNoSpaceError(int code);
 

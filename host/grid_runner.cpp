@@ -6,6 +6,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "base/run_owner.h"
 #include "base/whole_file.h"
 #include "base/work_dir.h"
 #include "host/grid_composer.h"
@@ -159,8 +160,9 @@ fs::path writeConfigText(const tilepress::GridConfigText& text, std::size_t effe
   const fs::path dir = base::ensureWorkDir(&why);
   if (dir.empty()) return refuse("Failed to create config file: " + why);
   // mkstemps makes a new file of our own: two runs at once never share one.
-  std::string name = (dir / ("grid_config_" + std::to_string(::getpid()) + "_XXXXXX.txt")).string();
-  const int fd = ::mkstemps(name.data(), 4);
+  std::string name =
+      (dir / (kGridConfigPrefix + base::thisRunTag() + "_XXXXXX" + kGridConfigSuffix)).string();
+  const int fd = ::mkstemps(name.data(), int(std::strlen(kGridConfigSuffix)));
   if (fd < 0) return refuse("Failed to create config file: " + std::string(std::strerror(errno)));
   size_t done = 0;
   int code = 0;

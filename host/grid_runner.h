@@ -25,6 +25,12 @@ struct GridRunnerOptions {
 // tilepress in the folder of the running executable.
 std::filesystem::path compositorPath();
 
+// The names of the configuration files in the working folder:
+// "<prefix><run tag>_<random><suffix>" (see base/run_owner.h), so that a start
+// can remove those a run that was killed left behind.
+inline constexpr const char* kGridConfigPrefix = "grid_config_";
+inline constexpr const char* kGridConfigSuffix = ".txt";
+
 // The configuration tilepress reads for `request`.
 tilepress::GridConfig gridConfigFor(const GridRequest& request);
 

@@ -2,6 +2,7 @@
 // and serves the native channels until the window closes.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "host/host_window.h"
+#include "host/leftover_files.h"
 #include "host/single_instance.h"
 
 namespace {
@@ -117,6 +119,10 @@ int main(int argc, char** argv) {
     case host::SingleInstance::Outcome::NoLock:
       break;
   }
+  // What runs killed in the middle of a write or a page preparation left;
+  // never what another copy running beside this one is still writing.
+  const int removed = host::removeLeftoversOfEndedRuns(QFile::encodeName(profileFolder).toStdString());
+  if (removed > 0) std::cerr << "INFO: " << removed << " files left by earlier runs removed" << std::endl;
 
   engine::Project project;
   project.dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/run_owner.h"
 #include "base/work_dir.h"
 #include "host/default_printer.h"
 #include "host/host_workers.h"
@@ -50,6 +51,12 @@ class TempFolder {
     std::string why;
     const fs::path parent = base::ensurePrivateCacheDir(&why);
     if (!parent.empty()) path_ = base::makePrivateTempDir(parent, base::kPrintFileFolderPrefix);
+    // Marked as this run's, so that another copy's start leaves it alone.
+    if (!path_.empty() && !base::markFolderAsThisRuns(path_)) {
+      std::error_code ignored;
+      fs::remove_all(path_, ignored);
+      path_.clear();
+    }
     if (path_.empty()) std::cerr << "ERROR: No private folder for the print file: " << why << std::endl;
   }
   ~TempFolder() {

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,12 @@
 #include <QLockFile>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <iostream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/stored_json.h"
@@ -22,6 +28,52 @@ constexpr char kRaise[] = "raise\n";
 constexpr char kRaised[] = "raised\n";
 // Nothing longer is ever sent: a client that sends more is dropped.
 constexpr qsizetype kMaxRequestBytes = 64;
+
+// Whether the lock file names no copy of the program: missing, a folder, not
+// a file, or a file that does not read as a lock (empty or damaged). A lock
+// that names a process is QLockFile's to judge.
+bool lockNamesNoCopy(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return true;
+  qint64 pid = 0;
+  QString hostName, appName;
+  return !QLockFile(path).getLockInfo(&pid, &hostName, &appName);
+}
+
+enum class Removal { Removed, Held, Failed };
+
+// Removes a lock that names no copy. Not one a living process holds: QLockFile
+// keeps a file lock on its file while it is locked, so a copy that is taking
+// the lock right now is left alone, and of two starts taking over the same
+// file only one removes it.
+Removal removeUnclaimedLock(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? Removal::Removed : Removal::Failed;
+  if (S_ISDIR(st.st_mode)) {
+    std::error_code ec;
+    std::filesystem::remove_all(name.toStdString(), ec);
+    return ec ? Removal::Failed : Removal::Removed;
+  }
+  auto unlinkIt = [&] {
+    return ::unlink(name.constData()) == 0 || errno == ENOENT ? Removal::Removed : Removal::Failed;
+  };
+  if (!S_ISREG(st.st_mode)) return unlinkIt();
+  const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // A file this user may not even read is no lock of the program's.
+  if (fd < 0) return errno == EACCES ? unlinkIt() : errno == ENOENT ? Removal::Removed : Removal::Failed;
+  Removal result = Removal::Held;
+  struct stat opened {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Still the file that was judged, and still naming no copy.
+    if (::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &st) == 0 && opened.st_ino == st.st_ino &&
+        opened.st_dev == st.st_dev && lockNamesNoCopy(path))
+      result = unlinkIt();
+  }
+  ::close(fd);
+  return result;
+}
 
 }  // namespace
 
@@ -48,23 +100,46 @@ SingleInstance::Outcome SingleInstance::start() {
     std::cerr << "WARNING: no profile folder to lock; another copy of the program may run on it" << std::endl;
     return Outcome::NoLock;
   }
-  lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(QString::fromLatin1(kLockFileName)));
-  // A lock is stale only when its process is gone, however long it is held.
-  lock_->setStaleLockTime(0);
-  if (lock_->tryLock(0)) {
-    listen();
-    return Outcome::First;
-  }
-  if (lock_->error() != QLockFile::LockFailedError) {
-    std::cerr << "WARNING: cannot lock " << QDir::toNativeSeparators(lock_->fileName()).toStdString()
-              << "; another copy of the program may run on the same profile" << std::endl;
+  const QString lockPath = QDir(folder_).filePath(QString::fromLatin1(kLockFileName));
+  const std::string shownPath = QDir::toNativeSeparators(lockPath).toStdString();
+  // Another start may take the lock between a takeover and this start's own
+  // try: it is then asked like any running copy.
+  for (int round = 0; round < 3; ++round) {
+    lock_ = std::make_unique<QLockFile>(lockPath);
+    // A lock is stale only when its process is gone, however long it is held.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) {
+      listen();
+      return Outcome::First;
+    }
+    if (lock_->error() != QLockFile::LockFailedError) {
+      std::cerr << "WARNING: cannot lock " << shownPath << "; another copy of the program may run on the same profile"
+                << std::endl;
+      lock_.reset();
+      return Outcome::NoLock;
+    }
     lock_.reset();
-    return Outcome::NoLock;
-  }
-  lock_.reset();
-  if (askRunningCopy()) {
-    std::cerr << "INFO: the program is already open on this profile; its window was brought forward" << std::endl;
-    return Outcome::HandedOver;
+    switch (askRunningCopy(lockPath)) {
+      case Answer::Raised:
+        std::cerr << "INFO: the program is already open on this profile; its window was brought forward"
+                  << std::endl;
+        return Outcome::HandedOver;
+      case Answer::Silent:
+        std::cerr << "ERROR: another copy of the program holds " << QDir::toNativeSeparators(folder_).toStdString()
+                  << " and did not answer" << std::endl;
+        return Outcome::OtherNotAnswering;
+      case Answer::LockNamesNoCopy:
+        break;
+    }
+    const Removal removal = removeUnclaimedLock(lockPath);
+    if (removal == Removal::Failed) {
+      std::cerr << "WARNING: cannot remove " << shownPath << ", which names no running copy of the program;"
+                << " another copy may run on the same profile" << std::endl;
+      return Outcome::NoLock;
+    }
+    if (removal == Removal::Removed)
+      std::cerr << "WARNING: " << shownPath << " named no running copy of the program (left damaged); taken over"
+                << std::endl;
   }
   std::cerr << "ERROR: another copy of the program holds " << QDir::toNativeSeparators(folder_).toStdString()
             << " and did not answer" << std::endl;
@@ -104,9 +179,10 @@ void SingleInstance::listen() {
   });
 }
 
-bool SingleInstance::askRunningCopy() {
+SingleInstance::Answer SingleInstance::askRunningCopy(const QString& lockPath) {
   const QString name = serverName(folder_);
   QDeadlineTimer deadline(options_.answerLimitMs);
+  QElapsedTimer unclaimed;
   // The running copy may have taken the lock a moment ago and not be
   // listening yet, or be busy: ask again until the limit.
   do {
@@ -120,11 +196,18 @@ bool SingleInstance::askRunningCopy() {
       while (!reply.endsWith('\n') && reply.size() <= kMaxRequestBytes && !deadline.hasExpired() &&
              socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
         reply += socket.readAll();
-      if (reply == kRaised) return true;
+      if (reply == kRaised) return Answer::Raised;
+    }
+    if (!lockNamesNoCopy(lockPath)) {
+      unclaimed.invalidate();
+    } else if (!unclaimed.isValid()) {
+      unclaimed.start();
+    } else if (unclaimed.hasExpired(options_.unclaimedLockGraceMs)) {
+      return Answer::LockNamesNoCopy;
     }
     QThread::msleep(100);
   } while (!deadline.hasExpired());
-  return false;
+  return Answer::Silent;
 }
 
 bool SingleInstance::interfaceIsEnglish(const QString& profileFolder) {

@@ -10,7 +10,9 @@
 //   connect(&instance, &SingleInstance::raiseRequested, ...);
 //
 // A lock left behind by a copy that crashed (its process is gone) is taken
-// over. UI thread only.
+// over, and so is one that names no copy at all (a file left empty or damaged
+// by a power cut, a folder of that name) once no copy answers for a moment.
+// UI thread only.
 #pragma once
 
 #include <QObject>
@@ -36,6 +38,10 @@ class SingleInstance : public QObject {
     // How long a later start keeps asking the running copy, which may still be
     // starting or busy for a moment.
     int answerLimitMs = 10000;
+    // How long a lock that names no copy must stay so, with no copy
+    // answering, before it is taken over: a copy taking the lock at this
+    // moment has written its name into it long before.
+    int unclaimedLockGraceMs = 1000;
   };
 
   explicit SingleInstance(QString profileFolder) : SingleInstance(std::move(profileFolder), Options{}) {}
@@ -63,7 +69,8 @@ class SingleInstance : public QObject {
   void raiseRequested();
 
  private:
-  bool askRunningCopy();
+  enum class Answer { Raised, Silent, LockNamesNoCopy };
+  Answer askRunningCopy(const QString& lockPath);
   void listen();
 
   QString folder_;

@@ -29,6 +29,21 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// Changes the starred list of the store at args[0], flushed at once or
+// delayed (args[1]), where the disk is full: 0 when the store says so.
+const testutil::ChildTask kChangeOnAFullDisk("preferences-change-on-a-full-disk", [](const testutil::ChildArgs& args) {
+  const bool delayed = args.at(1) == "delayed";
+  PreferencesStore::Options options;
+  options.writeDelayMs = 1;
+  PreferencesStore store(QString::fromStdString(args.at(0)), options);
+  QString told;
+  QObject::connect(&store, &PreferencesStore::writeFailed, [&](const QString& message) { told = message; });
+  store.setStringList("starred", {"a.jpg", "b.jpg"});
+  if (delayed ? !testutil::waitUntil([&] { return !told.isEmpty(); }) : store.flush()) return 1;
+  if (!told.contains(loc::tr("אין מספיק מקום פנוי בדיסק")) || store.failureNotice() != told) return 2;
+  return store.hasUnsavedChanges() ? 0 : 3;
+});
+
 }  // namespace
 
 TEST(PreferencesStore, EveryKindOfValueSurvivesARestart) {
@@ -245,19 +260,10 @@ TEST(PreferencesStore, AChangeThatDoesNotFitLeavesTheFileWholeAndSaysTheDiskIsFu
     store.setStringList("starred", {"a.jpg"});
   }
   const QByteArray before = readFile(path);
-  const QString diskFull = loc::tr("אין מספיק מקום פנוי בדיסק");
   for (const bool delayed : {false, true}) {
-    const int result = testutil::runWithFileSizeLimit(before.size(), [&] {
-      PreferencesStore::Options options;
-      options.writeDelayMs = 1;
-      PreferencesStore store(path, options);
-      QString told;
-      QObject::connect(&store, &PreferencesStore::writeFailed, [&](const QString& message) { told = message; });
-      store.setStringList("starred", {"a.jpg", "b.jpg"});
-      if (delayed ? !testutil::waitUntil([&] { return !told.isEmpty(); }) : store.flush()) return 1;
-      if (!told.contains(diskFull) || store.failureNotice() != told) return 2;
-      return store.hasUnsavedChanges() ? 0 : 3;
-    });
+    const int result = testutil::runChild("preferences-change-on-a-full-disk",
+                                          {path.toStdString(), delayed ? "delayed" : "at once"},
+                                          {.fileSizeLimit = std::uintmax_t(before.size())});
     EXPECT_EQ(result, 0) << "delayed " << delayed;
     EXPECT_EQ(readFile(path), before) << "delayed " << delayed;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);

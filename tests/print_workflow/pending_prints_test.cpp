@@ -11,9 +11,11 @@
 
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
+#include "app/features/printing/platform/print_cache_files.h"
 #include "app/features/printing/services/leftover_print_files.h"
 #include "app/features/printing/services/pending_print_settler.h"
 #include "app/features/stats/event_stats_service.h"
+#include "base/run_owner.h"
 #include "tests/core/core_test_util.h"
 #include "tests/print_workflow/workflow_fixture.h"
 
@@ -185,6 +187,42 @@ TEST(LeftoverPrintFiles, PrintFoldersOfEarlierRunsGoAndNothingElse) {
   EXPECT_EQ(LeftoverPrintFiles::remove(work, cache, now - std::chrono::minutes(1)), 3);
   for (const fs::path& path : gone) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
   for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+}
+
+// Another copy of the program may print beside this one in the same folders:
+// a start removes only the print folders of runs that have ended.
+TEST(LeftoverPrintFiles, APrintFolderOfACopyStillRunningStays) {
+  QTemporaryDir dir;
+  const fs::path work = fs::path(dir.path().toStdString()) / "work";
+  const fs::path cache = fs::path(dir.path().toStdString()) / "cache";
+  const auto now = fs::file_time_type::clock::now();
+  const auto earlier = now - std::chrono::hours(1);
+  const testutil::OtherRuns runs;
+  ASSERT_FALSE(runs.living.empty());
+  ASSERT_FALSE(runs.ended.empty());
+  struct Case {
+    fs::path folder;
+    std::string owner;
+    bool stays;
+  };
+  const Case cases[] = {
+      {work / "print_bg_1765850000000", runs.living, true},
+      {work / "print_bg_1765850000001", runs.ended, false},
+      {cache / "print_Ab12Cd", runs.living, true},
+      {cache / "print_Ef34Gh", runs.ended, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(base::markFolder(leftFolder(c.folder, "page_000.jpg", now), c.owner));
+    fs::last_write_time(c.folder, earlier);
+  }
+  EXPECT_EQ(LeftoverPrintFiles::remove(work, cache, now - std::chrono::minutes(1)), 2);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.folder / "page_000.jpg"), c.stays) << c.folder;
+
+  // The folders this run makes carry its mark.
+  const QString made = PrintCacheFiles::createPrintFolder(QString::fromStdString(work.string()), "print_bg_", 1);
+  ASSERT_FALSE(made.isEmpty());
+  fs::last_write_time(made.toStdString(), earlier);
+  EXPECT_EQ(LeftoverPrintFiles::remove(work, cache, now), 0);
 }
 
 // The files of a print still pending stay until a start settles it.

@@ -1,5 +1,7 @@
 #include "tests/support/test_util.h"
 
+#include "base/run_owner.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -10,6 +12,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <spawn.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,20 +103,77 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   std::signal(SIGXFSZ, oldHandler_);
 }
 
-int runWithFileSizeLimit(std::uintmax_t bytes, const std::function<int()>& body) {
+namespace {
+
+constexpr char kTaskFlag[] = "--child-task=";
+constexpr char kLimitFlag[] = "--child-file-size-limit=";
+
+std::map<std::string, std::function<int(const ChildArgs&)>>& childTasks() {
+  static std::map<std::string, std::function<int(const ChildArgs&)>> tasks;
+  return tasks;
+}
+
+pid_t spawn(std::vector<std::string> argv, const char* program) {
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  pid_t pid = -1;
   std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ScopedFileSizeLimit limit(bytes);
-    const int result = body();
-    std::fflush(nullptr);
-    ::_exit(result);
-  }
-  if (child < 0) return -1;
+  if (::posix_spawnp(&pid, program, nullptr, nullptr, pointers.data(), environ) != 0) return -1;
+  return pid;
+}
+
+int waitFor(pid_t pid) {
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+ChildTask::ChildTask(const char* name, std::function<int(const ChildArgs&)> work) {
+  childTasks()[name] = std::move(work);
+}
+
+int runChild(const std::string& name, const ChildArgs& args, const ChildOptions& options) {
+  std::vector<std::string> argv = {"/proc/self/exe", kTaskFlag + name};
+  if (options.fileSizeLimit) argv.push_back(kLimitFlag + std::to_string(*options.fileSizeLimit));
+  argv.push_back("--");
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t child = spawn(argv, "/proc/self/exe");
+  return child < 0 ? -1 : waitFor(child);
+}
+
+std::optional<int> runChildTaskIfAsked(int argc, char** argv) {
+  if (argc < 2 || std::string_view(argv[1]).substr(0, sizeof kTaskFlag - 1) != kTaskFlag) return std::nullopt;
+  const auto task = childTasks().find(argv[1] + sizeof kTaskFlag - 1);
+  if (task == childTasks().end()) return 126;
+  int next = 2;
+  std::optional<ScopedFileSizeLimit> limit;
+  if (next < argc && std::string_view(argv[next]).substr(0, sizeof kLimitFlag - 1) == kLimitFlag)
+    limit.emplace(std::stoull(argv[next++] + sizeof kLimitFlag - 1));
+  if (next < argc && std::string_view(argv[next]) == "--") ++next;
+  const int result = task->second(ChildArgs(argv + next, argv + argc));
+  std::fflush(nullptr);
+  return result;
+}
+
+OtherRuns::OtherRuns() {
+  child_ = spawn({"sleep", "600"}, "sleep");
+  if (child_ > 0) living = base::runTagOf(child_).value_or("");
+  if (const pid_t gone = spawn({"sleep", "600"}, "sleep"); gone > 0) {
+    ended = base::runTagOf(gone).value_or("");
+    ::kill(gone, SIGKILL);
+    waitFor(gone);
+  }
+}
+
+OtherRuns::~OtherRuns() {
+  if (child_ <= 0) return;
+  ::kill(child_, SIGKILL);
+  waitFor(child_);
 }
 
 int permissionBits(const std::string& path) {

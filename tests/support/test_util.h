@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -57,10 +59,47 @@ class ScopedFileSizeLimit {
   void (*oldHandler_)(int);
 };
 
-// Runs `body` in a child process whose files cannot grow beyond `bytes` and
-// returns its result (-1 when the child did not end normally). The child
-// ends with _exit: nothing it made is torn down.
-int runWithFileSizeLimit(std::uintmax_t bytes, const std::function<int()>& body);
+// Work a test runs in a process of its own: the test binary started again
+// for that work alone, never a fork of the test (a fork of a process with
+// threads may hang in the child on a lock another thread held). The child
+// has its own QApplication; it shares nothing else with the test, so what it
+// needs comes as texts.
+//
+//   const testutil::ChildTask kWrite("write-big", [](const testutil::ChildArgs& args) { ... return 0; });
+//   EXPECT_EQ(testutil::runChild("write-big", {path}, {.fileSizeLimit = 10}), 0);
+using ChildArgs = std::vector<std::string>;
+class ChildTask {
+ public:
+  // Registers `work` under `name`; a static object in the test's file.
+  ChildTask(const char* name, std::function<int(const ChildArgs&)> work);
+};
+
+struct ChildOptions {
+  // No file of the child grows beyond this, as on a full disk (writes past
+  // it fail; SIGXFSZ is ignored).
+  std::optional<std::uintmax_t> fileSizeLimit;
+};
+
+// Runs the task `name` in a new process and returns its exit code (-1 when it
+// did not end normally, or could not start).
+int runChild(const std::string& name, const ChildArgs& args, const ChildOptions& options = {});
+
+// For main: when this process was started for a task, runs it and returns
+// its exit code.
+std::optional<int> runChildTaskIfAsked(int argc, char** argv);
+
+// The run tags (base/run_owner.h) of a process that runs for the life of the
+// object and of one that has ended.
+class OtherRuns {
+ public:
+  OtherRuns();
+  ~OtherRuns();
+  std::string living;
+  std::string ended;
+
+ private:
+  int child_ = -1;
+};
 
 // The permission bits of a file or folder (-1 when it cannot be read).
 int permissionBits(const std::string& path);

@@ -9,6 +9,7 @@
 
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/print_file_cleanup.h"
+#include "base/run_owner.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,12 @@ QString PrintCacheFiles::createPrintFolder(const QString& workDir, const QString
   fs::create_directories(workDir.toStdString(), ec);
   for (qint64 ms = clockMs; ms < clockMs + 1000; ++ms) {
     const fs::path folder = fs::path(workDir.toStdString()) / (prefix + QString::number(ms)).toStdString();
-    if (fs::create_directory(folder, ec)) return QString::fromStdString(folder.string());
+    if (fs::create_directory(folder, ec)) {
+      // Marked as this run's, so that another copy's start leaves it alone.
+      if (base::markFolderAsThisRuns(folder)) return QString::fromStdString(folder.string());
+      fs::remove(folder, ec);
+      return {};
+    }
     if (ec) return {};
   }
   return {};

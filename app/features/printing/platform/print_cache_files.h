@@ -38,8 +38,8 @@ class PrintCacheFiles {
   static bool ensureFolder(const QString& path);
 
   // A new folder `workDir`/<prefix><ms>, where ms starts at `clockMs` and goes
-  // up until the name is free, so two prints never share a folder. Empty
-  // when it cannot be made.
+  // up until the name is free, so two prints never share a folder; marked as
+  // this run's (base/run_owner.h). Empty when it cannot be made.
   static QString createPrintFolder(const QString& workDir, const QString& prefix, qint64 clockMs);
 
   // Written to a temporary name beside `path` and renamed over it, so a

@@ -13,6 +13,7 @@
 #include "app/core/services/print_file_cleanup.h"
 #include "app/features/printing/services/pending_print_settler.h"
 #include "app/features/stats/event_stats_service.h"
+#include "base/run_owner.h"
 #include "base/work_dir.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,10 @@ bool startsWithDigitsAfter(const std::string& name, const std::string& prefix) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The folders directly in `folder` whose names `matches` accepts, last changed before `before`.
+// The folders directly in `folder` whose names `matches` accepts, last changed
+// before `before`, whose run is not running: another copy of the program may
+// print beside this one in the same folders. A folder without a mark was made
+// by a run that ended before it could mark it.
 template <class Match>
 std::vector<fs::path> oldFolders(const fs::path& folder, fs::file_time_type before, Match matches) {
   std::vector<fs::path> found;
@@ -35,7 +39,8 @@ std::vector<fs::path> oldFolders(const fs::path& folder, fs::file_time_type befo
     if (!it->is_directory(entryError) || it->is_symlink(entryError)) continue;
     if (!matches(it->path().filename().string())) continue;
     const fs::file_time_type changed = fs::last_write_time(it->path(), entryError);
-    if (!entryError && changed < before) found.push_back(it->path());
+    if (!entryError && changed < before && base::folderOwner(it->path()) != base::RunState::Running)
+      found.push_back(it->path());
   }
   return found;
 }

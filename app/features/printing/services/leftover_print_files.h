@@ -16,7 +16,8 @@ class LeftoverPrintFiles {
 
   // Removes the folders in `workDir` named "print_bg_<ms>" (a preparation)
   // or "print_<ms>" (a direct print) and those in `cacheDir` that hold a
-  // print's PDF, each last changed before `before`; the number removed.
+  // print's PDF, each last changed before `before` and not marked by a run
+  // that still runs (base/run_owner.h); the number removed.
   // Nothing else, and never through a symbolic link.
   static int remove(const std::filesystem::path& workDir, const std::filesystem::path& cacheDir,
                     std::filesystem::file_time_type before);

@@ -1,0 +1,121 @@
+#include "base/run_owner.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace base {
+namespace {
+
+constexpr std::string_view kMarkPrefix = ".run-";
+
+// The start time of process `pid` in clock ticks since boot: the 22nd field
+// of /proc/<pid>/stat, counted after the command name, which may itself hold
+// spaces and parentheses.
+std::optional<unsigned long long> startTicksOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!in || !std::getline(in, stat)) return std::nullopt;
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    if (!(fields >> field)) return std::nullopt;
+  unsigned long long ticks = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+  if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+  return ticks;
+}
+
+size_t digitsAt(std::string_view text, size_t at) {
+  size_t n = 0;
+  while (at + n < text.size() && text[at + n] >= '0' && text[at + n] <= '9') ++n;
+  return n;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::optional<std::string> runTagOf(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  const auto ticks = startTicksOf(pid);
+  if (!ticks) return std::nullopt;
+  return std::to_string(pid) + "-" + std::to_string(*ticks);
+}
+
+std::string thisRunTag() {
+  // A process's start time never changes; its id changes in a forked child.
+  static const pid_t pid = ::getpid();
+  static const std::string tag = runTagOf(pid).value_or(std::to_string(pid) + "-0");
+  return ::getpid() == pid ? tag : runTagOf(::getpid()).value_or(std::to_string(::getpid()) + "-0");
+}
+
+std::optional<std::string_view> tagAfter(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const size_t pid = digitsAt(name, prefix.size());
+  if (pid == 0 || pid > 10 || prefix.size() + pid >= name.size() || name[prefix.size() + pid] != '-')
+    return std::nullopt;
+  const size_t ticksAt = prefix.size() + pid + 1;
+  const size_t ticks = digitsAt(name, ticksAt);
+  if (ticks == 0 || ticks > 20) return std::nullopt;
+  const size_t end = ticksAt + ticks;
+  if (end < name.size() && name[end] != '-' && name[end] != '_') return std::nullopt;
+  return name.substr(prefix.size(), end - prefix.size());
+}
+
+RunState runState(std::string_view tag) {
+  const auto parsed = tagAfter(tag, "");
+  if (!parsed || parsed->size() != tag.size()) return RunState::Unknown;
+  pid_t pid = 0;
+  const size_t dash = tag.find('-');
+  if (std::from_chars(tag.data(), tag.data() + dash, pid).ec != std::errc() || pid <= 0) return RunState::Unknown;
+  const auto now = runTagOf(pid);
+  return now && *now == tag ? RunState::Running : RunState::Ended;
+}
+
+bool markFolder(const fs::path& folder, std::string_view tag) {
+  const fs::path mark = folder / (std::string(kMarkPrefix) + std::string(tag));
+  const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  return ::close(fd) == 0;
+}
+
+RunState folderOwner(const fs::path& folder) {
+  RunState state = RunState::Unknown;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto tag = tagAfter(name, kMarkPrefix);
+    if (!tag || tag->size() + kMarkPrefix.size() != name.size()) continue;
+    const RunState mark = runState(*tag);
+    if (mark == RunState::Running) return mark;
+    if (mark == RunState::Ended) state = mark;
+  }
+  return state;
+}
+
+int removeFilesOfEndedRuns(const fs::path& folder, std::string_view prefix, std::string_view suffix) {
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!endsWith(name, suffix)) continue;
+    const auto tag = tagAfter(name, prefix);
+    std::error_code entryError;
+    if (!tag || !it->is_regular_file(entryError) || it->is_symlink(entryError)) continue;
+    if (runState(*tag) == RunState::Ended && fs::remove(it->path(), entryError)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace base
