@@ -313,7 +313,11 @@ TEST_F(CollagePageTest, ExportTellsSavedCancelledAndFailedApart) {
   } cases[] = {
       {FileDialogAnswer::chosenPaths({target}), loc::tr("הקולאז׳ נשמר בהצלחה: {0}", loc::isolatedPath("out.png"))},
       {FileDialogAnswer::cancelled(), loc::tr("הייצוא בוטל")},
-      {FileDialogAnswer::chosenPaths({dir_.filePath("missing/dir/out.png")}), loc::tr("שגיאה בייצוא הקולאז׳")},
+      // A picture that cannot be written names the chosen file and why.
+      {FileDialogAnswer::chosenPaths({dir_.filePath("missing/dir/out.png")}),
+       loc::tr("שגיאה בייצוא הקולאז׳: {0}",
+               loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolatedPath(dir_.filePath("missing/dir/out.png")),
+                       loc::tr("הכתיבה לדיסק נכשלה")))},
   };
   for (const auto& c : cases) {
     dialogs_->save = c.answer;

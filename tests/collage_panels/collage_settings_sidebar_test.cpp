@@ -383,7 +383,11 @@ TEST_F(SettingsSidebarTest, ExportWritesTheSizeAndTellsTheOutcomesApart) {
       {FileDialogAnswer::chosenPaths({target}), loc::tr("נשמר: {0}", loc::isolatedPath(target))},
       {FileDialogAnswer::cancelled(), loc::tr("הייצוא בוטל")},
       {FileDialogAnswer::unavailable(), loc::tr("שגיאה בייצוא הקולאז׳")},
-      {FileDialogAnswer::chosenPaths({dir_.filePath("missing/dir/out.png")}), loc::tr("שגיאה בייצוא הקולאז׳")},
+      // A picture that cannot be written names the chosen file and why.
+      {FileDialogAnswer::chosenPaths({dir_.filePath("missing/dir/out.png")}),
+       loc::tr("שגיאה בייצוא הקולאז׳: {0}",
+               loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolatedPath(dir_.filePath("missing/dir/out.png")),
+                       loc::tr("הכתיבה לדיסק נכשלה")))},
   };
   auto dialogs = std::make_unique<FixedSaveDialog>();
   FixedSaveDialog* dialog = dialogs.get();
