@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "base/shared_room.h"
+
 namespace tilepress {
 
 // The most one picture's decode may hold (its pixels, a PNG's inflated rows,
@@ -11,17 +13,19 @@ namespace tilepress {
 // the workers of a run never hold more than this in decodes together.
 inline constexpr std::size_t kDecodeBudgetBytes = std::size_t{1} << 30;
 
+inline base::SharedRoom& decodeRoom() {
+  static base::SharedRoom room(kDecodeBudgetBytes);
+  return room;
+}
+
 // Holds `bytes` of the decodes' shared room while it lives, waiting until
 // they fit beside the other decodes.
 class DecodeRoom {
  public:
-  explicit DecodeRoom(std::size_t bytes);
-  ~DecodeRoom();
-  DecodeRoom(const DecodeRoom&) = delete;
-  DecodeRoom& operator=(const DecodeRoom&) = delete;
+  explicit DecodeRoom(std::size_t bytes) : hold_(decodeRoom(), bytes) {}
 
  private:
-  std::size_t bytes_;
+  base::SharedRoom::Hold hold_;
 };
 
 }  // namespace tilepress

@@ -5,11 +5,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
 #include <libheif/heif.h>
+
+#include "base/shared_room.h"
 
 namespace {
 
@@ -35,31 +36,10 @@ bool tooLarge(QSize size) {
 // other instead of adding up to gigabytes.
 constexpr qint64 kSharedDecodeBytes = 2 * PictureDecoder::kDecodeBudgetBytes;
 
-std::mutex roomLock;
-std::condition_variable roomFreed;
-qint64 roomTaken = 0;
-
-// Holds `bytes` of the shared room for one decode, waiting until they fit.
-class DecodeRoom {
- public:
-  explicit DecodeRoom(qint64 bytes) : bytes_(std::min(bytes, kSharedDecodeBytes)) {
-    std::unique_lock lock(roomLock);
-    roomFreed.wait(lock, [&] { return roomTaken + bytes_ <= kSharedDecodeBytes; });
-    roomTaken += bytes_;
-  }
-  ~DecodeRoom() {
-    {
-      std::lock_guard lock(roomLock);
-      roomTaken -= bytes_;
-    }
-    roomFreed.notify_all();
-  }
-  DecodeRoom(const DecodeRoom&) = delete;
-  DecodeRoom& operator=(const DecodeRoom&) = delete;
-
- private:
-  qint64 bytes_;
-};
+base::SharedRoom& decodeRoom() {
+  static base::SharedRoom room(kSharedDecodeBytes);
+  return room;
+}
 
 QImage refuseCostly(QString* error) {
   setError(error, QStringLiteral("picture too large to decode"));
@@ -301,7 +281,7 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
     if (swapsSides(reader)) target.transpose();
     reader.setScaledSize(target);
   }
-  const DecodeRoom room(cost);
+  const base::SharedRoom::Hold room(decodeRoom(), std::size_t(cost));
   QImage image = reader.read();
   if (image.isNull()) setError(error, reader.errorString());
   return image;
@@ -331,7 +311,7 @@ QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecode
   const std::optional<PictureDecoder::Info> info = heifInfo(*p);
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, options.scaledSize) : 0;
   if (cost > PictureDecoder::kDecodeBudgetBytes) return refuseCostly(error);
-  const DecodeRoom room(cost);
+  const base::SharedRoom::Hold room(decodeRoom(), std::size_t(cost));
   return scaledTo(decodeHeif(*p, error), options);
 }
 
