@@ -46,13 +46,17 @@ qint64 steadyMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Identifies one bake: the photo as it is now (`stamp`), at one max edge.
+QString bakeKeyOf(const QString& path, const QString& stamp, int maxEdge) {
+  return QStringLiteral("fastbake|") + path + QLatin1Char('|') + stamp + QLatin1Char('|') + QString::number(maxEdge);
+}
+
 // The fast bake's file in the cache folder `dir`; empty without a folder or
 // for a photo that is not a file (no `stamp`).
 QString fastBakeFile(const QString& dir, const QString& path, const QString& stamp, int maxEdge) {
   if (dir.isEmpty() || stamp.isEmpty()) return {};
-  const QString key = QStringLiteral("fastbake|") + path + QLatin1Char('|') + stamp + QLatin1Char('|') +
-                      QString::number(maxEdge);
-  return dir + QLatin1Char('/') + hashName(QStringLiteral("fast_"), key) + QStringLiteral(".jpg");
+  return dir + QLatin1Char('/') + hashName(QStringLiteral("fast_"), bakeKeyOf(path, stamp, maxEdge)) +
+         QStringLiteral(".jpg");
 }
 
 // What a print copy request learns of the photo's file before any decode.
@@ -208,11 +212,7 @@ QString PrintSourceProvider::optimizedCachePath(const QString& path) const {
 }
 
 QString PrintSourceProvider::bakeKey(const QString& path, int maxEdge) const {
-  return bakeKey(path, fileStamp(path), maxEdge);
-}
-
-QString PrintSourceProvider::bakeKey(const QString& path, const QString& stamp, int maxEdge) {
-  return QStringLiteral("fastbake|") + path + QLatin1Char('|') + stamp + QLatin1Char('|') + QString::number(maxEdge);
+  return bakeKeyOf(path, fileStamp(path), maxEdge);
 }
 
 QString PrintSourceProvider::fastBakeCachePath(const QString& path, int maxEdge) const {
@@ -315,7 +315,7 @@ PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, in
 
 PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, const QString& stamp, int maxEdge) {
   // Without a cache folder the bake is shared while it runs all the same.
-  const QString key = bakeKey(path, stamp, maxEdge);
+  const QString key = bakeKeyOf(path, stamp, maxEdge);
   if (const auto running = baking_.constFind(key); running != baking_.cend()) return *running;
   auto work = std::make_shared<Work>();
   const QString cacheFile = fastBakeFile(cacheDir(), path, stamp, maxEdge);
@@ -461,7 +461,7 @@ QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
   // A copy made earlier (or by warming meanwhile) needs no decode.
   PrintCopy copy{look.copy.isEmpty() ? request.path : look.copy, CopyOutcome::Made};
   if (look.copy.isEmpty()) {
-    const QString key = bakeKey(request.path, look.stamp, request.maxEdge);
+    const QString key = bakeKeyOf(request.path, look.stamp, request.maxEdge);
     if (const auto known = known_.constFind(key); known != known_.cend()) {
       copy.outcome = *known;
     } else {

@@ -163,9 +163,8 @@ class PrintSourceProvider : public QObject {
   QString fastBakeCachePath(const QString& path, int maxEdge) const;
   QString cachePathFor(const QString& keyText) const;
 
-  // Identifies one bake: the photo as it is now (`stamp`), at one max edge.
+  // Identifies one bake: the photo as it is now, at one max edge.
   QString bakeKey(const QString& path, int maxEdge) const;
-  static QString bakeKey(const QString& path, const QString& stamp, int maxEdge);
   // The bake of the photo at `maxEdge`, started unless one is under way.
   Bake startBake(const QString& path, int maxEdge);
   Bake startBake(const QString& path, const QString& stamp, int maxEdge);
