@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/heap_policy.h"
 #include "host/host_window.h"
 #include "host/leftover_files.h"
 #include "host/single_instance.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   // caches, page files (tilepress inherits this), Qt's own file-dialog state.
   // All of it stays private to the user whatever umask the session sets.
   ::umask(077);
+  base::shareFewHeaps();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Stickora"));
   QApplication::setApplicationVersion(QStringLiteral("2.6.0"));

@@ -48,6 +48,7 @@
 #include <thread>
 
 #include "app/core/services/image_manager.h"
+#include "base/heap_policy.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/printing/presentation/print_sidebar.h"
@@ -265,6 +266,7 @@ void settle(std::chrono::milliseconds time) {
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  base::shareFewHeaps();  // as the program does
   PrivateCups& cups = PrivateCups::instance();
   QApplication application(argc, argv);
   const QString set = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("damaged");
