@@ -104,6 +104,12 @@ std::size_t pictureCacheBudget(int threads) {
   return 64 * kMiB + static_cast<std::size_t>(std::max(threads, 1)) * 32 * kMiB;
 }
 
+// What the canvases of the pages open at once may hold: at least one page.
+std::size_t canvasRoomBytes(const GridConfig& c) {
+  constexpr std::size_t kBudget = std::size_t{512} << 20;
+  return std::max(kBudget, static_cast<std::size_t>(c.pageWidth) * static_cast<std::size_t>(c.pageHeight) * 4);
+}
+
 }  // namespace
 
 ComposeRun::ComposeRun(const GridConfig& c, const PageGeometry& g, int threads)
@@ -112,7 +118,8 @@ ComposeRun::ComposeRun(const GridConfig& c, const PageGeometry& g, int threads)
       imageCount(static_cast<std::int64_t>(c.images.size())),
       pageCount(static_cast<std::int64_t>(c.outputs.size())),
       pictures(pictureUses(c, renderedImageCount(imageCount, pageCount, g.cellsPerPage)),
-               pictureCacheBudget(threads)) {}
+               pictureCacheBudget(threads)),
+      canvasRoom(canvasRoomBytes(c)) {}
 
 std::optional<WorkItem> ComposeRun::item(std::int64_t index) const {
   if (index < 0) return std::nullopt;

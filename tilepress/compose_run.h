@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/shared_room.h"
 #include "tilepress/grid_config.h"
 #include "tilepress/page_image.h"
 #include "tilepress/picture_cache.h"
@@ -51,6 +52,7 @@ struct WorkItem {
 // writes the page.
 struct OpenPage {
   std::once_flag allocation;
+  std::optional<base::SharedRoom::Hold> room;  // the canvas's part of the run's canvas room
   std::optional<PageImage> canvas;  // none when it could not be allocated
   std::atomic<std::int64_t> itemsLeft{0};
 };
@@ -66,6 +68,7 @@ struct ComposeRun {
   const std::int64_t pageCount;
   std::atomic<std::int64_t> nextItem{0};
   std::atomic<int> idleWorkers{0};  // workers that found no item left
+  std::atomic<int> waitingWorkers{0};  // workers waiting for room for a page's canvas
   std::atomic<std::int64_t> cellsDone{0};
   std::atomic<std::int64_t> pagesSaved{0};
   std::atomic<std::int64_t> pagesFailed{0};
@@ -76,6 +79,10 @@ struct ComposeRun {
   std::atomic<std::int64_t> encodeMs{0};
   std::mutex logLock;  // held only while a progress or page line is written
   PictureCache pictures;
+  // The page canvases open at once share this: workers that run ahead of a
+  // page being written (cells that fail fast, pages without photos) wait
+  // instead of each holding a page of their own.
+  base::SharedRoom canvasRoom;
 
   // Item `index` in claiming order: the cells of page 0, then of page 1, …;
   // none past the last page.

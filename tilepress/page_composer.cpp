@@ -332,10 +332,12 @@ void writePage(ComposeRun& run, std::int64_t page, PageImage& canvas) {
   if (c.showCutGrid) drawCutLines(canvas, c, run.geometry);
   const std::string& path = c.outputs[static_cast<std::size_t>(page)];
   Stopwatch clock;
-  // One more thread for every worker that has run out of items: the last
-  // pages would otherwise be coded on one thread while the CPUs wait.
+  // One more thread for every worker that has run out of items or waits for
+  // room for its page: the page would otherwise be coded on one thread while
+  // the CPUs wait.
   int error = 0;
-  const bool saved = saveJpeg(canvas, path, c.jpegQuality, run.idleWorkers.load() + 1, &error);
+  const bool saved =
+      saveJpeg(canvas, path, c.jpegQuality, run.idleWorkers.load() + run.waitingWorkers.load() + 1, &error);
   run.encodeMs += clock.lap();
   if (saved) {
     const std::int64_t count = run.pagesSaved.fetch_add(1) + 1;
@@ -358,8 +360,14 @@ void renderItem(ComposeRun& run, const WorkItem& item) {
   const PageGeometry& g = run.geometry;
   const auto page = run.openPage(item);
   std::call_once(page->allocation, [&] {
+    // Only a page's first item waits here; items of open pages never do, so
+    // the pages holding the room always finish and make way.
+    run.waitingWorkers.fetch_add(1);
+    page->room.emplace(run.canvasRoom, static_cast<std::size_t>(c.pageWidth) * static_cast<std::size_t>(c.pageHeight) * 4);
+    run.waitingWorkers.fetch_sub(1);
     page->canvas = PageImage::filled(c.pageWidth, c.pageHeight, 255);
     if (page->canvas) return;
+    page->room.reset();
     run.pagesFailed.fetch_add(1);
     std::lock_guard lock(run.logLock);
     logLine("Tilepress: Failed to allocate page " + std::to_string(item.page + 1) + "/" +
@@ -377,6 +385,7 @@ void renderItem(ComposeRun& run, const WorkItem& item) {
   if (page->canvas) {
     writePage(run, item.page, *page->canvas);
     page->canvas.reset();
+    page->room.reset();
   }
 }
 

@@ -213,6 +213,25 @@ TEST_F(TilepressProcess, PageThatCannotBeAllocatedFailsWithTwo) {
   EXPECT_EQ(r.linesWith("Tilepress: 2 of 2 pages failed"), 1);
 }
 
+// Pages that are quick to draw (here, of a picture that does not load) do not
+// each get a canvas of their own while another page is being written: two of
+// these canvases do not fit under the limit, one does.
+TEST_F(TilepressProcess, PagesDrawnAheadWaitForRoomInsteadOfHoldingACanvasEach) {
+  GridConfig c = smallConfig(3);
+  c.pageWidth = 11000;  // 484 MB a canvas
+  c.pageHeight = 11000;
+  c.cols = 1;
+  c.images.assign(3, file("missing.jpg"));
+  const TilepressRun r = fixtures::runTilepressOn(dir(), c, [] {
+    const rlimit limit{1000u << 20, 1000u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  EXPECT_TRUE(r.finished && !r.crashed) << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.linesWith("Tilepress: Failed to allocate page "), 0) << r.err;
+  EXPECT_EQ(r.linesWith("Tilepress: Saved page "), 3) << r.err;
+}
+
 TEST_F(TilepressProcess, EffectsIndexFarBeyondTheImagesDoesNotGrowMemory) {
   const std::string text = tilepress::formatGridConfig(smallConfig()).text +
                            "[effects]\n2000000000,0.6,0,0.5,0.5,0,0,0\n1,0.5,0,0.5,0.5,1,0,0\n";
