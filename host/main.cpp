@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
   const int removed = host::removeLeftoversOfEndedRuns(QFile::encodeName(profileFolder).toStdString());
   if (removed > 0) std::cerr << "INFO: " << removed << " files left by earlier runs removed" << std::endl;
 
+  const base::HeapTrimmer heapTrimmer;
+
   engine::Project project;
   project.dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
   project.arguments = utf8Arguments(argc, argv);

@@ -267,6 +267,7 @@ void settle(std::chrono::milliseconds time) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   base::shareFewHeaps();  // as the program does
+  const base::HeapTrimmer heapTrimmer;
   PrivateCups& cups = PrivateCups::instance();
   QApplication application(argc, argv);
   const QString set = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("damaged");
