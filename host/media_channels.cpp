@@ -15,7 +15,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "base/picture_cost.h"
 #include "base/worker_priority.h"
+#include "host/upright_picture.h"
 
 namespace host {
 namespace {
@@ -172,11 +174,12 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
     const bool swap = swapsSides(reader);
     if (swap) upright.transpose();
     QSize target = fitWithin(upright, box);
-    if (target != upright) {
-      // The reader scales the stored picture (reduced JPEG decoding) before turning it upright.
-      if (swap) target.transpose();
-      reader.setScaledSize(target);
-    }
+    const bool scaled = target != upright;
+    if (swap) target.transpose();
+    // The application's decoder refuses what passes its budget; so does this.
+    if (decodeBytes(path, reader.format(), stored, scaled ? target : QSize()) > base::kPictureDecodeBudgetBytes) return {};
+    // The reader scales the stored picture (reduced JPEG decoding) before turning it upright.
+    if (scaled) reader.setScaledSize(target);
   }
   QImage image = reader.read();
   if (image.isNull()) return {};

@@ -3,10 +3,23 @@
 #include <QFile>
 #include <QTransform>
 
+#include "base/picture_cost.h"
+
 namespace host {
 
+qint64 decodeBytes(const QString& path, const QByteArray& format, QSize stored, QSize target) {
+  qint64 fixed = 0, pixels = qint64(stored.width()) * stored.height();
+  if (format == "jpeg") {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+      fixed = base::jpegCoefficientBytes([&file](char* into, std::int64_t size) { return file.read(into, size); });
+    if (target.isValid()) pixels = base::jpegReducedPixels(stored.width(), stored.height(), target.width(), target.height());
+  }
+  return fixed + pixels * 4;
+}
+
 UprightPicture::UprightPicture(const std::string& path)
-    : reader_(QFile::decodeName(QByteArray::fromStdString(path))) {
+    : path_(QFile::decodeName(QByteArray::fromStdString(path))), reader_(path_) {
   reader_.setAutoTransform(true);
   const QSize stored = reader_.size();
   turnsSides_ = reader_.transformation().testFlag(QImageIOHandler::TransformationRotate90);
@@ -15,9 +28,17 @@ UprightPicture::UprightPicture(const std::string& path)
 
 QImage UprightPicture::read(QSize scaledTo) {
   // The reader reduces the stored picture and turns it afterwards.
-  if (scaledTo.isValid() && !scaledTo.isEmpty() && size_.isValid() && scaledTo != size_) {
-    reader_.setScaledSize(turnsSides_ ? scaledTo.transposed() : scaledTo);
+  QSize target;
+  if (scaledTo.isValid() && !scaledTo.isEmpty() && size_.isValid() && scaledTo != size_)
+    target = turnsSides_ ? scaledTo.transposed() : scaledTo;
+  if (size_.isValid()) {
+    const QSize stored = turnsSides_ ? size_.transposed() : size_;
+    if (decodeBytes(path_, reader_.format(), stored, target) > base::kPictureDecodeBudgetBytes) {
+      error_ = QStringLiteral("picture too large to decode");
+      return {};
+    }
   }
+  if (target.isValid()) reader_.setScaledSize(target);
   QImage image = reader_.read();
   if (image.isNull()) {
     error_ = reader_.errorString();

@@ -18,16 +18,24 @@ class UprightPicture {
   QSize size() const { return size_; }
 
   // The whole picture upright, reduced to `scaledTo` (an upright size) when
-  // given. Null when the file cannot be decoded; errorString() says why.
+  // given. Null when the file cannot be decoded or would take more than the
+  // program's decode budget; errorString() says why.
   QImage read(QSize scaledTo = {});
   QString errorString() const { return error_; }
 
  private:
+  QString path_;
   QImageReader reader_;
   QSize size_;
   bool turnsSides_ = false;  // the stored picture is a quarter turn off upright
   QString error_;
 };
+
+// What decoding the picture at `path`, stored `stored` in `format`, takes to
+// `target` (stored orientation; invalid for whole): a progressive JPEG's
+// coefficients at any scale, and the decoded pixels, which only a JPEG
+// reader reduces.
+qint64 decodeBytes(const QString& path, const QByteArray& format, QSize stored, QSize target);
 
 // The picture turned a quarter clockwise.
 QImage turnedClockwise(const QImage& image);

@@ -5,11 +5,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "engine/method_channel.h"
 #include "host/media_channels.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -222,13 +225,27 @@ TEST_F(MediaChannelsFixture, ThumbnailIsUprightAndNeverEnlarged) {
   EXPECT_EQ(same.size(), QSize(40, 30));
 }
 
-// A progressive JPEG of 25 KB whose header claims 30000 x 30000 pixels would
-// take gigabytes to reduce: it has no thumbnail, as a file that cannot be read.
-TEST_F(MediaChannelsFixture, NoThumbnailOfAPictureBeyondThePixelLimit) {
-  const QString huge = file("huge.jpg");
-  ASSERT_TRUE(phototest::writeJpeg(huge, {.width = 320, .height = 240, .progressive = true}));
-  ASSERT_TRUE(phototest::claimJpegSize(huge, 30000, 30000));
-  EXPECT_TRUE(thumbnail(ValueMap{{"path", huge.toStdString()}, {"width", 256}, {"height", 256}}).isNull());
+// Small files whose headers claim huge pictures would take gigabytes to
+// reduce: beyond the pixel limit, or beyond the decode budget the
+// application's decoder keeps (a progressive JPEG holds every coefficient at
+// any scale; a PNG decodes whole). They have no thumbnail, as a file that
+// cannot be read.
+TEST_F(MediaChannelsFixture, NoThumbnailOfAPictureBeyondThePixelLimitOrTheMemoryBudget) {
+  const auto progressiveClaim = [](const QString& path, int side) {
+    return phototest::writeJpeg(path, {.width = 320, .height = 240, .progressive = true}) &&
+           phototest::claimJpegSize(path, side, side);
+  };
+  const std::pair<const char*, std::function<bool(const QString&)>> cases[] = {
+      {"huge.jpg", [&](const QString& p) { return progressiveClaim(p, 30000); }},
+      {"big.jpg", [&](const QString& p) { return progressiveClaim(p, 16000); }},
+      {"big.png", [](const QString& p) { return hostile::writeInflatingPng(p, 16000, 16000); }},
+  };
+  for (const auto& [name, write] : cases) {
+    SCOPED_TRACE(name);
+    const QString path = file(name);
+    ASSERT_TRUE(write(path));
+    EXPECT_TRUE(thumbnail(ValueMap{{"path", path.toStdString()}, {"width", 256}, {"height", 256}}).isNull());
+  }
 }
 
 TEST_F(MediaChannelsFixture, OtherMethodsAreNotImplemented) {

@@ -46,55 +46,6 @@ QImage refuseCostly(QString* error) {
   return {};
 }
 
-// The DCT coefficients libjpeg keeps for the whole picture, at any output
-// scale, when the data comes in several scans: progressive, or a first scan
-// without every colour. 0 for a JPEG read in one scan. Read from the markers
-// before the first scan; `device` is read from its start.
-qint64 jpegCoefficientBytes(QIODevice& device) {
-  const auto byte = [&]() -> int {
-    char c = 0;
-    return device.getChar(&c) ? int(uint8_t(c)) : -1;
-  };
-  if (byte() != 0xFF || byte() != 0xD8) return 0;
-  bool layered = false;
-  int components = 0;
-  qint64 coefficients = 0;
-  for (;;) {
-    int marker = byte();
-    if (marker != 0xFF) return 0;
-    while (marker == 0xFF) marker = byte();
-    if (marker < 0) return 0;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
-    const int high = byte(), low = byte();
-    if (high < 0 || low < 0) return 0;
-    const int length = high << 8 | low;
-    if (length < 2) return 0;
-    const QByteArray segment = device.read(length - 2);
-    if (segment.size() != length - 2) return 0;
-    const auto at = [&](int i) { return i < segment.size() ? int(uint8_t(segment[i])) : 0; };
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      layered = (marker & 3) == 2;  // SOF2, SOF6, SOF10, SOF14
-      const qint64 height = at(1) << 8 | at(2), width = at(3) << 8 | at(4);
-      components = at(5);
-      int hMax = 1, vMax = 1;
-      for (int c = 0; c < components; ++c) {
-        hMax = std::max(hMax, at(7 + 3 * c) >> 4);
-        vMax = std::max(vMax, at(7 + 3 * c) & 15);
-      }
-      coefficients = 0;
-      for (int c = 0; c < components; ++c) {
-        const int h = std::max(1, at(7 + 3 * c) >> 4), v = std::max(1, at(7 + 3 * c) & 15);
-        // Blocks of 8 × 8, whole sampling units, 64 coefficients of 2 bytes.
-        const qint64 across = (width * h + 8 * hMax - 1) / (8 * hMax), down = (height * v + 8 * vMax - 1) / (8 * vMax);
-        coefficients += ((across + h - 1) / h * h) * ((down + v - 1) / v * v) * 128;
-      }
-    } else if (marker == 0xDA) {
-      return layered || at(0) < components ? coefficients : 0;
-    }
-  }
-}
-
 // --- HEIF / HEIC through libheif -------------------------------------------
 
 bool looksLikeHeif(const QByteArray& head) {
@@ -258,7 +209,8 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   PictureDecoder::Info info{upright, stored, reader.format()};
   info.bytesPerPixel = std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
   if (info.format == "jpeg") {
-    if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes)) info.fixedBytes = jpegCoefficientBytes(*raw);
+    if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes))
+      info.fixedBytes = base::jpegCoefficientBytes([&raw](char* into, std::int64_t size) { return raw->read(into, size); });
   }
   return info;
 }
@@ -379,13 +331,9 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
   const bool scaled = scaledSize.isValid() && !scaledSize.isEmpty();
   qint64 decoded = qint64(stored.width()) * stored.height();
   if (scaled && info.format == "jpeg") {
-    // Qt's JPEG reader decodes at 1/2, 1/4 or 1/8 of the stored size while
-    // that still covers the requested size, then resamples.
     QSize target = scaledSize;
     if (info.size != info.storedSize) target.transpose();
-    const qint64 ratio = std::min(stored.width() / target.width(), stored.height() / target.height());
-    const qint64 d = ratio >= 8 ? 8 : ratio >= 4 ? 4 : ratio >= 2 ? 2 : 1;
-    decoded = ((stored.width() + d - 1) / d) * ((stored.height() + d - 1) / d);
+    decoded = base::jpegReducedPixels(stored.width(), stored.height(), target.width(), target.height());
   }
   qint64 bytes = info.fixedBytes + decoded * info.bytesPerPixel;
   if (scaled && scaledSize != info.size) bytes += qint64(scaledSize.width()) * scaledSize.height() * 4;

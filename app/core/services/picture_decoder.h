@@ -20,6 +20,8 @@
 #include <QString>
 #include <optional>
 
+#include "base/picture_cost.h"
+
 class PictureDecoder {
  public:
   PictureDecoder() = delete;
@@ -66,8 +68,6 @@ class PictureDecoder {
   // Qt's reader limit for one picture (it refuses 128 MB by default); photos
   // of 50 megapixels and more are normal here.
   static constexpr int kAllocationLimitMiB = 1024;
-  // The most one decode may take: a 16000 × 16000 PNG (1 GiB of pixels) or
-  // progressive JPEG (768 MiB of coefficients) is past it; a 100-megapixel
-  // photo decoded whole, or a progressive one of 150 megapixels, is within.
-  static constexpr qint64 kDecodeBudgetBytes = qint64(512) << 20;
+  // The most one decode may take.
+  static constexpr qint64 kDecodeBudgetBytes = base::kPictureDecodeBudgetBytes;
 };
