@@ -5,7 +5,9 @@
 #include <cstring>
 #include <cstdio>
 #include <optional>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +26,20 @@ bool fail(FileWriteError* error, const std::string& step, int code) {
   return false;
 }
 
+// A run killed while it replaced a file left its new file beside the target,
+// possibly in a folder the operator chose (an export stick) that no start
+// knows of. The first replace of this run in a folder removes those of runs
+// that have ended.
+void sweepOnce(const std::filesystem::path& folder) {
+  static std::mutex lock;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard guard(lock);
+    if (!swept.insert(folder.string()).second) return;
+  }
+  removeFilesOfEndedRuns(folder, kReplaceTempPrefix, kReplaceTempSuffix);
+}
+
 }  // namespace
 
 bool isNoSpaceError(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
@@ -33,6 +49,7 @@ bool FileWriteError::noSpace() const { return isNoSpaceError(code); }
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, FileWriteError* error,
                  const ReplaceOptions& options) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  sweepOnce(folder);
   // A name of its own for each try; created with 0666 so that the umask
   // applies to a new file as it would to any other.
   std::string temp;

@@ -133,3 +133,24 @@ TEST(WholeFile, KeepsTheModeOfTheFileItReplacesAndCanRefuseToReplace) {
   EXPECT_EQ(contents(path), "b");
   EXPECT_EQ(filesIn(path.parent_path()), 1u);
 }
+
+// A run killed while replacing a file in a folder no start knows of (an
+// export stick) left its new file there: the next replace in that folder
+// removes it, and never one of a run that is still going.
+TEST(WholeFile, TheFirstReplaceInAFolderRemovesTheNewFilesOfEndedRuns) {
+  QTemporaryDir dir;
+  const fs::path folder = dir.path().toStdString();
+  const testutil::OtherRuns runs;
+  ASSERT_FALSE(runs.living.empty());
+  ASSERT_FALSE(runs.ended.empty());
+  const fs::path ended = folder / (base::kReplaceTempPrefix + runs.ended + "-0-1" + base::kReplaceTempSuffix);
+  const fs::path living = folder / (base::kReplaceTempPrefix + runs.living + "-0-1" + base::kReplaceTempSuffix);
+  const fs::path other = folder / (std::string(base::kReplaceTempPrefix) + "notes" + base::kReplaceTempSuffix);
+  for (const fs::path& file : {ended, living, other}) std::ofstream(file) << "x";
+
+  ASSERT_TRUE(base::replaceFile(folder / "photo.jpg", "bytes"));
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_TRUE(fs::exists(living));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_EQ(contents(folder / "photo.jpg"), "bytes");
+}

@@ -87,7 +87,7 @@ TEST(LeftoverFiles, ThoseOfEndedRunsGoAtStartAndThoseOfRunningOnesStay) {
       {profile / (".stickora-" + runs.living + "-3-5.new"), true},
       {profile / ".stickora-notes.new", true},
       {profile / "preferences.json", true},
-      // A folder the operator chose is not the program's to sweep.
+      // A folder the operator chose is not swept at start; the next write there does it.
       {root / "exports" / (".stickora-" + runs.ended + "-0-1.new"), true},
   };
   for (const Case& c : cases) std::ofstream(c.file) << "x";
