@@ -177,7 +177,8 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
     const bool scaled = target != upright;
     if (swap) target.transpose();
     // The application's decoder refuses what passes its budget; so does this.
-    if (decodeBytes(path, reader.format(), stored, scaled ? target : QSize()) > base::kPictureDecodeBudgetBytes) return {};
+    const qint64 cost = decodeBytes(path, reader.format(), stored, scaled ? target : QSize());
+    if (cost > base::kPictureDecodeBudgetBytes) return {};
     // The reader scales the stored picture (reduced JPEG decoding) before turning it upright.
     if (scaled) reader.setScaledSize(target);
   }

@@ -13,7 +13,8 @@ qint64 decodeBytes(const QString& path, const QByteArray& format, QSize stored, 
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
       fixed = base::jpegCoefficientBytes([&file](char* into, std::int64_t size) { return file.read(into, size); });
-    if (target.isValid()) pixels = base::jpegReducedPixels(stored.width(), stored.height(), target.width(), target.height());
+    if (target.isValid())
+      pixels = base::jpegReducedPixels(stored.width(), stored.height(), target.width(), target.height());
   }
   return fixed + pixels * 4;
 }
