@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "app/core/services/picture_decoder.h"
@@ -40,6 +43,21 @@ QImage gradient(int width, int height) {
   }
   return image;
 }
+
+// Asks of the photos named "watched…" on the window's thread, counted while
+// armed: this test program's own statx stands in for the C library's, which
+// Qt's file information uses.
+std::atomic<bool> gCountWindowStats{false};
+std::atomic<int> gWindowStats{0};
+
+}  // namespace
+
+extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
+  if (gCountWindowStats && std::strstr(path, "watched") && ::gettid() == ::getpid()) ++gWindowStats;
+  return int(::syscall(SYS_statx, dirfd, path, flags, mask, into));
+}
+
+namespace {
 
 class PrintSourceProviderTest : public ::testing::Test {
  protected:
@@ -313,6 +331,20 @@ TEST_F(PrintSourceProviderTest, WarmingBakesEveryQueuedPhotoOnce) {
   }));
   EXPECT_FALSE(provider.peekFastBakePath(b, 500));
   EXPECT_EQ(cachedFiles().size(), 3);
+}
+
+// A photo on a share that stopped answering must not hold the window:
+// warming asks the photo's size and time, and for its copy, on a worker.
+TEST_F(PrintSourceProviderTest, WarmingAsksNothingOfThePhotoOnTheWindowsThread) {
+  const QString photo = writePicture("watched.png", celltest::quadrants(600, 400));
+  gWindowStats = 0;
+  gCountWindowStats = true;
+  provider.warmFastBake({photo});
+  const bool baked = testutil::waitUntil([&] { return cachedFiles().size() == 1; });
+  gCountWindowStats = false;
+  EXPECT_TRUE(baked);
+  EXPECT_EQ(gWindowStats.load(), 0);
+  EXPECT_TRUE(provider.peekFastBakePath(photo, 2560));
 }
 
 TEST(PrintSourceProviderLimits, FromTheNumberOfProcessors) {

@@ -503,18 +503,37 @@ QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
     // One pending pause refills every free slot.
     if (!warmPause_.isActive()) warmPause_.start(kWarmPauseMs, [this, maxEdge] { pumpWarmQueue(maxEdge); });
   };
+  // The file's size and time, and a copy kept earlier, are asked on a worker
+  // within the limit, as for a print: a share that stopped answering holds a
+  // worker, never the window.
+  auto current = std::make_shared<std::shared_ptr<Work>>(std::make_shared<Work>());
+  bool givenUp = false;
+  const std::unique_ptr<QTimer> limit = startDecodeLimit(path, [current] { return *current; },
+                                                         [&givenUp, &next] {
+                                                           givenUp = true;
+                                                           next();
+                                                         });
+  QFuture<Look> looking = QtConcurrent::run(pool_.get(), [work = *current, path, dir = cacheDir(), maxEdge] {
+    work->startedMs = steadyMs();
+    Look look = lookAt(path, dir, maxEdge);
+    work->finished = true;
+    return look;
+  });
+  const Look look = co_await looking;
+  if (!self) co_return;
+  if ((*current)->givenUp) {
+    --stuck_;
+    resizePool();
+  }
+  if (givenUp) co_return;
   // A copy that exists, or a photo known to leave none, needs no work (and no reading).
-  if (!peekFastBakePath(path, maxEdge) && !known_.contains(bakeKey(path, maxEdge))) {
-    bool givenUp = false;
-    const Bake bake = startBake(path, maxEdge);
-    const std::unique_ptr<QTimer> limit = startDecodeLimit(path, [work = bake.work] { return work; },
-                                                           [&givenUp, &next] {
-                                                             givenUp = true;
-                                                             next();
-                                                           });
+  if (look.copy.isEmpty() && !known_.contains(bakeKeyOf(path, look.stamp, maxEdge))) {
+    const Bake bake = startBake(path, look.stamp, maxEdge);
+    *current = bake.work;
+    limit->start(0);  // the decode's own time
     co_await bake.future;  // a failed warm-up only means no copy
     if (!self || givenUp) co_return;
-    limit->stop();
   }
+  limit->stop();
   next();
 }
