@@ -8,12 +8,34 @@
 #include <QImage>
 #include <QImageReader>
 #include <QThread>
+#include <atomic>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <utility>
 
 #include "app/features/printing/domain/print_page_geometry.h"
+#include "app/core/services/print_source_provider.h"
+#include "app/core/services/service_locator.h"
 #include "app/features/printing/platform/print_cache_files.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/print_workflow/workflow_fixture.h"
+
+namespace {
+
+// Asks of the photos named "watched…" on the window's thread, counted while
+// armed: this test program's own statx stands in for the C library's, which
+// Qt's file information uses.
+std::atomic<bool> gCountWindowStats{false};
+std::atomic<int> gWindowStats{0};
+
+}  // namespace
+
+extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
+  if (gCountWindowStats && std::strstr(path, "watched") && ::gettid() == ::getpid()) ++gWindowStats;
+  return int(::syscall(SYS_statx, dirfd, path, flags, mask, into));
+}
 
 namespace {
 
@@ -84,6 +106,23 @@ TEST_F(Preparation, TenCopiesOnTwoByTwoMakeThreePagesInCellOrder) {
   EXPECT_EQ(progress.reports.back().stage, "Complete");
   EXPECT_EQ(progress.reports.back().current, 3);
   EXPECT_EQ(progress.reports.back().total, 3);
+}
+
+// A photo on a share that stopped answering must not hold the window: the
+// preparation asks each photo's size and time, and for its copy, on a worker.
+TEST_F(Preparation, AsksNothingOfThePhotosOnTheWindowsThread) {
+  ServiceLocator::registerSingleton<PrintSourceProvider>(
+      std::make_unique<PrintSourceProvider>(PrintSourceProvider::Options{env.work() + "/sources", 4}));
+  const QString watched = env.photo("watched.jpg", Qt::yellow);
+  gWindowStats = 0;
+  gCountWindowStats = true;
+  const PreparedPrintJob job = prepare({photoItem("A", red, 2), photoItem("W", watched, 2)}, settings());
+  gCountWindowStats = false;
+  EXPECT_EQ(job.pagePaths.size(), 1);
+  EXPECT_EQ(gWindowStats.load(), 0);
+  // The cells draw the copies the workers made.
+  ASSERT_EQ(host.gridRequests.size(), 1u);
+  for (const QString& source : host.gridList(0, "imagePaths")) EXPECT_TRUE(source.startsWith(env.work() + "/sources/"));
 }
 
 TEST_F(Preparation, UnchangedSecondPreparationTakesEveryPageFromTheCache) {

@@ -136,8 +136,8 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   QStringList sources;
   QStringList frames;
   QStringList preRenderedFiles;
-  QStringList missing;
-  std::vector<int> lacking;
+  QStringList photos;  // each photo of a cell without a pre-render, once
+  std::vector<int> photoCells;
   auto* provider = ServiceLocator::tryGet<PrintSourceProvider>();
   for (int i = 0; i < cellCount; ++i) {
     const PrintCell& cell = cells[i];
@@ -148,22 +148,20 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       continue;
     }
     frames.append(cell.frameFile);
-    const std::optional<QString> copy = provider ? provider->peekFastBakePath(cell.item.path, maxEdge) : std::nullopt;
-    sources.append(copy.value_or(cell.item.path));
-    if (!copy) {
-      lacking.push_back(i);
-      if (!missing.contains(cell.item.path)) missing.append(cell.item.path);
-    }
+    sources.append(cell.item.path);
+    photoCells.push_back(i);
+    if (!photos.contains(cell.item.path)) photos.append(cell.item.path);
   }
   // Every copy is awaited: the compositor refuses a damaged photo (a JPEG cut
-  // short) that its copy draws, and would leave that cell blank.
-  if (provider && !missing.isEmpty()) {
-    std::vector<QCoro::Task<QString>> baking;
-    for (const QString& path : missing) baking.push_back(provider->getFastBakePath(path, maxEdge));
-    for (auto& task : baking) co_await task;
-    for (const int i : lacking) {
-      if (const auto copy = provider->peekFastBakePath(cells[i].item.path, maxEdge)) sources[i] = *copy;
-    }
+  // short) that its copy draws, and would leave that cell blank. Asked on the
+  // workers (the photo's size and time, a copy kept earlier) within the
+  // decode limit: a share that stopped answering never holds the window.
+  if (provider && !photos.isEmpty()) {
+    std::vector<QCoro::Task<QString>> asking;
+    for (const QString& path : photos) asking.push_back(provider->getFastBakePath(path, maxEdge));
+    QHash<QString, QString> copies;
+    for (qsizetype k = 0; k < photos.size(); ++k) copies.insert(photos[k], co_await asking[size_t(k)]);
+    for (const int i : photoCells) sources[i] = copies.value(cells[i].item.path, sources[i]);
   }
 
   QStringList tempFiles;
