@@ -59,20 +59,6 @@ QString fastBakeFile(const QString& dir, const QString& path, const QString& sta
          QStringLiteral(".jpg");
 }
 
-// What a print copy request learns of the photo's file before any decode.
-struct Look {
-  QString stamp;
-  QString copy;  // the fast bake's file when one is kept
-};
-
-// Worker: the photo's size and time, and its copy in the cache folder `dir`.
-Look lookAt(const QString& path, const QString& dir, int maxEdge) {
-  Look look{fileStamp(path), {}};
-  const QString copy = fastBakeFile(dir, path, look.stamp, maxEdge);
-  if (!copy.isEmpty() && isNonEmptyFile(copy)) look.copy = copy;
-  return look;
-}
-
 QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
   if (!info || info->size.isEmpty()) return {};
@@ -422,6 +408,30 @@ void PrintSourceProvider::pumpPathQueue() {
   }
 }
 
+struct PrintSourceProvider::Look {
+  QString stamp;
+  QString copy;  // the fast bake's file when one is kept
+};
+
+QCoro::Task<PrintSourceProvider::Look> PrintSourceProvider::lookOnWorker(QString path, int maxEdge,
+                                                                       std::shared_ptr<Work> work) {
+  QPointer<PrintSourceProvider> self(this);
+  QFuture<Look> looking = QtConcurrent::run(pool_.get(), [work, path, dir = cacheDir(), maxEdge] {
+    work->startedMs = steadyMs();
+    Look look{fileStamp(path), {}};
+    const QString copy = fastBakeFile(dir, path, look.stamp, maxEdge);
+    if (!copy.isEmpty() && isNonEmptyFile(copy)) look.copy = copy;
+    work->finished = true;
+    return look;
+  });
+  const Look look = co_await looking;
+  if (self && work->givenUp) {
+    --stuck_;
+    resizePool();
+  }
+  co_return look;
+}
+
 QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
   QPointer<PrintSourceProvider> self(this);
   const auto answer = [this, request](const PrintCopy& copy) {
@@ -442,21 +452,9 @@ QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
                                                            givenUp = true;
                                                            answer(PrintCopy{request.path, CopyOutcome::Unfinished});
                                                          });
-  const QString dir = cacheDir();
-  QFuture<Look> looking = QtConcurrent::run(
-      pool_.get(), [work = *current, path = request.path, dir, maxEdge = request.maxEdge] {
-        work->startedMs = steadyMs();
-        Look look = lookAt(path, dir, maxEdge);
-        work->finished = true;
-        return look;
-      });
-  const Look look = co_await looking;
-  if (!self) co_return;
-  if ((*current)->givenUp) {
-    --stuck_;
-    resizePool();
-  }
-  if (givenUp) co_return;
+  QCoro::Task<Look> looking = lookOnWorker(request.path, request.maxEdge, *current);
+  const Look look = co_await std::move(looking);
+  if (!self || givenUp) co_return;
 
   // A copy made earlier (or by warming meanwhile) needs no decode.
   PrintCopy copy{look.copy.isEmpty() ? request.path : look.copy, CopyOutcome::Made};
@@ -471,7 +469,7 @@ QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
       copy.outcome = (co_await bake.future).outcome;
       if (!self || givenUp) co_return;
       // The copy just written; one pruned meanwhile means the photo still decoded.
-      const QString made = fastBakeFile(dir, request.path, look.stamp, request.maxEdge);
+      const QString made = fastBakeFile(cacheDir(), request.path, look.stamp, request.maxEdge);
       if (copy.outcome == CopyOutcome::Made && !made.isEmpty() && isNonEmptyFile(made)) {
         copy.path = made;
       } else if (copy.outcome == CopyOutcome::Made) {
@@ -503,9 +501,7 @@ QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
     // One pending pause refills every free slot.
     if (!warmPause_.isActive()) warmPause_.start(kWarmPauseMs, [this, maxEdge] { pumpWarmQueue(maxEdge); });
   };
-  // The file's size and time, and a copy kept earlier, are asked on a worker
-  // within the limit, as for a print: a share that stopped answering holds a
-  // worker, never the window.
+  // Within the limit, as for a print: first for the look at the file, then for the decode.
   auto current = std::make_shared<std::shared_ptr<Work>>(std::make_shared<Work>());
   bool givenUp = false;
   const std::unique_ptr<QTimer> limit = startDecodeLimit(path, [current] { return *current; },
@@ -513,19 +509,9 @@ QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
                                                            givenUp = true;
                                                            next();
                                                          });
-  QFuture<Look> looking = QtConcurrent::run(pool_.get(), [work = *current, path, dir = cacheDir(), maxEdge] {
-    work->startedMs = steadyMs();
-    Look look = lookAt(path, dir, maxEdge);
-    work->finished = true;
-    return look;
-  });
-  const Look look = co_await looking;
-  if (!self) co_return;
-  if ((*current)->givenUp) {
-    --stuck_;
-    resizePool();
-  }
-  if (givenUp) co_return;
+  QCoro::Task<Look> looking = lookOnWorker(path, maxEdge, *current);
+  const Look look = co_await std::move(looking);
+  if (!self || givenUp) co_return;
   // A copy that exists, or a photo known to leave none, needs no work (and no reading).
   if (look.copy.isEmpty() && !known_.contains(bakeKeyOf(path, look.stamp, maxEdge))) {
     const Bake bake = startBake(path, look.stamp, maxEdge);

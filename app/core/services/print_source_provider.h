@@ -175,6 +175,13 @@ class PrintSourceProvider : public QObject {
   std::unique_ptr<QTimer> startDecodeLimit(const QString& path, std::function<std::shared_ptr<Work>()> current,
                                            std::function<void()> giveUp);
   void resizePool();
+  // What a request learns of the photo's file before any decode.
+  struct Look;
+  // The photo's size and time, and its copy kept earlier, asked on a worker
+  // as `work` (which the decode limit watches): a share that stopped
+  // answering holds a worker, never the window. A worker given up on is
+  // counted back once it ends.
+  QCoro::Task<Look> lookOnWorker(QString path, int maxEdge, std::shared_ptr<Work> work);
   QCoro::Task<Result<QByteArray>> readOnWorker(QString path);
   void pumpPathQueue();
   QCoro::Task<void> runPathJob(PathRequest request);
