@@ -5,12 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <atomic>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "app/core/services/picture_decoder.h"
@@ -19,6 +16,7 @@
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/photos/photo_test_support.h"
 #include "tests/print_cells/cell_test_support.h"
+#include "tests/support/window_thread_stats.h"
 
 namespace {
 
@@ -43,21 +41,6 @@ QImage gradient(int width, int height) {
   }
   return image;
 }
-
-// Asks of the photos named "watched…" on the window's thread, counted while
-// armed: this test program's own statx stands in for the C library's, which
-// Qt's file information uses.
-std::atomic<bool> gCountWindowStats{false};
-std::atomic<int> gWindowStats{0};
-
-}  // namespace
-
-extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
-  if (gCountWindowStats && std::strstr(path, "watched") && ::gettid() == ::getpid()) ++gWindowStats;
-  return int(::syscall(SYS_statx, dirfd, path, flags, mask, into));
-}
-
-namespace {
 
 class PrintSourceProviderTest : public ::testing::Test {
  protected:
@@ -337,13 +320,12 @@ TEST_F(PrintSourceProviderTest, WarmingBakesEveryQueuedPhotoOnce) {
 // warming asks the photo's size and time, and for its copy, on a worker.
 TEST_F(PrintSourceProviderTest, WarmingAsksNothingOfThePhotoOnTheWindowsThread) {
   const QString photo = writePicture("watched.png", celltest::quadrants(600, 400));
-  gWindowStats = 0;
-  gCountWindowStats = true;
+  testutil::WindowThreadStats stats("watched");
   provider.warmFastBake({photo});
   const bool baked = testutil::waitUntil([&] { return cachedFiles().size() == 1; });
-  gCountWindowStats = false;
+  stats.stop();
   EXPECT_TRUE(baked);
-  EXPECT_EQ(gWindowStats.load(), 0);
+  EXPECT_EQ(stats.count(), 0);
   EXPECT_TRUE(provider.peekFastBakePath(photo, 2560));
 }
 

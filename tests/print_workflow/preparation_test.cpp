@@ -8,11 +8,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QThread>
-#include <atomic>
-#include <cstring>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <utility>
 
 #include "app/features/printing/domain/print_page_geometry.h"
@@ -21,21 +16,7 @@
 #include "app/features/printing/platform/print_cache_files.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/print_workflow/workflow_fixture.h"
-
-namespace {
-
-// Asks of the photos named "watched…" on the window's thread, counted while
-// armed: this test program's own statx stands in for the C library's, which
-// Qt's file information uses.
-std::atomic<bool> gCountWindowStats{false};
-std::atomic<int> gWindowStats{0};
-
-}  // namespace
-
-extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
-  if (gCountWindowStats && std::strstr(path, "watched") && ::gettid() == ::getpid()) ++gWindowStats;
-  return int(::syscall(SYS_statx, dirfd, path, flags, mask, into));
-}
+#include "tests/support/window_thread_stats.h"
 
 namespace {
 
@@ -114,12 +95,11 @@ TEST_F(Preparation, AsksNothingOfThePhotosOnTheWindowsThread) {
   ServiceLocator::registerSingleton<PrintSourceProvider>(
       std::make_unique<PrintSourceProvider>(PrintSourceProvider::Options{env.work() + "/sources", 4}));
   const QString watched = env.photo("watched.jpg", Qt::yellow);
-  gWindowStats = 0;
-  gCountWindowStats = true;
+  testutil::WindowThreadStats stats("watched");
   const PreparedPrintJob job = prepare({photoItem("A", red, 2), photoItem("W", watched, 2)}, settings());
-  gCountWindowStats = false;
+  stats.stop();
   EXPECT_EQ(job.pagePaths.size(), 1);
-  EXPECT_EQ(gWindowStats.load(), 0);
+  EXPECT_EQ(stats.count(), 0);
   // The cells draw the copies the workers made.
   ASSERT_EQ(host.gridRequests.size(), 1u);
   for (const QString& source : host.gridList(0, "imagePaths")) EXPECT_TRUE(source.startsWith(env.work() + "/sources/"));
