@@ -105,9 +105,9 @@ std::size_t pictureCacheBudget(int threads) {
 }
 
 // What the canvases of the pages open at once may hold: at least one page.
-std::size_t canvasRoomBytes(const GridConfig& c) {
+std::size_t canvasRoomBytes(std::size_t canvasBytes) {
   constexpr std::size_t kBudget = std::size_t{512} << 20;
-  return std::max(kBudget, static_cast<std::size_t>(c.pageWidth) * static_cast<std::size_t>(c.pageHeight) * 4);
+  return std::max(kBudget, canvasBytes);
 }
 
 }  // namespace
@@ -117,9 +117,10 @@ ComposeRun::ComposeRun(const GridConfig& c, const PageGeometry& g, int threads)
       geometry(g),
       imageCount(static_cast<std::int64_t>(c.images.size())),
       pageCount(static_cast<std::int64_t>(c.outputs.size())),
+      canvasBytes(static_cast<std::size_t>(c.pageWidth) * static_cast<std::size_t>(c.pageHeight) * 4),
       pictures(pictureUses(c, renderedImageCount(imageCount, pageCount, g.cellsPerPage)),
                pictureCacheBudget(threads)),
-      canvasRoom(canvasRoomBytes(c)) {}
+      canvasRoom(canvasRoomBytes(canvasBytes)) {}
 
 std::optional<WorkItem> ComposeRun::item(std::int64_t index) const {
   if (index < 0) return std::nullopt;

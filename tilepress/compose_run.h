@@ -66,6 +66,7 @@ struct ComposeRun {
   const PageGeometry geometry;
   const std::int64_t imageCount;
   const std::int64_t pageCount;
+  const std::size_t canvasBytes;  // one page's canvas
   std::atomic<std::int64_t> nextItem{0};
   std::atomic<int> idleWorkers{0};  // workers that found no item left
   std::atomic<int> waitingWorkers{0};  // workers waiting for room for a page's canvas

@@ -362,9 +362,8 @@ void renderItem(ComposeRun& run, const WorkItem& item) {
   std::call_once(page->allocation, [&] {
     // Only a page's first item waits here; items of open pages never do, so
     // the pages holding the room always finish and make way.
-    const std::size_t canvasBytes = static_cast<std::size_t>(c.pageWidth) * static_cast<std::size_t>(c.pageHeight) * 4;
     run.waitingWorkers.fetch_add(1);
-    page->room.emplace(run.canvasRoom, canvasBytes);
+    page->room.emplace(run.canvasRoom, run.canvasBytes);
     run.waitingWorkers.fetch_sub(1);
     page->canvas = PageImage::filled(c.pageWidth, c.pageHeight, 255);
     if (page->canvas) return;
