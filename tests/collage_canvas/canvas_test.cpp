@@ -371,6 +371,79 @@ TEST(CollageCanvas, CaptionsMoveWithinTheCanvasAndResizeWithinLimits) {
   EXPECT_EQ(env.project().textItems.front().id, other);
 }
 
+// The lines of dark ink of `picture` (its area in `image`) between heights
+// `top` and `bottom` (fractions of it): for each band of rows with ink, where
+// that ink begins and ends across, from the picture's middle, in picture heights.
+QList<std::pair<double, double>> inkLines(const QImage& image, QRectF picture, double top, double bottom) {
+  const int x0 = int(std::ceil(picture.left() + 0.04 * picture.width()));
+  const int x1 = int(picture.right() - 0.04 * picture.width());
+  const auto across = [&](int x) { return (x - picture.center().x()) / picture.height(); };
+  QList<std::pair<double, double>> lines;
+  bool inLine = false;
+  for (int y = int(picture.top() + top * picture.height()); y < int(picture.top() + bottom * picture.height()); ++y) {
+    int left = -1, right = -1;
+    for (int x = x0; x < x1; ++x) {
+      if (qGray(image.pixel(x, y)) >= 128) continue;
+      if (left < 0) left = x;
+      right = x + 1;
+    }
+    if (left < 0) {
+      inLine = false;
+      continue;
+    }
+    if (!inLine) lines.append({across(left), across(right)});
+    lines.last() = {std::min(lines.last().first, across(left)), std::max(lines.last().second, across(right))};
+    inLine = true;
+  }
+  return lines;
+}
+
+// A caption that wraps keeps the canvas's line breaks in the exported PNG,
+// at either weight: its lines hold the same words, so their ink begins and
+// ends at the same places across the picture.
+TEST(CollageCanvas, AWrappedCaptionBreaksInThePngWhereItDoesOnTheCanvas) {
+  // Three lines of a mixed text, at a size where letters measured for the
+  // canvas come out wider than for the file, bold ones by a word on a line.
+  const QString text = QStringLiteral("מבצע קיץ (Summer Sale) – 50% הנחה על מגנטים 10×15");
+  const struct {
+    const char* name;
+    bool bold;
+  } cases[] = {{"regular", false}, {"bold", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanvasEnv env(1, 1, 10, 15);
+    env.place(0, 0, env.solid("white", {400, 600}, Qt::white));
+    CollageCanvas canvas(env.service());
+    canvas.resize(416, 616);
+    canvas.show();
+    env.service().addTextItem(text);
+    env.service().setSelectedText(std::nullopt);
+    env.service().updateTextItem(
+        env.project().textItems.front().copyWith({.fontSizeFrac = 0.065, .colorValue = 0xFF000000u, .bold = c.bold}));
+    testutil::pump(0);
+    const QSizeF page = *canvas.canvasSize();
+    const QRectF box = canvas.captionAreas(env.project().textItems.front()).box;
+    const double top = box.top() / page.height() - 0.1, bottom = box.bottom() / page.height() + 0.1;
+
+    const QImage shown = canvas.grab().toImage();
+    const QString out = env.path("caption.png");
+    collagetest::ScopedSaveDialog dialog(out);
+    ASSERT_TRUE(await(env.service().exportToPng(1181, 1772)).isSuccess());
+    collagetest::keepForViewing(out, QStringLiteral("collage_caption_breaks_%1").arg(QLatin1String(c.name)));
+    const QImage png = QImage(out).convertToFormat(QImage::Format_RGB32);
+
+    const auto onCanvas = inkLines(shown, QRectF(canvas.fromCanvas({0, 0}), canvas.fromCanvas({page.width(), page.height()})), top, bottom);
+    const auto inFile = inkLines(png, QRectF(QPointF(0, 0), QSizeF(png.size())), top, bottom);
+    ASSERT_EQ(inFile.size(), onCanvas.size());
+    ASSERT_EQ(onCanvas.size(), 3);
+    for (qsizetype i = 0; i < onCanvas.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(inFile[i].first, onCanvas[i].first, 0.006);
+      EXPECT_NEAR(inFile[i].second, onCanvas[i].second, 0.006);
+    }
+  }
+}
+
 TEST(CollageCanvas, CellMenuDeletesAPhotoAndOffersNoDeleteOnAnEmptyCell) {
   CanvasEnv env;
   env.place(0, 0, env.solid("a", {400, 400}));

@@ -282,7 +282,7 @@ TEST_F(SettingsSidebarTest, CaptionFieldsShowMixedTextsInTheOrderTheCanvasDrawsT
       DrawnText canvas;
       {
         QPainter painter(&canvas);
-        CollagePainter::paintCaption(painter, *service_.selectedText(), QSizeF(3000, 1000), QFont());
+        CollagePainter::paintCaption(painter, *service_.selectedText(), QSizeF(3000, 1000), QSizeF(), QFont());
       }
       for (QPlainTextEdit* field : fields) {
         SCOPED_TRACE((english ? "English, " : "Hebrew, ") + field->objectName().toStdString() + ", " +

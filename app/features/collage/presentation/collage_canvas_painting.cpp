@@ -73,7 +73,8 @@ void CollageCanvas::loadCaptionFonts() {
 
 CollageCanvas::CaptionAreas CollageCanvas::captionAreas(const CollageTextItem& caption) const {
   const QSizeF canvas = canvasSize_.value_or(QSizeF());
-  QRectF block = CollagePainter::captionRect(caption, canvas, captionFont(caption));
+  const QSizeF shape = project() ? project()->size.pixelSize() : QSizeF();
+  QRectF block = CollagePainter::captionRect(caption, canvas, shape, captionFont(caption));
   if (block.isEmpty()) {
     const QPointF centre(caption.cx * canvas.width(), caption.cy * canvas.height());
     block = QRectF(centre, centre);
@@ -259,7 +260,7 @@ void CollageCanvas::paintCaptions(QPainter& painter, const CollageProject& proje
   const AppTheme& theme = AppTheme::of(this);
   const QSizeF canvas = *canvasSize_;
   for (const CollageTextItem& caption : project.textItems) {
-    CollagePainter::paintCaption(painter, caption, canvas, captionFont(caption));
+    CollagePainter::paintCaption(painter, caption, canvas, project.size.pixelSize(), captionFont(caption));
     if (service_->selectedTextId() != caption.id) continue;
     const CaptionAreas areas = captionAreas(caption);
     painter.save();

@@ -70,7 +70,8 @@ CollageExportRenderer::Output CollageExportRenderer::render(const CollageExportJ
   }
 
   for (const CollageTextItem& caption : project.textItems) {
-    CollagePainter::paintCaption(painter, caption, QSizeF(size), job.captionFonts.value(caption.id));
+    CollagePainter::paintCaption(painter, caption, QSizeF(size), project.size.pixelSize(),
+                                 job.captionFonts.value(caption.id));
   }
   painter.end();
   return out;

@@ -16,23 +16,28 @@
 namespace {
 
 constexpr double kLineHeight = 1.1;
+// The height of the picture a caption's lines are broken on: large enough that
+// whole-pixel font sizes stay close to the caption's own.
+constexpr double kReferenceHeight = 1000;
 
-// A caption laid out at the picture's width, one layout for each of its
+// A caption laid out on the reference picture, one layout for each of its
 // lines, each line in its own direction; lines centred in that width.
 struct CaptionLayout {
   std::vector<std::unique_ptr<QTextLayout>> paragraphs;
   QRectF block;          // where the caption's lines lie on the picture
-  QPointF layoutOrigin;  // where the layouts are drawn
+  QPointF layoutOrigin;  // where the layouts are drawn, in reference units from the block's centre
+  double scale = 1;      // reference units to picture units
 };
 
-std::optional<CaptionLayout> layOut(const CollageTextItem& caption, QSizeF picture, QFont font) {
+std::optional<CaptionLayout> layOut(const CollageTextItem& caption, QSizeF picture, QSizeF shape, QFont font) {
   if (caption.text.trimmed().isEmpty() || !(picture.width() > 0) || !(picture.height() > 0)) return std::nullopt;
-  const double fontPixels = caption.fontSizeFrac * picture.height();
+  const QSizeF aspectOf = shape.width() > 0 && shape.height() > 0 ? shape : picture;
+  const double width = kReferenceHeight * aspectOf.width() / aspectOf.height();
+  const double fontPixels = caption.fontSizeFrac * kReferenceHeight;
   font.setPixelSize(std::max(1, int(std::lround(fontPixels))));
   // An installed family may come in a face heavier than regular: only bold raises it.
   if (caption.bold && font.weight() < QFont::Bold) font.setWeight(QFont::Bold);
 
-  const double width = picture.width();
   const double lineHeight = fontPixels * kLineHeight;
   double widest = 0;
   int lines = 0;
@@ -56,11 +61,12 @@ std::optional<CaptionLayout> layOut(const CollageTextItem& caption, QSizeF pictu
     out.paragraphs.push_back(std::move(layout));
   }
 
-  const QSizeF block(widest, lines * lineHeight);
+  out.scale = picture.height() / kReferenceHeight;
+  const QSizeF block = QSizeF(widest, lines * lineHeight) * out.scale;
   const QPointF centre(caption.cx * picture.width(), caption.cy * picture.height());
   out.block = QRectF(centre - QPointF(block.width() / 2, block.height() / 2), block);
   // The lines are centred in the layouts' width, so its middle is the block's middle.
-  out.layoutOrigin = QPointF(centre.x() - width / 2, out.block.top());
+  out.layoutOrigin = QPointF(-width / 2, -lines * lineHeight / 2);
   return out;
 }
 
@@ -103,18 +109,21 @@ QImage CollagePainter::previewEffects(const QImage& picture, const ImageEffectsM
   return out;
 }
 
-void CollagePainter::paintCaption(QPainter& painter, const CollageTextItem& caption, QSizeF picture, QFont font) {
-  const std::optional<CaptionLayout> laid = layOut(caption, picture, std::move(font));
+void CollagePainter::paintCaption(QPainter& painter, const CollageTextItem& caption, QSizeF picture, QSizeF shape,
+                                  QFont font) {
+  const std::optional<CaptionLayout> laid = layOut(caption, picture, shape, std::move(font));
   if (!laid) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setPen(QColor::fromRgba(caption.colorValue));
+  painter.translate(laid->block.center());
+  painter.scale(laid->scale, laid->scale);
   for (const auto& paragraph : laid->paragraphs) paragraph->draw(&painter, laid->layoutOrigin);
   painter.restore();
 }
 
-QRectF CollagePainter::captionRect(const CollageTextItem& caption, QSizeF picture, QFont font) {
-  const std::optional<CaptionLayout> laid = layOut(caption, picture, std::move(font));
+QRectF CollagePainter::captionRect(const CollageTextItem& caption, QSizeF picture, QSizeF shape, QFont font) {
+  const std::optional<CaptionLayout> laid = layOut(caption, picture, shape, std::move(font));
   return laid ? laid->block : QRectF();
 }

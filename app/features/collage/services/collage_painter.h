@@ -40,12 +40,18 @@ class CollagePainter {
   // vignette and stroke are not shown. The picture itself when nothing applies.
   static QImage previewEffects(const QImage& picture, const ImageEffectsModel& effects, double pixelsPerUnit);
 
-  // A caption on a `picture` sized surface: `font` (its family and face; at
-  // least bold for a bold caption) at fontSizeFrac × height, lines 1.1 times the size apart, wrapped at the
-  // picture's width, centred; each line of the text runs in the direction of
-  // its first strong letter (left to right without one), the block
-  // centred on (cx × width, cy × height). Blank captions draw nothing.
-  static void paintCaption(QPainter& painter, const CollageTextItem& caption, QSizeF picture, QFont font);
+  // A caption on a `picture` sized surface of a collage of `shape` (the
+  // magnet's size, for its aspect; the picture's own when empty): `font` (its
+  // family and face; at least bold for a bold caption) at fontSizeFrac ×
+  // height, lines 1.1 times the size apart, centred; each line of the text
+  // runs in the direction of its first strong letter (left to right without
+  // one), the block centred on (cx × width, cy × height). Blank captions draw
+  // nothing. The lines break once, at the width of a reference picture of the
+  // collage's shape, and every picture draws them scaled from it: letters
+  // measured at another size would tip a break, and the canvas and the file
+  // would wrap the same caption differently.
+  static void paintCaption(QPainter& painter, const CollageTextItem& caption, QSizeF picture, QSizeF shape,
+                           QFont font);
   // The block paintCaption fills; empty for a blank caption.
-  static QRectF captionRect(const CollageTextItem& caption, QSizeF picture, QFont font);
+  static QRectF captionRect(const CollageTextItem& caption, QSizeF picture, QSizeF shape, QFont font);
 };
