@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
@@ -26,6 +27,25 @@ void applyDirection(QPlainTextEdit* field) {
   option.setAlignment(Qt::AlignAbsolute | side);
   document->setDefaultTextOption(option);
 }
+
+// Shift+Enter would end a line inside its paragraph, and the new line would
+// then run in that paragraph's direction, not its own as the canvas and the
+// export draw it: it starts a paragraph, as Enter does.
+class ParagraphBreaks : public QObject {
+ public:
+  explicit ParagraphBreaks(QPlainTextEdit* field) : QObject(field), field_(field) { field->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || field_->isReadOnly()) return false;
+    if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::InsertLineSeparator)) return false;
+    field_->insertPlainText(QStringLiteral("\n"));
+    return true;
+  }
+
+ private:
+  QPlainTextEdit* field_;
+};
 
 // Sets the field's height again when what it is made of changes.
 class LineFit : public QObject {
@@ -79,7 +99,10 @@ void followOwnTextDirection(QPlainTextEdit* field, std::optional<Qt::AlignmentFl
   const bool first = !field->property(kSideProperty).isValid();
   field->setProperty(kSideProperty,
                      int(side.value_or(interface == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)));
-  if (first) QObject::connect(field->document(), &QTextDocument::contentsChanged, field, [field] { applyDirection(field); });
+  if (first) {
+    QObject::connect(field->document(), &QTextDocument::contentsChanged, field, [field] { applyDirection(field); });
+    new ParagraphBreaks(field);
+  }
   applyDirection(field);
 }
 

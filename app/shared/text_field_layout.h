@@ -13,7 +13,8 @@ class QPlainTextEdit;
 
 // Each paragraph of `field` runs in its own direction, from its first strong
 // letter, as the canvas and the export draw a text: "Sale 50% מבצע" reads the
-// same in the field and on the picture under either interface language. An
+// same in the field and on the picture under either interface language. Every
+// line is a paragraph, begun with Enter or Shift+Enter. An
 // empty field runs in the interface's direction. The lines line up at `side`
 // (Qt::AlignLeft or Qt::AlignRight), else at the interface's side, so Hebrew
 // typing starts at the right. Called again, it follows the language of now.

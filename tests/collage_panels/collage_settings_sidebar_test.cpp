@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTest>
 
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
@@ -284,13 +285,27 @@ TEST_F(SettingsSidebarTest, CaptionFieldsShowMixedTextsInTheOrderTheCanvasDrawsT
         QPainter painter(&canvas);
         CollagePainter::paintCaption(painter, *service_.selectedText(), QSizeF(3000, 1000), QSizeF(), QFont());
       }
-      for (QPlainTextEdit* field : fields) {
-        SCOPED_TRACE((english ? "English, " : "Hebrew, ") + field->objectName().toStdString() + ", " +
-                     mixed.text.toStdString());
-        field->setPlainText(mixed.text);
-        DrawnText shown;
-        field->viewport()->render(&shown);
-        EXPECT_EQ(shown.leftToRight(mixed.markers), canvas.leftToRight(mixed.markers));
+      // As stored, and typed with each further line begun by Shift+Enter.
+      for (const bool shiftEnter : {false, true}) {
+        if (shiftEnter && !mixed.text.contains(QLatin1Char('\n'))) continue;
+        for (QPlainTextEdit* field : fields) {
+          SCOPED_TRACE((english ? "English, " : "Hebrew, ") + field->objectName().toStdString() +
+                       (shiftEnter ? ", Shift+Enter, " : ", ") + mixed.text.toStdString());
+          if (shiftEnter) {
+            field->clear();
+            const QStringList lines = mixed.text.split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+              if (i > 0) QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+              field->insertPlainText(lines[i]);
+            }
+          } else {
+            field->setPlainText(mixed.text);
+          }
+          EXPECT_EQ(field->toPlainText(), mixed.text);
+          DrawnText shown;
+          field->viewport()->render(&shown);
+          EXPECT_EQ(shown.leftToRight(mixed.markers), canvas.leftToRight(mixed.markers));
+        }
       }
     }
     for (const QString& typed : {QStringLiteral("שלום"), QStringLiteral("Hi")}) {
