@@ -119,9 +119,32 @@ TEST(CollageCanvas, TheEditBarOfANarrowCellStaysOnThePageAndAnswersWhereItIsDraw
     click(canvas, {english ? hud.bar.left() + 3 : hud.bar.right() - 3, hud.bar.center().y()});
     EXPECT_EQ(canvas.editingCell(), (CollageCell{0, 0}));
     EXPECT_EQ(env.service().selectedCol(), 0);
+
     click(canvas, hud.done.center());
     EXPECT_FALSE(canvas.editingCell());
     EXPECT_FALSE(env.service().editingActive());
+
+    // A caption just above the bar of a cell below: its free margin reaches
+    // over the bar's top half, which still answers as the bar.
+    doubleClick(canvas, CollageGeometry(env.project(), *canvas.canvasSize()).cellRect(1, 0).center());
+    ASSERT_EQ(canvas.editingCell(), (CollageCell{1, 0}));
+    const CollageCanvas::HudAreas lower = canvas.hudAreas({1, 0});
+    env.service().addTextItem(QStringLiteral("כיתוב"));
+    env.service().setSelectedText(std::nullopt);
+    const QSizeF page = *canvas.canvasSize();
+    const auto caption = [&] { return env.project().textItems.front(); };
+    const double raise = (lower.bar.top() - 2 - canvas.captionAreas(caption()).box.bottom()) / page.height();
+    env.service().updateTextItem(caption().copyWith({.cx = lower.done.center().x() / page.width(), .cy = caption().cy + raise}));
+    const CollageTextItem placed = caption();
+    const QPointF topHalf(lower.done.center().x(), lower.done.top() + lower.done.height() / 4);
+    ASSERT_TRUE(canvas.captionAreas(placed).area.contains(topHalf));
+    ASSERT_LT(canvas.captionAreas(placed).box.bottom(), lower.bar.top());
+    testutil::saveScreenshot(&canvas, english ? "collage_canvas_bar_under_caption_en" : "collage_canvas_bar_under_caption_he");
+    click(canvas, topHalf);
+    EXPECT_FALSE(canvas.editingCell());
+    EXPECT_FALSE(env.service().editingActive());
+    EXPECT_FALSE(env.service().selectedTextId()) << "the caption under the bar is not selected";
+    EXPECT_EQ(caption(), placed);
   }
   AppLocale::setEnglish(false);
 }

@@ -106,6 +106,13 @@ std::optional<CollageCell> CollageCanvas::barCell() const {
 CollageCanvas::Hit CollageCanvas::hitAt(QPointF p) const {
   const CollageProject* proj = project();
   if (!proj || !canvasSize_) return {};
+  // The edit bar may reach over the next cells, their dividers and the free
+  // margins of captions: it answers where it is drawn, and it is drawn on top.
+  if (const std::optional<CollageCell> editing = barCell()) {
+    const HudAreas hud = hudAreas(*editing);
+    if (hud.done.contains(p)) return {Press::DoneButton, *editing, 0, {}};
+    if (hud.bar.contains(p)) return {Press::Cell, *editing, 0, {}};
+  }
   for (auto it = proj->textItems.crbegin(); it != proj->textItems.crend(); ++it) {
     const CaptionAreas areas = captionAreas(*it);
     if (service_->selectedTextId() == it->id) {
@@ -113,12 +120,6 @@ CollageCanvas::Hit CollageCanvas::hitAt(QPointF p) const {
       if (areas.resizeHandle.contains(p)) return {Press::CaptionResize, {}, 0, it->id};
     }
     if (areas.area.contains(p)) return {Press::Caption, {}, 0, it->id};
-  }
-  // The edit bar may reach over the next cells and their dividers: it answers where it is drawn.
-  if (const std::optional<CollageCell> editing = barCell()) {
-    const HudAreas hud = hudAreas(*editing);
-    if (hud.done.contains(p)) return {Press::DoneButton, *editing, 0, {}};
-    if (hud.bar.contains(p)) return {Press::Cell, *editing, 0, {}};
   }
   const QList<CollageCanvasLayout::Handle> handles = CollageCanvasLayout::handles(*proj, *canvasSize_);
   // Row handles lie above column handles.

@@ -165,9 +165,10 @@ void CollageCanvas::paintEvent(QPaintEvent*) {
     }
   }
 
-  // Over every cell: a bar wider than its cell reaches over the next ones.
-  if (const std::optional<CollageCell> editing = barCell()) paintHud(painter, *editing);
   paintCaptions(painter, *p);
+  // Over every cell and caption: a bar wider than its cell reaches over the
+  // next ones, and the way out of editing stays in sight and under the pointer.
+  if (const std::optional<CollageCell> editing = barCell()) paintHud(painter, *editing);
 }
 
 void CollageCanvas::paintCell(QPainter& painter, const CollageProject& project, CollageCell cell) const {
