@@ -72,7 +72,7 @@ class CollagePageTest : public CollagePanelsTest {
   void fill(int count) { collagetest::await(service().autoFillWithPhotos(pictures(count))); }
   void startOver(CollagePage* page) {
     page->showProjectOptions();
-    shownChild<QPushButton>("startOver")->click();
+    shownChild<QAbstractButton>("startOver")->click();
     testutil::pump(20);
   }
 
@@ -111,7 +111,7 @@ TEST_F(CollagePageTest, ExitAsksThenDropsTheProjectAndClosesThePage) {
   // A press outside the dialog cancels it as "בטל" does.
   for (const std::string answer : {"outside", "cancelExit", "confirmExit"}) {
     page->showProjectOptions();
-    shownChild<QPushButton>("exitCollage")->click();
+    shownChild<QAbstractButton>("exitCollage")->click();
     QPointer<AppDialog> dialog = shownChild<AppDialog>("exitCollageDialog");
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->titleLabel()->text(), loc::tr("יציאה מהקולאז׳"));
@@ -141,7 +141,7 @@ TEST_F(CollagePageTest, StartOverShowsTheSetupAtOnceAndSaveChangesNothing) {
   const CollageProject before = *service().currentProject();
   page->showProjectOptions();
   QPointer<QDialog> sheet = page->optionsSheet();
-  shownChild<QPushButton>("saveProject")->click();
+  shownChild<QAbstractButton>("saveProject")->click();
   ASSERT_TRUE(testutil::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
   EXPECT_EQ(*service().currentProject(), before);
   EXPECT_TRUE(page->workspace());
@@ -394,8 +394,8 @@ TEST_F(CollagePageTest, GridTipLinesFitTheirLabel) {
   }
 }
 
-// The x of the leftmost and rightmost ink of `label` in the window.
-std::pair<int, int> inkSpan(QLabel* label) {
+// The x of the leftmost and rightmost ink of `label` in its window.
+std::pair<int, int> inkSpan(QWidget* label) {
   const QImage shot = label->grab().toImage();
   const QRgb background = shot.pixel(0, 0);
   int left = shot.width(), right = -1;
@@ -427,6 +427,34 @@ TEST_F(CollagePageTest, StripTextsStartAtTheLineStartAfterALanguageSwitch) {
     }
     window_.reset();
     service().closeCurrentProject();
+    AppLocale::setEnglish(false);
+  }
+}
+
+// Each row of the ⋮ sheet starts at the edge its language reads from: in
+// Hebrew the icon at the right edge and the label beside it, in English at the left.
+TEST_F(CollagePageTest, OptionsSheetRowsStartAtTheLanguagesEdge) {
+  for (const bool english : {false, true}) {
+    SCOPED_TRACE(english ? "English" : "Hebrew");
+    CollagePage* page = openPage(english);
+    page->showProjectOptions();
+    for (const char* name : {"startOver", "saveProject", "exitCollage"}) {
+      SCOPED_TRACE(name);
+      QAbstractButton* row = shownChild<QAbstractButton>(name);
+      ASSERT_TRUE(row);
+      if (!english) testutil::saveScreenshot(row->window(), QStringLiteral("collage_options_sheet_he"));
+      const auto [left, right] = inkSpan(row);
+      const int width = row->window()->width();
+      if (english) {
+        EXPECT_LT(left, 40);
+        EXPECT_LT(right, width / 2);
+      } else {
+        EXPECT_GT(right, width - 40);
+        EXPECT_GT(left, width / 2);
+      }
+    }
+    page->optionsSheet()->close();
+    window_.reset();
     AppLocale::setEnglish(false);
   }
 }

@@ -38,6 +38,7 @@
 #include "app/shared/home_app_bar.h"
 #include "app/shared/message_bar.h"
 #include "app/shared/progress_dialog_content.h"
+#include "app/shared/sheet_entry.h"
 
 namespace {
 
@@ -586,6 +587,8 @@ void CollagePage::showProjectOptions() {
   sheet->setObjectName(QStringLiteral("collageOptionsSheet"));
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setModal(true);
+  // A window of its own takes no direction from the page: its rows start at the language's side.
+  sheet->setLayoutDirection(AppLocale::direction());
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(0, 12, 0, 16);
   column->setSpacing(0);
@@ -606,10 +609,8 @@ void CollagePage::showProjectOptions() {
        [this] { confirmExitProject(); }},
   };
   for (const Entry& entry : entries) {
-    auto* button = new QPushButton(entry.icon, loc::tr(entry.text), sheet);
+    auto* button = new SheetEntry(entry.icon, loc::tr(entry.text), QString(), c.onSurface, sheet);
     button->setObjectName(QLatin1String(entry.name));
-    button->setProperty("variant", QStringLiteral("text"));
-    button->setMinimumHeight(48);
     connect(button, &QPushButton::clicked, this, [sheet, action = entry.action] {
       sheet->close();
       if (action) action();
