@@ -1,5 +1,7 @@
 // The collage screen: opening and leaving, the setup view, the workspace and its project actions.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -327,6 +329,30 @@ TEST_F(CollagePageTest, ExportTellsSavedCancelledAndFailedApart) {
                  page->findChild<QDialog*>("collageExportProgress")->isVisible());
   }
   EXPECT_EQ(QImageReader(target).size(), QSize(1181, 1772));
+}
+
+// The save dialog opened over the export's progress takes the keyboard, so a
+// typed name goes into it. Only a display server moves the keyboard between
+// windows: the suite runs this test once more under one.
+TEST_F(CollagePageTest, TheSaveDialogHasTheKeyboardWhenItOpens) {
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    GTEST_SKIP() << "every window shown is active without a display server";
+  CollagePage* page = openPage();
+  fill(1);
+  dialogs_->realSaveDialog = true;
+  QCoro::Task<void> exporting = page->exportCollage();
+  QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    dialog = root()->window()->findChild<QFileDialog*>();
+    return dialog && dialog->isVisible();
+  }));
+  EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == dialog; }))
+      << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+  QWidget* typing = QApplication::focusWidget();
+  EXPECT_TRUE(typing && dialog->isAncestorOf(typing)) << (typing ? typing->metaObject()->className() : "nothing");
+  dialog->reject();
+  awaitDone(std::move(exporting));
+  EXPECT_EQ(messageText(), loc::tr("הייצוא בוטל"));
 }
 
 TEST_F(CollagePageTest, ZoomRunsFrom2To6WithTheBarsButtons) {

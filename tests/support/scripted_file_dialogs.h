@@ -16,13 +16,19 @@ class ScriptedFileDialogs : public FileDialogs {
   FileDialogAnswer save = FileDialogAnswer::cancelled();
   std::vector<OpenFilesRequest> openRequests;
   std::vector<SaveFileRequest> saveRequests;
+  // Shows Qt's own save dialog instead of answering: for tests of the dialog as the operator meets it.
+  bool realSaveDialog = false;
 
   QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest request) override {
     openRequests.push_back(request);
     co_return open;
   }
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest request) override {
+  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget> parent, SaveFileRequest request) override {
     saveRequests.push_back(request);
+    if (realSaveDialog) {
+      QtFileDialogs qt;
+      co_return co_await qt.saveFile(parent, request);
+    }
     co_return save;
   }
   QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {

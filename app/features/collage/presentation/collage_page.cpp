@@ -562,8 +562,9 @@ QCoro::Task<void> CollagePage::exportCollage() {
 
   CollageExportNotice notice{loc::tr("שגיאה בייצוא הקולאז׳"), std::nullopt, false};
   try {
+    // Over the progress, which is modal: a dialog beside it would never get the keyboard.
     QCoro::Task<Result<CollageService::Exported>> exporting =
-        service_->exportToPng(pixels.width(), pixels.height(), std::nullopt, QPointer<QWidget>(window()));
+        service_->exportToPng(pixels.width(), pixels.height(), std::nullopt, QPointer<QWidget>(progress.data()));
     const Result<CollageService::Exported> result = co_await exporting;
     notice = CollageExportNotice::of(result, [](const QString& path) {
       return loc::tr("הקולאז׳ נשמר בהצלחה: {0}", loc::isolatedPath(fileNameOf(path)));
