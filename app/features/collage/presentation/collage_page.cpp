@@ -612,7 +612,7 @@ void CollagePage::showProjectOptions() {
   for (const Entry& entry : entries) {
     auto* button = new SheetEntry(entry.icon, loc::tr(entry.text), QString(), c.onSurface, sheet);
     button->setObjectName(QLatin1String(entry.name));
-    connect(button, &QPushButton::clicked, this, [sheet, action = entry.action] {
+    connect(button, &QAbstractButton::clicked, this, [sheet, action = entry.action] {
       sheet->close();
       if (action) action();
     });
