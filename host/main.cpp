@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
-#include <QMessageBox>
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -20,6 +19,7 @@
 #include "base/heap_policy.h"
 #include "host/host_window.h"
 #include "host/leftover_files.h"
+#include "host/profile_lock_prompt.h"
 #include "host/single_instance.h"
 
 namespace {
@@ -84,14 +84,6 @@ void bringForward(QWidget* window) {
   std::cerr << "INFO: another start brought the window forward" << std::endl;
 }
 
-void sayAlreadyOpen(const QString& profileFolder) {
-  QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
-                  host::SingleInstance::alreadyOpenText(profileFolder));
-  box.setLayoutDirection(host::SingleInstance::interfaceIsEnglish(profileFolder) ? Qt::LeftToRight
-                                                                                 : Qt::RightToLeft);
-  box.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,16 +103,7 @@ int main(int argc, char** argv) {
   // overwrite what this one stores, and the other way round.
   const QString profileFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   host::SingleInstance instance(profileFolder);
-  switch (instance.start()) {
-    case host::SingleInstance::Outcome::HandedOver:
-      return 0;
-    case host::SingleInstance::Outcome::OtherNotAnswering:
-      sayAlreadyOpen(profileFolder);
-      return 1;
-    case host::SingleInstance::Outcome::First:
-    case host::SingleInstance::Outcome::NoLock:
-      break;
-  }
+  if (const auto code = host::settleProfileLock(instance, profileFolder)) return *code;
   // What runs killed in the middle of a write or a page preparation left;
   // never what another copy running beside this one is still writing.
   const int removed = host::removeLeftoversOfEndedRuns(QFile::encodeName(profileFolder).toStdString());
