@@ -28,6 +28,8 @@ class GridJobTable {
   explicit GridJobTable(Options options);
   // Kills running tilepress children and waits for every job's thread.
   ~GridJobTable();
+  // Kills running tilepress children, and stops the jobs still to run, at once.
+  void stopRuns() { stopping_ = true; }
   GridJobTable(const GridJobTable&) = delete;
   GridJobTable& operator=(const GridJobTable&) = delete;
 

@@ -29,6 +29,9 @@ HostWindow::HostWindow(engine::Project project, QWidget* parent)
 }
 
 HostWindow::~HostWindow() {
+  // Page runs end before anything is waited for: the process may end without
+  // the rest when a call is stuck, and a page helper would run on alone.
+  gridJobs_->stopRuns();
   // Channels go first, then the engine, as their handlers may still refer to it.
   faceRectsChannel_.reset();
   mediaChannels_.reset();

@@ -5,49 +5,21 @@
 #include <QFile>
 #include <QIcon>
 #include <QImageReader>
-#include <QMessageBox>
 #include <QPainter>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QSvgRenderer>
-#include <csignal>
 #include <iostream>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/heap_policy.h"
 #include "host/host_window.h"
 #include "host/leftover_files.h"
+#include "host/profile_lock_prompt.h"
+#include "host/shutdown.h"
 #include "host/single_instance.h"
 
 namespace {
-
-int gSignalFd[2] = {-1, -1};
-
-void onTerminateSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] auto n = ::write(gSignalFd[0], &c, 1);
-}
-
-// SIGTERM and SIGINT close the window like the close button, so the program
-// ends through its normal path with exit code 0.
-void closeOnTerminateSignals(QWidget* window) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) return;
-  auto* notifier = new QSocketNotifier(gSignalFd[1], QSocketNotifier::Read, window);
-  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-    char c;
-    [[maybe_unused]] auto n = ::read(gSignalFd[1], &c, 1);
-    window->close();
-  });
-  struct sigaction sa {};
-  sa.sa_handler = onTerminateSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &sa, nullptr);
-  ::sigaction(SIGINT, &sa, nullptr);
-}
 
 QIcon appIcon() {
   QSvgRenderer svg(QStringLiteral(":/stickora/stickora.svg"));
@@ -84,14 +56,6 @@ void bringForward(QWidget* window) {
   std::cerr << "INFO: another start brought the window forward" << std::endl;
 }
 
-void sayAlreadyOpen(const QString& profileFolder) {
-  QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
-                  host::SingleInstance::alreadyOpenText(profileFolder));
-  box.setLayoutDirection(host::SingleInstance::interfaceIsEnglish(profileFolder) ? Qt::LeftToRight
-                                                                                 : Qt::RightToLeft);
-  box.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,16 +75,7 @@ int main(int argc, char** argv) {
   // overwrite what this one stores, and the other way round.
   const QString profileFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   host::SingleInstance instance(profileFolder);
-  switch (instance.start()) {
-    case host::SingleInstance::Outcome::HandedOver:
-      return 0;
-    case host::SingleInstance::Outcome::OtherNotAnswering:
-      sayAlreadyOpen(profileFolder);
-      return 1;
-    case host::SingleInstance::Outcome::First:
-    case host::SingleInstance::Outcome::NoLock:
-      break;
-  }
+  if (const auto code = host::settleProfileLock(instance, profileFolder)) return *code;
   // What runs killed in the middle of a write or a page preparation left;
   // never what another copy running beside this one is still writing.
   const int removed = host::removeLeftoversOfEndedRuns(QFile::encodeName(profileFolder).toStdString());
@@ -137,7 +92,7 @@ int main(int argc, char** argv) {
     std::cerr << "FATAL: cannot create the main window: " << window.errorString().toStdString() << std::endl;
     return 1;
   }
-  closeOnTerminateSignals(&window);
+  host::closeOnTerminateSignals(&window);
   QObject::connect(&instance, &host::SingleInstance::raiseRequested, &window, [&window] { bringForward(&window); });
-  return app.exec() == 0 ? 0 : 1;
+  return host::runUntilClosed();
 }

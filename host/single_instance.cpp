@@ -1,5 +1,6 @@
 #include "host/single_instance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -9,14 +10,19 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/stored_json.h"
@@ -29,25 +35,105 @@ constexpr char kRaised[] = "raised\n";
 // Nothing longer is ever sent: a client that sends more is dropped.
 constexpr qsizetype kMaxRequestBytes = 64;
 
-// Whether the lock file names no copy of the program: missing, a folder, not
-// a file, or a file that does not read as a lock (empty or damaged). A lock
-// that names a process is QLockFile's to judge.
+// What a lock file says of the copy that took it. QLockFile writes one line
+// each: process id, program name, host name, machine id, boot id.
+struct LockOwner {
+  qint64 pid = 0;
+  QString hostName;
+  QByteArray machineId;
+};
+
+// The lock's owner; none when the file names no copy: missing, a folder, not
+// a file, or a file that does not read as a lock (empty or damaged).
+std::optional<LockOwner> readLockOwner(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  QByteArray bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // Five short lines; anything longer is no lock of the program's.
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) bytes = QByteArray(buffer, n);
+  }
+  ::close(fd);
+  const QList<QByteArray> lines = bytes.split('\n');
+  auto line = [&](int i) { return i < lines.size() ? lines[i] : QByteArray(); };
+  bool ok = false;
+  LockOwner owner{line(0).toLongLong(&ok), QString::fromUtf8(line(2)), line(3)};
+  if (!ok || owner.pid <= 0) return std::nullopt;
+  return owner;
+}
+
+// Whether the lock file names no copy of the program. A file that cannot be
+// looked at (no permission) is not judged.
 bool lockNamesNoCopy(const QString& path) {
   struct stat st {};
   if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return errno == ENOENT;
-  if (!S_ISREG(st.st_mode)) return true;
-  qint64 pid = 0;
-  QString hostName, appName;
-  return !QLockFile(path).getLockInfo(&pid, &hostName, &appName);
+  return !readLockOwner(path);
 }
 
-enum class Removal { Removed, Held, Failed };
+// The name a process runs under (as the system shortens it); empty when it
+// cannot be read.
+QString processName(qint64 pid) {
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+  if (!comm.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(comm.readAll()).trimmed();
+}
 
-// Removes a lock that names no copy. Not one a living process holds: QLockFile
-// keeps a file lock on its file while it is locked, so a copy that is taking
-// the lock right now is left alone, and of two starts taking over the same
-// file only one removes it.
-Removal removeUnclaimedLock(const QString& path) {
+bool isThisProgram(const QString& name) {
+  // The system keeps 15 characters of a process's name.
+  return name == QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
+}
+
+// Whether the lock was taken on this computer, by what QLockFile itself goes by.
+bool takenHere(const LockOwner& owner) {
+  const QByteArray machineId = QSysInfo::machineUniqueId();
+  if (!owner.machineId.isEmpty() && !machineId.isEmpty()) return owner.machineId == machineId;
+  return owner.hostName.isEmpty() || owner.hostName == QSysInfo::machineHostName();
+}
+
+// Whether the copy a lock taken here names has ended: gone, or ended and not
+// yet collected by its parent. QLockFile judges so itself when it tries the
+// lock; this tells of a copy that ends while a later start is asking it (one
+// whose shut-down is under way).
+bool ownerEnded(const LockOwner& owner) {
+  if (::kill(pid_t(owner.pid), 0) != 0) return errno == ESRCH;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(owner.pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  // "1234 (name) Z ...": the state follows the name, which may hold anything.
+  const QByteArray line = stat.readAll();
+  const qsizetype end = line.lastIndexOf(')');
+  return end >= 0 && line.mid(end + 1).trimmed().startsWith('Z');
+}
+
+// The process holding a file lock on `path`, from the system's table of
+// locks; 0 when none does (or it cannot be told).
+qint64 fileLockHolder(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return 0;
+  // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10953334 0 EOF"; a waiter's line has "->" after the number.
+  const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                          QByteArray::number(quint64(st.st_ino));
+  // Read whole: the system gives the table no size.
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() < 6 || fields[1] == "->" || fields[5] != file) continue;
+    return fields[4].toLongLong();
+  }
+  return 0;
+}
+
+enum class Removal { Removed, Held, Changed, Failed };
+
+// Removes the lock at `path` while `stillSo` holds of it. Not one a living
+// process holds: QLockFile keeps a file lock on its file while it is locked,
+// so a copy that is taking the lock right now is left alone, and of two starts
+// taking over the same file only one removes it.
+Removal removeLock(const QString& path, const std::function<bool()>& stillSo) {
   const QByteArray name = QFile::encodeName(path);
   struct stat st {};
   if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? Removal::Removed : Removal::Failed;
@@ -66,9 +152,10 @@ Removal removeUnclaimedLock(const QString& path) {
   Removal result = Removal::Held;
   struct stat opened {};
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    // Still the file that was judged, and still naming no copy.
+    // Still the file that was judged, and still judged so.
+    result = Removal::Changed;
     if (::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &st) == 0 && opened.st_ino == st.st_ino &&
-        opened.st_dev == st.st_dev && lockNamesNoCopy(path))
+        opened.st_dev == st.st_dev && stillSo())
       result = unlinkIt();
   }
   ::close(fd);
@@ -95,12 +182,14 @@ QString SingleInstance::serverName(const QString& profileFolder) {
          QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
 }
 
+QString SingleInstance::lockPath() const { return QDir(folder_).filePath(QString::fromLatin1(kLockFileName)); }
+
 SingleInstance::Outcome SingleInstance::start() {
   if (folder_.isEmpty() || !QDir().mkpath(folder_)) {
     std::cerr << "WARNING: no profile folder to lock; another copy of the program may run on it" << std::endl;
     return Outcome::NoLock;
   }
-  const QString lockPath = QDir(folder_).filePath(QString::fromLatin1(kLockFileName));
+  const QString lockPath = this->lockPath();
   const std::string shownPath = QDir::toNativeSeparators(lockPath).toStdString();
   // Another start may take the lock between a takeover and this start's own
   // try: it is then asked like any running copy.
@@ -119,6 +208,7 @@ SingleInstance::Outcome SingleInstance::start() {
       return Outcome::NoLock;
     }
     lock_.reset();
+    Removal removal = Removal::Held;
     switch (askRunningCopy(lockPath)) {
       case Answer::Raised:
         std::cerr << "INFO: the program is already open on this profile; its window was brought forward"
@@ -128,22 +218,66 @@ SingleInstance::Outcome SingleInstance::start() {
         std::cerr << "ERROR: another copy of the program holds " << QDir::toNativeSeparators(folder_).toStdString()
                   << " and did not answer" << std::endl;
         return Outcome::OtherNotAnswering;
+      case Answer::OtherComputer:
+        std::cerr << "WARNING: " << shownPath << " was left by another computer (" << lockHostName_.toStdString()
+                  << ") and no copy here answers" << std::endl;
+        return Outcome::LeftByOtherComputer;
+      case Answer::HeldByOtherProgram:
+        std::cerr << "ERROR: " << shownPath << " is held by another program: " << holderName_.toStdString()
+                  << " (process " << holderPid_ << ")" << std::endl;
+        return Outcome::HeldByOtherProgram;
       case Answer::LockNamesNoCopy:
+        removal = removeLock(lockPath, [&] { return lockNamesNoCopy(lockPath); });
+        if (removal == Removal::Removed)
+          std::cerr << "WARNING: " << shownPath << " named no running copy of the program (left damaged); taken over"
+                    << std::endl;
+        break;
+      case Answer::OwnerEnded:
+        removal = removeLock(lockPath, [&] {
+          const auto owner = readLockOwner(lockPath);
+          return owner && takenHere(*owner) && ownerEnded(*owner);
+        });
+        if (removal == Removal::Removed)
+          std::cerr << "WARNING: " << shownPath << " named a copy of the program that has ended; taken over"
+                    << std::endl;
         break;
     }
-    const Removal removal = removeUnclaimedLock(lockPath);
     if (removal == Removal::Failed) {
       std::cerr << "WARNING: cannot remove " << shownPath << ", which names no running copy of the program;"
                 << " another copy may run on the same profile" << std::endl;
       return Outcome::NoLock;
     }
-    if (removal == Removal::Removed)
-      std::cerr << "WARNING: " << shownPath << " named no running copy of the program (left damaged); taken over"
-                << std::endl;
   }
   std::cerr << "ERROR: another copy of the program holds " << QDir::toNativeSeparators(folder_).toStdString()
             << " and did not answer" << std::endl;
   return Outcome::OtherNotAnswering;
+}
+
+SingleInstance::Outcome SingleInstance::takeOver() {
+  const QString lockPath = this->lockPath();
+  const QString hostName = lockHostName_;
+  // Only the lock that was shown to the operator, and never one a process
+  // here holds: a copy that started here meanwhile keeps its own.
+  const Removal removal = removeLock(lockPath, [&] {
+    const auto owner = readLockOwner(lockPath);
+    return owner && !takenHere(*owner) && owner->hostName == hostName;
+  });
+  switch (removal) {
+    case Removal::Removed:
+      std::cerr << "WARNING: the lock left by " << hostName.toStdString() << " was taken over at the operator's word"
+                << std::endl;
+      return start();
+    case Removal::Changed:
+      return start();
+    case Removal::Held:
+      std::cerr << "ERROR: the lock left by " << hostName.toStdString() << " is held by a process here" << std::endl;
+      return Outcome::OtherNotAnswering;
+    case Removal::Failed:
+      break;
+  }
+  std::cerr << "WARNING: cannot remove " << QDir::toNativeSeparators(lockPath).toStdString()
+            << "; another copy may run on the same profile" << std::endl;
+  return Outcome::NoLock;
 }
 
 void SingleInstance::listen() {
@@ -198,7 +332,25 @@ SingleInstance::Answer SingleInstance::askRunningCopy(const QString& lockPath) {
         reply += socket.readAll();
       if (reply == kRaised) return Answer::Raised;
     }
-    if (!lockNamesNoCopy(lockPath)) {
+    // No copy of the program keeps the file so; another program does.
+    if (const qint64 holder = fileLockHolder(lockPath); holder > 0) {
+      const QString holderName = processName(holder);
+      if (!holderName.isEmpty() && !isThisProgram(holderName)) {
+        holderPid_ = holder;
+        holderName_ = holderName;
+        return Answer::HeldByOtherProgram;
+      }
+    }
+    if (const auto owner = readLockOwner(lockPath)) {
+      unclaimed.invalidate();
+      // No copy here can hold a lock another computer took: there is no one
+      // here to wait for, and only the operator can say whether it still runs there.
+      if (!takenHere(*owner)) {
+        lockHostName_ = owner->hostName;
+        return Answer::OtherComputer;
+      }
+      if (ownerEnded(*owner)) return Answer::OwnerEnded;
+    } else if (!lockNamesNoCopy(lockPath)) {
       unclaimed.invalidate();
     } else if (!unclaimed.isValid()) {
       unclaimed.start();

@@ -9,9 +9,13 @@
 //   switch (instance.start()) { case Outcome::HandedOver: return 0; ... }
 //   connect(&instance, &SingleInstance::raiseRequested, ...);
 //
-// A lock left behind by a copy that crashed (its process is gone) is taken
-// over, and so is one that names no copy at all (a file left empty or damaged
-// by a power cut, a folder of that name) once no copy answers for a moment.
+// A lock left behind by a copy that crashed or ended (its process is gone,
+// also while a later start is asking it) is taken over, and so is one that
+// names no copy at all (a file left empty or damaged by a power cut, a folder
+// of that name) once no copy answers for a moment. A lock another computer
+// took (a profile copied or restored to this one) is the operator's to take
+// over: only they know whether the program still runs there. A lock a process
+// here holds is never taken.
 // UI thread only.
 #pragma once
 
@@ -28,10 +32,12 @@ class SingleInstance : public QObject {
   Q_OBJECT
  public:
   enum class Outcome {
-    First,              // the lock is this copy's: run
-    HandedOver,         // another copy runs on the folder and brought its window forward: end
-    OtherNotAnswering,  // another copy holds the lock and did not answer: end, saying so
-    NoLock,             // the lock cannot be made here (no folder, no permission): run unguarded
+    First,                // the lock is this copy's: run
+    HandedOver,           // another copy runs on the folder and brought its window forward: end
+    OtherNotAnswering,    // another copy holds the lock and did not answer: end, saying so
+    LeftByOtherComputer,  // another computer (lockHostName) took the lock and no copy here answers: ask
+    HeldByOtherProgram,   // a program that is not this one (holderName) keeps the lock file: end, saying so
+    NoLock,               // the lock cannot be made here (no folder, no permission): run unguarded
   };
 
   struct Options {
@@ -51,6 +57,16 @@ class SingleInstance : public QObject {
   // Once, before anything in the profile folder is read or written. Blocks for
   // at most answerLimitMs when another copy holds the lock.
   Outcome start();
+  // After LeftByOtherComputer, when the operator opens the program anyway:
+  // removes that lock, unless it changed or a process here holds it, and
+  // starts again.
+  Outcome takeOver();
+
+  // The host name in a lock another computer left.
+  const QString& lockHostName() const { return lockHostName_; }
+  // The program that keeps the lock file, and its process.
+  const QString& holderName() const { return holderName_; }
+  qint64 holderPid() const { return holderPid_; }
 
   // The file name of the lock inside the profile folder.
   static constexpr const char* kLockFileName = "stickora.lock";
@@ -69,12 +85,16 @@ class SingleInstance : public QObject {
   void raiseRequested();
 
  private:
-  enum class Answer { Raised, Silent, LockNamesNoCopy };
+  enum class Answer { Raised, Silent, LockNamesNoCopy, OwnerEnded, OtherComputer, HeldByOtherProgram };
   Answer askRunningCopy(const QString& lockPath);
   void listen();
+  QString lockPath() const;
 
   QString folder_;
   Options options_;
+  QString lockHostName_;
+  QString holderName_;
+  qint64 holderPid_ = 0;
   std::unique_ptr<QLockFile> lock_;
   std::unique_ptr<QLocalServer> server_;
 };

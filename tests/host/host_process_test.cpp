@@ -1,17 +1,62 @@
 // The host program run as a real process.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <iostream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include "engine/method_channel.h"
+#include "host/host_window.h"
+#include "host/shutdown.h"
 #include "tests/support/test_util.h"
 
 namespace {
+
+// The program's window with the application inside, as the program makes
+// it, told to close while a look at a pipe that no one writes to and a print
+// to a print server that never answers are under way, and a change the
+// operator made is still to be stored. Says "ready" once all that is asked.
+// Arguments: the pipe, a page to print.
+const testutil::ChildTask kBusyWhenClosed("busy-when-closed", [](const testutil::ChildArgs& args) {
+  QCoreApplication::setApplicationName(QStringLiteral("Stickora"));
+  engine::Project project;
+  project.dataDir = QString::fromStdString((testutil::binDir() / "data").string());
+  host::HostWindow window(project);
+  if (!window.create(QStringLiteral("Stickora"), QPoint(10, 10), QSize(1280, 720))) return 3;
+  host::closeOnTerminateSignals(&window);
+  if (!testutil::waitUntil([&] { return window.isVisible(); }, testutil::kRealWorkMs)) return 4;
+
+  engine::MethodChannel media(window.engine()->messenger(), "media_info_channel");
+  media.invokeMethod("getQuickMeta", engine::ValueMap{{"path", args.at(0)}});
+  engine::MethodChannel printing(window.engine()->messenger(), "printing_channel");
+  // The print panel sets the printer before each print, one call at a time.
+  printing.invokeMethod("setDefaultPrinterAndPaper", engine::ValueMap{{"printerName", std::string("Silent")}});
+  printing.invokeMethod("printWithLayoutWindows",
+                        engine::ValueMap{{"imagePaths", engine::ValueList{args.at(1)}},
+                                         {"printerName", std::string("Silent")}});
+  // The photo grid one column narrower: stored as the program closes.
+  QAbstractButton* zoomIn = nullptr;
+  if (!testutil::waitUntil([&] { return (zoomIn = window.findChild<QAbstractButton*>(QStringLiteral("zoomIn"))); },
+                           testutil::kRealWorkMs))
+    return 5;
+  zoomIn->click();
+  std::cout << "ready" << std::endl;
+  return host::runUntilClosed();
+});
 
 QProcessEnvironment offscreenEnv(const QString& configHome) {
   auto env = QProcessEnvironment::systemEnvironment();
@@ -139,4 +184,64 @@ TEST(HostProcess, OneCopyPerProfileAndALockLeftByACrashIsTakenOver) {
   ::kill(static_cast<pid_t>(third.processId()), SIGTERM);
   ASSERT_TRUE(third.waitForFinished(testutil::kRealWorkMs));
   EXPECT_EQ(third.exitCode(), 0);
+}
+
+// Told to close while a worker reads a pipe no one writes to and others wait
+// on a print server that accepted them and never answers, the program ends
+// within seconds, its preferences written: stuck work is not waited for.
+TEST(HostProcess, ClosesPromptlyWhateverIsStuck) {
+  QTemporaryDir profile;
+  const QByteArray pipe = QFile::encodeName(profile.filePath("photo.jpg"));
+  ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+  const QString page = profile.filePath("page.jpg");
+  ASSERT_TRUE(QImage(20, 20, QImage::Format_RGB32).save(page));
+  // A print server that takes connections into its queue and never reads them.
+  const std::string server = profile.filePath("cups.sock").toStdString();
+  const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  server.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 64), 0);
+
+  auto env = offscreenEnv(profile.path());
+  env.insert("CUPS_SERVER", QString::fromStdString(server));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  const auto [program, arguments] = testutil::childTaskCommand("busy-when-closed", {pipe.toStdString(), page.toStdString()});
+  p.start(program, arguments);
+  ASSERT_TRUE(p.waitForStarted(testutil::kRealWorkMs));
+  QByteArray out;
+  ASSERT_TRUE(testutil::waitUntil(
+      [&] {
+        p.waitForReadyRead(50);
+        out += p.readAllStandardOutput();
+        return out.contains("ready") || p.state() == QProcess::NotRunning;
+      },
+      testutil::kRealWorkMs))
+      << p.readAllStandardError().toStdString();
+  ASSERT_TRUE(out.contains("ready")) << p.readAllStandardError().toStdString();
+  // The reader has the pipe open once a writer can open it without waiting;
+  // with the writer there and nothing written, its read waits for ever.
+  int writer = -1;
+  ASSERT_TRUE(testutil::waitUntil(
+      [&] { return (writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+      testutil::kRealWorkMs));
+
+  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  const bool ended = p.waitForFinished(5000);
+  if (!ended) {
+    p.kill();
+    p.waitForFinished();
+  }
+  ::close(writer);
+  ::close(silent);
+  const QByteArray err = p.readAllStandardError();
+  ASSERT_TRUE(ended) << "still running 5 s after SIGTERM";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+  QFile preferences(profile.path() + "/data/Stickora/preferences.json");
+  ASSERT_TRUE(preferences.open(QIODevice::ReadOnly)) << err.toStdString();
+  const QJsonObject stored = QJsonDocument::fromJson(preferences.readAll()).object();
+  EXPECT_EQ(stored.value("home_grid_zoom_v1").toInt(), 4) << err.toStdString();
 }

@@ -3,23 +3,96 @@
 // answer, and the language of what the second start then says.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
+#include "host/profile_lock_prompt.h"
 #include "host/single_instance.h"
 #include "tests/support/test_util.h"
 
 using host::SingleInstance;
+
+namespace {
+
+// A lock as the program writes it: process, program, host, machine id, boot id.
+void writeLock(const QString& path, qint64 pid, const QString& hostName, const QByteArray& machineId) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray::number(pid) + "\nstickora\n" + hostName.toUtf8() + '\n' + machineId + '\n' +
+             QSysInfo::bootUniqueId() + '\n');
+}
+
+qint64 lockPid(const QString& path) {
+  qint64 pid = 0;
+  QString hostName, appName;
+  QLockFile(path).getLockInfo(&pid, &hostName, &appName);
+  return pid;
+}
+
+// A process that has ended: its number names no one.
+qint64 endedPid() {
+  QProcess p;
+  p.start(QStringLiteral("true"), {});
+  p.waitForStarted();
+  const qint64 pid = p.processId();
+  p.waitForFinished();
+  return pid;
+}
+
+// A copy that holds the lock a moment and ends without letting it go, as
+// one whose shut-down was cut short. Says when it holds it.
+const testutil::ChildTask kHoldLockAWhile("hold-lock-a-while", [](const testutil::ChildArgs& args) {
+  QLockFile lock(QString::fromStdString(args.at(0)));
+  if (!lock.tryLock(0)) return 2;
+  std::cout << "locked" << std::endl;
+  QThread::msleep(500);
+  ::_exit(0);
+});
+
+// Answers every message box the start shows: the button named `button`
+// where there is one, else the box's only way out. Keeps what they said.
+class BoxAnswers : public QObject {
+ public:
+  explicit BoxAnswers(QString button) : button_(std::move(button)) {
+    timer_.setInterval(20);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box == answered_) return;
+      answered_ = box;
+      said << box->text();
+      QAbstractButton* answer = box->findChild<QPushButton*>(button_);
+      if (!answer) answer = box->buttons().value(0);
+      if (answer) answer->click();
+    });
+    timer_.start();
+  }
+  QStringList said;
+
+ private:
+  QString button_;
+  QTimer timer_;
+  QPointer<QMessageBox> answered_;
+};
+
+}  // namespace
 
 TEST(SingleInstance, ALockHeldByACopyThatDoesNotAnswerIsReported) {
   QTemporaryDir profile;
@@ -35,8 +108,9 @@ TEST(SingleInstance, ALockHeldByACopyThatDoesNotAnswerIsReported) {
 }
 
 // A lock that names no copy (a power cut soon after a start leaves it empty;
-// damaged bytes; a folder of that name) is taken over once no copy answers;
-// one a process holds is not, whatever it holds.
+// damaged bytes; a folder of that name; a copy that ended while a later start
+// asked it) is taken over once no copy answers; one a process holds is not,
+// whatever it holds, and one another program keeps is told as such.
 TEST(SingleInstance, ALockThatNamesNoCopyIsTakenOver) {
   struct Case {
     const char* name;
@@ -44,6 +118,23 @@ TEST(SingleInstance, ALockThatNamesNoCopyIsTakenOver) {
     SingleInstance::Outcome outcome;
   };
   int held = -1;
+  std::unique_ptr<QProcess> keeper;
+  // Another program keeps a file lock on the lock file while it runs.
+  auto keep = [&keeper](const QString& lock) {
+    keeper = std::make_unique<QProcess>();
+    keeper->start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(keeper->waitForStarted());
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(testutil::waitUntil(
+        [fd] {
+          if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return true;
+          ::flock(fd, LOCK_UN);
+          return false;
+        },
+        testutil::kRealWorkMs));
+    ::close(fd);
+  };
+  std::unique_ptr<QProcess> copy;
   const std::vector<Case> cases = {
       {"empty", [](const QString& lock) { QFile(lock).open(QIODevice::WriteOnly); }, SingleInstance::Outcome::First},
       {"random bytes",
@@ -61,12 +152,26 @@ TEST(SingleInstance, ALockThatNamesNoCopyIsTakenOver) {
          ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
        },
        SingleInstance::Outcome::OtherNotAnswering},
+      {"kept by another program",
+       [&](const QString& lock) {
+         writeLock(lock, endedPid(), QSysInfo::machineHostName(), QSysInfo::machineUniqueId());
+         keep(lock);
+       },
+       SingleInstance::Outcome::HeldByOtherProgram},
+      {"held by a copy that ends while asked",
+       [&](const QString& lock) {
+         copy = std::make_unique<QProcess>();
+         const auto [program, arguments] = testutil::childTaskCommand("hold-lock-a-while", {lock.toStdString()});
+         copy->start(program, arguments);
+         ASSERT_TRUE(copy->waitForReadyRead(testutil::kRealWorkMs));
+       },
+       SingleInstance::Outcome::First},
   };
   for (const Case& c : cases) {
     QTemporaryDir profile;
     const QString lock = profile.filePath(QString::fromLatin1(SingleInstance::kLockFileName));
     c.leave(lock);
-    SingleInstance start(profile.path(), {.answerLimitMs = 3000, .unclaimedLockGraceMs = 200});
+    SingleInstance start(profile.path(), {.answerLimitMs = 10000, .unclaimedLockGraceMs = 200});
     EXPECT_EQ(start.start(), c.outcome) << c.name;
     if (c.outcome == SingleInstance::Outcome::First) {
       qint64 pid = 0;
@@ -74,7 +179,53 @@ TEST(SingleInstance, ALockThatNamesNoCopyIsTakenOver) {
       EXPECT_TRUE(QLockFile(lock).getLockInfo(&pid, &hostName, &appName)) << c.name;
       EXPECT_EQ(pid, QCoreApplication::applicationPid()) << c.name;
     }
+    if (c.outcome == SingleInstance::Outcome::HeldByOtherProgram) {
+      EXPECT_EQ(start.holderName(), QStringLiteral("flock")) << c.name;
+      EXPECT_EQ(start.holderPid(), keeper->processId()) << c.name;
+      EXPECT_NE(lockPid(lock), QCoreApplication::applicationPid()) << c.name;
+    }
     if (held >= 0) ::close(std::exchange(held, -1));
+    for (auto* process : {&keeper, &copy}) {
+      if (!*process) continue;
+      (*process)->kill();
+      (*process)->waitForFinished();
+      process->reset();
+    }
+  }
+}
+
+// A profile copied or restored from another computer brings that computer's
+// lock: no copy here can hold it, so the start asks at once whether to open
+// anyway, and takes it over when told to, unless a process here holds it.
+TEST(SingleInstance, ALockAnotherComputerLeftIsTheOperatorsToTakeOver) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    bool heldHere;
+    std::optional<int> exitCode;  // none: the program runs
+  } cases[] = {
+      {"opened anyway", "openAnyway", false, std::nullopt},
+      {"closed", "close", false, 0},
+      {"opened anyway while a process here holds it", "openAnyway", true, 1},
+  };
+  const qint64 ended = endedPid();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir profile;
+    const QString lock = profile.filePath(QString::fromLatin1(SingleInstance::kLockFileName));
+    writeLock(lock, ended, QStringLiteral("shop-front-pc"), "0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    int held = -1;
+    if (c.heldHere) {
+      held = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    BoxAnswers answers(QString::fromLatin1(c.answer));
+    SingleInstance start(profile.path(), {.answerLimitMs = 3000});
+    EXPECT_EQ(host::settleProfileLock(start, profile.path()), c.exitCode);
+    ASSERT_FALSE(answers.said.isEmpty());
+    EXPECT_TRUE(answers.said.first().contains(QStringLiteral("shop-front-pc"))) << answers.said.first().toStdString();
+    EXPECT_EQ(lockPid(lock), c.exitCode ? ended : QCoreApplication::applicationPid());
+    if (held >= 0) ::close(held);
   }
 }
 

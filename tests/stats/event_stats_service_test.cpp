@@ -246,8 +246,9 @@ TEST_F(EventStatsTest, StoredTextsAreKeptAsideBeforeTheyAreReplaced) {
 }
 
 // One value that does not read (of another kind, out of range, missing) is
-// set aside alone: every other counter, the cost, the day table and the
-// history are read as stored, and the header's figures stay.
+// set aside alone, at start, where the notice names it: every other counter,
+// the cost, the day table and the history are read as stored, and the
+// header's figures stay.
 TEST_F(EventStatsTest, AnUnreadableCounterSetsAsideOnlyItself) {
   const json days = {{"2025-03-06", {{"pages", 4}, {"jobs", 1}, {"cost", 2.0}}}};
   const json history = json::array({job(ms(at(2025, 3, 6)))});
@@ -257,6 +258,8 @@ TEST_F(EventStatsTest, AnUnreadableCounterSetsAsideOnlyItself) {
     std::optional<json> stored;  // none: missing
     EventStats expected;         // start, pages, jobs
     double cost;
+    qsizetype days = 1;    // of the day table's one day
+    qsizetype prints = 1;  // of the history's one print
   } cases[] = {
       {"pages as a text", "event_pages_printed_v1", json("x"), {at(2025, 3, 1), 0, 3}, 12.5},
       {"pages beyond an integer", "event_pages_printed_v1", json(qint64(1) << 40), {at(2025, 3, 1), 0, 3}, 12.5},
@@ -266,6 +269,16 @@ TEST_F(EventStatsTest, AnUnreadableCounterSetsAsideOnlyItself) {
       {"the start as a text", "event_start_ts_v1", json("x"), {now, 10, 3}, 12.5},
       {"the cost as a text", "event_total_cost_v1", json("x"), {at(2025, 3, 1), 10, 3}, 0.0},
       {"the cost below zero", "event_total_cost_v1", json(-1.5), {at(2025, 3, 1), 10, 3}, 0.0},
+      {"the start outside any calendar", "event_start_ts_v1", json(qint64(9e18)), {now, 10, 3}, 12.5},
+      {"the day table cut short", "event_daily_stats_v1", json(R"({"2025-03-07": {"pages": 17, "jo)"),
+       {at(2025, 3, 1), 10, 3}, 12.5, 0},
+      {"the day table as an array", "event_daily_stats_v1", json(R"([{"pages": 17}])"), {at(2025, 3, 1), 10, 3},
+       12.5, 0},
+      {"the day table as a number", "event_daily_stats_v1", json(17), {at(2025, 3, 1), 10, 3}, 12.5, 0},
+      {"the history cut short", "event_print_history_v1", json(R"([{"ts": 17)"), {at(2025, 3, 1), 10, 3}, 12.5, 1,
+       0},
+      {"the history as an object", "event_print_history_v1", json(R"({"ts": 17})"), {at(2025, 3, 1), 10, 3}, 12.5,
+       1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,8 +291,11 @@ TEST_F(EventStatsTest, AnUnreadableCounterSetsAsideOnlyItself) {
     EventStatsService& svc = service(false);
     EXPECT_EQ(svc.stats(), c.expected);
     EXPECT_EQ(svc.totalCost(), c.cost);
-    EXPECT_EQ(svc.daily(), (EventStatsService::DayTable{{"2025-03-06", DailyStats{4, 1, 2.0}}}));
-    EXPECT_EQ(svc.history().size(), 1);
+    EXPECT_EQ(svc.daily().size(), c.days);
+    if (c.days > 0) {
+      EXPECT_EQ(svc.daily(), (EventStatsService::DayTable{{"2025-03-06", DailyStats{4, 1, 2.0}}}));
+    }
+    EXPECT_EQ(svc.history().size(), c.prints);
     const QStringList expectedAside =
         c.stored ? QStringList{QString::fromLatin1(c.key) + "_unreadable"} : QStringList();
     EXPECT_EQ(store().keptAsideKeys(), expectedAside);
@@ -287,7 +303,8 @@ TEST_F(EventStatsTest, AnUnreadableCounterSetsAsideOnlyItself) {
     // Read again after a restart: the same figures, nothing more set aside.
     EventStatsService& reread = restart();
     EXPECT_EQ(reread.stats(), c.expected);
-    EXPECT_EQ(reread.history().size(), 1);
+    EXPECT_EQ(reread.daily().size(), c.days);
+    EXPECT_EQ(reread.history().size(), c.prints);
     EXPECT_TRUE(store().keptAsideKeys().isEmpty());
   }
 }

@@ -146,6 +146,12 @@ int runChild(const std::string& name, const ChildArgs& args, const ChildOptions&
   return child < 0 ? -1 : waitFor(child);
 }
 
+std::pair<QString, QStringList> childTaskCommand(const std::string& name, const ChildArgs& args) {
+  QStringList arguments{QString::fromStdString(kTaskFlag + name), QStringLiteral("--")};
+  for (const std::string& arg : args) arguments << QString::fromStdString(arg);
+  return {QCoreApplication::applicationFilePath(), arguments};
+}
+
 std::optional<int> runChildTaskIfAsked(int argc, char** argv) {
   if (argc < 2 || std::string_view(argv[1]).substr(0, sizeof kTaskFlag - 1) != kTaskFlag) return std::nullopt;
   const auto task = childTasks().find(argv[1] + sizeof kTaskFlag - 1);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -83,6 +84,10 @@ struct ChildOptions {
 // Runs the task `name` in a new process and returns its exit code (-1 when it
 // did not end normally, or could not start).
 int runChild(const std::string& name, const ChildArgs& args, const ChildOptions& options = {});
+
+// The program and arguments that start the task `name` in a new process, for
+// a test that drives the child itself (its output, signals, its end).
+std::pair<QString, QStringList> childTaskCommand(const std::string& name, const ChildArgs& args);
 
 // For main: when this process was started for a task, runs it and returns
 // its exit code.

@@ -44,12 +44,12 @@ EventStatsService::EventStatsService(Clock clock, QObject* parent)
 
 Result<void> EventStatsService::init() {
   sp_ = &ServiceLocator::get<PreferencesStore>();
-  loadPending();
+  bool setAside = loadPending();
   // A first start has no event yet; one that cannot be read starts a new one.
   const bool fresh = !sp_->contains(key(kStartTsKey));
-  const bool setAside = loadCounters();
-  loadDays();
-  loadHistory();
+  setAside |= loadCounters();
+  setAside |= loadDays();
+  setAside |= loadHistory();
   Result<void> result = Result<void>::success();
   // The event's start and each value that was set aside are written at once,
   // so that the store reads the same at the next start.
@@ -72,7 +72,8 @@ bool EventStatsService::loadCounters() {
   if (sp_->contains(key(kStartTsKey))) {
     const auto start = sp_->getInt(key(kStartTsKey));
     const QDateTime startTs = start ? QDateTime::fromMSecsSinceEpoch(*start) : QDateTime();
-    if (startTs.isValid())
+    // A moment millions of years away is no event's start, though it has a date.
+    if (startTs.isValid() && startTs.date().year() >= 1 && startTs.date().year() <= 9999)
       startTs_ = startTs;
     else
       unreadable(kStartTsKey);
@@ -97,9 +98,10 @@ bool EventStatsService::loadCounters() {
   return setAside;
 }
 
-void EventStatsService::loadDays() {
-  const auto table = storedContainer(kDailyStatsKey, true);
-  if (!table) return;
+bool EventStatsService::loadDays() {
+  bool setAside = false;
+  const auto table = storedContainer(kDailyStatsKey, true, setAside);
+  if (!table) return setAside;
   for (const auto& [dayKey, value] : table->items()) {
     DayEntry entry{QString::fromStdString(dayKey), std::nullopt, value};
     try {
@@ -111,11 +113,13 @@ void EventStatsService::loadDays() {
     }
     days_.push_back(std::move(entry));
   }
+  return false;
 }
 
-void EventStatsService::loadHistory() {
-  const auto list = storedContainer(kPrintHistoryKey, false);
-  if (!list) return;
+bool EventStatsService::loadHistory() {
+  bool setAside = false;
+  const auto list = storedContainer(kPrintHistoryKey, false, setAside);
+  if (!list) return setAside;
   const QDateTime now = clock_();
   for (const Json& element : *list) {
     try {
@@ -126,11 +130,13 @@ void EventStatsService::loadHistory() {
       unreadableHistory_.push_back(element);
     }
   }
+  return false;
 }
 
-void EventStatsService::loadPending() {
-  const auto list = storedContainer(kPendingPrintsKey, false);
-  if (!list) return;
+bool EventStatsService::loadPending() {
+  bool setAside = false;
+  const auto list = storedContainer(kPendingPrintsKey, false, setAside);
+  if (!list) return setAside;
   const QDateTime now = clock_();
   for (const Json& element : *list) {
     try {
@@ -143,6 +149,7 @@ void EventStatsService::loadPending() {
       unreadablePending_.push_back(element);
     }
   }
+  return false;
 }
 
 Result<void> EventStatsService::recordPrint(const PrintJobMeta& meta, int pages, double cost) {
@@ -347,17 +354,17 @@ Result<void> EventStatsService::persistEnhanced() {
   return Result<void>::success();
 }
 
-std::optional<statsjson::Json> EventStatsService::storedContainer(const char* name, bool object) {
-  const auto text = storedText(name);
-  if (!text) return std::nullopt;
-  Json json = parsed(*text);
-  if (object ? json.is_object() : json.is_array()) return json;
-  pendingAside_.push_back({key(name), *text});
+std::optional<statsjson::Json> EventStatsService::storedContainer(const char* name, bool object, bool& setAside) {
+  if (!sp_->contains(key(name))) return std::nullopt;
+  const auto text = sp_->getString(key(name));
+  if (text && text->isEmpty()) return std::nullopt;
+  if (text) {
+    Json json = parsed(*text);
+    if (object ? json.is_object() : json.is_array()) return json;
+  }
+  // Kept aside now, like a counter that does not read, so that the operator
+  // is told at start rather than finding the figures gone.
+  sp_->keepAside(key(name));
+  setAside = true;
   return std::nullopt;
-}
-
-std::optional<QString> EventStatsService::storedText(const char* name) const {
-  auto text = sp_->getString(key(name));
-  if (!text || text->isEmpty()) return std::nullopt;
-  return text;
 }

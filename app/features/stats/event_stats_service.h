@@ -136,10 +136,11 @@ class EventStatsService : public QObject {
     QString text;
   };
 
+  // Each true when it kept a stored value aside.
   bool loadCounters();
-  void loadDays();
-  void loadHistory();
-  void loadPending();
+  bool loadDays();
+  bool loadHistory();
+  bool loadPending();
   void count(const QDateTime& when, const PrintJobMeta& meta, int pages, double cost);
   bool forgetPending(const QString& printTag);
   // Writes everything; the write starts at once, off the UI thread.
@@ -150,10 +151,10 @@ class EventStatsService : public QObject {
   Result<void> persist();
   Result<void> persistAll();
   Result<void> persistEnhanced();
-  std::optional<QString> storedText(const char* key) const;
   // The decoded text under `key` when it is a JSON object (`object`) or array;
-  // another text is kept aside before the next write replaces it.
-  std::optional<statsjson::Json> storedContainer(const char* key, bool object);
+  // none when it is missing or empty. Anything else stored there is kept
+  // aside at once, and `setAside` set.
+  std::optional<statsjson::Json> storedContainer(const char* key, bool object, bool& setAside);
 
   Clock clock_;
   PreferencesStore* sp_ = nullptr;

@@ -1,0 +1,28 @@
+// How the program ends: SIGTERM and SIGINT close the window as its close
+// button does, and once the event loop is over the rest of the shut-down has
+// a few seconds before the process ends without it.
+//
+//   host::closeOnTerminateSignals(&window);
+//   return host::runUntilClosed();
+#pragma once
+
+#include <chrono>
+
+class QWidget;
+
+namespace host {
+
+// What is left after the event loop (freeing, ending helper threads) takes a
+// moment; only work stuck in a file or the print system takes longer.
+inline constexpr std::chrono::milliseconds kShutdownLimit{2000};
+
+// SIGTERM and SIGINT close `window` on the UI thread. Once per process.
+void closeOnTerminateSignals(QWidget* window);
+
+// Runs the event loop until the application quits and returns the exit code
+// (0, or 1 when the loop ended with another code). Everything stored is
+// written as the loop ends; from then on the process ends within `limit`,
+// however long the objects still to be destroyed wait for their threads.
+int runUntilClosed(std::chrono::milliseconds limit = kShutdownLimit);
+
+}  // namespace host
