@@ -10,8 +10,8 @@
 //                    with no print copy made yet ("nocache": none can be kept);
 //   cancel           each photo is given a copy and Print is pressed at once;
 //                    Cancel once the first pages are composed, then Print again;
-//   afterimport      the photos come in with a copy each, and Print is pressed
-//                    as soon as the import ends, while the panel prepares.
+//   afterimport      each photo is given a copy, and Print is pressed as soon
+//                    as the panel's background preparation has begun.
 //
 // Prints: the print-time check (Print until the pages' preparation starts),
 // Print until the preview, the progress messages shown, the tilepress runs and
@@ -50,7 +50,7 @@
 #include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/shared/progress_dialog_content.h"
-#include "app/features/printing/services/print_preferences_service.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/print_preview.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 #include "bench/support/bench_app.h"
@@ -194,8 +194,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "print_to_preview_bench: no home screen\n");
     return 1;
   }
-  // The photos come in with a copy each in the case "afterimport".
-  PrintPreferencesService::saveHomeStartFromZero(!afterImport);
   import->uploadImages();
   auto& images = ServiceLocator::get<ImageManager>();
   if (!runUntil([&] { return !import->isUploading() && images.images().size() == count; }, 30min)) {
@@ -207,12 +205,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "print_to_preview_bench: the panel has no printer, paper or photos\n");
     return 1;
   }
-  if (afterImport) {
-    std::printf("imported %d photos with a copy each\n", count);
-  } else {
-    // Cold: what background warming made during the import is gone (kept for Cancel and Print again).
+  {
+    // Cold: what background warming made during the import is gone (kept for the other cases).
     int removed = 0;
-    if (!cancelCase) {
+    if (!cancelCase && !afterImport) {
       QDir copies(dir.filePath(QStringLiteral("cache")));
       for (QDirIterator it(copies.path(), {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
            it.hasNext();) {
@@ -224,6 +220,11 @@ int main(int argc, char** argv) {
     // A copy of each, as the operator gives them, and Print at once.
     images.setDuplicateCountForAllImages(1);
     panel->setParams(images.images(), false, [] {});
+  }
+  // "afterimport": Print once the panel's background preparation of these pages is under way.
+  if (afterImport && !runUntil([] { return ServiceLocator::get<BackgroundPrintPreparer>().isPreparing(); }, 2min)) {
+    std::fprintf(stderr, "print_to_preview_bench: no background preparation\n");
+    return 1;
   }
 
   Run run;
