@@ -14,15 +14,21 @@ GridJobTable::GridJobTable(Options options) : options_(std::move(options)) {
 
 GridJobTable::~GridJobTable() {
   stopping_ = true;
+  {
+    std::lock_guard lock(gridJobsMutex_);
+    for (auto& [id, job] : gridJobs_) job->stop = true;
+  }
   pool_.waitForDone();
 }
 
 std::int32_t GridJobTable::start(GridRequest request) {
   forgetUnreported();
   const std::int32_t id = nextGridJobId_.fetch_add(1);
-  auto task = std::make_shared<std::packaged_task<GridResult()>>(
-      [request = std::move(request), runner = options_.runner] { return CreateGridImagesWithHelper(request, runner); });
   auto state = std::make_shared<GridJobState>();
+  GridRunnerOptions runner = options_.runner;
+  runner.stop = &state->stop;
+  auto task = std::make_shared<std::packaged_task<GridResult()>>(
+      [request = std::move(request), runner, state] { return CreateGridImagesWithHelper(request, runner); });
   state->pending = task->get_future();
   {
     std::lock_guard lock(gridJobsMutex_);
@@ -51,6 +57,15 @@ std::optional<GridJobTable::Status> GridJobTable::check(std::int32_t id) {
   }
   forgetUnreported();
   return status;
+}
+
+bool GridJobTable::cancel(std::int32_t id) {
+  std::lock_guard lock(gridJobsMutex_);
+  const auto it = gridJobs_.find(id);
+  if (it == gridJobs_.end()) return false;
+  it->second->stop = true;
+  gridJobs_.erase(it);
+  return true;
 }
 
 GridResult GridJobTable::runNow(const GridRequest& request) const {

@@ -26,7 +26,7 @@ class GridJobTable {
   };
 
   explicit GridJobTable(Options options);
-  // Kills running tilepress children and waits for every job's thread.
+  // Stops every job (running tilepress children are killed) and waits for every job's thread.
   ~GridJobTable();
   // Kills running tilepress children, and stops the jobs still to run, at once.
   void stopRuns() { stopping_ = true; }
@@ -45,6 +45,11 @@ class GridJobTable {
   // when the id was never given or was reported already.
   std::optional<Status> check(std::int32_t id);
 
+  // Stops the job: its tilepress child is killed, a job still waiting for a
+  // thread never starts, nothing falls back; the job is forgotten at once.
+  // False when the id was never given or was reported already.
+  bool cancel(std::int32_t id);
+
   // Runs a request on the calling thread.
   GridResult runNow(const GridRequest& request) const;
 
@@ -55,12 +60,13 @@ class GridJobTable {
   struct GridJobState {
     std::future<GridResult> pending;  // read once, when the job is reported
     std::optional<Clock::time_point> seenFinished;  // first noticed finished while unreported
+    std::atomic<bool> stop{false};  // the job's runner stops: cancelled, or the host closes
   };
 
   void forgetUnreported();
 
   Options options_;
-  std::atomic<bool> stopping_{false};
+  std::atomic<bool> stopping_{false};  // the synchronous runs' stop
   mutable std::mutex gridJobsMutex_;  // held for single inserts, lookups and erases only
   std::unordered_map<std::int32_t, std::shared_ptr<GridJobState>> gridJobs_;
   std::atomic<std::int32_t> nextGridJobId_{1};

@@ -73,4 +73,20 @@ void handleCheckGridJobStatus(HostContext& ctx, const engine::Value& args,
   result->success(std::move(reply));
 }
 
+void handleCancelGridJob(HostContext& ctx, const engine::Value& args, std::unique_ptr<engine::MethodResult> result) {
+  const auto* id = args.getIf<std::int32_t>();
+  if (!id) {
+    result->error("INVALID_ARGUMENTS", std::string("Expected job ID as integer"));
+    return;
+  }
+  GridJobTable* table = jobTable(ctx, *result);
+  if (!table) return;
+  if (!table->cancel(*id)) {
+    result->error("JOB_NOT_FOUND", "Job ID not found: " + std::to_string(*id));
+    return;
+  }
+  std::cerr << "INFO: Cancelled page-grid job " << *id << std::endl;
+  result->success(true);
+}
+
 }  // namespace host

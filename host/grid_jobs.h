@@ -17,5 +17,7 @@ void handleCreateGridImagesFastAsync(HostContext& ctx, const engine::Value& args
 // checkGridJobStatus: the job's state, without waiting.
 void handleCheckGridJobStatus(HostContext& ctx, const engine::Value& args,
                               std::unique_ptr<engine::MethodResult> result);
+// cancelGridJob: stops the job (its tilepress is killed) and forgets it; answers true.
+void handleCancelGridJob(HostContext& ctx, const engine::Value& args, std::unique_ptr<engine::MethodResult> result);
 
 }  // namespace host

@@ -25,6 +25,8 @@ std::int32_t msSince(Clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
+constexpr const char* kStoppedMessage = "The page run was stopped: cancelled, or the program is closing";
+
 GridResult failure(std::string why, Clock::time_point start) {
   std::cerr << "ERROR: " << why << std::endl;
   GridResult r;
@@ -202,6 +204,8 @@ fs::path writeGridConfigFile(const GridRequest& request, std::string* error) {
 GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunnerOptions& options) {
   std::cerr << "DEBUG: CreateGridImagesWithHelper called!" << std::endl;
   const auto start = Clock::now();
+  // A job cancelled while it waited for a thread.
+  if (options.stop && options.stop->load()) return failure(kStoppedMessage, start);
 
   // A layout tilepress would refuse fails here with its reason: no page could
   // be drawn from it by either compositor.
@@ -252,7 +256,7 @@ GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunn
     case Status::StartFailed:
       return fallback(request, options, "Failed to start tilepress (" + outcome.error + ")");
     case Status::Stopped:
-      return failure("The page run was stopped because the program is closing", start);
+      return failure(kStoppedMessage, start);
     case Status::TimedOut:
       return failure("tilepress did not finish within " +
                          tilepress::formatReal(static_cast<double>(options.timeLimit.count()) / 1000.0) +

@@ -18,7 +18,8 @@ struct GridRunnerOptions {
   std::filesystem::path compositor;  // the tilepress executable
   // A run still going after this is taken as hung: the child is killed.
   std::chrono::milliseconds timeLimit{std::chrono::minutes(10)};
-  // Turns true when the host closes: a running child is killed, nothing falls back.
+  // Turns true when the job is cancelled or the host closes: a running child
+  // is killed, nothing falls back, and a run not begun does not begin.
   const std::atomic<bool>* stop = nullptr;
 };
 

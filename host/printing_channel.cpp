@@ -15,7 +15,7 @@
 namespace host {
 namespace {
 
-const std::array<PrintingMethod, 22> kMethods{{
+const std::array<PrintingMethod, 23> kMethods{{
     {"printImagesWindows", &handleOpenImages, Runs::OnWorker},
     {"getPrintersWindows", &handleGetPrinters, Runs::OnWorker},
     {"getDefaultPrinterWindows", &handleGetDefaultPrinter, Runs::OnWorker},
@@ -33,6 +33,7 @@ const std::array<PrintingMethod, 22> kMethods{{
     {"createGridImagesFast", &handleCreateGridImages, Runs::OnWorker},
     {"createGridImagesFastAsync", &handleCreateGridImagesFastAsync},
     {"checkGridJobStatus", &handleCheckGridJobStatus},
+    {"cancelGridJob", &handleCancelGridJob},
     {"printWithLayoutWindows", &handlePrintWithLayout},
     {"setDefaultPrinterAndPaper", &handleSetDefaultPrinterAndPaper, Runs::InOrderOnWorker},
     {"getPrinterState", &handleGetPrinterState, Runs::OnWorker},

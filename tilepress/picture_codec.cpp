@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tilepress/diagnostics.h"
 #include "tilepress/exif_orientation.h"
@@ -175,8 +176,28 @@ bool saveJpeg(const PageImage& image, const std::string& path, int quality, int 
     return false;
   };
   if (image.empty()) return failed(EINVAL);
+  if (path.find('\0') != std::string::npos) return failed(EINVAL);
+  // A page is written under a name of its own beside it and renamed into
+  // place once whole, so a run killed half-way (cancelled, or its host gone)
+  // leaves only whole pages under their names, which the next run may reuse.
+  // Something there that is no file (a device) is written as it is.
+  struct stat existing {};
+  const bool inPlace = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
+  std::string written = inPlace ? path : path + ".XXXXXX";
   errno = 0;
-  File f = openFile(path, "wb");
+  File f;
+  if (inPlace) {
+    f = openFile(path, "wb");
+  } else if (const int fd = ::mkstemp(written.data()); fd >= 0) {
+    ::fchmod(fd, 0644);
+    f = File(::fdopen(fd, "wb"));
+    if (!f) {
+      const int code = errno;
+      ::close(fd);
+      std::remove(written.c_str());
+      return failed(code);
+    }
+  }
   if (!f) return failed(errno);
   std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
   // The first failing step's errno: the buffer may only be found not to fit
@@ -188,10 +209,19 @@ bool saveJpeg(const PageImage& image, const std::string& path, int quality, int 
   if (!flushed && code == 0) code = errno;
   const bool closed = std::fclose(f.release()) == 0;
   if (!closed && code == 0) code = errno;
-  if (encoded && flushed && closed) return true;
+  bool placed = encoded && flushed && closed;
+  if (placed && !inPlace && ::rename(written.c_str(), path.c_str()) != 0) {
+    code = errno;
+    placed = false;
+  }
+  if (placed) return true;
   // No cut-off page is left behind for anyone to take as whole (a device
   // such as /dev/full is no page and stays).
-  if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+  if (!inPlace) {
+    std::remove(written.c_str());
+  } else if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    std::remove(path.c_str());
+  }
   return failed(code);
 }
 

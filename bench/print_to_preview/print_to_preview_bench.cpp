@@ -1,16 +1,23 @@
-// From the print button to the preview with a big batch on a cold cache.
+// From the print button to the preview with a big batch.
 //
 // The application starts for real in an offscreen window, with the host's
 // channels in this process, a private print server and tilepress. 1000 photos
-// of 800 x 600 (a new set each run) are imported through the home screen; then
-// each is given a copy and the panel's Print button is pressed at once, with
-// no print copy made yet.
+// of 800 x 600 (a new set each run) are imported through the home screen.
 // The preview is a stand-in that notes the time and closes, so nothing prints.
 //
-// Prints: the print-time check (Print until the pages' preparation starts),
-// Print until the preview, the progress messages shown, and peak memory.
+// Cases (the second argument):
+//   (none), nocache  each photo is given a copy and Print is pressed at once,
+//                    with no print copy made yet ("nocache": none can be kept);
+//   cancel           each photo is given a copy and Print is pressed at once;
+//                    Cancel once the first pages are composed, then Print again;
+//   afterimport      each photo is given a copy, and Print is pressed as soon
+//                    as the panel's background preparation has begun.
 //
-//   print_to_preview_bench [photos] [nocache]
+// Prints: the print-time check (Print until the pages' preparation starts),
+// Print until the preview, the progress messages shown, the tilepress runs and
+// the pages asked of them, and peak memory.
+//
+//   print_to_preview_bench [photos] [nocache|cancel|afterimport]
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -42,6 +49,8 @@
 #include "app/features/printing/presentation/print_progress_dialog.h"
 #include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/printing/presentation/print_sidebar_state.h"
+#include "app/shared/progress_dialog_content.h"
+#include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/print_preview.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 #include "bench/support/bench_app.h"
@@ -103,10 +112,34 @@ class TimedPreview : public PrintPreview {
 
 struct Run {
   double checkMs = -1;    // Print until the pages' preparation (or the preview's) started
-  double previewMs = -1;  // Print until the preview
+  double cancelMs = -1;   // Print until Cancel (case "cancel")
+  double previewMs = -1;  // Print until the preview (the second Print's, case "cancel")
   int pages = 0;
   int messages = 0;
 };
+
+// tilepress behind a script that notes how many pages each run is asked for.
+QString countingCompositor(const QDir& dir) {
+  const QString script = dir.filePath("counting_tilepress");
+  QFile file(script);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(("#!/bin/sh\n"
+              "sed -n '/^\\[outputs\\]/,/^\\[/p' \"$1\" | grep -vc '^\\[' >> '" + dir.filePath("runs.txt") + "'\n"
+              "exec '" STICKORA_TILEPRESS "' \"$1\"\n").toUtf8());
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return script;
+}
+
+// The pages asked of each tilepress run so far.
+QList<int> compositorRuns(const QDir& dir) {
+  QFile file(dir.filePath("runs.txt"));
+  QList<int> runs;
+  if (!file.open(QIODevice::ReadOnly)) return runs;
+  for (const QByteArray& line : file.readAll().split('\n'))
+    if (!line.trimmed().isEmpty()) runs << line.trimmed().toInt();
+  return runs;
+}
 
 }  // namespace
 
@@ -115,8 +148,15 @@ int main(int argc, char** argv) {
   PrivateCups& cups = PrivateCups::instance();  // sets the print environment first
   QApplication application(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+  const std::string mode = argc > 2 ? argv[2] : "";
   // "nocache": the per-user cache folder cannot be made, so no print copy is kept.
-  const bool noCache = argc > 2 && std::strcmp(argv[2], "nocache") == 0;
+  const bool noCache = mode == "nocache";
+  const bool cancelCase = mode == "cancel";
+  const bool afterImport = mode == "afterimport";
+  if (!mode.empty() && !noCache && !cancelCase && !afterImport) {
+    std::fprintf(stderr, "usage: print_to_preview_bench [photos] [nocache|cancel|afterimport]\n");
+    return 2;
+  }
 
   QTemporaryDir root;
   const QDir dir(root.path());
@@ -138,7 +178,8 @@ int main(int argc, char** argv) {
   const QStringList photos = writePhotos(QDir(dir.filePath("photos")), count);
 
   engine::BinaryMessenger messenger;
-  benchsupport::BenchHost host(messenger, dir.filePath("config/user_settings.json"), STICKORA_TILEPRESS);
+  const QString compositor = countingCompositor(dir);
+  benchsupport::BenchHost host(messenger, dir.filePath("config/user_settings.json"), compositor.toUtf8().constData());
   auto view = std::make_unique<engine::EngineView>();
   view->resize(1200, 800);
   if (!benchsupport::startInView(*view, messenger, dir.filePath("data/preferences.json"))) return 1;
@@ -164,39 +205,77 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "print_to_preview_bench: the panel has no printer, paper or photos\n");
     return 1;
   }
-  // Cold: what background warming made during the import is gone.
-  QDir copies(dir.filePath(QStringLiteral("cache")));
-  int removed = 0;
-  for (QDirIterator it(copies.path(), {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
-       it.hasNext();) {
-    const QString file = it.next();
-    if (file.contains(QLatin1String(PrintSourceProvider::kCacheFolderName)) && QFile::remove(file)) ++removed;
+  {
+    // Cold: what background warming made during the import is gone (kept for the other cases).
+    int removed = 0;
+    if (!cancelCase && !afterImport) {
+      QDir copies(dir.filePath(QStringLiteral("cache")));
+      for (QDirIterator it(copies.path(), {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+           it.hasNext();) {
+        const QString file = it.next();
+        if (file.contains(QLatin1String(PrintSourceProvider::kCacheFolderName)) && QFile::remove(file)) ++removed;
+      }
+    }
+    std::printf("imported %d photos; %d print copies made meanwhile removed\n", count, removed);
+    // A copy of each, as the operator gives them, and Print at once.
+    images.setDuplicateCountForAllImages(1);
+    panel->setParams(images.images(), false, [] {});
   }
-  std::printf("imported %d photos; %d print copies made meanwhile removed\n", count, removed);
-  // A copy of each, as the operator gives them, and Print at once.
-  images.setDuplicateCountForAllImages(1);
-  panel->setParams(images.images(), false, [] {});
+  // "afterimport": Print once the panel's background preparation of these pages is under way.
+  if (afterImport && !runUntil([] { return ServiceLocator::get<BackgroundPrintPreparer>().isPreparing(); }, 2min)) {
+    std::fprintf(stderr, "print_to_preview_bench: no background preparation\n");
+    return 1;
+  }
 
   Run run;
   QElapsedTimer clock;
   const QString preparing = loc::tr("מכין תמונות להדפסה...");
   const QString previewing = loc::tr("מכין תצוגה מקדימה...");
-  QObject::connect(&panel->progressDialog(), &PrintProgressDialog::messageShown, [&](const QString& message) {
+  const QString composing = loc::tr("מרכיב עמודים להדפסה...");
+  PrintProgressDialog& progress = panel->progressDialog();
+  bool composingShown = false;
+  QObject::connect(&progress, &PrintProgressDialog::messageShown, [&](const QString& message) {
     ++run.messages;
     if (run.checkMs < 0 && (message == preparing || message == previewing)) run.checkMs = clock.nsecsElapsed() / 1e6;
+    if (message == composing) composingShown = true;
   });
   clock.start();
   panel->printButton()->click();
-  const bool shown = runUntil([&] { return preview->shown; }, 30min);
+  bool shown = false;
+  if (cancelCase) {
+    // Cancel once tilepress wrote its first page, then Print again at once.
+    const auto pageWritten = [&] {
+      if (!composingShown) return false;
+      QDirIterator pages(dir.filePath("work"), {QStringLiteral("page_*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+      return pages.hasNext();
+    };
+    const bool composingNow = runUntil([&] { return pageWritten() || preview->shown; }, 30min);
+    if (!composingNow || preview->shown || !progress.content() || !progress.content()->cancelButton()) {
+      std::fprintf(stderr, "print_to_preview_bench: no page composition to cancel\n");
+      return 1;
+    }
+    progress.content()->cancelButton()->click();
+    run.cancelMs = clock.nsecsElapsed() / 1e6;
+    runUntil([&] { return !state.isPrinting(); }, 1min);
+    clock.restart();
+    panel->printButton()->click();
+  }
+  shown = runUntil([&] { return preview->shown; }, 30min);
   run.previewMs = clock.nsecsElapsed() / 1e6;
   run.pages = preview->pages;
   runUntil([&] { return !state.isPrinting(); }, 1min);
+  const QList<int> runs = compositorRuns(dir);
+  int asked = 0;
+  for (const int pages : runs) asked += pages;
 
   std::printf("\n%-44s %10s\n", "", "ms");
   std::printf("%-44s %10.0f\n", "Print until the preparation of pages", run.checkMs);
-  std::printf("%-44s %10.0f\n", "Print until the preview", run.previewMs);
+  if (cancelCase) std::printf("%-44s %10.0f\n", "Print until Cancel", run.cancelMs);
+  std::printf("%-44s %10.0f\n", cancelCase ? "Print again until the preview" : "Print until the preview", run.previewMs);
   std::printf("%-44s %10d\n", "pages in the preview", run.pages);
   std::printf("%-44s %10d\n", "progress messages shown", run.messages);
+  std::printf("%-44s %10lld\n", "tilepress runs", static_cast<long long>(runs.size()));
+  std::printf("%-44s %10d\n", "pages asked of tilepress", asked);
   std::printf("%-44s %10ld\n", "peak memory (MB)", peakRssMb());
   std::fflush(stdout);
 

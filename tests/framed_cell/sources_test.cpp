@@ -348,10 +348,10 @@ TEST(FramedCellSources, FastBakeIsUsedWhenPresentAndMadeOnlyInEditMode) {
     EXPECT_TRUE(w.cell->photoRequestKey().startsWith("file|" + *w.cell->displaySource() + "|"));
     EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
   }
-  // Another cell of the photo finds the bake with a file check, outside edit mode.
+  // Another cell of the photo finds the bake with a file check on a worker, outside edit mode.
   Owner owner;
   CellWindow w(photo("f2", path, {400, 300}), owner);
-  EXPECT_EQ(w.cell->displaySource(), sources.peekFastBakePath(path, 2560));
+  EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->displaySource() == sources.peekFastBakePath(path, 2560); }));
   // The editor's larger edge is another bake.
   Owner editor;
   CellWindow big(photo("f3", path, {400, 300}), editor, {300, 400}, 4096);

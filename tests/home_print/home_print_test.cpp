@@ -3,9 +3,14 @@
 // reach the printer, and the status bar counts them.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
 
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
@@ -13,6 +18,10 @@
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/home/presentation/home_status_bar.h"
+#include "app/features/framed_photo/home_image_grid.h"
+#include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/printing/services/background_print_preparer.h"
+#include "app/shared/duplicate_controls.h"
 #include "app/features/printing/presentation/print_preview_dialog.h"
 #include "app/features/printing/presentation/print_preview_dialog_state.h"
 #include "app/features/printing/presentation/print_sidebar.h"
@@ -22,6 +31,7 @@
 #include "tests/support/app_window.h"
 #include "tests/support/cups_print_fixture.h"
 #include "tests/support/test_util.h"
+#include "tests/support/window_thread_stats.h"
 
 namespace {
 
@@ -91,6 +101,103 @@ TEST_F(HomePrint, PhotosFromThePickerPrintOnTwoPages) {
     QLabel* today = state.statusBar()->todayLabel();
     return today && today->text() == QStringLiteral("היום: 2 דפים");
   }, 5000));
+}
+
+// The operator's work from import to a printed page, with the photos in a
+// folder that could be a share that stops answering: the window's thread never
+// asks the file system about a photo, at any step.
+TEST_F(HomePrint, TheWindowsThreadAsksNothingOfThePhotosFromImportToPrint) {
+  PrintPreferencesService::saveHomeStartFromZero(false);
+  const QString folder = dir.filePath(QStringLiteral("watched_photos"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QStringList paths;
+  for (int i = 0; i < 40; ++i) {
+    QImage picture(300, 400, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv(i * 9, 200, 220));
+    const QString path = QDir(folder).filePath(QStringLiteral("photo_%1.jpg").arg(i));
+    ASSERT_TRUE(picture.save(path));
+    paths << path;
+  }
+  ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<PickedPhotos>(paths));
+
+  testutil::AppWindow window(false, {1400, 900});
+  auto* home = qobject_cast<HomePage*>(window.root->currentPage());
+  ASSERT_NE(home, nullptr);
+  HomePageState& state = *home->state();
+  ImageManager& images = ServiceLocator::get<ImageManager>();
+  PrintSidebarState& panel = state.printPanel()->state();
+  auto& preparer = ServiceLocator::get<BackgroundPrintPreparer>();
+  QSignalSpy preparations(&preparer, &BackgroundPrintPreparer::changed);
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    return panel.selectedPrinter() && panel.selectedPaper() && !panel.loadingPapers();
+  }, testutil::kRealWorkMs));
+  // The background preparation of the current photos has started and ended.
+  const auto prepared = [&] {
+    return testutil::waitUntil([&] { return preparations.count() >= 2 && !preparer.isPreparing(); },
+                               testutil::kRealWorkMs);
+  };
+
+  const std::vector<std::pair<const char*, std::function<void()>>> steps{
+      {"import",
+       [&] {
+         state.importController()->uploadImages();
+         ASSERT_TRUE(testutil::waitUntil([&] {
+           return images.images().size() == paths.size() && !state.importController()->isUploading();
+         }, testutil::kRealWorkMs));
+         testutil::pump(200);
+       }},
+      {"a copies change",
+       [&] {
+         auto* cell = window.root->findChild<ImageGridItem*>();
+         ASSERT_NE(cell, nullptr);
+         DuplicateControls* copies = cell->duplicateControls();
+         const int before = images.images().front().duplicateCount;
+         preparations.clear();
+         QTest::mouseClick(copies, Qt::LeftButton, {}, copies->partRect(DuplicateControls::Part::Plus).center());
+         ASSERT_TRUE(testutil::waitUntil([&] {
+           int most = 0;
+           for (const ImageItem& photo : images.images()) most = std::max(most, photo.duplicateCount);
+           return most > before;
+         }, 5000));
+         testutil::pump(200);
+       }},
+      {"the background preparation", [&] { ASSERT_TRUE(prepared()); }},
+      {"Print through the preview",
+       [&] {
+         const int jobsBefore = cups.lastJobId();
+         state.printPanel()->printButton()->click();
+         PrintPreviewDialog* preview = nullptr;
+         ASSERT_TRUE(testutil::waitUntil([&] {
+           preview = window.root->findChild<PrintPreviewDialog*>();
+           return preview && preview->state().pageCount() > 0;
+         }, testutil::kRealWorkMs));
+         testutil::pump(50);
+         preview->printButton()->click();
+         ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
+         ASSERT_TRUE(testutil::waitUntil([&] { return !panel.isPrinting(); }, testutil::kRealWorkMs));
+       }},
+      {"a home-screen scroll",
+       [&] {
+         auto* grid = window.root->findChild<HomeImageGrid*>();
+         ASSERT_NE(grid, nullptr);
+         QScrollBar* bar = grid->verticalScrollBar();
+         ASSERT_GT(bar->maximum(), 0);
+         for (int step = 1; step <= 10; ++step) {
+           bar->setValue(bar->maximum() * step / 10);
+           testutil::pump(30);
+         }
+         bar->setValue(0);
+         testutil::pump(300);
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    testutil::WindowThreadStats stats("watched_photos");
+    step();
+    stats.stop();
+    EXPECT_EQ(stats.count(), 0);
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(PrintingChannel, ServesExactlyTheTwentyTwoMethodsInOrder) {
       "pickPaperSizeWindows", "pickPrinterAndPaperWindows", "getPrinterCapabilitiesWindows",
       "getAvailablePrinters", "printImagesToPrinter", "bakeImagesForPrinting", "getColorProfiles",
       "getSelectedColorProfile", "setSelectedColorProfile", "createGridImages", "createGridImagesFast",
-      "createGridImagesFastAsync", "checkGridJobStatus", "printWithLayoutWindows", "setDefaultPrinterAndPaper",
+      "createGridImagesFastAsync", "checkGridJobStatus", "cancelGridJob", "printWithLayoutWindows", "setDefaultPrinterAndPaper",
       "getPrinterState", "findPrintJob", "cancelEmptyPrintJob"};
   std::vector<std::string> names;
   for (const auto& m : host::printingMethods()) names.emplace_back(m.name);

@@ -93,6 +93,7 @@ TEST(GridJobs, RefusesBadArgumentsBeforeAnythingRuns) {
       {"checkGridJobStatus", Value(1.0), "Expected job ID as integer"},
       {"checkGridJobStatus", Value("1"), "Expected job ID as integer"},
       {"checkGridJobStatus", Value(std::int64_t{1} << 40), "Expected job ID as integer"},
+      {"cancelGridJob", Value("1"), "Expected job ID as integer"},
   };
   for (const auto& c : cases) {
     const MethodResponse r = channel.call(c.method, c.args);
@@ -109,6 +110,7 @@ TEST(GridJobs, RefusesBadArgumentsBeforeAnythingRuns) {
   const MethodResponse unknown = channel.call("checkGridJobStatus", Value(std::int32_t{7}));
   EXPECT_EQ(unknown.code, "JOB_NOT_FOUND");
   EXPECT_EQ(unknown.message, "Job ID not found: 7");
+  EXPECT_EQ(channel.call("cancelGridJob", Value(std::int32_t{7})).code, "JOB_NOT_FOUND");
   // Refused requests took no id.
   EXPECT_EQ(channel.call("createGridImagesFastAsync", Value(good)).result, Value(std::int32_t{1}));
   channel.waitForJob(1);
@@ -179,4 +181,39 @@ TEST(GridJobs, ClosingTheHostKillsAHungJob) {
   table.reset();  // returns once the child is gone, not after its minute
   EXPECT_FALSE(processAlive(pid));
   EXPECT_FALSE(std::filesystem::exists(ws.path("page_0.jpg"))) << "a closing host draws no fallback pages";
+}
+
+TEST(GridJobs, CancelKillsTheRunningChildAndAJobWaitingForAThreadNeverStarts) {
+  Workspace ws;
+  // Each run adds its process id to one file.
+  const auto pids = ws.path("runs.pid");
+  const auto hung = ws.script("hung_tilepress", "echo $$ >> '" + pids.string() + "'\nexec sleep 60");
+  auto options = GridChannel::defaultOptions(hung);
+  options.threads = 1;
+  GridChannel channel(options);
+  const auto first = request(ws, {ws.photo("a.jpg", 50, 50)}, 1);
+  auto second = first;
+  second.outputPaths = {ws.path("second_page.jpg").string()};
+  ASSERT_EQ(channel.call("createGridImagesFastAsync", channelArguments(first)).result, Value(std::int32_t{1}));
+  ASSERT_EQ(channel.call("createGridImagesFastAsync", channelArguments(second)).result, Value(std::int32_t{2}));
+  const pid_t pid = waitForPid(pids);
+  ASSERT_GT(pid, 0);
+
+  // The waiting job first: the thread it waits for goes free only with the cancel of the first.
+  for (const std::int32_t id : {2, 1}) {
+    const MethodResponse cancelled = channel.call("cancelGridJob", Value(id));
+    ASSERT_TRUE(cancelled.isSuccess()) << id << " " << cancelled.code;
+    EXPECT_EQ(cancelled.result, Value(true));
+    EXPECT_EQ(channel.call("checkGridJobStatus", Value(id)).code, "JOB_NOT_FOUND") << "a cancelled job is forgotten";
+  }
+  EXPECT_TRUE(testutil::waitUntil([&] { return !processAlive(pid); }, 10000)) << "the child outlived its cancel";
+  EXPECT_EQ(channel.jobs->jobCount(), 0u);
+  channel.jobs.reset();  // every job's thread has ended
+  std::ifstream runs(pids);
+  std::string line;
+  int count = 0;
+  while (std::getline(runs, line)) ++count;
+  EXPECT_EQ(count, 1) << "the cancelled waiting job started a run";
+  EXPECT_FALSE(fs::exists(first.outputPaths[0])) << "a cancelled job draws no fallback pages";
+  EXPECT_FALSE(fs::exists(second.outputPaths[0]));
 }

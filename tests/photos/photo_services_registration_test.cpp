@@ -89,7 +89,7 @@ TEST(PhotoServicesRegistration, ADataResetDropsThePreparedPrintJob) {
   BackgroundPrintPreparer& preparer = ServiceLocator::get<BackgroundPrintPreparer>();
   const std::optional<PreparedPrintJob> job = coretest::await(preparer.prepareNowAndGet({photo}, {}, settings));
   ASSERT_TRUE(job.has_value());
-  const QString key = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey({photo}, settings);
+  const QString key = coretest::await(ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey({photo}, settings));
   ASSERT_TRUE(preparer.isReady(key));
   ASSERT_FALSE(job->pagePaths.isEmpty());
 

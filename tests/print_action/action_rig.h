@@ -69,7 +69,7 @@ struct FakeServices : PrintActionServices {
         if (!PrintSourceProvider::decodesForPrint(path, 600)) failed << path;
     co_return failed;
   }
-  QString buildCacheKey(const QList<ImageItem>&, const BackgroundPrintSettings&) override { return "key"; }
+  QCoro::Task<QString> buildCacheKey(QList<ImageItem>, BackgroundPrintSettings) override { co_return "key"; }
   std::optional<PreparedPrintJob> getJob(const QString&) override { return ready; }
   bool isPreparing() override { return false; }
   QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem>, PrintProgressCallback onProgress,

@@ -209,8 +209,8 @@ struct PreparerServices : actiontest::FakeServices {
   int waiting = 0;  // prepareNowAndGet calls not answered yet
   std::vector<bool> printedWholeJob;  // per executePrint: every page file of its job was there
 
-  QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) override {
-    return ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
+  QCoro::Task<QString> buildCacheKey(QList<ImageItem> images, BackgroundPrintSettings settings) override {
+    return ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(std::move(images), std::move(settings));
   }
   std::optional<PreparedPrintJob> getJob(const QString& key) override { return preparer.getJob(key); }
   bool isPreparing() override { return preparer.isPreparing(); }

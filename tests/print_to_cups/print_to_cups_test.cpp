@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QDir>
 #include <QFile>
 #include <filesystem>
 #include <optional>
@@ -151,8 +152,8 @@ TEST_F(PrintToCups, ChosenPageReachesThePrinterAndIsCounted) {
 
   // The panel's background preparation has the job ready, so Print takes the
   // prepared path: the preview first, then the pages go to the host.
-  const QString key = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(
-      state.printImages(), state.currentBgSettings().copyWith(state.computePaperForPrint(), state.gammaCorrectionFactor()));
+  const QString key = *finish(ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(
+      state.printImages(), state.currentBgSettings().copyWith(state.computePaperForPrint(), state.gammaCorrectionFactor())));
   ASSERT_TRUE(testutil::waitUntil([&] { return ServiceLocator::get<BackgroundPrintPreparer>().isReady(key); },
                                   testutil::kRealWorkMs));
 
@@ -209,6 +210,116 @@ TEST_F(PrintToCups, CancelledPrintStaysCancelledWhenPrintIsPressedAgain) {
   ASSERT_TRUE(testutil::waitUntil([&] { return cups.lastJobId() > jobsBefore; }, testutil::kRealWorkMs));
   EXPECT_EQ(cups.jobsSince(kPrinter, jobsBefore), 1);
   EXPECT_EQ(ServiceLocator::get<EventStatsService>().stats().pagesPrinted, 3);
+}
+
+// A compositor standing in for tilepress: it writes each page slowly (whole,
+// under its name once written), notes each run's process and each page it
+// made, and while the hold file exists waits after each page.
+struct SlowCompositor {
+  explicit SlowCompositor(const QDir& dir)
+      : script(dir.filePath("slow_compositor")), runsFile(dir.filePath("runs.txt")),
+        pagesFile(dir.filePath("pages.txt")), holdFile(dir.filePath("hold")), page(dir.filePath("page.jpg")) {
+    QImage(120, 170, QImage::Format_RGB32).save(page);
+    QFile file(script);
+    file.open(QIODevice::WriteOnly);
+    file.write(("#!/bin/sh\n"
+                "echo $$ >> '" + runsFile + "'\n"
+                "sed -n '/^\\[outputs\\]/,/^\\[/p' \"$1\" | grep -v '^\\[' | while IFS= read -r out; do\n"
+                "  sleep 0.3\n"
+                "  cp '" + page + "' \"$out.part\" && mv \"$out.part\" \"$out\" && echo \"${out##*/}\" >> '" + pagesFile + "'\n"
+                "  while [ -e '" + holdFile + "' ]; do sleep 0.05; done\n"
+                "done\n").toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  static QStringList lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+  QStringList runs() const { return lines(runsFile); }
+  QStringList pages() const { return lines(pagesFile); }
+  void hold(bool on) {
+    if (on) {
+      QFile(holdFile).open(QIODevice::WriteOnly);
+    } else {
+      QFile::remove(holdFile);
+    }
+  }
+
+  QString script, runsFile, pagesFile, holdFile, page;
+};
+
+// Print right after the background preparation began, Cancel in the preview
+// and Print again, then Cancel while other pages are composed and Print
+// again: each page is composed once, the cancelled compositor ends at once,
+// and nothing already made is made again.
+TEST_F(PrintToCups, EachPageIsComposedOnceAcrossPrintsAndCancels) {
+  SlowCompositor slow{QDir(dir.path())};
+  host.jobs = std::make_unique<host::GridJobTable>(gridtest::GridChannel::defaultOptions(slow.script.toStdString()));
+  host.ctx.gridJobs = host.jobs.get();
+  testutil::AppWindow window(false, {1200, 900});
+  QList<ImageItem> images = photos(24);  // 3 pages of 4 x 2
+  PrintSidebar* panel = loadedPanel(images, window.root);
+  PrintSidebarState& state = panel->state();
+  PrintProgressDialog& progress = panel->progressDialog();
+  const auto preview = [&](int pages) {
+    PrintPreviewDialog* shown = nullptr;
+    testutil::waitUntil([&] {
+      shown = window.root->findChild<PrintPreviewDialog*>();
+      return shown && shown->state().pageCount() == pages;
+    }, testutil::kRealWorkMs);
+    return shown;
+  };
+  const auto closePreview = [&](PrintPreviewDialog* shown) {
+    shown->cancelButton()->click();
+    EXPECT_TRUE(testutil::waitUntil([&] {
+      return !state.isPrinting() && !window.root->findChild<PrintPreviewDialog*>();
+    }, testutil::kRealWorkMs));
+  };
+
+  ASSERT_TRUE(testutil::waitUntil([&] { return !slow.runs().isEmpty(); }, testutil::kRealWorkMs))
+      << "the panel prepares in the background";
+  panel->printButton()->click();
+  PrintPreviewDialog* shown = preview(3);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(slow.pages(), (QStringList{"page_000.jpg", "page_001.jpg", "page_002.jpg"}));
+  EXPECT_EQ(slow.runs().size(), 1) << "the print joined the background preparation";
+  closePreview(shown);
+
+  // Closed without printing, and printed again: every page comes from the cache.
+  panel->printButton()->click();
+  shown = preview(3);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(slow.pages().size(), 3);
+  EXPECT_EQ(slow.runs().size(), 1);
+  closePreview(shown);
+
+  // Other pages: Cancel while they are composed, and Print again.
+  slow.hold(true);
+  for (ImageItem& photo : images) photo.duplicateCount = 2;  // 6 pages
+  panel->setParams(images, false, {});
+  ASSERT_TRUE(testutil::waitUntil([&] { return slow.pages().size() == 4; }, testutil::kRealWorkMs));
+  panel->printButton()->click();
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    return progress.isOpen() && progress.content() && progress.content()->message() == loc::tr("מכין תמונות להדפסה...");
+  }, testutil::kRealWorkMs));
+  progress.content()->cancelButton()->click();
+  const QStringList cancelledRuns = slow.runs();
+  EXPECT_TRUE(testutil::waitUntil([&] {
+    for (const QString& pid : cancelledRuns)
+      if (gridtest::processAlive(pid.toInt())) return false;
+    return true;
+  }, 20000)) << "the cancelled compositor is still running";
+  slow.hold(false);
+  ASSERT_TRUE(testutil::waitUntil([&] { return !state.isPrinting(); }, testutil::kRealWorkMs));
+  panel->printButton()->click();
+  shown = preview(6);
+  ASSERT_NE(shown, nullptr);
+  QStringList made = slow.pages().mid(3);
+  EXPECT_EQ(made.size(), 6) << made.join(' ').toStdString();
+  EXPECT_EQ(made.removeDuplicates(), 0) << "a page was composed twice";
+  closePreview(shown);
 }
 
 // A queue that rejects jobs: the preview opens once, and the operator reads

@@ -66,7 +66,7 @@ TEST_F(Preparation, TenCopiesOnTwoByTwoMakeThreePagesInCellOrder) {
   EXPECT_EQ(pageNames(job.pagePaths), (QStringList{"page_000.jpg", "page_001.jpg", "page_002.jpg"}));
   EXPECT_TRUE(QFileInfo(job.pagePaths[0]).dir().dirName().startsWith("print_bg_"));
   EXPECT_TRUE(job.isFilesValid());
-  EXPECT_EQ(job.cacheKey, flow->buildCacheKey(tenCopies(), s));
+  EXPECT_EQ(job.cacheKey, finish(flow->buildCacheKey(tenCopies(), s)));
   EXPECT_EQ(job.rows, 2);
   EXPECT_EQ(job.cols, 2);
 
@@ -114,6 +114,39 @@ TEST_F(Preparation, UnchangedSecondPreparationTakesEveryPageFromTheCache) {
   ASSERT_EQ(second.pagePaths.size(), 3);
   EXPECT_NE(QFileInfo(second.pagePaths[0]).dir(), QFileInfo(first.pagePaths[0]).dir());
   for (int p = 0; p < 3; ++p) EXPECT_EQ(readAll(second.pagePaths[p]), readAll(first.pagePaths[p])) << p;
+}
+
+// A page is cached by what it shows: drawn from the photo files in one print
+// (no print copies could be kept) and from their copies in the next, it is
+// the same page.
+TEST_F(Preparation, PagesAreCachedByWhatTheyShowNotByWhichFileDrewThem) {
+  const PreparedPrintJob fromPhotos = prepare(tenCopies(), settings());
+  ASSERT_EQ(host.gridRequests.size(), 1u);
+  ASSERT_EQ(host.gridList(0, "imagePaths")[0], red);
+  ServiceLocator::registerSingleton<PrintSourceProvider>(
+      std::make_unique<PrintSourceProvider>(PrintSourceProvider::Options{env.work() + "/sources", 4}));
+  const PreparedPrintJob fromCopies = prepare(tenCopies(), settings());
+  EXPECT_EQ(host.gridRequests.size(), 1u) << "no page was made again";
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(readAll(fromCopies.pagePaths[p]), readAll(fromPhotos.pagePaths[p])) << p;
+}
+
+// Cancelled while the host composes: the host's job is stopped at once, and
+// the pages it made so far serve the next print.
+TEST_F(Preparation, CancelStopsTheHostJobAndKeepsThePagesMadeSoFar) {
+  host.pendingPolls = 5;
+  int polls = 0;
+  PrintProgressCallback cancelOnSecondPoll = [&polls](int, int, const QString& stage, const std::optional<QString>&) {
+    if (stage == "Creating print pages..." && ++polls == 3) throw std::runtime_error("cancelled");
+  };
+  const Result<PreparedPrintJob> cancelled = finish(flow->prepareForPrint(tenCopies(), cancelOnSecondPoll, settings()));
+  ASSERT_TRUE(cancelled.isFailure());
+  EXPECT_EQ(cancelled.error()->code, "GRID_ERROR");
+  EXPECT_EQ(host.cancelledJobs, std::vector<int32_t>{1});
+
+  // The host wrote every page before the cancel: none is made again.
+  const PreparedPrintJob again = prepare(tenCopies(), settings());
+  EXPECT_EQ(host.gridRequests.size(), 1u);
+  EXPECT_TRUE(again.isFilesValid());
 }
 
 TEST_F(Preparation, TwoPagesWithTheSameCellsAreRenderedOnce) {
@@ -211,12 +244,12 @@ TEST_F(Preparation, JobKeyCoversWhatChangesThePagesButNotTheGamma) {
   QList<ImageItem> photos = tenCopies();
   photos[0].frameType = FrameType::Landscape;
   const BackgroundPrintSettings base = settings();
-  const QString key = flow->buildCacheKey(photos, base);
-  EXPECT_EQ(flow->buildCacheKey(photos, base), key);
+  const QString key = finish(flow->buildCacheKey(photos, base));
+  EXPECT_EQ(finish(flow->buildCacheKey(photos, base)), key);
 
   BackgroundPrintSettings gamma = base;
   gamma.gammaCorrectionFactor = 1.4;
-  EXPECT_EQ(flow->buildCacheKey(photos, gamma), key);
+  EXPECT_EQ(finish(flow->buildCacheKey(photos, gamma)), key);
 
   const std::vector<std::pair<const char*, std::function<void(BackgroundPrintSettings&)>>> settingChanges{
       {"cut-grid width", [](auto& s) { s.cutGridWidthMm = 0.6; }},
@@ -231,7 +264,7 @@ TEST_F(Preparation, JobKeyCoversWhatChangesThePagesButNotTheGamma) {
   for (const auto& [what, change] : settingChanges) {
     BackgroundPrintSettings changed = base;
     change(changed);
-    EXPECT_NE(flow->buildCacheKey(photos, changed), key) << what;
+    EXPECT_NE(finish(flow->buildCacheKey(photos, changed)), key) << what;
   }
 
   const std::vector<std::pair<const char*, std::function<void(QList<ImageItem>&)>>> photoChanges{
@@ -243,18 +276,18 @@ TEST_F(Preparation, JobKeyCoversWhatChangesThePagesButNotTheGamma) {
   for (const auto& [what, change] : photoChanges) {
     QList<ImageItem> changed = photos;
     change(changed);
-    EXPECT_NE(flow->buildCacheKey(changed, base), key) << what;
+    EXPECT_NE(finish(flow->buildCacheKey(changed, base)), key) << what;
   }
 
   MagnetSizeModel bigger = env.magnets->currentSize();
   bigger.id = "custom_test";
   bigger.widthCm += 1;
   env.magnets->setCurrentSize(bigger);
-  const QString magnetKey = flow->buildCacheKey(photos, base);
+  const QString magnetKey = finish(flow->buildCacheKey(photos, base));
   EXPECT_NE(magnetKey, key) << "magnet size";
 
   ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, otherFrame)).isSuccess());
-  EXPECT_NE(flow->buildCacheKey(photos, base), magnetKey) << "frame file";
+  EXPECT_NE(finish(flow->buildCacheKey(photos, base)), magnetKey) << "frame file";
 }
 
 TEST_F(Preparation, BakedFrameIsCachedUnderANameThatCoversTheFrameFile) {

@@ -50,7 +50,7 @@ class Preparer : public ::testing::Test {
   }
 
   QList<ImageItem> photos(int copies) const { return {photoItem("A", red, copies)}; }
-  QString key(int copies) const { return flow->buildCacheKey(photos(copies), settings()); }
+  QString key(int copies) const { return HeldOrchestrator::keyOf(photos(copies), settings()); }
   void schedule(int copies) { preparer->schedulePreparation(photos(copies), settings()); }
   // Schedules and lets the debounce run out.
   void request(int copies) {
@@ -183,6 +183,64 @@ TEST_F(Preparer, PrintGivesUpAfterTheWaitLimitWhileAnotherKeyRuns) {
   ASSERT_FALSE(got->failure);
   EXPECT_FALSE(got->value->has_value());
   EXPECT_EQ(flow->started.size(), 1);
+}
+
+// A print joins the background preparation of its own pages for as long as
+// that preparation advances, however long it takes.
+TEST_F(Preparer, PrintJoinsARunOfItsPagesForAsLongAsItAdvances) {
+  flow->hold = true;
+  request(1);
+  auto got = begin(preparer->prepareNowAndGet(photos(1), {}, settings()));
+  for (int minute = 0; minute < 4; ++minute) {
+    clock->advance(50'000);
+    QCoreApplication::processEvents();
+    flow->advance();
+  }
+  clock->advance(50'000);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(got->done);
+  flow->release();
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    clock->advance(30);
+    return got->done;
+  }));
+  ASSERT_FALSE(got->failure);
+  ASSERT_TRUE(got->value->has_value());
+  EXPECT_EQ((*got->value)->cacheKey, key(1));
+  EXPECT_EQ(flow->started, QStringList{key(1)}) << "the pages were made once";
+}
+
+// A preparation that stops advancing for a minute, or one of other pages, is
+// stopped (at its next progress report) and the print prepares its own.
+TEST_F(Preparer, PrintStopsAStalledRunOrOneOfOtherPagesAndPreparesItsOwn) {
+  struct Case {
+    const char* name;
+    int runningCopies;
+    qint64 waitBeforeStop;  // the print's patience with the running preparation
+  };
+  for (const Case& c : {Case{"stalled, same pages", 1, 60'000}, Case{"other pages", 2, 0}}) {
+    SCOPED_TRACE(c.name);
+    flow->started.clear();
+    flow->hold = true;
+    request(c.runningCopies);
+    ASSERT_EQ(flow->started.size(), 1);
+    auto got = begin(preparer->prepareNowAndGet(photos(1), {}, settings()));
+    QCoreApplication::processEvents();
+    clock->advance(c.waitBeforeStop);
+    QCoreApplication::processEvents();
+    flow->hold = false;
+    flow->advance();  // its next report ends it
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      clock->advance(30);
+      return got->done;
+    }));
+    ASSERT_FALSE(got->failure);
+    ASSERT_TRUE(got->value->has_value());
+    EXPECT_EQ((*got->value)->cacheKey, key(1));
+    EXPECT_EQ(flow->started, (QStringList{key(c.runningCopies), key(1)}));
+    EXPECT_FALSE(preparer->isReady(key(2))) << "the stopped preparation's job is not kept";
+    preparer->invalidate();
+  }
 }
 
 TEST_F(Preparer, NothingToPrintGivesNoJobAtOnce) {

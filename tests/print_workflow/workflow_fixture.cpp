@@ -70,6 +70,14 @@ FakePrintHost::FakePrintHost() {
                             {"totalTimeMs", int32_t(5)}};
       if (failRunCode) done.emplace("errorCode", *failRunCode);
       result->success(engine::Value(std::move(done)));
+    } else if (call.method == "cancelGridJob") {
+      const int32_t id = call.arguments.asInt32().value_or(0);
+      cancelledJobs.push_back(id);
+      if (polls_.erase(id) == 0) {
+        result->error("JOB_NOT_FOUND", "Job ID not found: " + std::to_string(id));
+        return;
+      }
+      result->success(engine::Value(true));
     } else if (call.method == "printWithLayoutWindows") {
       const auto* args = call.arguments.getIf<engine::ValueMap>();
       printRequests.push_back(args ? *args : engine::ValueMap{});

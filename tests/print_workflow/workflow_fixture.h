@@ -40,7 +40,8 @@ using testutil::ManualClock;
 
 // The host end of printing_channel. Page-grid requests are recorded and their
 // page files written at once; each job reports `pendingPolls` unfinished
-// polls before it completes as told; print requests are recorded.
+// polls before it completes as told, or is forgotten when cancelled; print
+// requests are recorded.
 class FakePrintHost {
  public:
   FakePrintHost();
@@ -50,6 +51,7 @@ class FakePrintHost {
   std::vector<engine::ValueMap> gridRequests;
   std::vector<engine::ValueMap> printRequests;
   int statusCalls = 0;
+  std::vector<int32_t> cancelledJobs;  // cancelGridJob's ids, in order
 
   int pendingPolls = 0;
   bool neverComplete = false;

@@ -1,7 +1,10 @@
 #include "tests/support/window_thread_stats.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,12 +16,101 @@ std::atomic<bool> gCounting{false};
 std::atomic<int> gCount{0};
 std::string gFragment;  // set only while nothing counts
 
+void note(const char* path) {
+  if (gCounting && path && std::strstr(path, gFragment.c_str()) && ::gettid() == ::getpid()) ++gCount;
+}
+
+// The mode argument of an open that creates a file.
+bool takesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+int openAt(int dirfd, const char* path, int flags, mode_t mode) {
+  note(path);
+  return int(::syscall(SYS_openat, dirfd, path, flags, mode));
+}
+
+// struct stat and struct stat64 are one layout on this platform, the kernel's.
+int statAt(int dirfd, const char* path, void* into, int flags) {
+  note(path);
+  return int(::syscall(SYS_newfstatat, dirfd, path, into, flags));
+}
+
 }  // namespace
 
-extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
-  if (gCounting && std::strstr(path, gFragment.c_str()) && ::gettid() == ::getpid()) ++gCount;
+// The test program's own entries stand in for the C library's: Qt's file
+// information, std::filesystem and the file opens of Qt and the C library all
+// come through these names (the 64-bit ones, and the checked ones a build
+// with fortified sources calls, included).
+extern "C" {
+
+int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
+  note(path);
   return int(::syscall(SYS_statx, dirfd, path, flags, mask, into));
 }
+
+int stat(const char* path, struct stat* into) { return statAt(AT_FDCWD, path, into, 0); }
+int stat64(const char* path, struct stat64* into) { return statAt(AT_FDCWD, path, into, 0); }
+int lstat(const char* path, struct stat* into) { return statAt(AT_FDCWD, path, into, AT_SYMLINK_NOFOLLOW); }
+int lstat64(const char* path, struct stat64* into) { return statAt(AT_FDCWD, path, into, AT_SYMLINK_NOFOLLOW); }
+int fstatat(int dirfd, const char* path, struct stat* into, int flags) { return statAt(dirfd, path, into, flags); }
+int fstatat64(int dirfd, const char* path, struct stat64* into, int flags) { return statAt(dirfd, path, into, flags); }
+
+int access(const char* path, int mode) {
+  note(path);
+  return int(::syscall(SYS_faccessat, AT_FDCWD, path, mode));
+}
+int faccessat(int dirfd, const char* path, int mode, int flags) {
+  note(path);
+  if (flags == 0) return int(::syscall(SYS_faccessat, dirfd, path, mode));
+  static const auto next = reinterpret_cast<int (*)(int, const char*, int, int)>(::dlsym(RTLD_NEXT, "faccessat"));
+  return next(dirfd, path, mode, flags);
+}
+
+#define STICKORA_OPEN_AT(name)                                  \
+  int name(int dirfd, const char* path, int flags, ...) {       \
+    mode_t mode = 0;                                            \
+    if (takesMode(flags)) {                                     \
+      va_list args;                                             \
+      va_start(args, flags);                                    \
+      mode = static_cast<mode_t>(va_arg(args, int));            \
+      va_end(args);                                             \
+    }                                                           \
+    return openAt(dirfd, path, flags, mode);                    \
+  }
+#define STICKORA_OPEN(name)                                     \
+  int name(const char* path, int flags, ...) {                  \
+    mode_t mode = 0;                                            \
+    if (takesMode(flags)) {                                     \
+      va_list args;                                             \
+      va_start(args, flags);                                    \
+      mode = static_cast<mode_t>(va_arg(args, int));            \
+      va_end(args);                                             \
+    }                                                           \
+    return openAt(AT_FDCWD, path, flags, mode);                 \
+  }
+STICKORA_OPEN(open)
+STICKORA_OPEN(open64)
+STICKORA_OPEN_AT(openat)
+STICKORA_OPEN_AT(openat64)
+#undef STICKORA_OPEN
+#undef STICKORA_OPEN_AT
+int __open_2(const char* path, int flags) { return openAt(AT_FDCWD, path, flags, 0); }
+int __open64_2(const char* path, int flags) { return openAt(AT_FDCWD, path, flags, 0); }
+int __openat_2(int dirfd, const char* path, int flags) { return openAt(dirfd, path, flags, 0); }
+int __openat64_2(int dirfd, const char* path, int flags) { return openAt(dirfd, path, flags, 0); }
+
+// The C library opens a stream's file within itself, out of reach of open above.
+FILE* fopen(const char* path, const char* mode) {
+  note(path);
+  static const auto next = reinterpret_cast<FILE* (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "fopen"));
+  return next(path, mode);
+}
+FILE* fopen64(const char* path, const char* mode) {
+  note(path);
+  static const auto next = reinterpret_cast<FILE* (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "fopen64"));
+  return next(path, mode);
+}
+
+}  // extern "C"
 
 namespace testutil {
 

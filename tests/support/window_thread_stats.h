@@ -6,9 +6,11 @@
 //   stats.stop();
 //   EXPECT_EQ(stats.count(), 0);
 //
-// The test program's own statx stands in for the C library's (Qt's file
-// information uses it) and counts, while a WindowThreadStats runs, the asks on
-// the main thread of paths that contain its fragment.
+// The test program's own stat, lstat, fstatat, statx, access, open, openat and
+// fopen (their 64-bit and checked forms included) stand in for the C
+// library's, which Qt's file information, std::filesystem and every file
+// open reach, and count, while a WindowThreadStats runs, the asks on the main
+// thread of paths that contain its fragment.
 #pragma once
 
 #include <string>

@@ -1,12 +1,16 @@
 #include "app/core/services/image_manager.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <qcoro/qcorofuture.h>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -87,9 +91,16 @@ ImageManager::ImageManager(FrameManager& frames, PreferencesStore* preferences, 
     : QObject(parent),
       frames_(frames),
       preferences_(preferences),
-      processors_(processors > 0 ? processors : QThread::idealThreadCount()) {}
+      processors_(processors > 0 ? processors : QThread::idealThreadCount()),
+      looks_(std::make_unique<QThreadPool>()) {
+  looks_->setObjectName(QStringLiteral("photo_looks"));
+  looks_->setMaxThreadCount(importBatchSize(processors_));
+}
 
-ImageManager::~ImageManager() = default;
+ImageManager::~ImageManager() {
+  // A look still under way after this is stuck; it touches nothing of ours.
+  if (!looks_->waitForDone(2000)) (void)looks_.release();
+}
 
 // --- import ---------------------------------------------------------------------
 
@@ -160,14 +171,31 @@ QCoro::Task<Result<ImageItem>> ImageManager::createAndReport(QString path, int i
 QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString path, int initialCopies) {
   for (const ImageItem& photo : images_)
     if (photo.path == path) co_return Failure{GenericError(QStringLiteral("Image already exists"))};
+  QPointer<ImageManager> self(this);
   try {
-    const QString cacheDir = photometa::ensureCacheDir();
-    const qint64 modified = modificationMillis(path);
+    // The photo's time and its metadata cache entry, asked on a worker: a
+    // share that stopped answering never holds the window.
+    struct Look {
+      QString error;  // the time could not be read
+      std::optional<photometa::Entry> entry;
+    };
+    QFuture<Look> looking = QtConcurrent::run(looks_.get(), [path] {
+      Look look;
+      try {
+        look.entry = photometa::readEntry(photometa::ensureCacheDir(), path, modificationMillis(path));
+      } catch (const std::exception& e) {
+        look.error = QString::fromStdString(e.what());
+      }
+      return look;
+    });
+    const Look look = co_await looking;
+    if (!self) co_return Failure{GenericError(QStringLiteral("Image list closed"))};
+    if (!look.error.isEmpty()) throw std::runtime_error(look.error.toStdString());
     std::optional<QVariantMap> meta;
     std::optional<QString> thumbnailPath;
-    if (auto entry = photometa::readEntry(cacheDir, path, modified)) {
-      meta = entry->meta;
-      thumbnailPath = entry->thumbnailPath;
+    if (look.entry) {
+      meta = look.entry->meta;
+      thumbnailPath = look.entry->thumbnailPath;
     }
     if (!meta) {
       QCoro::Task<std::optional<QVariantMap>> quick = MediaInfoClient::getQuickMeta(path);

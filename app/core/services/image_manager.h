@@ -26,6 +26,7 @@
 
 class FrameManager;
 class PreferencesStore;
+class QThreadPool;
 
 // What detectFacesInAllImages did: the copies set per photo id, and the photos
 // whose detection failed (their copies were left as they were).
@@ -141,4 +142,8 @@ class ImageManager : public QObject {
   bool cropLockDefault_ = false;
   int importGeneration_ = 0;
   std::optional<FrameType> selectedFrameType_;
+  // The photo files' times and their metadata cache entries, asked here and
+  // never on the window's thread. On the heap: a worker stuck on a share that
+  // stopped answering is left to the process's end.
+  std::unique_ptr<QThreadPool> looks_;
 };

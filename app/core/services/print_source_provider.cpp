@@ -140,6 +140,9 @@ PrintSourceProvider::PrintSourceProvider(Options options, QObject* parent)
   poolThreads_ = fastWarmLimit_ + pathJobLimit_;
   pool_->setObjectName(QStringLiteral("print_sources"));
   pool_->setMaxThreadCount(poolThreads_);
+  looks_ = std::make_unique<QThreadPool>();
+  looks_->setObjectName(QStringLiteral("print_copy_looks"));
+  looks_->setMaxThreadCount(2);
 }
 
 PrintSourceProvider::~PrintSourceProvider() {
@@ -148,6 +151,7 @@ PrintSourceProvider::~PrintSourceProvider() {
   // the provider, and it ends with the process.
   const qint64 wait = stuck_ > 0 ? 2000 : options_.decodeLimit.count();
   if (!pool_->waitForDone(static_cast<int>(std::min<qint64>(wait, INT_MAX)))) (void)pool_.release();
+  if (!looks_->waitForDone(2000)) (void)looks_.release();
   // Nobody waits forever on a provider that is gone: the photo itself is the answer.
   for (auto it = pathRequests_.begin(); it != pathRequests_.end(); ++it) {
     it.value()->addResult(PrintCopy{it.key(), CopyOutcome::Unfinished});
@@ -277,6 +281,16 @@ std::optional<QString> PrintSourceProvider::peekFastBakePath(const QString& path
   const QString cacheFile = fastBakeCachePath(path, maxEdge);
   if (cacheFile.isEmpty() || !isNonEmptyFile(cacheFile)) return std::nullopt;
   return cacheFile;
+}
+
+QCoro::Task<std::optional<QString>> PrintSourceProvider::findFastBakePath(QString path, int maxEdge) {
+  QFuture<QString> looking = QtConcurrent::run(looks_.get(), [path, dir = cacheDir(), maxEdge] {
+    const QString copy = fastBakeFile(dir, path, fileStamp(path), maxEdge);
+    return !copy.isEmpty() && isNonEmptyFile(copy) ? copy : QString();
+  });
+  const QString copy = co_await looking;
+  if (copy.isEmpty()) co_return std::nullopt;
+  co_return copy;
 }
 
 QCoro::Task<Result<QByteArray>> PrintSourceProvider::getFastBakeBytes(QString path, int maxEdge) {

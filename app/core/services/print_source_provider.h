@@ -94,6 +94,9 @@ class PrintSourceProvider : public QObject {
   QCoro::Task<Result<QByteArray>> getFastBakeBytes(QString path, int maxEdge);
   // The fast bake's path when that copy exists and is not empty; file checks only.
   std::optional<QString> peekFastBakePath(const QString& path, int maxEdge) const;
+  // As peekFastBakePath, the photo's file asked about on a worker of its own
+  // (never the print copies' workers): for the window's thread.
+  QCoro::Task<std::optional<QString>> findFastBakePath(QString path, int maxEdge);
   // A path to print from: the fast bake's once made, else `path`. A request
   // for a photo already being served joins it, whatever its max edge.
   QCoro::Task<QString> getFastBakePath(QString path, int maxEdge);
@@ -210,4 +213,6 @@ class PrintSourceProvider : public QObject {
   // On the heap: a worker stuck in a read the system never answers is left
   // to the process's end, not waited for when the provider goes.
   std::unique_ptr<QThreadPool> pool_;
+  // findFastBakePath's looks, on the heap for the same reason.
+  std::unique_ptr<QThreadPool> looks_;
 };

@@ -199,6 +199,8 @@ class InteractiveFramedImage : public QWidget {
 
   static QCoro::Task<void> fetchThumbnail(QPointer<InteractiveFramedImage> self, QString path, int width, int height,
                                           double scale, QString key);
+  static QCoro::Task<void> findDisplaySource(QPointer<InteractiveFramedImage> self, QString path, int maxEdge,
+                                             QString key);
   static QCoro::Task<void> bakeDisplaySource(QPointer<InteractiveFramedImage> self, QString path, int maxEdge,
                                              QString key);
   static QCoro::Task<void> loadStyled(QPointer<InteractiveFramedImage> self, QString key, QString path, QString id,

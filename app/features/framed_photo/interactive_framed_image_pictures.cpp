@@ -18,20 +18,38 @@ void InteractiveFramedImage::ensureDisplaySource() {
   }
   const QString key = path + QLatin1Char('|') + QString::number(displayMaxEdge_);
   if (displaySrcKey_ == key) return;
+  // Looked for again (entering edit mode): the source found stays shown meanwhile.
+  const bool again = !displaySrcKey_.has_value();
   displaySrcKey_ = key;
-  auto* provider = ServiceLocator::tryGet<PrintSourceProvider>();
-  if (!provider) {
+  if (!again) displaySrc_.reset();
+  if (!ServiceLocator::tryGet<PrintSourceProvider>()) {
     displaySrc_.reset();
     return;
   }
-  if (auto found = provider->peekFastBakePath(path, displayMaxEdge_)) {
-    displaySrc_ = *found;
-    return;
+  findDisplaySource(QPointer<InteractiveFramedImage>(this), path, displayMaxEdge_, key);  // runs on by itself
+}
+
+QCoro::Task<void> InteractiveFramedImage::findDisplaySource(QPointer<InteractiveFramedImage> self, QString path,
+                                                            int maxEdge, QString key) {
+  auto* provider = ServiceLocator::tryGet<PrintSourceProvider>();
+  if (!provider) co_return;
+  // Asked on a worker: a photo on a share that stopped answering never holds the window.
+  std::optional<QString> found;
+  try {
+    QCoro::Task<std::optional<QString>> looking = provider->findFastBakePath(path, maxEdge);
+    found = co_await std::move(looking);
+  } catch (...) {
+    found.reset();
   }
-  displaySrc_.reset();
+  if (!self || self->displaySrcKey_ != key) co_return;
+  if (self->displaySrc_ != found) {
+    self->displaySrc_ = found;
+    self->rebuild();
+  }
   // Only a cell in edit mode asks for a bake to be made.
-  if (!working_.isEditMode) return;
-  bakeDisplaySource(QPointer<InteractiveFramedImage>(this), path, displayMaxEdge_, key);
+  if (found || !self->working_.isEditMode) co_return;
+  QCoro::Task<void> baking = bakeDisplaySource(self, path, maxEdge, key);
+  co_await std::move(baking);
 }
 
 QCoro::Task<void> InteractiveFramedImage::bakeDisplaySource(QPointer<InteractiveFramedImage> self, QString path,

@@ -126,6 +126,14 @@ QString PrintCacheKeys::preRenderHashText(const PreRenderInputs& in) {
   return text;
 }
 
+QString PrintCacheKeys::photoContent(const QString& photoPath, const FileStamp& photoStamp) {
+  return QStringLiteral("photo=") + photoPath + QLatin1Char('@') + photoStamp.text();
+}
+
+QString PrintCacheKeys::preRenderContent(const PreRenderInputs& inputs) {
+  return QStringLiteral("pre=") + preRenderHashText(inputs);
+}
+
 QString PrintCacheKeys::pageDescriptor(const PageGeometry& g, int rows, int columns, int dpi, int jpegQuality,
                                        bool showCutGrid, double cutGridWidthMm, const QString& cutGridColor) {
   return QLatin1Char('r') + QString::number(rows) + QLatin1Char('c') + QString::number(columns) +
@@ -142,8 +150,8 @@ QString PrintCacheKeys::pageDescriptor(const PageGeometry& g, int rows, int colu
 QString PrintCacheKeys::pageHash(const QString& descriptor, const std::vector<PageHashCell>& cells) {
   QString text = descriptor;
   for (const PageHashCell& cell : cells) {
-    text += QLatin1Char('|') + cell.source + QLatin1Char('@') + cell.sourceStamp.text() + QLatin1Char('#') +
-            cell.frame + QLatin1Char('@') + cell.frameStamp.text() + QLatin1Char('#');
+    text += QLatin1Char('|') + cell.content + QLatin1Char('#') + cell.frame + QLatin1Char('@') +
+            cell.frameStamp.text() + QLatin1Char('#');
     CellEffectMap sorted = cell.effects;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [key, value] : sorted) text += key + QLatin1Char('=') + fixed(value, 5) + QLatin1Char(',');

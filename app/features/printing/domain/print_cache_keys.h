@@ -6,6 +6,7 @@
 // on disk is never served from an old cached file.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -30,6 +31,9 @@ struct FileStamp {
   // "<size>:<mtime>"
   QString text() const;
 };
+
+// Stamps by file path; a path not in it reads as the empty stamp.
+using FileStamps = QHash<QString, FileStamp>;
 
 // What the job key reads of one photo besides the photo itself.
 struct JobKeyPhoto {
@@ -58,11 +62,12 @@ struct PreRenderInputs {
   ImageEffectsModel effects;
 };
 
-// One cell of a page as the page hash sees it.
+// One cell of a page as the page hash sees it: what it shows, not which
+// file draws it, so a page drawn from a photo's print copy in one print and
+// from the photo itself in the next is the same cached page.
 struct PageHashCell {
-  QString source;
-  FileStamp sourceStamp;
-  QString frame;  // "" for none
+  QString content;  // photoContent() or preRenderContent()
+  QString frame;    // "" for none
   FileStamp frameStamp;
   CellEffectMap effects;
 };
@@ -102,6 +107,11 @@ class PrintCacheKeys {
                                   qint64 frameMtimeMs, const QString& framePath);
 
   static QString preRenderHashText(const PreRenderInputs& inputs);
+
+  // A cell drawn from the photo (its file or any print copy of it).
+  static QString photoContent(const QString& photoPath, const FileStamp& photoStamp);
+  // A cell drawn from its pre-render, wherever that file was written.
+  static QString preRenderContent(const PreRenderInputs& inputs);
 
   // The part of every page hash that one print shares.
   static QString pageDescriptor(const PageGeometry& geometry, int rows, int columns, int dpi, int jpegQuality,

@@ -37,6 +37,13 @@ FileStamp PrintCacheFiles::stampOf(const QString& path) {
   return {static_cast<qint64>(size), msSinceEpoch(time)};
 }
 
+FileStamps PrintCacheFiles::stampsOf(const QStringList& paths) {
+  FileStamps stamps;
+  for (const QString& path : paths)
+    if (!path.isEmpty() && !stamps.contains(path)) stamps.insert(path, stampOf(path));
+  return stamps;
+}
+
 bool PrintCacheFiles::isFile(const QString& path) {
   std::error_code ec;
   return !path.isEmpty() && fs::is_regular_file(path.toStdString(), ec);

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QStringList>
 #include <QString>
 #include <filesystem>
 
@@ -20,6 +21,8 @@ class PrintCacheFiles {
   static constexpr qint64 kMaxAgeMs = qint64(6) * 60 * 60 * 1000;
 
   static FileStamp stampOf(const QString& path);
+  // The stamp of each path ("" left out). Asks the file system: for a worker.
+  static FileStamps stampsOf(const QStringList& paths);
   static bool isFile(const QString& path);
   // The hash of a file's content as the page cache records it (SHA-256,
   // hexadecimal); empty when the file cannot be read.

@@ -35,6 +35,12 @@ engine::ValueMap mapOf(const engine::Value& value, const std::string& method) {
   return *map;
 }
 
+// Ids that fit travel as 32-bit integers, as the host reads them.
+engine::Value jobIdValue(qint64 jobId) {
+  return jobId >= INT32_MIN && jobId <= INT32_MAX ? engine::Value(static_cast<int32_t>(jobId))
+                                                  : engine::Value(static_cast<int64_t>(jobId));
+}
+
 }  // namespace
 
 QCoro::Task<engine::Value> PrintingChannelGateway::call(std::string method, engine::Value arguments) const {
@@ -153,12 +159,13 @@ QCoro::Task<qint64> PrintingChannelGateway::createGridImagesFastAsync(GridJobReq
 }
 
 QCoro::Task<engine::ValueMap> PrintingChannelGateway::checkGridJobStatus(qint64 jobId) const {
-  // Ids that fit travel as 32-bit integers, as the host reads them.
-  const engine::Value id = jobId >= INT32_MIN && jobId <= INT32_MAX ? engine::Value(static_cast<int32_t>(jobId))
-                                                                    : engine::Value(static_cast<int64_t>(jobId));
-  const engine::Value reply = co_await call("checkGridJobStatus", id);
+  const engine::Value reply = co_await call("checkGridJobStatus", jobIdValue(jobId));
   if (reply.isNull()) co_return engine::ValueMap{};
   co_return mapOf(reply, "checkGridJobStatus");
+}
+
+QCoro::Task<void> PrintingChannelGateway::cancelGridJob(qint64 jobId) const {
+  co_await call("cancelGridJob", jobIdValue(jobId));
 }
 
 QCoro::Task<void> PrintingChannelGateway::printWithLayoutWindows(engine::ValueMap arguments) const {

@@ -87,6 +87,8 @@ class PrintingChannelGateway {
   // `completed`, and once completed `success`, `errorMessage`, `totalTimeMs`;
   // empty for a null reply.
   QCoro::Task<engine::ValueMap> checkGridJobStatus(qint64 jobId) const;
+  // Stops the job: its compositor ends at once and its pages stay as far as written.
+  QCoro::Task<void> cancelGridJob(qint64 jobId) const;
   // Completes when the host answers; the reply's value is not used.
   QCoro::Task<void> printWithLayoutWindows(engine::ValueMap arguments) const;
   // `found` and `paused` of the printer (none named: only whether the server answers).

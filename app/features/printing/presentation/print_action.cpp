@@ -356,13 +356,15 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   QPointer<PrintAction> self(this);
   const std::shared_ptr<PrintActionServices> services = services_;
   const QList<ImageItem> images = state_.printImages();
-  const QString key = services->buildCacheKey(images, settings);
+  const auto ended = [] { return Result<int>(Failure{GenericError(QString(), QStringLiteral("CANCELLED"))}); };
+  auto keying = services->buildCacheKey(images, settings);
+  const QString key = co_await keying;
+  if (!self || printGeneration_ != token) co_return ended();
   std::optional<PreparedPrintJob> job = services->getJob(key);
   AppConsole::print(QStringLiteral("[PRINT_PATH] isPreparing=") + flag(services->isPreparing()) +
                     QStringLiteral(" cacheHit=") + flag(job.has_value()) + QStringLiteral(" pdfPath=") +
                     (job && job->pdfPath ? *job->pdfPath : QStringLiteral("null")) + QStringLiteral(" outputPages=") +
                     QString::number(job ? job->pagePaths.size() : 0));
-  const auto ended = [] { return Result<int>(Failure{GenericError(QString(), QStringLiteral("CANCELLED"))}); };
 
   if (!job) {
     auto entering = enterStage(token, loc::tr("מכין תמונות להדפסה..."));

@@ -97,8 +97,9 @@ class RegisteredPrintServices : public PrintActionServices {
       if (check->failed.contains(path)) failed << path;
     co_return failed;
   }
-  QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) override {
-    return ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
+  QCoro::Task<QString> buildCacheKey(QList<ImageItem> images, BackgroundPrintSettings settings) override {
+    auto keying = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(std::move(images), std::move(settings));
+    co_return co_await keying;
   }
   std::optional<PreparedPrintJob> getJob(const QString& key) override { return preparer().getJob(key); }
   bool isPreparing() override { return preparer().isPreparing(); }

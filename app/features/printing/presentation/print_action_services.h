@@ -45,7 +45,8 @@ class PrintActionServices {
                                               std::function<void(int done, int total)> onChecked,
                                               std::function<bool()> isCancelled) = 0;
 
-  virtual QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) = 0;
+  // The photos' files are asked about on a worker.
+  virtual QCoro::Task<QString> buildCacheKey(QList<ImageItem> images, BackgroundPrintSettings settings) = 0;
   virtual std::optional<PreparedPrintJob> getJob(const QString& key) = 0;
   virtual bool isPreparing() = 0;
   // `isCancelled`: the run gave up; it is let go without the job.

@@ -42,17 +42,29 @@ std::optional<PreparedPrintJob> BackgroundPrintPreparer::getJob(const QString& k
 void BackgroundPrintPreparer::schedulePreparation(QList<ImageItem> images, BackgroundPrintSettings settings) {
   if (!canPrepare(images, settings)) return;
   QPointer<BackgroundPrintPreparer> self(this);
-  std::function<void()> fire = [self, images, settings] {
+  const int request = ++scheduled_;
+  std::function<void()> fire = [self, images, settings, request] {
     if (!self) return;
-    try {
-      const QString key = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
-      if (!self->isReady(key)) self->startRun(images, settings, key);
-    } catch (const std::exception& e) {
-      AppConsole::print(QStringLiteral("ERROR: BackgroundPrintPreparer - scheduling failed: ") +
-                        QString::fromUtf8(e.what()));
-    }
+    QCoro::Task<void> starting = self->startScheduled(images, settings, request);  // runs on by itself
+    Q_UNUSED(starting);
   };
   debounceTimer_ = clock_->singleShot(options_.debounce.count(), std::move(fire));
+}
+
+QCoro::Task<void> BackgroundPrintPreparer::startScheduled(QList<ImageItem> images, BackgroundPrintSettings settings,
+                                                          int request) {
+  QPointer<BackgroundPrintPreparer> self(this);
+  QString key;
+  try {
+    auto keying = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
+    key = co_await keying;
+  } catch (const std::exception& e) {
+    AppConsole::print(QStringLiteral("ERROR: BackgroundPrintPreparer - scheduling failed: ") +
+                      QString::fromUtf8(e.what()));
+    co_return;
+  }
+  if (!self || request != scheduled_) co_return;
+  if (!isReady(key)) startRun(std::move(images), std::move(settings), std::move(key));
 }
 
 void BackgroundPrintPreparer::startRun(QList<ImageItem> images, BackgroundPrintSettings settings, QString key) {
@@ -66,6 +78,17 @@ void BackgroundPrintPreparer::startCleanup(const PreparedPrintJob& job) {
   Q_UNUSED(cleaning);
 }
 
+void BackgroundPrintPreparer::stopRunning() {
+  if (runningStop_) *runningStop_ = true;
+}
+
+void BackgroundPrintPreparer::noteProgress(int current, int total, const QString& stage) {
+  auto report = std::make_tuple(current, total, stage);
+  if (lastReport_ == report) return;
+  lastReport_ = std::move(report);
+  lastAdvanceMs_ = clock_->nowMs();
+}
+
 QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, BackgroundPrintSettings settings, QString key,
                                                PrintProgressCallback onProgress) {
   if (isReady(key)) co_return;
@@ -75,14 +98,19 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
   }
   runningKey_ = key;
   cancelled_ = false;
+  const auto stop = std::make_shared<bool>(false);
+  runningStop_ = stop;
+  lastReport_.reset();
+  lastAdvanceMs_ = clock_->nowMs();
   emit changed();
 
   QPointer<BackgroundPrintPreparer> self(this);
   try {
     PrintingWorkflowOrchestrator& orchestrator = ServiceLocator::get<PrintingWorkflowOrchestrator>();
-    PrintProgressCallback callback = [self, onProgress](int current, int total, const QString& stage,
-                                                        const std::optional<QString>& detail) {
-      if (!self || self->cancelled_) throw PreparationCancelled();
+    PrintProgressCallback callback = [self, onProgress, stop](int current, int total, const QString& stage,
+                                                              const std::optional<QString>& detail) {
+      if (!self || self->cancelled_ || *stop) throw PreparationCancelled();
+      self->noteProgress(current, total, stage);
       if (onProgress) onProgress(current, total, stage, detail);
       if (self->progressListener_) self->progressListener_(current, total, stage, detail);
     };
@@ -92,7 +120,7 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
       if (result.isSuccess()) startCleanup(result.value());
       co_return;
     }
-    if (cancelled_) {
+    if (cancelled_ || *stop) {
       if (result.isSuccess()) startCleanup(result.value());
     } else if (result.isSuccess()) {
       std::optional<PreparedPrintJob> previous = std::move(currentJob_);
@@ -112,6 +140,7 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
   if (!self) co_return;
 
   runningKey_.reset();
+  runningStop_.reset();
   emit changed();
   std::optional<Request> pending = std::move(pendingRequest_);
   pendingRequest_.reset();
@@ -123,6 +152,7 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
     std::function<bool()> isCancelled) {
   if (!canPrepare(images, settings)) co_return std::nullopt;
   debounceTimer_.reset();
+  ++scheduled_;
   cancelled_ = false;
   pendingRequest_.reset();
 
@@ -136,7 +166,9 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
     listenerOwner_ = 0;
   };
   try {
-    const QString key = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
+    auto keying = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
+    const QString key = co_await keying;
+    if (!self || called()) co_return std::nullopt;
     if (isReady(key)) co_return currentJob_;
 
     progressListener_ = [self, key, onProgress](int current, int total, const QString& stage,
@@ -144,13 +176,26 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
       if (self && self->runningKey_ == key && onProgress) onProgress(current, total, stage, detail);
     };
     listenerOwner_ = waiter;
-    const qint64 deadline = clock_->nowMs() + options_.waitLimit.count();
-    while (runningKey_ && clock_->nowMs() < deadline) {
+    // A running preparation of these pages is joined while it advances; one
+    // of other pages, or one that stopped advancing, is stopped and waited
+    // for (it ends at its next progress report), so that no page is ever
+    // made twice at once.
+    const qint64 waitStart = clock_->nowMs();
+    std::optional<qint64> stoppedAt;
+    while (runningKey_) {
       pendingRequest_.reset();
       if (isReady(key)) {
         detach();
         co_return currentJob_;
       }
+      const qint64 now = clock_->nowMs();
+      if (!stoppedAt && (runningKey_ != key || now - std::max(waitStart, lastAdvanceMs_) >= options_.waitLimit.count())) {
+        AppConsole::print(QStringLiteral("BG_PREPARER: stopping the running preparation: ") +
+                          (runningKey_ != key ? QStringLiteral("other pages") : QStringLiteral("no progress")));
+        stopRunning();
+        stoppedAt = now;
+      }
+      if (stoppedAt && now - *stoppedAt >= options_.waitLimit.count()) break;
       auto waiting = clock_->sleep(options_.waitPoll.count());
       co_await waiting;
       if (!self) co_return std::nullopt;
@@ -175,12 +220,14 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
 
 void BackgroundPrintPreparer::cancel() {
   debounceTimer_.reset();
+  ++scheduled_;
   cancelled_ = true;
   pendingRequest_.reset();
 }
 
 void BackgroundPrintPreparer::invalidate() {
   debounceTimer_.reset();
+  ++scheduled_;
   cancelled_ = true;
   pendingRequest_.reset();
   std::optional<PreparedPrintJob> dropped = std::move(currentJob_);

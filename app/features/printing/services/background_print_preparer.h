@@ -1,7 +1,8 @@
 // Keeps the print job of the print panel's current state ready: prepares it
 // in the background after a short debounce, holds the one finished job and
 // the one request waiting behind a running preparation, and deletes the
-// files of a job it replaces or drops.
+// files of a job it replaces or drops. A print joins a running preparation of
+// its own pages instead of making them a second time.
 //
 // Process-wide (registered at start-up); UI thread only. Notifies (changed)
 // when a preparation starts, when it ends and when invalidate drops the job.
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_item.h"
@@ -27,8 +29,8 @@ class BackgroundPrintPreparer : public QObject {
  public:
   struct Options {
     std::chrono::milliseconds debounce{200};
-    // prepareNowAndGet looks this often for a running preparation's job,
-    // for at most waitLimit.
+    // prepareNowAndGet looks this often for a running preparation's job; it
+    // gives up on one that made no progress for waitLimit.
     std::chrono::milliseconds waitPoll{30};
     std::chrono::milliseconds waitLimit{std::chrono::seconds(60)};
   };
@@ -51,11 +53,15 @@ class BackgroundPrintPreparer : public QObject {
   std::optional<PreparedPrintJob> getJob(const QString& key) const;
 
   // The job for these photos and settings: the kept one, the one a running
-  // preparation of the same key finishes within 60 s, or a new preparation
-  // whose progress goes to `onProgress`. None without photos or paper, when
-  // cancelled meanwhile, or when the preparation failed. Once `isCancelled`
-  // answers true the caller is let go at the next look (none) and starts
-  // nothing: a newer caller's wait and progress stay as they are.
+  // preparation of the same key finishes (waited for as long as it advances,
+  // its progress passed on), or a new preparation whose progress goes to
+  // `onProgress`. A running preparation of other pages, or one that made no
+  // progress for 60 s, is stopped first: its finished pages stay in the page
+  // cache for the new one. None without photos or paper, when cancelled
+  // meanwhile, when the preparation failed, or when a stopped one did not end
+  // within 60 s either. Once `isCancelled` answers true the caller is let go
+  // at the next look (none) and starts nothing: a newer caller's wait and
+  // progress stay as they are.
   QCoro::Task<std::optional<PreparedPrintJob>> prepareNowAndGet(QList<ImageItem> images,
                                                                 PrintProgressCallback onProgress,
                                                                 BackgroundPrintSettings settings,
@@ -80,6 +86,12 @@ class BackgroundPrintPreparer : public QObject {
   QCoro::Task<void> run(QList<ImageItem> images, BackgroundPrintSettings settings, QString key,
                         PrintProgressCallback onProgress);
   void startRun(QList<ImageItem> images, BackgroundPrintSettings settings, QString key);
+  // The debounced request: its key (asked on a worker), then its run unless
+  // that job is ready or a newer request, a cancel or a print came meanwhile.
+  QCoro::Task<void> startScheduled(QList<ImageItem> images, BackgroundPrintSettings settings, int request);
+  // The running preparation ends at its next progress report, without a job.
+  void stopRunning();
+  void noteProgress(int current, int total, const QString& stage);
   static void startCleanup(const PreparedPrintJob& job);
 
   std::shared_ptr<PrintClock> clock_;
@@ -87,6 +99,11 @@ class BackgroundPrintPreparer : public QObject {
   std::unique_ptr<PrintClock::Timer> debounceTimer_;
   bool cancelled_ = false;
   std::optional<QString> runningKey_;  // the key of the running preparation
+  std::shared_ptr<bool> runningStop_;  // set: the running preparation is to end
+  // When the running preparation last advanced, and what it reported last.
+  qint64 lastAdvanceMs_ = 0;
+  std::optional<std::tuple<int, int, QString>> lastReport_;
+  int scheduled_ = 0;  // the newest debounced request
   std::optional<PreparedPrintJob> currentJob_;
   std::optional<QString> currentJobKey_;
   std::optional<Request> pendingRequest_;

@@ -35,8 +35,9 @@ class PageGridJob {
   using OnPending = std::function<void(int polls)>;
 
   // Completes when the job reports success. Throws PageGridJobError, a
-  // ChannelCallError of the gateway, or what `onPending` throws. The host job
-  // itself is never stopped.
+  // ChannelCallError of the gateway, or what `onPending` throws; a job left
+  // unfinished that way is cancelled in the host first, so its compositor
+  // ends with it and its pages stay as far as they were written.
   static QCoro::Task<void> run(PrintingChannelGateway gateway, GridJobRequest request,
                                std::shared_ptr<PrintClock> clock, Options options, OnPending onPending);
 };

@@ -35,9 +35,12 @@ PrintingWorkflowOrchestrator::PrintingWorkflowOrchestrator(Dependencies dependen
       clock_(deps_.clock ? deps_.clock : PrintClock::system()),
       preview_(deps_.preview),
       options_(options),
-      renderer_(std::make_unique<PrintCellRenderer>(options.concurrentCells, deps_.styleStep)) {
+      renderer_(std::make_unique<PrintCellRenderer>(options.concurrentCells, deps_.styleStep)),
+      looks_(std::make_unique<QThreadPool>()) {
   files_.setObjectName(QStringLiteral("print_workflow_files"));
   files_.setMaxThreadCount(1);
+  looks_->setObjectName(QStringLiteral("print_file_looks"));
+  looks_->setMaxThreadCount(2);
 }
 
 PrintingWorkflowOrchestrator::PrintingWorkflowOrchestrator(Dependencies dependencies)
@@ -46,6 +49,8 @@ PrintingWorkflowOrchestrator::PrintingWorkflowOrchestrator(Dependencies dependen
 PrintingWorkflowOrchestrator::~PrintingWorkflowOrchestrator() {
   cleanups_.clear();
   files_.waitForDone();
+  // A look still under way after this is stuck; it touches nothing of ours.
+  if (!looks_->waitForDone(2000)) (void)looks_.release();
 }
 
 PageGeometry PrintingWorkflowOrchestrator::geometryFor(int columns, int rows, const MarginsMm& margins, int dpi,
@@ -64,7 +69,8 @@ PageGridJob::Options PrintingWorkflowOrchestrator::gridJobOptions(QString failur
 
 QCoro::Task<std::map<FrameType, QString>> PrintingWorkflowOrchestrator::bakeFrameColours(QString printFolder,
                                                                                          QString frameCache,
-                                                                                         bool directPath) {
+                                                                                         bool directPath,
+                                                                                         FileStamps stamps) {
   std::map<FrameType, QString> baked;
   auto* frames = ServiceLocator::tryGet<FrameManager>();
   if (!frames) co_return baked;
@@ -81,7 +87,7 @@ QCoro::Task<std::map<FrameType, QString>> PrintingWorkflowOrchestrator::bakeFram
     job.source = *file;
     job.matrix = ColorMatrixBuilder::createFrameColorMatrix(b, s, t);
     if (!frameCache.isEmpty()) {
-      const qint64 mtime = PrintCacheFiles::stampOf(*file).mtimeMs;
+      const qint64 mtime = stamps.value(*file).mtimeMs;
       job.target = QDir(frameCache).filePath(
           QStringLiteral("fb_") + PrintCacheKeys::fnv1aHex(PrintCacheKeys::frameBakeKeyText(type, b, s, t, mtime, *file)) +
           QStringLiteral(".png"));
@@ -108,9 +114,28 @@ QCoro::Task<std::map<FrameType, QString>> PrintingWorkflowOrchestrator::bakeFram
   co_return baked;
 }
 
+PreRenderInputs PrintingWorkflowOrchestrator::preRenderInputs(const PrintCell& cell, const PageGeometry& geometry,
+                                                              int jpegQuality, const FileStamps& stamps) {
+  PreRenderInputs inputs;
+  inputs.photo = cell.item;
+  inputs.photoStamp = stamps.value(cell.item.path);
+  inputs.framePath = cell.frameFile;
+  // A baked frame's name already says what it holds.
+  inputs.frameStamp = stamps.value(cell.frameFile);
+  inputs.cellWidth = geometry.effectiveCellWidthPx;
+  inputs.cellHeight = geometry.effectiveCellHeightPx;
+  inputs.turned = cell.turned;
+  inputs.jpegQuality = jpegQuality;
+  if (auto* effects = ServiceLocator::tryGet<EffectsManager>()) {
+    inputs.effects = effects->getImageEffects(cell.item.id);
+    inputs.preset = effects->getImageStylePreset(cell.item.id);
+  }
+  return inputs;
+}
+
 QCoro::Task<std::vector<std::optional<PreRenderResult>>> PrintingWorkflowOrchestrator::preRenderCells(
     QList<PrintCell> cells, PageGeometry geometry, int jpegQuality, QString printFolder,
-    std::optional<QString> preRenderCache, PrintProgressCallback onProgress) {
+    std::optional<QString> preRenderCache, PrintProgressCallback onProgress, FileStamps stamps) {
   auto* effects = ServiceLocator::tryGet<EffectsManager>();
   std::vector<QCoro::Task<PreRenderResult>> tasks;
   std::vector<int> taskCells;
@@ -131,19 +156,9 @@ QCoro::Task<std::vector<std::optional<PreRenderResult>>> PrintingWorkflowOrchest
     job.jpegQuality = jpegQuality;
     job.printFolder = printFolder;
     if (preRenderCache) {
-      PreRenderInputs inputs;
-      inputs.photo = cell.item;
-      inputs.photoStamp = PrintCacheFiles::stampOf(cell.item.path);
-      inputs.framePath = cell.frameFile;
-      inputs.frameStamp = PrintCacheFiles::stampOf(cell.frameFile);
-      inputs.cellWidth = job.cellWidth;
-      inputs.cellHeight = job.cellHeight;
-      inputs.turned = cell.turned;
-      inputs.jpegQuality = jpegQuality;
-      inputs.preset = job.preset;
-      inputs.effects = job.effects;
       job.cachePath = QDir(*preRenderCache).filePath(
-          QStringLiteral("pr_") + PrintCacheKeys::fnv1aHex(PrintCacheKeys::preRenderHashText(inputs)) +
+          QStringLiteral("pr_") +
+          PrintCacheKeys::fnv1aHex(PrintCacheKeys::preRenderHashText(preRenderInputs(cell, geometry, jpegQuality, stamps))) +
           QStringLiteral(".jpg"));
     }
     tasks.push_back(renderer_->preRender(std::move(job)));

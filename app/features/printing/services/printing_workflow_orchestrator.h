@@ -4,7 +4,9 @@
 // deletes a print's files some time after it was sent.
 //
 // Process-wide (registered at start-up from makeDefault). Everything runs on
-// the UI thread; pictures are baked, composed, copied and pruned on workers.
+// the UI thread; pictures are baked, composed, copied and pruned on workers,
+// and the photo and frame files are looked at on workers only: a share that
+// stopped answering never holds the window.
 // Working folder layout (base::workDirPath()):
 //   print_bg_<ms>/, print_<ms>/   one folder per preparation or direct print
 //   frame_cache/fb_<hash>.png     colour-baked frame files     (500 files)
@@ -30,6 +32,7 @@
 #include "app/core/models/image_item.h"
 #include "app/core/models/result.h"
 #include "app/features/printing/domain/native_v2_adapter.h"
+#include "app/features/printing/domain/print_cache_keys.h"
 #include "app/features/printing/domain/print_cell_list.h"
 #include "app/features/printing/domain/print_page_geometry.h"
 #include "app/features/printing/models/background_print_settings.h"
@@ -93,8 +96,14 @@ class PrintingWorkflowOrchestrator : public QObject {
                                                                 BackgroundPrintSettings settings);
 
   // Names the job a state of the photos and settings prints: equal for equal
-  // pages within one run of the program.
-  virtual QString buildCacheKey(const QList<ImageItem>& images, const BackgroundPrintSettings& settings) const;
+  // pages within one run of the program. The files' sizes and times are
+  // asked on a worker. Virtual so that the preparer's tests can stand in for it.
+  virtual QCoro::Task<QString> buildCacheKey(QList<ImageItem> images, BackgroundPrintSettings settings);
+  // The same from the stamps of the photos and frame files (stampPrintFiles).
+  QString cacheKeyFor(const QList<ImageItem>& images, const BackgroundPrintSettings& settings,
+                      const FileStamps& stamps) const;
+  // The size and time of every photo with copies and of every frame file, asked on a worker.
+  QCoro::Task<FileStamps> stampPrintFiles(QList<ImageItem> images);
 
   // Shows the preview over `context` (every page is printed without one when
   // the screen is gone), prints the chosen pages with the printer's stored
@@ -126,18 +135,24 @@ class PrintingWorkflowOrchestrator : public QObject {
 
  private:
   QCoro::Task<Result<PreparedPrintJob>> runPreparation(QList<ImageItem> images, PrintProgressCallback onProgress,
-                                                       BackgroundPrintSettings settings, QString key);
+                                                       BackgroundPrintSettings settings, QString key,
+                                                       FileStamps stamps);
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request);
 
   // The frame file of each kind for this print, colour-baked where adjusted:
-  // into `frameCache` (reused when there) or, without it, into the print folder.
+  // into `frameCache` (reused when there; named after the frame file's stamp
+  // in `stamps`) or, without it, into the print folder.
   QCoro::Task<std::map<FrameType, QString>> bakeFrameColours(QString printFolder, QString frameCache,
-                                                             bool directPath);
+                                                             bool directPath, FileStamps stamps = {});
   // Starts the pre-render of every cell that needs one and collects them in
-  // groups of five, reporting progress after each group.
+  // groups of five, reporting progress after each group. A cache file is
+  // named from `stamps`.
   QCoro::Task<std::vector<std::optional<PreRenderResult>>> preRenderCells(
       QList<PrintCell> cells, PageGeometry geometry, int jpegQuality, QString printFolder,
-      std::optional<QString> preRenderCache, PrintProgressCallback onProgress);
+      std::optional<QString> preRenderCache, PrintProgressCallback onProgress, FileStamps stamps = {});
+  // What the pre-render of `cell` is made from, its files' stamps taken from `stamps`.
+  static PreRenderInputs preRenderInputs(const PrintCell& cell, const PageGeometry& geometry, int jpegQuality,
+                                         const FileStamps& stamps);
 
   // The preview (when the screen is shown) and the print request. The number
   // of pages sent, 0 when the preview was closed or no page chosen; throws on
@@ -166,6 +181,9 @@ class PrintingWorkflowOrchestrator : public QObject {
   Options options_;
   std::unique_ptr<PrintCellRenderer> renderer_;
   QThreadPool files_;  // page copies, pruning, clean-ups
+  // The photo and frame files' sizes and times. On the heap: a worker stuck
+  // on a share that stopped answering is left to the process's end.
+  std::unique_ptr<QThreadPool> looks_;
   std::map<int, std::unique_ptr<PrintClock::Timer>> cleanups_;
   int nextCleanupId_ = 0;
 };

@@ -37,8 +37,10 @@ bool copyAll(const std::vector<std::pair<QString, QString>>& copies, std::vector
 // changed since it was stored is not used, so it is rendered again.
 void copyCachedPages(const std::vector<std::pair<QString, QString>>& pages, std::vector<bool>* ok) {
   for (const auto& [cached, page] : pages) {
-    const bool taken = PrintCacheFiles::takeCachedPage(cached, page);
-    if (!taken) AppConsole::print(QStringLiteral("BG_PREPARER: changed cached page, rendered again: ") + cached);
+    // A page not cached yet is simply rendered.
+    const bool there = PrintCacheFiles::isFile(cached);
+    const bool taken = there && PrintCacheFiles::takeCachedPage(cached, page);
+    if (there && !taken) AppConsole::print(QStringLiteral("BG_PREPARER: changed cached page, rendered again: ") + cached);
     ok->push_back(taken);
   }
 }
@@ -49,8 +51,27 @@ void storeCachedPages(const std::vector<std::pair<QString, QString>>& pages) {
 
 }  // namespace
 
-QString PrintingWorkflowOrchestrator::buildCacheKey(const QList<ImageItem>& images,
-                                                    const BackgroundPrintSettings& settings) const {
+QCoro::Task<FileStamps> PrintingWorkflowOrchestrator::stampPrintFiles(QList<ImageItem> images) {
+  QStringList files;
+  for (const ImageItem& photo : images)
+    if (photo.duplicateCount > 0) files.append(photo.path);
+  if (auto* frames = ServiceLocator::tryGet<FrameManager>()) {
+    for (const FrameType type : kFramedFrameTypes) files.append(frames->getFrameFileForType(type).value_or(QString()));
+  }
+  auto looking = QtConcurrent::run(looks_.get(), &PrintCacheFiles::stampsOf, files);
+  co_return co_await looking;
+}
+
+QCoro::Task<QString> PrintingWorkflowOrchestrator::buildCacheKey(QList<ImageItem> images,
+                                                                BackgroundPrintSettings settings) {
+  auto stamping = stampPrintFiles(images);
+  const FileStamps stamps = co_await stamping;
+  co_return cacheKeyFor(images, settings, stamps);
+}
+
+QString PrintingWorkflowOrchestrator::cacheKeyFor(const QList<ImageItem>& images,
+                                                  const BackgroundPrintSettings& settings,
+                                                  const FileStamps& stamps) const {
   auto* effects = ServiceLocator::tryGet<EffectsManager>();
   auto* frames = ServiceLocator::tryGet<FrameManager>();
   QList<JobKeyPhoto> photos;
@@ -58,7 +79,7 @@ QString PrintingWorkflowOrchestrator::buildCacheKey(const QList<ImageItem>& imag
     if (photo.duplicateCount < 1) continue;
     JobKeyPhoto entry;
     entry.photo = photo;
-    entry.photoStamp = PrintCacheFiles::stampOf(photo.path);
+    entry.photoStamp = stamps.value(photo.path);
     if (effects) {
       entry.effects = effects->getImageEffects(photo.id);
       entry.preset = effects->getImageStylePreset(photo.id);
@@ -68,7 +89,7 @@ QString PrintingWorkflowOrchestrator::buildCacheKey(const QList<ImageItem>& imag
       entry.frameSaturation = frames->getFrameSaturation(photo.frameType);
       entry.frameTemperature = frames->getFrameTemperature(photo.frameType);
       entry.frameFile = frames->getFrameFileForType(photo.frameType).value_or(QString());
-      entry.frameStamp = PrintCacheFiles::stampOf(entry.frameFile);
+      entry.frameStamp = stamps.value(entry.frameFile);
     }
     photos.append(entry);
   }
@@ -81,8 +102,11 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::prepareForPr
   if (PrintCellList::expand(images).isEmpty()) co_return noImages();
   std::exception_ptr failure;
   try {
-    const QString key = buildCacheKey(images, settings);
-    auto preparing = runPreparation(std::move(images), std::move(onProgress), std::move(settings), key);
+    auto stamping = stampPrintFiles(images);
+    FileStamps stamps = co_await stamping;
+    const QString key = cacheKeyFor(images, settings, stamps);
+    auto preparing =
+        runPreparation(std::move(images), std::move(onProgress), std::move(settings), key, std::move(stamps));
     Result<PreparedPrintJob> prepared = co_await preparing;
     co_return prepared;
   } catch (...) {
@@ -95,7 +119,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::prepareForPr
 QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparation(QList<ImageItem> images,
                                                                                   PrintProgressCallback onProgress,
                                                                                   BackgroundPrintSettings settings,
-                                                                                  QString key) {
+                                                                                  QString key, FileStamps stamps) {
   const PageGeometry g = geometryFor(settings.cols, settings.rows, settings.marginsMm(), settings.dpi, settings.paper);
   const QString work = workDirOrThrow();
   const QString printFolder = createPrintFolderOrThrow(work, QStringLiteral("print_bg_"));
@@ -118,7 +142,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   } guard{this, printFolder, succeeded};
 
   // Frame colours.
-  auto baking = bakeFrameColours(printFolder, frameCacheOk ? frameCache : QString(), false);
+  auto baking = bakeFrameColours(printFolder, frameCacheOk ? frameCache : QString(), false, stamps);
   const std::map<FrameType, QString> baked = co_await baking;
 
   // Cells and their pre-renders.
@@ -127,7 +151,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   report(onProgress, 0, cellCount, kPreparingImages);
   auto preRendering = preRenderCells(cells, g, settings.jpegQuality, printFolder,
                                      preRenderCacheOk ? std::optional<QString>(preRenderCache) : std::nullopt,
-                                     onProgress);
+                                     onProgress, stamps);
   const std::vector<std::optional<PreRenderResult>> preRendered = co_await preRendering;
 
   const int maxEdge = deps_.adapter.printCopyMaxEdge(settings, PrintSourceProvider::kDefaultMaxEdge);
@@ -156,11 +180,16 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   // short) that its copy draws, and would leave that cell blank. Asked on the
   // workers (the photo's size and time, a copy kept earlier) within the
   // decode limit: a share that stopped answering never holds the window.
+  // Each copy is reported, so a cancel ends the wait for the rest.
   if (provider && !photos.isEmpty()) {
     std::vector<QCoro::Task<QString>> asking;
     for (const QString& path : photos) asking.push_back(provider->getFastBakePath(path, maxEdge));
     QHash<QString, QString> copies;
-    for (qsizetype k = 0; k < photos.size(); ++k) copies.insert(photos[k], co_await asking[size_t(k)]);
+    const int photoCount = static_cast<int>(photos.size());
+    for (int k = 0; k < photoCount; ++k) {
+      copies.insert(photos[k], co_await asking[size_t(k)]);
+      report(onProgress, k + 1, photoCount, kPreparingImages);
+    }
     for (const int i : photoCells) sources[i] = copies.value(cells[i].item.path, sources[i]);
   }
 
@@ -183,12 +212,6 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       PrintCacheKeys::pageDescriptor(g, settings.rows, settings.cols, settings.dpi, settings.jpegQuality,
                                      settings.showCutGrid, settings.cutGridWidthMm, settings.gridColor);
 
-  QHash<QString, FileStamp> stamps;
-  auto stampOf = [&stamps](const QString& path) {
-    auto it = stamps.constFind(path);
-    if (it == stamps.cend()) it = stamps.insert(path, PrintCacheFiles::stampOf(path));
-    return *it;
-  };
   struct PagePlan {
     QString cacheFile;  // "" when the page is not cached
     bool render = false;
@@ -205,10 +228,15 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
     bool transient = !pageCacheOk;
     std::vector<PageHashCell> hashCells;
     for (int i = first; i < last && !transient; ++i) {
-      // A file that lives only in some preparation's print folder.
-      if (sources[i].contains(QStringLiteral("print_bg_")) || frames[i].contains(QStringLiteral("print_bg_")))
+      const auto& preRender = preRendered[static_cast<size_t>(i)];
+      const QString content =
+          preRender && preRender->preRendered
+              ? PrintCacheKeys::preRenderContent(preRenderInputs(cells[i], g, settings.jpegQuality, stamps))
+              : PrintCacheKeys::photoContent(cells[i].item.path, stamps.value(cells[i].item.path));
+      // A frame baked into some preparation's print folder lives only there.
+      if (frames[i].contains(QStringLiteral("print_bg_")) || content.contains(QStringLiteral("print_bg_")))
         transient = true;
-      hashCells.push_back({sources[i], stampOf(sources[i]), frames[i], stampOf(frames[i]), cells[i].effects});
+      hashCells.push_back({content, frames[i], stamps.value(frames[i]), cells[i].effects});
     }
     if (transient) {
       plan.render = true;
@@ -221,15 +249,11 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       continue;
     }
     firstWithCacheFile.insert(plan.cacheFile, p);
-    if (PrintCacheFiles::isFile(plan.cacheFile)) {
-      fromCache.emplace_back(plan.cacheFile, pagePaths[p]);
-      fromCachePages.push_back(p);
-    } else {
-      plan.render = true;
-    }
+    fromCache.emplace_back(plan.cacheFile, pagePaths[p]);
+    fromCachePages.push_back(p);
   }
   if (!fromCache.empty()) {
-    // Taken now: a cached page pruned in the meantime is rendered instead.
+    // Taken on a worker: a page not in the cache (or pruned, or changed) is rendered.
     std::vector<bool> copied;
     auto copying = QtConcurrent::run(&files_, &copyCachedPages, fromCache, &copied);
     co_await copying;
@@ -260,11 +284,17 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
     }
     request.imageEffects = PrintCellList::requestEffects(requestCells);
     const QStringList outputs = request.outputPaths;
-    PageGridJob::OnPending onPending = [&onProgress, outputs, toRender](int) {
+    bool stopped = false;  // by the progress callback: cancelled
+    PageGridJob::OnPending onPending = [&onProgress, &stopped, outputs, toRender](int) {
       int written = 0;
       for (const QString& output : outputs)
         if (PrintCacheFiles::isFile(output)) ++written;
-      report(onProgress, std::clamp(written, 0, toRender), toRender, kCreatingPages);
+      try {
+        report(onProgress, std::clamp(written, 0, toRender), toRender, kCreatingPages);
+      } catch (...) {
+        stopped = true;
+        throw;
+      }
     };
     std::exception_ptr gridFailure;
     try {
@@ -276,6 +306,17 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
     if (gridFailure) {
       const QString why = exceptionText(gridFailure);
       AppConsole::print(QStringLiteral("BG_PREPARER: page-grid job failed: ") + why);
+      if (stopped) {
+        // The pages made before the cancel are kept for the next print (the
+        // compositor writes a page under its name only once it is whole).
+        std::vector<std::pair<QString, QString>> made;
+        for (int p = 0; p < pages; ++p) {
+          const PagePlan& plan = plans[static_cast<size_t>(p)];
+          if (plan.render && !plan.cacheFile.isEmpty()) made.emplace_back(pagePaths[p], plan.cacheFile);
+        }
+        auto keeping = QtConcurrent::run(&files_, &storeCachedPages, made);
+        co_await keeping;
+      }
       co_return gridError(why);
     }
   }
