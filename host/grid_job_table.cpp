@@ -13,12 +13,14 @@ GridJobTable::GridJobTable(Options options) : options_(std::move(options)) {
 }
 
 GridJobTable::~GridJobTable() {
-  stopping_ = true;
-  {
-    std::lock_guard lock(gridJobsMutex_);
-    for (auto& [id, job] : gridJobs_) job->stop = true;
-  }
+  stopRuns();
   pool_.waitForDone();
+}
+
+void GridJobTable::stopRuns() {
+  stopping_ = true;
+  std::lock_guard lock(gridJobsMutex_);
+  for (auto& [id, job] : gridJobs_) job->stop = true;
 }
 
 std::int32_t GridJobTable::start(GridRequest request) {

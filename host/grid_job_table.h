@@ -29,7 +29,7 @@ class GridJobTable {
   // Stops every job (running tilepress children are killed) and waits for every job's thread.
   ~GridJobTable();
   // Kills running tilepress children, and stops the jobs still to run, at once.
-  void stopRuns() { stopping_ = true; }
+  void stopRuns();
   GridJobTable(const GridJobTable&) = delete;
   GridJobTable& operator=(const GridJobTable&) = delete;
 
