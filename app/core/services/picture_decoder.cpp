@@ -99,8 +99,11 @@ std::optional<PictureDecoder::Info> heifInfo(const HeifPicture& p) {
   // The handle's size is the size after the picture's own transforms (rotation, mirror).
   const QSize size(heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get()));
   if (size.isEmpty()) return std::nullopt;
-  // Decoded whole: libheif's colour planes, its RGB picture and the copy made here.
-  return PictureDecoder::Info{size, size, QByteArrayLiteral("heif"), 0, 10};
+  // Decoded whole, as measured: the decoder's colour planes and libheif's copy
+  // of them, its RGB picture, and the picture made here from it. Transparency
+  // is a second picture through the same steps.
+  const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
+  return PictureDecoder::Info{size, size, QByteArrayLiteral("heif"), 0, alpha ? 11 : 8};
 }
 
 QImage decodeHeif(const HeifPicture& p, QString* error) {
@@ -135,13 +138,14 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
     setError(error, QStringLiteral("HEIF: picture size differs from its header"));
     return {};
   }
-  QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  // Into a format that Qt scales as it is: scaling three-byte pixels first
+  // converts the whole picture, and more than once.
+  const QImage pixels(data, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  QImage out = pixels.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (out.isNull()) {
     setError(error, QStringLiteral("HEIF: out of memory"));
     return {};
   }
-  const qsizetype rowBytes = qsizetype(w) * (alpha ? 4 : 3);
-  for (int y = 0; y < h; ++y) memcpy(out.scanLine(y), data + qsizetype(y) * stride, size_t(rowBytes));
   return out;
 }
 
@@ -200,6 +204,25 @@ std::unique_ptr<QIODevice> openRaw(const QString* path, const QByteArray* bytes)
   return buffer;
 }
 
+// What Qt's smooth scaling of a picture in `format` takes besides it, per
+// pixel: none for the formats it reads as they are, else a converted copy.
+int scalingCopyBytesPerPixel(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+      return 0;
+    case QImage::Format_RGBA64:
+    case QImage::Format_Grayscale16:
+      return 8;
+    default:
+      return 4;
+  }
+}
+
 std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QString* path, const QByteArray* bytes) {
   reader.setDecideFormatFromContent(true);
   QSize stored = reader.size();
@@ -207,7 +230,11 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   QSize upright = stored;
   if (swapsSides(reader)) upright.transpose();
   PictureDecoder::Info info{upright, stored, reader.format()};
-  info.bytesPerPixel = std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
+  const QImage::Format decoded = reader.imageFormat();
+  info.bytesPerPixel = std::max(4, QImage::toPixelFormat(decoded).bitsPerPixel() / 8);
+  // WebP is decoded into libwebp's own picture first, then copied.
+  if (info.format == "webp") info.bytesPerPixel = 8;
+  info.scalingBytesPerPixel = scalingCopyBytesPerPixel(decoded);
   if (info.format == "jpeg") {
     if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes))
       info.fixedBytes = base::jpegCoefficientBytes([&raw](char* into, std::int64_t size) { return raw->read(into, size); });
@@ -336,7 +363,8 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
     decoded = base::jpegReducedPixels(stored.width(), stored.height(), target.width(), target.height());
   }
   qint64 bytes = info.fixedBytes + decoded * info.bytesPerPixel;
-  if (scaled && scaledSize != info.size) bytes += qint64(scaledSize.width()) * scaledSize.height() * 4;
+  if (scaled && scaledSize != info.size)
+    bytes += decoded * info.scalingBytesPerPixel + qint64(scaledSize.width()) * scaledSize.height() * 4;
   return bytes;
 }
 

@@ -35,6 +35,9 @@ class PictureDecoder {
     qint64 fixedBytes = 0;
     // What one decoded pixel takes before any scaling (16-bit PNG: 8).
     int bytesPerPixel = 4;
+    // What scaling takes besides, per decoded pixel: a copy in a format that
+    // Qt's smooth scaling reads as it is (grey or paletted: 4, 16-bit: 8).
+    int scalingBytesPerPixel = 0;
   };
 
   struct Options {
