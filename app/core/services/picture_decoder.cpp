@@ -10,8 +10,6 @@
 
 #include <libheif/heif.h>
 
-#include "base/shared_room.h"
-
 namespace {
 
 void ensureAllocationLimit() {
@@ -32,12 +30,10 @@ bool tooLarge(QSize size) {
 
 // --- Memory ------------------------------------------------------------------
 
-// Decodes running at once share this much: a few costly ones wait for each
-// other instead of adding up to gigabytes.
-constexpr qint64 kSharedDecodeBytes = 2 * PictureDecoder::kDecodeBudgetBytes;
-
+// Decodes running at once share this: a few costly ones wait for each other
+// instead of adding up to gigabytes.
 base::SharedRoom& decodeRoom() {
-  static base::SharedRoom room(kSharedDecodeBytes);
+  static base::SharedRoom room(PictureDecoder::kDecodeRoomBytes);
   return room;
 }
 
@@ -253,14 +249,14 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   }
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
-  if (cost > PictureDecoder::kDecodeBudgetBytes) return refuseCostly(error);
+  if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
   if (scaled) {
     // The reader scales the stored picture before turning it upright.
     QSize target = options.scaledSize;
     if (swapsSides(reader)) target.transpose();
     reader.setScaledSize(target);
   }
-  const base::SharedRoom::Hold room(decodeRoom(), std::size_t(cost));
+  const PictureDecoder::RoomHold room(cost);
   QImage image = reader.read();
   if (image.isNull()) setError(error, reader.errorString());
   return image;
@@ -289,8 +285,8 @@ QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecode
   if (!p) return {};
   const std::optional<PictureDecoder::Info> info = heifInfo(*p);
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, options.scaledSize) : 0;
-  if (cost > PictureDecoder::kDecodeBudgetBytes) return refuseCostly(error);
-  const base::SharedRoom::Hold room(decodeRoom(), std::size_t(cost));
+  if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
+  const PictureDecoder::RoomHold room(cost);
   return scaledTo(decodeHeif(*p, error), options);
 }
 
@@ -367,6 +363,11 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
     bytes += decoded * info.scalingBytesPerPixel + qint64(scaledSize.width()) * scaledSize.height() * 4;
   return bytes;
 }
+
+// A decode within its share runs beside others; a larger one holds the whole
+// room, so it waits for the others to end and none starts beside it.
+PictureDecoder::RoomHold::RoomHold(qint64 bytes)
+    : hold_(decodeRoom(), std::size_t(bytes > kDecodeBudgetBytes ? kDecodeRoomBytes : std::max<qint64>(bytes, 0))) {}
 
 QSize PictureDecoder::fitWithin(QSize size, QSize bound) {
   if (size.isEmpty() || bound.isEmpty()) return size;
