@@ -7,10 +7,10 @@
 
 namespace base {
 
-// The most one picture's decode may take in the program: a 16000 × 16000 PNG
-// (1 GiB of pixels) or progressive JPEG (768 MiB of coefficients) is past it;
-// a 100-megapixel photo decoded whole, or a progressive one of 150
-// megapixels, is within.
+// One picture decode's share of the memory: a 100-megapixel photo decoded
+// whole, or a progressive one of 150 megapixels, is within it. The
+// application's decodes share twice this, a larger one alone; each of the
+// host's stays within it.
 inline constexpr std::int64_t kPictureDecodeBudgetBytes = std::int64_t{512} << 20;
 
 // Reads up to `size` bytes into `into`; returns how many it read.

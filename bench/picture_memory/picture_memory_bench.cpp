@@ -1,11 +1,12 @@
-// Memory of damaged pictures and of pictures claiming huge sizes, imported
-// and printed.
+// Memory of damaged pictures, of pictures claiming huge sizes and of photos
+// of a phone's and a camera's full size, imported, printed and exported.
 //
 // The application starts for real in an offscreen window, with the host's
 // channels in this process, a private print server and tilepress. One set of
 // pictures is imported through the home screen, each picture left after the
 // import's check gets a copy, and Print is pressed; the preview is a stand-in
-// that closes, so nothing reaches the printer.
+// that closes, so nothing reaches the printer. The large set is then
+// exported at 600 dpi as well.
 //
 // Sets:
 //   damaged  200 photos of 4000 x 3000 cut short (half baseline, half progressive)
@@ -13,15 +14,18 @@
 //            whole PNG of 16000 x 16000 that inflates to 256 MB, two
 //            progressive JPEGs of a few KB claiming 16000 x 16000 and a JPEG
 //            with a 60 KB EXIF block
+//   large    whole flat photos: HEIC of 24, 48 and 64 megapixels, baseline
+//            and progressive JPEG of 108 and 200 megapixels
 //
 //   tilepress  tilepress alone on two pages of 4 x 3 cells at 450 dpi: the huge
 //            set's pictures and a 4000 x 3000 photo in the cells, and a whole
 //            PNG frame of 16000 x 16000 on every cell
 //
 // Prints the program's peak (VmHWM) and resident (VmRSS) memory after the
-// import, after the print and a few seconds later, and tilepress's peak.
+// import, after the print (and the export) and a few seconds later, and
+// tilepress's peak.
 //
-//   picture_memory_bench damaged|huge|tilepress [path/to/tilepress]
+//   picture_memory_bench damaged|huge|large|tilepress [path/to/tilepress]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -53,11 +57,13 @@
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/printing/presentation/print_sidebar_state.h"
+#include "app/features/printing/services/export_service.h"
 #include "app/features/printing/services/print_preview.h"
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 #include "bench/support/bench_app.h"
 #include "bench/support/scripted_dialogs.h"
 #include "tests/host_printing/private_cups.h"
+#include "tests/support/flat_pictures.h"
 #include "tests/support/hostile_pictures.h"
 #include "tilepress/grid_config.h"
 
@@ -185,6 +191,20 @@ QStringList writeSet(const QDir& dir, const QString& set) {
         add(name, write(dir.filePath(name), cut));
       }
     }
+  } else if (set == QLatin1String("large")) {
+    for (const QSize size : {QSize(6000, 4000), QSize(8000, 6000), QSize(9248, 6936)}) {
+      const QString name = QStringLiteral("phone_%1mp.heic").arg(qint64(size.width()) * size.height() / 1000000);
+      add(name, flat::writeHeic(dir.filePath(name), size.width(), size.height()));
+    }
+    for (const QSize size : {QSize(12000, 9000), QSize(16320, 12240)}) {
+      for (const bool progressive : {false, true}) {
+        const QString name = QStringLiteral("camera_%1mp_%2.jpg")
+                                 .arg(qint64(size.width()) * size.height() / 1000000)
+                                 .arg(progressive ? "progressive" : "baseline");
+        add(name, flat::writeJpeg(dir.filePath(name),
+                                  {.width = size.width(), .height = size.height(), .progressive = progressive}));
+      }
+    }
   } else {
     for (const char* format : {"png", "tiff", "gif", "bmp"}) {
       const QString name = QStringLiteral("claim.%1").arg(QLatin1String(format));
@@ -271,8 +291,9 @@ int main(int argc, char** argv) {
   PrivateCups& cups = PrivateCups::instance();
   QApplication application(argc, argv);
   const QString set = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("damaged");
-  if (set != QLatin1String("damaged") && set != QLatin1String("huge") && set != QLatin1String("tilepress")) {
-    std::fprintf(stderr, "usage: picture_memory_bench damaged|huge|tilepress\n");
+  if (set != QLatin1String("damaged") && set != QLatin1String("huge") && set != QLatin1String("large") &&
+      set != QLatin1String("tilepress")) {
+    std::fprintf(stderr, "usage: picture_memory_bench damaged|huge|large|tilepress\n");
     return 2;
   }
 
@@ -290,6 +311,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QStringList pictures = writeSet(QDir(dir.filePath("photos")), set);
+  // The peak counts from here: writing the pictures (HEIC encoding takes
+  // hundreds of MB) is the bench's, not the program's.
+  if (QFile clear(QStringLiteral("/proc/self/clear_refs")); !clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    std::fprintf(stderr, "picture_memory_bench: the peak could not be reset\n");
   const long startMb = statusMb("VmRSS:");
   const TilepressWatch tilepress;
 
@@ -330,6 +355,20 @@ int main(int argc, char** argv) {
   runUntil([&] { return !state.isPrinting(); }, 5min);
   const double printSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - printStart).count();
   const long printPeakMb = statusMb("VmHWM:"), printRssMb = statusMb("VmRSS:");
+  std::optional<int> exported;
+  double exportSeconds = 0;
+  if (set == QLatin1String("large")) {
+    const auto exportStart = std::chrono::steady_clock::now();
+    std::optional<Result<ExportOutcome>> outcome;
+    auto run = [&]() -> QCoro::Task<void> {
+      outcome = co_await ServiceLocator::get<ExportService>().exportImages(600, images.images(), 90, dir.filePath("export"));
+    };
+    QCoro::Task<void> exporting = run();
+    runUntil([&] { return outcome.has_value(); }, 30min);
+    exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
+    exported = outcome && outcome->isSuccess() ? int(outcome->value().written.size()) : -1;
+  }
+  const long exportPeakMb = statusMb("VmHWM:");
   settle(10s);
   const long laterRssMb = statusMb("VmRSS:");
   // What of it the allocator hands out, and what it keeps free without giving it back.
@@ -346,6 +385,10 @@ int main(int argc, char** argv) {
   std::printf("%-44s %8ld\n", "program resident after the import", importRssMb);
   std::printf("%-44s %8ld\n", "program peak after the print (VmHWM)", printPeakMb);
   std::printf("%-44s %8ld\n", "program resident after the print", printRssMb);
+  if (exported) {
+    std::printf("export at 600 dpi: %d pictures written, %.1f s\n", *exported, exportSeconds);
+    std::printf("%-44s %8ld\n", "program peak after the export (VmHWM)", exportPeakMb);
+  }
   std::printf("%-44s %8ld\n", "program resident 10 s after the print", laterRssMb);
   std::printf("%-44s %8ld\n", "  of it allocated", inUseMb);
   std::printf("%-44s %8ld\n", "  of it free but kept by the allocator", keptFreeMb);

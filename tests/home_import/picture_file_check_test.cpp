@@ -12,6 +12,7 @@
 
 #include "app/features/home/picture_file_check.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/flat_pictures.h"
 #include "tests/support/hostile_pictures.h"
 
 namespace {
@@ -95,12 +96,15 @@ TEST(PictureFileCheck, TellsWholePicturesFromUnreadableAndCutFiles) {
   }
 }
 
-// Small files whose headers claim far more pixels than they hold. Past the
+// Small files whose headers claim far more pixels than they hold, and a grey
+// progressive JPEG of 16000 x 16000 with colour at full resolution. Past the
 // decoder's pixel limit a picture is refused unread; below it, one whose
-// decode would take more memory than a decode may is too large, never fine:
-// a progressive JPEG keeps the whole picture's coefficients whatever scale it
-// decodes to, and the other formats are read whole before they are scaled.
-// The check itself stays in bounded memory.
+// decode would take more memory than all decodes together may is too large,
+// never fine: a progressive JPEG keeps the whole picture's coefficients
+// whatever scale it decodes to (1.5 GiB for that one), and the other formats
+// are read whole before they are scaled (16384 x 16384, the most pixels the
+// decoder takes, fill that room on their own). The check itself stays in
+// bounded memory.
 TEST(PictureFileCheck, PicturesClaimingHugeSizesAreTooLargeAndCheckedInBoundedMemory) {
   QTemporaryDir dir;
   using Write = std::function<bool(const QString&)>;
@@ -111,17 +115,22 @@ TEST(PictureFileCheck, PicturesClaimingHugeSizesAreTooLargeAndCheckedInBoundedMe
     };
   };
   const auto claim = [](const char* format) -> Write {
-    return [=](const QString& path) { return hostile::writeSizeClaim(path, format, 16000, 16000); };
+    return [=](const QString& path) { return hostile::writeSizeClaim(path, format, 16384, 16384); };
   };
   struct Case {
     const char* name;
     Write write;
   };
   for (const Case& c : {Case{"huge.jpg", jpeg(30000, 30000)}, Case{"wide.jpg", jpeg(65000, 4200)},
-                        Case{"big.jpg", jpeg(16000, 16000)}, Case{"big.png", claim("png")},
+                        Case{"big.jpg",
+                             [](const QString& path) {
+                               return flat::writeJpeg(path, {.width = 16000, .height = 16000, .progressive = true,
+                                                             .fullColour = true});
+                             }},
+                        Case{"big.png", claim("png")},
                         Case{"big.tiff", claim("tiff")}, Case{"big.gif", claim("gif")}, Case{"big.bmp", claim("bmp")},
                         Case{"inflating.png", [](const QString& path) {
-                               return hostile::writeInflatingPng(path, 16000, 16000);
+                               return hostile::writeInflatingPng(path, 16384, 16384);
                              }}}) {
     const QString path = dir.filePath(QString::fromLatin1(c.name));
     ASSERT_TRUE(c.write(path)) << c.name;

@@ -9,6 +9,7 @@
 
 #include "app/core/services/picture_decoder.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/flat_pictures.h"
 #include "tests/support/hostile_pictures.h"
 
 namespace {
@@ -134,30 +135,33 @@ TEST(PictureDecoder, RequestedSizeBeyondThePixelLimitIsRefused) {
   EXPECT_EQ(PictureDecoder::decode(png, {.scaledSize = QSize(400, 300)}).size(), QSize(400, 300));
 }
 
-// Pictures whose decode would take more memory than one decode may are
-// refused from their header, whole or reduced, by every path that decodes
-// through here (display, print copies, collage, designer, frame pictures):
-// a progressive JPEG keeps the whole picture's coefficients at any scale, a
-// PNG is read whole before it is scaled. A progressive photo of 40
-// megapixels still decodes reduced.
+// Pictures whose decode would take more memory than all decodes together
+// may are refused from their header by every path that decodes through here
+// (display, print copies, collage, designer, frame pictures): a progressive
+// JPEG keeps the whole picture's coefficients at any scale (1.5 GiB for
+// 16000 x 16000 with colour at full resolution), and a grey PNG is read whole
+// and then copied at 4 bytes a pixel to be scaled (2 GB for 16000 x 16000).
+// A progressive photo of 40 megapixels still decodes reduced.
 TEST(PictureDecoder, PicturesPastTheMemoryBudgetAreRefused) {
   QTemporaryDir dir;
   const QString layers = dir.filePath("layers.jpg");
-  ASSERT_TRUE(phototest::writeJpeg(layers, {.width = 320, .height = 240, .progressive = true}));
-  ASSERT_TRUE(phototest::claimJpegSize(layers, 16000, 16000));
+  ASSERT_TRUE(flat::writeJpeg(layers, {.width = 16000, .height = 16000, .progressive = true, .fullColour = true}));
   const QString inflating = dir.filePath("inflating.png");
   ASSERT_TRUE(hostile::writeInflatingPng(inflating, 16000, 16000));
   const QString claim = dir.filePath("claim.png");
   ASSERT_TRUE(hostile::writeSizeClaim(claim, "png", 16000, 16000));
-  for (const QString& path : {layers, inflating, claim}) {
-    const auto info = PictureDecoder::readInfo(path);
-    ASSERT_TRUE(info.has_value()) << path.toStdString();
-    EXPECT_TRUE(PictureDecoder::overBudget(*info, QSize(64, 64))) << path.toStdString();
-    for (const QSize size : {QSize(), QSize(64, 64)}) {
-      QString why;
-      EXPECT_TRUE(PictureDecoder::decode(path, {.scaledSize = size}, &why).isNull()) << path.toStdString();
-      EXPECT_EQ(why, "picture too large to decode") << path.toStdString();
-    }
+  struct Case {
+    QString path;
+    QSize size;
+  };
+  for (const Case& c : {Case{layers, {}}, Case{layers, {64, 64}}, Case{inflating, {64, 64}}, Case{claim, {64, 64}}}) {
+    SCOPED_TRACE(c.path.toStdString());
+    const auto info = PictureDecoder::readInfo(c.path);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(PictureDecoder::tooLargeToDecode(*info, c.size));
+    QString why;
+    EXPECT_TRUE(PictureDecoder::decode(c.path, {.scaledSize = c.size}, &why).isNull());
+    EXPECT_EQ(why, "picture too large to decode");
   }
   const QString photo = dir.filePath("photo.jpg");
   ASSERT_TRUE(phototest::writeJpeg(photo, {.width = 7700, .height = 5200, .quality = 40, .progressive = true}));

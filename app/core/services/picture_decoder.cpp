@@ -10,8 +10,6 @@
 
 #include <libheif/heif.h>
 
-#include "base/shared_room.h"
-
 namespace {
 
 void ensureAllocationLimit() {
@@ -32,12 +30,10 @@ bool tooLarge(QSize size) {
 
 // --- Memory ------------------------------------------------------------------
 
-// Decodes running at once share this much: a few costly ones wait for each
-// other instead of adding up to gigabytes.
-constexpr qint64 kSharedDecodeBytes = 2 * PictureDecoder::kDecodeBudgetBytes;
-
+// Decodes running at once share this: a few costly ones wait for each other
+// instead of adding up to gigabytes.
 base::SharedRoom& decodeRoom() {
-  static base::SharedRoom room(kSharedDecodeBytes);
+  static base::SharedRoom room(PictureDecoder::kDecodeRoomBytes);
   return room;
 }
 
@@ -99,8 +95,11 @@ std::optional<PictureDecoder::Info> heifInfo(const HeifPicture& p) {
   // The handle's size is the size after the picture's own transforms (rotation, mirror).
   const QSize size(heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get()));
   if (size.isEmpty()) return std::nullopt;
-  // Decoded whole: libheif's colour planes, its RGB picture and the copy made here.
-  return PictureDecoder::Info{size, size, QByteArrayLiteral("heif"), 0, 10};
+  // Decoded whole, as measured: the decoder's colour planes and libheif's copy
+  // of them, its RGB picture, and the picture made here from it. Transparency
+  // is a second picture through the same steps.
+  const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
+  return PictureDecoder::Info{size, size, QByteArrayLiteral("heif"), 0, alpha ? 11 : 8};
 }
 
 QImage decodeHeif(const HeifPicture& p, QString* error) {
@@ -135,13 +134,14 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
     setError(error, QStringLiteral("HEIF: picture size differs from its header"));
     return {};
   }
-  QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  // Into a format that Qt scales as it is: scaling three-byte pixels first
+  // converts the whole picture, and more than once.
+  const QImage pixels(data, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  QImage out = pixels.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (out.isNull()) {
     setError(error, QStringLiteral("HEIF: out of memory"));
     return {};
   }
-  const qsizetype rowBytes = qsizetype(w) * (alpha ? 4 : 3);
-  for (int y = 0; y < h; ++y) memcpy(out.scanLine(y), data + qsizetype(y) * stride, size_t(rowBytes));
   return out;
 }
 
@@ -200,6 +200,25 @@ std::unique_ptr<QIODevice> openRaw(const QString* path, const QByteArray* bytes)
   return buffer;
 }
 
+// What Qt's smooth scaling of a picture in `format` takes besides it, per
+// pixel: none for the formats it reads as they are, else a converted copy.
+int scalingCopyBytesPerPixel(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+      return 0;
+    case QImage::Format_RGBA64:
+    case QImage::Format_Grayscale16:
+      return 8;
+    default:
+      return 4;
+  }
+}
+
 std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QString* path, const QByteArray* bytes) {
   reader.setDecideFormatFromContent(true);
   QSize stored = reader.size();
@@ -207,7 +226,11 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   QSize upright = stored;
   if (swapsSides(reader)) upright.transpose();
   PictureDecoder::Info info{upright, stored, reader.format()};
-  info.bytesPerPixel = std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
+  const QImage::Format decoded = reader.imageFormat();
+  info.bytesPerPixel = std::max(4, QImage::toPixelFormat(decoded).bitsPerPixel() / 8);
+  // WebP is decoded into libwebp's own picture first, then copied.
+  if (info.format == "webp") info.bytesPerPixel = 8;
+  info.scalingBytesPerPixel = scalingCopyBytesPerPixel(decoded);
   if (info.format == "jpeg") {
     if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes))
       info.fixedBytes = base::jpegCoefficientBytes([&raw](char* into, std::int64_t size) { return raw->read(into, size); });
@@ -226,14 +249,14 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   }
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
-  if (cost > PictureDecoder::kDecodeBudgetBytes) return refuseCostly(error);
+  if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
   if (scaled) {
     // The reader scales the stored picture before turning it upright.
     QSize target = options.scaledSize;
     if (swapsSides(reader)) target.transpose();
     reader.setScaledSize(target);
   }
-  const base::SharedRoom::Hold room(decodeRoom(), std::size_t(cost));
+  const PictureDecoder::RoomHold room(cost);
   QImage image = reader.read();
   if (image.isNull()) setError(error, reader.errorString());
   return image;
@@ -262,8 +285,8 @@ QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecode
   if (!p) return {};
   const std::optional<PictureDecoder::Info> info = heifInfo(*p);
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, options.scaledSize) : 0;
-  if (cost > PictureDecoder::kDecodeBudgetBytes) return refuseCostly(error);
-  const base::SharedRoom::Hold room(decodeRoom(), std::size_t(cost));
+  if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
+  const PictureDecoder::RoomHold room(cost);
   return scaledTo(decodeHeif(*p, error), options);
 }
 
@@ -336,9 +359,15 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
     decoded = base::jpegReducedPixels(stored.width(), stored.height(), target.width(), target.height());
   }
   qint64 bytes = info.fixedBytes + decoded * info.bytesPerPixel;
-  if (scaled && scaledSize != info.size) bytes += qint64(scaledSize.width()) * scaledSize.height() * 4;
+  if (scaled && scaledSize != info.size)
+    bytes += decoded * info.scalingBytesPerPixel + qint64(scaledSize.width()) * scaledSize.height() * 4;
   return bytes;
 }
+
+// A decode within its share runs beside others; a larger one holds the whole
+// room, so it waits for the others to end and none starts beside it.
+PictureDecoder::RoomHold::RoomHold(qint64 bytes)
+    : hold_(decodeRoom(), std::size_t(bytes > kDecodeBudgetBytes ? kDecodeRoomBytes : std::max<qint64>(bytes, 0))) {}
 
 QSize PictureDecoder::fitWithin(QSize size, QSize bound) {
   if (size.isEmpty() || bound.isEmpty()) return size;

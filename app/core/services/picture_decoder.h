@@ -9,9 +9,11 @@
 //   QImage whole = PictureDecoder::decode(bytes);           // encoded bytes in memory
 // A requested scaled size is reached with a reduced decode where the format
 // allows it (JPEG), so thumbnails of big photos stay cheap in time and memory.
-// Every decode's memory is reckoned from the header first: one that would
-// take more than kDecodeBudgetBytes is refused as too large, and decodes
-// running at once share twice that, waiting for room when they would pass it.
+// Every decode's memory is reckoned from the header first. Decodes running at
+// once share a room of kDecodeRoomBytes, waiting when they would pass it; one
+// that takes more than its share (kDecodeBudgetBytes) waits for the whole room
+// and runs alone, and only one that would not fit in the room at all is
+// refused as too large.
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +23,7 @@
 #include <optional>
 
 #include "base/picture_cost.h"
+#include "base/shared_room.h"
 
 class PictureDecoder {
  public:
@@ -35,6 +38,9 @@ class PictureDecoder {
     qint64 fixedBytes = 0;
     // What one decoded pixel takes before any scaling (16-bit PNG: 8).
     int bytesPerPixel = 4;
+    // What scaling takes besides, per decoded pixel: a copy in a format that
+    // Qt's smooth scaling reads as it is (grey or paletted: 4, 16-bit: 8).
+    int scalingBytesPerPixel = 0;
   };
 
   struct Options {
@@ -58,9 +64,22 @@ class PictureDecoder {
 
   // The most memory decoding the picture takes, whole or to `scaledSize`.
   static qint64 decodeBytes(const Info& info, QSize scaledSize = {});
-  // True when decoding it, whole or to `scaledSize`, would pass the budget:
-  // decode refuses it as too large.
-  static bool overBudget(const Info& info, QSize scaledSize = {}) { return decodeBytes(info, scaledSize) > kDecodeBudgetBytes; }
+  // True when decoding it, whole or to `scaledSize`, would not fit in the
+  // room even alone: decode refuses it as too large.
+  static bool tooLargeToDecode(const Info& info, QSize scaledSize = {}) {
+    return decodeBytes(info, scaledSize) > kDecodeRoomBytes;
+  }
+
+  // Holds a decode's `bytes` in the room the decodes share while it lives,
+  // waiting as decode does: for a decode made outside this class (libjpeg
+  // called directly).
+  class RoomHold {
+   public:
+    explicit RoomHold(qint64 bytes);
+
+   private:
+    base::SharedRoom::Hold hold_;
+  };
 
   // Pictures, and requested sizes, above this many pixels are refused before
   // anything is allocated.
@@ -68,6 +87,8 @@ class PictureDecoder {
   // Qt's reader limit for one picture (it refuses 128 MB by default); photos
   // of 50 megapixels and more are normal here.
   static constexpr int kAllocationLimitMiB = 1024;
-  // The most one decode may take.
+  // One decode's share of the room: decodes within it run beside each other.
   static constexpr qint64 kDecodeBudgetBytes = base::kPictureDecodeBudgetBytes;
+  // The memory all decodes running at once share, and the most one may take.
+  static constexpr qint64 kDecodeRoomBytes = 2 * kDecodeBudgetBytes;
 };

@@ -45,7 +45,7 @@ bool tooLarge(qint64 width, qint64 height) { return width * height > PictureDeco
 // Decodes the whole JPEG at an eighth of its size (cheap: the DCT scaling
 // skips most of the work) to learn whether its data reaches the end. A
 // progressive JPEG keeps every DCT coefficient of the picture however small
-// the output: one that needs more than a decode may take is too large.
+// the output: one that needs more than the decodes' whole room is too large.
 PictureFileProblem checkJpeg(const QByteArray& bytes) {
   jpeg_decompress_struct info{};
   ErrorManager errors;
@@ -61,7 +61,7 @@ PictureFileProblem checkJpeg(const QByteArray& bytes) {
   }
   jpeg_create_decompress(&info);
   // Past it libjpeg refuses (it has no backing store) instead of allocating.
-  info.mem->max_memory_to_use = PictureDecoder::kDecodeBudgetBytes;
+  info.mem->max_memory_to_use = PictureDecoder::kDecodeRoomBytes;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   if (tooLarge(info.image_width, info.image_height)) {
@@ -89,14 +89,17 @@ PictureFileProblem check(const QString& path) {
   if (!info) return PictureFileProblem::Unreadable;
   // A few bytes may claim gigapixels: refused before anything is decoded.
   if (tooLarge(info->storedSize.width(), info->storedSize.height())) return PictureFileProblem::TooLarge;
-  // Nor is one whose small decode alone would pass the decoder's memory
-  // budget (a format read whole before it is scaled, a progressive JPEG).
+  // Nor is one whose small decode alone would not fit in the decoder's room
+  // (a format read whole before it is scaled, a progressive JPEG).
   const QSize probe = PictureDecoder::fitWithin(info->size, {64, 64});
-  if (PictureDecoder::overBudget(*info, probe)) return PictureFileProblem::TooLarge;
+  if (PictureDecoder::tooLargeToDecode(*info, probe)) return PictureFileProblem::TooLarge;
   if (info->format == "jpeg") {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return PictureFileProblem::Unreadable;
-    return checkJpeg(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // The decode takes its memory from the room the program's decodes share.
+    const PictureDecoder::RoomHold room(PictureDecoder::decodeBytes(*info, probe));
+    return checkJpeg(bytes);
   }
   // Other formats: a small decode tells whether the pixels can be read at all.
   const QImage small = PictureDecoder::decode(path, {.scaledSize = probe});

@@ -14,7 +14,7 @@ enum class PictureFileProblem {
   None,
   Unreadable,  // nothing of it can be decoded
   TooLarge,    // more pixels than PictureDecoder::kMaxPixels, or more memory than
-               // PictureDecoder::kDecodeBudgetBytes to decode: never decoded
+               // PictureDecoder::kDecodeRoomBytes to decode: never decoded
   Incomplete,  // decodes, but part of the picture is missing
 };
 

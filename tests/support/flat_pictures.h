@@ -1,0 +1,26 @@
+// Whole, valid photos of a phone's or a camera's full size (tens to hundreds
+// of megapixels) that are written in moments: one flat grey, so their coded
+// data is tiny while their decoders do the work of a real photo that size.
+#pragma once
+
+#include <QString>
+
+namespace flat {
+
+struct Jpeg {
+  int width = 0;
+  int height = 0;
+  // A first scan of every block's average, then one scan per colour.
+  bool progressive = false;
+  // Colour at full resolution, as some cameras' finest setting writes it;
+  // else at half the width and height, as most cameras and phones do.
+  bool fullColour = false;
+};
+
+// A grey JPEG, written directly: a few megabytes for 200 megapixels.
+bool writeJpeg(const QString& path, const Jpeg& picture);
+
+// A grey HEIC (one HEVC picture through libheif).
+bool writeHeic(const QString& path, int width, int height);
+
+}  // namespace flat
