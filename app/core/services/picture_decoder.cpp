@@ -1,9 +1,11 @@
 #include "app/core/services/picture_decoder.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -267,6 +269,13 @@ QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecode
   return scaledTo(decodeHeif(*p, error), options);
 }
 
+QImage finished(QImage image, const PictureDecoder::Options& options, QString* error) {
+  if (image.isNull() || !options.onWhite) return image;
+  QImage paper = PictureDecoder::onWhite(image);
+  if (paper.isNull()) setError(error, QStringLiteral("not enough memory"));
+  return paper;
+}
+
 }  // namespace
 
 std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QString& path) {
@@ -301,28 +310,28 @@ QImage PictureDecoder::decode(const QString& path, const Options& options, QStri
   }
   const QByteArray head = fileHead(path);
   if (looksLikeHeif(head)) {
-    return decodeHeifScaled(openHeif(&path, nullptr, error), options, error);
+    return finished(decodeHeifScaled(openHeif(&path, nullptr, error), options, error), options, error);
   }
   if (head.startsWith("GIF8")) {
     const QByteArray gif = gifHead(path);
     if (damagedGif(gif, QFileInfo(path).size() <= gif.size())) return refuseDamagedGif(error);
   }
   QImageReader reader(path);
-  return readerDecode(reader, &path, nullptr, options, error);
+  return finished(readerDecode(reader, &path, nullptr, options, error), options, error);
 }
 
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
   ensureAllocationLimit();
   if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
   if (looksLikeHeif(bytes.left(64))) {
-    return decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error);
+    return finished(decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error), options, error);
   }
   if (damagedGif(bytes, true)) return refuseDamagedGif(error);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return readerDecode(reader, nullptr, &bytes, options, error);
+  return finished(readerDecode(reader, nullptr, &bytes, options, error), options, error);
 }
 
 qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
@@ -338,6 +347,19 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
   qint64 bytes = info.fixedBytes + decoded * info.bytesPerPixel;
   if (scaled && scaledSize != info.size) bytes += qint64(scaledSize.width()) * scaledSize.height() * 4;
   return bytes;
+}
+
+QImage PictureDecoder::onWhite(const QImage& picture) {
+  if (picture.isNull() || !picture.hasAlphaChannel()) return picture;
+  QImage paper(picture.size(), QImage::Format_RGB32);
+  if (paper.isNull()) return {};
+  paper.fill(Qt::white);
+  paper.setColorSpace(picture.colorSpace());
+  paper.setDotsPerMeterX(picture.dotsPerMeterX());
+  paper.setDotsPerMeterY(picture.dotsPerMeterY());
+  QPainter painter(&paper);
+  painter.drawImage(0, 0, picture);
+  return paper;
 }
 
 QSize PictureDecoder::fitWithin(QSize size, QSize bound) {
