@@ -1,11 +1,9 @@
 #include "app/core/services/picture_decoder.h"
 
 #include <QBuffer>
-#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -269,9 +267,28 @@ QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecode
   return scaledTo(decodeHeif(*p, error), options);
 }
 
+// `picture` laid onto white by its alpha; an opaque picture as it is. Null
+// when there is no memory for it.
+QImage onWhite(QImage picture) {
+  if (picture.isNull() || !picture.hasAlphaChannel()) return picture;
+  // In place where the format allows: a big photo is not held twice.
+  picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+  if (picture.format() != QImage::Format_ARGB32_Premultiplied) return {};
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) {
+      // Premultiplied: white shows through by what the alpha leaves.
+      const int under = 255 - qAlpha(line[x]);
+      if (under > 0) line[x] = qRgb(qRed(line[x]) + under, qGreen(line[x]) + under, qBlue(line[x]) + under);
+    }
+  }
+  picture.reinterpretAsFormat(QImage::Format_RGB32);
+  return picture;
+}
+
 QImage finished(QImage image, const PictureDecoder::Options& options, QString* error) {
   if (image.isNull() || !options.onWhite) return image;
-  QImage paper = PictureDecoder::onWhite(image);
+  QImage paper = onWhite(std::move(image));
   if (paper.isNull()) setError(error, QStringLiteral("not enough memory"));
   return paper;
 }
@@ -347,19 +364,6 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
   qint64 bytes = info.fixedBytes + decoded * info.bytesPerPixel;
   if (scaled && scaledSize != info.size) bytes += qint64(scaledSize.width()) * scaledSize.height() * 4;
   return bytes;
-}
-
-QImage PictureDecoder::onWhite(const QImage& picture) {
-  if (picture.isNull() || !picture.hasAlphaChannel()) return picture;
-  QImage paper(picture.size(), QImage::Format_RGB32);
-  if (paper.isNull()) return {};
-  paper.fill(Qt::white);
-  paper.setColorSpace(picture.colorSpace());
-  paper.setDotsPerMeterX(picture.dotsPerMeterX());
-  paper.setDotsPerMeterY(picture.dotsPerMeterY());
-  QPainter painter(&paper);
-  painter.drawImage(0, 0, picture);
-  return paper;
 }
 
 QSize PictureDecoder::fitWithin(QSize size, QSize bound) {

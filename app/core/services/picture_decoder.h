@@ -59,10 +59,6 @@ class PictureDecoder {
   static QImage decode(const QString& path) { return decode(path, Options{}); }
   static QImage decode(const QByteArray& bytes) { return decode(bytes, Options{}); }
 
-  // `picture` laid onto white by its alpha; an opaque picture as it is. Null
-  // when there is no memory for it.
-  static QImage onWhite(const QImage& picture);
-
   // `size` scaled to fit inside `bound` keeping its aspect, never enlarged;
   // sides rounded half away from zero and at least 1.
   static QSize fitWithin(QSize size, QSize bound);
