@@ -132,7 +132,7 @@ TEST_F(CollageExport, APhotosClearPartsAreWhiteOnAnyBackgroundInEveryKindOfFile)
     start(1, 1, 0, 0, 0);
     service_.updateProject(service_.currentProject()->copyWith({.backgroundColor = 0xFF000000u}));
     place(0, 0, kind.path);
-    const QImage image = exportPicture({clearpics::kWidth, clearpics::kHeight}, "clear_parts");
+    const QImage image = exportPicture({clearpics::kWidth / 4, clearpics::kHeight / 4}, "clear_parts");
     EXPECT_EQ(clearpics::lookAt(image, image.rect(), kind), "");
   }
 }

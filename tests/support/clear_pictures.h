@@ -1,5 +1,5 @@
 // Photos with clear parts in every kind of file that holds them, and a look
-// at where such a photo was drawn. Each is 240 × 320, green but for a clear
+// at where such a photo was drawn. Each is 1200 × 1600, green but for a clear
 // disc in the centre whose hidden colour bytes are magenta and, around it, a
 // half-clear red ring (grey kinds: grey, black and a half-clear black ring).
 // A route that drops the alpha shows the hidden magenta or the full red; one
@@ -16,8 +16,10 @@
 
 namespace clearpics {
 
-inline constexpr int kWidth = 240;
-inline constexpr int kHeight = 320;
+// Over twice the size most routes draw it at: a photo is scaled down by
+// more than half on its way to the screen or a cell.
+inline constexpr int kWidth = 1200;
+inline constexpr int kHeight = 1600;
 
 struct Kind {
   std::string name;  // "16-bit RGBA PNG"

@@ -215,6 +215,33 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   return info;
 }
 
+// Qt's smooth scaling keeps the alpha of 8-bit pictures only: a 16-bit
+// picture's half-clear parts come out half as opaque, a paletted one's
+// fully opaque.
+bool reducesWell(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_Grayscale8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// `image` (upright) scaled smoothly to `size` through an 8-bit format, in
+// place where Qt converts so.
+QImage reducedThrough8Bit(QImage image, QSize size) {
+  image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (image.isNull() || image.size() == size) return image;
+  return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray* bytes,
                     const PictureDecoder::Options& options, QString* error) {
   reader.setDecideFormatFromContent(true);
@@ -227,7 +254,8 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
   if (cost > PictureDecoder::kDecodeBudgetBytes) return refuseCostly(error);
-  if (scaled) {
+  const bool ownScaling = scaled && !reducesWell(reader.imageFormat());
+  if (scaled && !ownScaling) {
     // The reader scales the stored picture before turning it upright.
     QSize target = options.scaledSize;
     if (swapsSides(reader)) target.transpose();
@@ -236,6 +264,10 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   const base::SharedRoom::Hold room(decodeRoom(), std::size_t(cost));
   QImage image = reader.read();
   if (image.isNull()) setError(error, reader.errorString());
+  if (ownScaling && !image.isNull()) {
+    image = reducedThrough8Bit(std::move(image), options.scaledSize);
+    if (image.isNull()) setError(error, QStringLiteral("not enough memory"));
+  }
   return image;
 }
 
