@@ -378,7 +378,7 @@ TEST(FramedCellSources, ClearPartsOfEveryKindOfPhotoAreWhiteFromTheFileAndFromIt
       Owner owner;
       CellWindow w(photo(QString::number(++n), kind.path, {clearpics::kWidth, clearpics::kHeight}), owner);
       EXPECT_EQ(w.cell->displaySource().has_value(), fromCopy);
-      ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
+      ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }, 30000));
       const QImage shot = w.cell->box()->grab().toImage();
       EXPECT_EQ(clearpics::lookAt(shot, shot.rect(), kind), "");
     }

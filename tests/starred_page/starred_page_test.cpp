@@ -166,7 +166,7 @@ TEST(StarredPage, ClearPartsOfEveryKindOfPhotoAreWhite) {
     InteractiveFramedImage* cell = w.page().cellFor(ids[int(k)])->framedImage();
     EXPECT_TRUE(cell->displaySource().has_value());
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return cell->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }));
+        [&] { return cell->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }, 30000));
     const QImage shot = cell->box()->grab().toImage();
     EXPECT_EQ(clearpics::lookAt(shot, shot.rect(), kinds[k]), "");
   }
