@@ -215,9 +215,9 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   return info;
 }
 
-// Qt's smooth scaling keeps the alpha of 8-bit pictures only: a 16-bit
-// picture's half-clear parts come out half as opaque, a paletted one's
-// fully opaque.
+// Whether Qt's reader reduces pictures it decodes in `format` well: reduced
+// by more than half, a 16-bit picture's half-clear parts came out half as
+// opaque and a paletted one's fully opaque; 8-bit ones keep their alpha.
 bool reducesWell(QImage::Format format) {
   switch (format) {
     case QImage::Format_RGB32:
