@@ -169,20 +169,24 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
   // A few bytes may claim gigapixels, and a reduced JPEG decode still keeps
   // every coefficient of a progressive one: such a picture gets no thumbnail.
   if (stored.isValid() && qint64(stored.width()) * stored.height() > kMaxThumbnailSourcePixels) return {};
+  QSize reduceTo;  // upright: reduced here rather than by the reader
   if (stored.isValid() && !stored.isEmpty()) {
     QSize upright = stored;
     const bool swap = swapsSides(reader);
     if (swap) upright.transpose();
     QSize target = fitWithin(upright, box);
     const bool scaled = target != upright;
+    if (scaled && !reducesWell(reader.imageFormat())) reduceTo = target;
     if (swap) target.transpose();
     // The application's decoder refuses what passes its budget; so does this.
     const qint64 cost = decodeBytes(path, reader.format(), stored, scaled ? target : QSize());
     if (cost > base::kPictureDecodeBudgetBytes) return {};
     // The reader scales the stored picture (reduced JPEG decoding) before turning it upright.
-    if (scaled) reader.setScaledSize(target);
+    if (scaled && !reduceTo.isValid()) reader.setScaledSize(target);
   }
   QImage image = reader.read();
+  if (image.isNull()) return {};
+  if (reduceTo.isValid()) image = reducedThrough8Bit(std::move(image), reduceTo);
   if (image.isNull()) return {};
   if (!stored.isValid()) image = image.scaled(fitWithin(image.size(), box), Qt::KeepAspectRatio, Qt::SmoothTransformation);
   engine::Bytes png = pngBytes(image);

@@ -62,7 +62,8 @@ void coverByMiddle(PageImage& photo, int contentWidth, int contentHeight, bool o
 bool wantsTransform(const EffectSettings& e) { return e.scale != 1.0f || e.offsetX != 0.0f || e.offsetY != 0.0f; }
 
 // Transparent parts of a photo are paper: each pixel is laid onto white by
-// its alpha, as the application draws the photo over a white cell.
+// its alpha, as the application lays the photo onto white before anything
+// else is done to it.
 void putOnWhite(PageImage& photo) {
   std::uint8_t* p = photo.data();
   const std::size_t count = photo.byteCount() / 4;
@@ -161,6 +162,8 @@ std::shared_ptr<const CachedPicture> coverPhoto(ComposeRun& run, const std::stri
           // scaled-down photo.
           picture.image = finishPicture(std::move(*pending));
           if (uncovered) coverByMiddle(*picture.image, g.contentWidth, g.contentHeight, opaque);
+          // Before the effects, which then treat clear parts as the white they print as.
+          if (!opaque) putOnWhite(*picture.image);
           run.resizeMs += clock.lap();
         }
         return picture;
@@ -205,7 +208,6 @@ void renderCell(ComposeRun& run, PageImage& canvas, std::int64_t i, std::int64_t
         run.effectsMs += clock.lap();
         applyStroke(*photo, *effects);
       }
-      putOnWhite(*photo);
       placePhoto(canvas, *photo, x0, y0, g.contentWidth, g.contentHeight);
     }
   }  // the photo is released before the frame is drawn

@@ -8,6 +8,7 @@
 #include "app/core/localization/app_locale.h"
 #include "app/features/collage/services/collage_service.h"
 #include "tests/collage_core/collage_test_support.h"
+#include "tests/support/clear_pictures.h"
 #include "tests/support/picture_density.h"
 
 using collagetest::await;
@@ -119,6 +120,21 @@ TEST_F(CollageExport, MergedCellsRoundedCornersAndPhotosNotDrawn) {
   EXPECT_TRUE(near(image.pixel(52, 147), Qt::white)) << "an empty cell";
   EXPECT_EQ(countNear(image, Qt::green), 0);
   EXPECT_EQ(countNear(image, Qt::blue), 0);
+}
+
+TEST_F(CollageExport, APhotosClearPartsAreWhiteOnAnyBackgroundInEveryKindOfFile) {
+  // As on the canvas, and as the photo prints: the clear parts are paper,
+  // not the dividers' colour.
+  const std::vector<clearpics::Kind> kinds = clearpics::writeKinds(dir_.path());
+  ASSERT_FALSE(kinds.empty());
+  for (const clearpics::Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    start(1, 1, 0, 0, 0);
+    service_.updateProject(service_.currentProject()->copyWith({.backgroundColor = 0xFF000000u}));
+    place(0, 0, kind.path);
+    const QImage image = exportPicture({clearpics::kWidth / 4, clearpics::kHeight / 4}, "clear_parts");
+    EXPECT_EQ(clearpics::lookAt(image, image.rect(), kind), "");
+  }
 }
 
 TEST_F(CollageExport, TheFileShowsTheEffectsTheCanvasPreviews) {

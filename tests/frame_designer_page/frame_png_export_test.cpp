@@ -8,6 +8,7 @@
 #include "app/core/services/picture_encoder.h"
 #include "app/features/frame_designer/services/frame_png_export.h"
 #include "tests/design_canvas/canvas_test_support.h"
+#include "tests/support/clear_pictures.h"
 #include "tests/support/picture_density.h"
 
 using namespace canvastest;
@@ -140,6 +141,31 @@ TEST(FramePngExportTest, DrawsElementsAtScaleAndNothingElse) {
   EXPECT_EQ(stray, 0);
   // The file says its density rather than the encoder's 96 dpi.
   EXPECT_EQ(testutil::pngDpi(PictureEncoder::encode(image, "png")), (testutil::Density{600, 600}));
+}
+
+TEST(FramePngExportTest, APicturesClearPartsShowWhatLiesUnderThemInEveryKindOfFile) {
+  // A picture element is part of a frame, not a photo: over a white shape
+  // its clear centre is white and its half-clear ring mixed with white;
+  // over nothing the frame stays clear there, for the photo to show through.
+  QTemporaryDir dir;
+  const std::vector<clearpics::Kind> kinds = clearpics::writeKinds(dir.path());
+  ASSERT_FALSE(kinds.empty());
+  DesignProject project = DesignProject::create(QStringLiteral("p"), plainTemplate(QStringLiteral("t"), {1000, 750}));
+  project = project.addElement(shape(QStringLiteral("paper"), {0, 0, 1000, 375}, kWhite, 1));
+  const QSizeF size(90, 120);  // the pictures' shape; 540 x 720 at r = 6
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const QString id = QString::number(k);
+    const double x = 10 + 120.0 * double(k);
+    project = project.addElement(DesignerElement::imageElement("on_" + id, kinds[k].path, {x, 100}, size, 2))
+                  .addElement(DesignerElement::imageElement("off_" + id, kinds[k].path, {x, 500}, size, 2));
+  }
+  const QImage image = FramePngExport::render(project, defaultFonts(), dir.path());
+  ASSERT_EQ(image.size(), QSize(6000, 4500));
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    const int x = int(std::lround((10 + 120.0 * double(k)) * 6));
+    EXPECT_EQ(clearpics::lookAt(image, QRect(x, 600, 540, 720), kinds[k]), "");
+    EXPECT_EQ(qAlpha(image.pixel(QRect(x, 3000, 540, 720).center())), 0) << kinds[k].name;
+  }
 }
 
 TEST(FramePngExportTest, FileNames) {

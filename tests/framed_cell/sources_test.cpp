@@ -24,6 +24,7 @@
 #include "app/shared/display_decode_sizing.h"
 #include "tests/framed_cell/cell_test_support.h"
 #include "tests/photos/photo_test_support.h"
+#include "tests/support/clear_pictures.h"
 #include "tests/support/lined_picture.h"
 
 using namespace celltest;
@@ -237,7 +238,7 @@ TEST(FramedCellSources, DecodesAtTheShownSizeAndSharesThePicture) {
   ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
   // Cover box 534.3 x 401: the height is the limited side, 401 -> 512.
   EXPECT_FALSE(w.cell->decodeRequest().wider);
-  EXPECT_EQ(w.cell->shownPhotoKey(), "file|" + path + "|h512");
+  EXPECT_EQ(w.cell->shownPhotoKey(), "file|" + path + "|h512|white");
 
   // A second cell of the same size finds the decoded picture at once.
   Owner other;
@@ -263,12 +264,12 @@ TEST(FramedCellSources, ALatePictureForAnOldRequestIsIgnored) {
   const QString path = writePicture(env.file("late.png"), {400, 300});
   CellWindow w(photo("l1", path, {400, 300}), owner);
   const QString first = w.cell->photoRequestKey();
-  ASSERT_EQ(first, "file|" + path + "|h512");
+  ASSERT_EQ(first, "file|" + path + "|h512|white");
 
   w.window->resize(600, 800);  // cover box 1067.7 x 801: h896
   pump(30);
   const QString second = w.cell->photoRequestKey();
-  ASSERT_EQ(second, "file|" + path + "|h896");
+  ASSERT_EQ(second, "file|" + path + "|h896|white");
 
   gate.open(first);
   pump(200);
@@ -356,6 +357,32 @@ TEST(FramedCellSources, FastBakeIsUsedWhenPresentAndMadeOnlyInEditMode) {
   Owner editor;
   CellWindow big(photo("f3", path, {400, 300}), editor, {300, 400}, 4096);
   EXPECT_FALSE(big.cell->displaySource());
+}
+
+// A photo's clear parts are white in the cell, drawn from the photo file or,
+// once it exists (after a restart), from the print copy kept of it.
+TEST(FramedCellSources, ClearPartsOfEveryKindOfPhotoAreWhiteFromTheFileAndFromItsCopy) {
+  EnvOptions withSources;
+  withSources.printSources = true;
+  CellEnv env(withSources);
+  auto& sources = ServiceLocator::get<PrintSourceProvider>();
+  const std::vector<clearpics::Kind> kinds = clearpics::writeKinds(env.file(""));
+  ASSERT_FALSE(kinds.empty());
+  int n = 0;
+  for (const clearpics::Kind& kind : kinds) {
+    for (const bool fromCopy : {false, true}) {
+      SCOPED_TRACE(kind.name + (fromCopy ? ", from its copy" : ", from the file"));
+      if (fromCopy) {
+        ASSERT_NE(coretest::await(sources.getFastBakePath(kind.path, 2560)), kind.path);
+      }
+      Owner owner;
+      CellWindow w(photo(QString::number(++n), kind.path, {clearpics::kWidth, clearpics::kHeight}), owner);
+      EXPECT_EQ(w.cell->displaySource().has_value(), fromCopy);
+      ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }, 30000));
+      const QImage shot = w.cell->box()->grab().toImage();
+      EXPECT_EQ(clearpics::lookAt(shot, shot.rect(), kind), "");
+    }
+  }
 }
 
 TEST(FramedCellSources, StylePictureLoadsOncePerPhotoAndPreset) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
 
@@ -20,6 +21,7 @@
 #include "app/startup/vexilo_pro_app.h"
 #include "tests/home_page/home_actions_support.h"
 #include "tests/home_page/home_page_support.h"
+#include "tests/support/clear_pictures.h"
 
 using hometest::HomeEnv;
 using hometest::HomeWindow;
@@ -166,6 +168,16 @@ TEST(BatchThumbnail, ShapeWithinHalfToTwice) {
     ImageItem photo;
     photo.dimensions = c.dimensions;
     EXPECT_DOUBLE_EQ(BatchThumbnail::tileAspect(photo), c.aspect) << c.dimensions.width();
+  }
+}
+
+TEST(BatchThumbnail, APhotosClearPartsAreWhiteInEveryKindOfFile) {
+  QTemporaryDir dir;
+  for (const clearpics::Kind& kind : clearpics::writeKinds(dir.path())) {
+    ImageItem photo;
+    photo.path = kind.path;
+    const QImage picture = BatchThumbnail::loadPicture(photo);
+    EXPECT_EQ(clearpics::lookAt(picture, picture.rect(), kind), "");
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "host/photo_baking.h"
 #include "tests/host_grid/grid_fixture.h"
+#include "tests/support/clear_pictures.h"
 #include "tests/tilepress/picture_fixtures.h"
 
 using engine::MethodResponse;
@@ -45,6 +46,22 @@ TEST(PhotoBaking, DecodesUprightOnEveryPath) {
   ASSERT_FALSE(canvas.isNull());
   EXPECT_TRUE(near(canvas.pixelColor(50, 40), Qt::red));
   EXPECT_TRUE(near(canvas.pixelColor(50, 160), Qt::blue));
+}
+
+TEST(PhotoBaking, APhotosClearPartsLieOnWhiteInEveryKindOfFile) {
+  // Reduced while decoding, as a photo larger than its canvas is; the host
+  // reads no HEIF, which reaches it only as the application's JPEG copy.
+  Workspace ws;
+  for (const clearpics::Kind& kind : clearpics::writeKinds(QString::fromStdString(ws.root.string()))) {
+    if (kind.path.endsWith(QLatin1String(".heic"))) continue;
+    host::BakeRequest r;
+    r.sourcePath = kind.path.toStdString();
+    r.canvasWidth = clearpics::kWidth / 8;
+    r.canvasHeight = clearpics::kHeight / 8;
+    const QImage canvas = host::RenderImageWithEffects(r);
+    ASSERT_FALSE(canvas.isNull()) << kind.name;
+    EXPECT_EQ(clearpics::lookAt(canvas, canvas.rect(), kind), "");
+  }
 }
 
 TEST(PhotoBaking, CoversTheCanvasTurnsAndDrawsTheStroke) {

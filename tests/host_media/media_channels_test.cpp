@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "engine/method_channel.h"
 #include "host/media_channels.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/clear_pictures.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/test_util.h"
 
@@ -223,6 +225,21 @@ TEST_F(MediaChannelsFixture, ThumbnailIsUprightAndNeverEnlarged) {
   ASSERT_TRUE(phototest::writePng(small, 40, 30));
   const QImage same = png(thumbnail(ValueMap{{"path", small.toStdString()}, {"width", 512}, {"height", 512}}));
   EXPECT_EQ(same.size(), QSize(40, 30));
+}
+
+TEST_F(MediaChannelsFixture, ThumbnailsKeepAPhotosHalfClearPartsHalfClear) {
+  // Laid on white as the cell lays them, whatever kind of file; the host
+  // reads no HEIF, whose thumbnail the cell does without.
+  for (const clearpics::Kind& kind : clearpics::writeKinds(dir.path())) {
+    const QImage thumb =
+        png(thumbnail(ValueMap{{"path", kind.path.toStdString()}, {"width", 300}, {"height", 400}}));
+    if (kind.path.endsWith(QLatin1String(".heic"))) continue;
+    ASSERT_EQ(thumb.size(), QSize(300, 400)) << kind.name;
+    QImage onWhite(thumb.size(), QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter(&onWhite).drawImage(0, 0, thumb);
+    EXPECT_EQ(clearpics::lookAt(onWhite, onWhite.rect(), kind), "");
+  }
 }
 
 // Small files whose headers claim huge pictures would take gigabytes to

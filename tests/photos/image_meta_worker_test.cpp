@@ -7,6 +7,7 @@
 
 #include "app/core/services/image_meta_worker.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/clear_pictures.h"
 
 namespace {
 
@@ -59,6 +60,17 @@ TEST(ImageMetaWorker, OrientedSizeAndThumbnail) {
   const QVariantMap none = imageMetaWorkerFromPath(job(small, {{"thumb", false}}));
   EXPECT_EQ(none.value("width").toInt(), 800);
   EXPECT_FALSE(none.value("thumbBytes").isValid());
+}
+
+TEST(ImageMetaWorker, ThumbnailsLayEveryKindOfClearPartOntoWhite) {
+  QTemporaryDir dir;
+  const std::vector<clearpics::Kind> kinds = clearpics::writeKinds(dir.path());
+  ASSERT_FALSE(kinds.empty());
+  for (const clearpics::Kind& kind : kinds) {
+    const QImage thumb = QImage::fromData(imageMetaWorkerFromPath(job(kind.path)).value("thumbBytes").toByteArray());
+    ASSERT_FALSE(thumb.isNull()) << kind.name;
+    EXPECT_EQ(clearpics::lookAt(thumb, thumb.rect(), kind), "");
+  }
 }
 
 TEST(ImageMetaWorker, CaptureTime) {

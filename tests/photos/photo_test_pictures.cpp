@@ -116,19 +116,25 @@ bool writeGif(const QString& path, int width, int height) {
   return writeText(path, gif);
 }
 
-bool writeHeic(const QString& path, int width, int height) {
-  const QImage rgb = pattern(width, height).convertToFormat(QImage::Format_RGB888);
+bool writeHeic(const QString& path, int width, int height) { return writeHeic(path, pattern(width, height)); }
+
+bool writeHeic(const QString& path, const QImage& picture) {
+  const bool alpha = picture.hasAlphaChannel();
+  const QImage pixels = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  const int width = pixels.width(), height = pixels.height(), channels = alpha ? 4 : 3;
   heif_context* ctx = heif_context_alloc();
   heif_encoder* encoder = nullptr;
   heif_image* image = nullptr;
   bool ok = heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
-            heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
-                heif_error_Ok &&
+            heif_image_create(width, height, heif_colorspace_RGB,
+                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image)
+                    .code == heif_error_Ok &&
             heif_image_add_plane(image, heif_channel_interleaved, width, height, 8).code == heif_error_Ok;
   if (ok) {
     int stride = 0;
     uint8_t* data = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < height; ++y) std::memcpy(data + y * stride, rgb.constScanLine(y), size_t(width) * 3);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(data + y * stride, pixels.constScanLine(y), size_t(width) * channels);
     heif_encoder_set_lossy_quality(encoder, 90);
     ok = heif_context_encode_image(ctx, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
          heif_context_write_to_file(ctx, QFile::encodeName(path).constData()).code == heif_error_Ok;

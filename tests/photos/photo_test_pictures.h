@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <optional>
 #include <string>
@@ -32,6 +33,8 @@ bool writePng(const QString& path, int width, int height, bool transparent = fal
 bool writeGif(const QString& path, int width, int height);
 // HEIC (HEVC through libheif) of the same pattern.
 bool writeHeic(const QString& path, int width, int height);
+// HEIC of `picture`, its alpha kept as the format's own alpha plane.
+bool writeHeic(const QString& path, const QImage& picture);
 bool writeText(const QString& path, const QByteArray& text);
 bool setModified(const QString& path, const QDateTime& when);
 

@@ -9,6 +9,7 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/frame_manager.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/rendering/pixel_effects.h"
 #include "app/features/effects/services/effects_manager.h"
@@ -17,6 +18,7 @@
 #include "tests/core/core_test_util.h"
 #include "tests/photos/photo_test_support.h"
 #include "tests/print_cells/cell_test_support.h"
+#include "tests/support/clear_pictures.h"
 #include "tests/support/picture_density.h"
 #include "tests/support/test_util.h"
 
@@ -366,3 +368,43 @@ TEST_F(ExportServiceTest, EachUnwrittenPictureKeepsItsOwnReason) {
 }
 
 }  // namespace
+
+// The export lays a photo's clear parts onto white, whatever kind of file
+// holds them, and an effect then touches them as it does in the copy the
+// print is made from.
+TEST_F(ExportServiceTest, ClearPartsOfEveryKindOfPhotoAreWhiteAndTakeEffectsAsInThePrint) {
+  const std::vector<clearpics::Kind> kinds = clearpics::writeKinds(env.file(""));
+  ASSERT_FALSE(kinds.empty());
+  QList<ImageItem> photos;
+  for (const clearpics::Kind& kind : kinds) {
+    const QString copy = env.file(QString::number(photos.size()) + "_copy.jpg");
+    ASSERT_TRUE(celltest::writeFile(copy, PrintSourceProvider::fastBake(celltest::readFile(kind.path), 2560)));
+    photos << photoItem(QString::number(photos.size()), kind.path, {clearpics::kWidth, clearpics::kHeight}, 1)
+           << photoItem(QString::number(photos.size()), copy, {clearpics::kWidth, clearpics::kHeight}, 1);
+  }
+  const auto pictures = [&] {
+    const Result<ExportOutcome> done = run(photos);
+    EXPECT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+    QList<QImage> out;
+    if (done.isSuccess())
+      for (const QString& path : done.value().written) out << celltest::decode(celltest::readFile(path));
+    return out;
+  };
+  const QList<QImage> plain = pictures();
+  ASSERT_EQ(plain.size(), photos.size());
+  for (qsizetype k = 0; k < plain.size(); ++k)
+    EXPECT_EQ(clearpics::lookAt(plain[k], plain[k].rect(), kinds[std::size_t(k / 2)]), "") << (k % 2 ? "copy" : "file");
+
+  auto& effects = ServiceLocator::get<EffectsManager>();
+  for (const ImageItem& photo : photos) effects.applyEffectToImage(photo.id, EffectType::brightness, 0.3);
+  const QList<QImage> darker = pictures();
+  ASSERT_EQ(darker.size(), photos.size());
+  for (qsizetype k = 0; k < darker.size(); k += 2) {
+    const QPoint centre = darker[k].rect().center();
+    const QColor file = darker[k].pixelColor(centre), copy = darker[k + 1].pixelColor(centre);
+    EXPECT_LT(file.lightness(), 240) << kinds[std::size_t(k / 2)].name << ": the effect darkens the white";
+    EXPECT_TRUE(celltest::pixelNear(darker[k], centre.x(), centre.y(), copy, 6))
+        << kinds[std::size_t(k / 2)].name << ": file " << file.name().toStdString() << ", copy "
+        << copy.name().toStdString();
+  }
+}

@@ -1,6 +1,7 @@
 // Print sources: optimised copies, fast bakes, their cache and their queues.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/photos/photo_test_support.h"
 #include "tests/print_cells/cell_test_support.h"
+#include "tests/support/clear_pictures.h"
 #include "tests/support/window_thread_stats.h"
 
 namespace {
@@ -169,6 +171,35 @@ TEST_F(PrintSourceProviderTest, CachedBakeIsReusedAndAChangedPhotoGetsANewOne) {
   EXPECT_NE(second, photo);
   EXPECT_EQ(decode(celltest::readFile(second)).size(), QSize(375, 500));
   EXPECT_TRUE(QFileInfo::exists(first));
+}
+
+TEST_F(PrintSourceProviderTest, CopiesAnEarlierProgramKeptAreNotReused) {
+  // The program once named its copies by the photo alone, and kept the
+  // colours hidden under a photo's clear parts in them: such files stay on
+  // the operator's disk and must not be printed from.
+  const std::vector<clearpics::Kind> kinds = clearpics::writeKinds(env.file(""));
+  ASSERT_FALSE(kinds.empty());
+  const clearpics::Kind& kind = kinds.front();
+  const QFileInfo info(kind.path);
+  const QString stamp = QString::number(info.size()) + "|" + QString::number(info.lastModified().toMSecsSinceEpoch());
+  const auto earlierName = [this](const QString& prefix, const QString& key) {
+    return cacheDir() + "/" + prefix +
+           QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(40) + ".jpg";
+  };
+  const QString earlierBake = earlierName("fast_", "fastbake|" + kind.path + "|" + stamp + "|2560");
+  const QString earlierOptimized = earlierName("opt_", kind.path + "|" + stamp + "|2560|819200|92");
+  ASSERT_TRUE(QDir().mkpath(cacheDir()));
+  for (const QString& path : {earlierBake, earlierOptimized}) {
+    QImage wrong(clearpics::kWidth, clearpics::kHeight, QImage::Format_RGB32);
+    wrong.fill(Qt::magenta);
+    ASSERT_TRUE(celltest::writeFile(path, celltest::encode(wrong, "jpeg")));
+  }
+
+  const QString bake = await(provider.getFastBakePath(kind.path, 2560));
+  EXPECT_NE(bake, earlierBake);
+  const QImage baked = decode(celltest::readFile(bake));
+  EXPECT_EQ(clearpics::lookAt(baked, baked.rect(), kind), "");
+  EXPECT_NE(await(provider.getOptimizedPath(kind.path)), earlierOptimized);
 }
 
 TEST_F(PrintSourceProviderTest, LongHebrewPathStillHitsTheCache) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/services/file_bytes.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/features/effects/rendering/print_canvas_composer.h"
 #include "app/features/magnet/magnet_size_model.h"
 #include "app/features/printing/domain/print_cell_list.h"
@@ -18,6 +20,7 @@
 #include "host/grid_composer.h"
 #include "host/grid_runner.h"
 #include "tests/host_grid/grid_fixture.h"
+#include "tests/support/clear_pictures.h"
 
 namespace {
 
@@ -175,6 +178,39 @@ TEST(CellOnPaper, TransparentPartsOfAPhotoAreWhiteInEveryCompositor) {
       EXPECT_TRUE(gridtest::near(edge, QColor(0, 160, 0)))
           << on.compositor << ", photo " << k << ": edge " << edge.name().toStdString();
     }
+  }
+}
+
+// Whatever kind of file holds a photo's clear parts, they print white: from
+// the photo itself, from the copy the program keeps of it for printing and
+// from the smaller copy its pre-rendered cells are made from.
+TEST(CellOnPaper, ClearPartsOfEveryKindOfPhotoAndOfItsCopiesAreWhiteInEveryCompositor) {
+  if (!std::filesystem::exists(gridtest::realTilepress())) GTEST_SKIP() << "tilepress is not built";
+  gridtest::Workspace ws;
+  const PageGeometry g = a4FourByTwo();  // landscape cells: the portrait photos are turned
+  const std::vector<clearpics::Kind> kinds = clearpics::writeKinds(ws.tmp.path());
+  ASSERT_FALSE(kinds.empty());
+  for (const clearpics::Kind& kind : kinds) {
+    const QByteArray bytes = readFileBytes(kind.path).value();
+    const auto optimized = PrintSourceProvider::optimizeImage(
+        bytes, PrintSourceProvider::kOptimizedMaxEdge, PrintSourceProvider::kOptimizedTargetBytes,
+        PrintSourceProvider::kOptimizedMinQuality, PrintSourceProvider::kOptimizedMaxQuality);
+    ASSERT_TRUE(optimized) << kind.name;
+    const std::string kept = ws.path("kept.jpg").string(), small = ws.path("optimized.jpg").string();
+    ASSERT_TRUE(writeFileBytes(QString::fromStdString(kept),
+                               PrintSourceProvider::fastBake(bytes, PrintSourceProvider::kDefaultMaxEdge))
+                    .isSuccess());
+    ASSERT_TRUE(writeFileBytes(QString::fromStdString(small), optimized->jpeg).isSuccess());
+    const std::vector<std::string> sources = {kept, small, kind.path.toStdString()};
+    const std::vector<std::string> names = {"kept copy", "optimised copy", "photo file"};
+    // Both compositors read PNG; the other kinds reach them only as copies.
+    const std::size_t count = kind.path.endsWith(QLatin1String(".png")) ? 3 : 2;
+    std::vector<Drawn> drawn;
+    ASSERT_NO_FATAL_FAILURE(
+        drawEverywhere(ws, g, std::vector<std::string>(sources.begin(), sources.begin() + count), {}, &drawn));
+    for (const Drawn& on : drawn)
+      for (const auto& [k, cell] : on.cells)
+        EXPECT_EQ(clearpics::lookAt(on.picture, cell, kind), "") << on.compositor << ", " << names[k];
   }
 }
 

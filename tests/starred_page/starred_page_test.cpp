@@ -11,10 +11,12 @@
 
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/framed_photo/image_grid_item.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/presentation/print_sidebar.h"
@@ -24,7 +26,9 @@
 #include "app/shared/duplicate_controls.h"
 #include "app/shared/value_slider.h"
 #include "app/startup/vexilo_pro_app.h"
+#include "tests/core/core_test_util.h"
 #include "tests/starred_page/starred_page_support.h"
+#include "tests/support/clear_pictures.h"
 
 using namespace starredtest;
 
@@ -134,6 +138,38 @@ TEST(StarredPage, StoredItemsShowAsShadowsWithTheHomeEffectsAndTheStoredStroke) 
   EXPECT_EQ(ids(page.printSidebar()->state().images()), (QStringList{QStringLiteral("seff_a"), QStringLiteral("seff_b")}));
   QToolButton* filter = page.printSidebar()->filterButton();
   EXPECT_TRUE(!filter || !filter->isVisible());
+}
+
+// The enlargements draw a photo from the print copy kept of it: its clear
+// parts are white there too, in every kind of file.
+TEST(StarredPage, ClearPartsOfEveryKindOfPhotoAreWhite) {
+  StarredEnv env;
+  auto& sources = ServiceLocator::get<PrintSourceProvider>();
+  const std::vector<clearpics::Kind> kinds = clearpics::writeKinds(env.file(""));
+  ASSERT_FALSE(kinds.empty());
+  QStringList ids;
+  for (const clearpics::Kind& kind : kinds) {
+    ImageItem item;
+    item.id = QString::number(ids.size());
+    item.path = kind.path;
+    item.dimensions = QSizeF(clearpics::kWidth, clearpics::kHeight);
+    item.orientation = ImageOrientation::Portrait;
+    item.duplicateCount = 1;
+    StarredStorageService::saveItem(item);
+    ids << item.id;
+    ASSERT_NE(coretest::await(sources.getFastBakePath(kind.path, 2560)), kind.path) << kind.name;
+  }
+  StarredWindow w;
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    SCOPED_TRACE(kinds[k].name);
+    ASSERT_NE(w.page().cellFor(ids[int(k)]), nullptr);
+    InteractiveFramedImage* cell = w.page().cellFor(ids[int(k)])->framedImage();
+    EXPECT_TRUE(cell->displaySource().has_value());
+    ASSERT_TRUE(testutil::waitUntil(
+        [&] { return cell->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }, 30000));
+    const QImage shot = cell->box()->grab().toImage();
+    EXPECT_EQ(clearpics::lookAt(shot, shot.rect(), kinds[k]), "");
+  }
 }
 
 TEST(StarredPage, StartFromFlipsStoresAndSetsEveryCopyCount) {

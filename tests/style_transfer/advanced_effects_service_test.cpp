@@ -240,3 +240,25 @@ TEST(AdvancedEffectsRegistry, AsRegisteredWithoutAModelNothingIsStyled) {
   EXPECT_FALSE(coretest::await(service.getOrProcess(false, bytes, "p1", StylePreset::cartoon)));
   EXPECT_EQ(coretest::await(service.getOrProcess(false, bytes, "p1", StylePreset::none)), bytes);
 }
+
+TEST(AdvancedEffectsClearPhoto, ClearPartsAreStyledAsTheWhiteTheyPrintAs) {
+  // Not as the magenta the file hides under them: the model sees what prints.
+  coretest::CleanState clean;
+  QTemporaryDir cacheHome;
+  testutil::ScopedEnv env{"XDG_CACHE_HOME", cacheHome.path().toStdString()};
+  ModelFolder models;
+  ServiceLocator::registerSingleton(styletest::stylizerWith(std::make_shared<styletest::EchoSession>(), models));
+  ServiceLocator::registerSingleton(std::make_unique<AdvancedEffectsService>());
+  QImage photo(64, 48, QImage::Format_ARGB32);
+  photo.fill(qRgba(0, 160, 0, 255));
+  for (int y = 16; y < 32; ++y)
+    for (int x = 24; x < 40; ++x) photo.setPixel(x, y, qRgba(255, 0, 255, 0));
+  const auto styled = coretest::await(ServiceLocator::get<AdvancedEffectsService>().getOrProcess(
+      false, styletest::encodePng(photo), "p1", StylePreset::anime));
+  ASSERT_TRUE(styled);
+  const QImage picture = styletest::decode(*styled);
+  const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+  EXPECT_GE(std::min({centre.red(), centre.green(), centre.blue()}), 240) << centre.name().toStdString();
+  const QColor edge = picture.pixelColor(picture.width() / 8, picture.height() / 2);
+  EXPECT_GT(edge.green(), 120) << edge.name().toStdString();
+}

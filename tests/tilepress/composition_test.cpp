@@ -385,6 +385,26 @@ TEST_F(Composition, APhotosTransparencyLiesOnWhitePaper) {
   EXPECT_TRUE(near(d.at(100, 160), {200, 100, 0}, 4));
 }
 
+TEST_F(Composition, EffectsTouchAPhotosClearPartsAsTheWhiteTheyPrintAs) {
+  // The photo, and the same photo already laid onto white (as the copies the
+  // application prints from are), come out alike under an effect.
+  tilepress::PageImage photo = fixtures::solid(100, 100, {200, 100, 0, 255});
+  fixtures::fillRect(photo, 0, 0, 100, 40, {0, 0, 0, 0});
+  fixtures::writePng(file("photo.png"), photo);
+  fixtures::fillRect(photo, 0, 0, 100, 40, {255, 255, 255, 255});
+  fixtures::writePng(file("on_white.png"), photo);
+  GridConfig c = layout(200, 100, 1, 2);
+  c.images = {file("photo.png"), file("on_white.png")};
+  tilepress::EffectSettings darker;
+  darker.brightness = 0.2f;
+  c.effects = {darker, darker};
+  run(c);
+  const Decoded d = page();
+  EXPECT_FALSE(near(d.at(150, 20), kWhite, 10)) << "the effect darkens the white";
+  EXPECT_TRUE(near(d.at(50, 20), d.at(150, 20), 2));
+  EXPECT_TRUE(near(d.at(50, 70), d.at(150, 70), 2));
+}
+
 TEST_F(Composition, EffectsApplyOnlyToCellsWithAnEntry) {
   const Colour colour{200, 100, 50};
   fixtures::writePng(file("photo.png"), fixtures::solid(100, 100, colour));

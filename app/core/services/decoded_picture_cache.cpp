@@ -39,6 +39,7 @@ QString DecodedPictureCache::fileKey(const FileRequest& request) {
       break;
   }
   if (request.revision != 0) key += QStringLiteral("|r") + QString::number(request.revision);
+  if (request.onWhite) key += QStringLiteral("|white");
   return key;
 }
 
@@ -103,7 +104,8 @@ QFuture<QByteArray> DecodedPictureCache::readFile(const QString& path) {
 }
 
 QImage DecodedPictureCache::decodeWithPictureDecoder(const FileRequest& request) {
-  if (request.limit == Limit::None || request.size <= 0) return PictureDecoder::decode(request.path);
+  if (request.limit == Limit::None || request.size <= 0)
+    return PictureDecoder::decode(request.path, {.scaledSize = {}, .onWhite = request.onWhite});
   const auto info = PictureDecoder::readInfo(request.path);
   if (!info || info->size.isEmpty()) return {};
   const double w = info->size.width();
@@ -114,5 +116,6 @@ QImage DecodedPictureCache::decodeWithPictureDecoder(const FileRequest& request)
   } else {
     scaled = QSize(std::max(1, static_cast<int>(std::lround(request.size * w / h))), request.size);
   }
-  return PictureDecoder::decode(request.path, {.scaledSize = PictureDecoder::fitWithin(scaled, {kMaxSide, kMaxSide})});
+  return PictureDecoder::decode(
+      request.path, {.scaledSize = PictureDecoder::fitWithin(scaled, {kMaxSide, kMaxSide}), .onWhite = request.onWhite});
 }

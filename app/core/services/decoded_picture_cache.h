@@ -40,6 +40,9 @@ class DecodedPictureCache : public QObject {
     // Set when the file at `path` may be replaced while the program runs: a
     // new revision is decoded anew instead of found under the old picture.
     int revision = 0;
+    // A photo: its clear parts lie on white, as on paper. Frames and the
+    // designer's pictures keep theirs clear, to lie over something else.
+    bool onWhite = false;
   };
 
   // Decodes a file request; runs on a worker. A null picture is a failure.
@@ -57,7 +60,8 @@ class DecodedPictureCache : public QObject {
   ~DecodedPictureCache() override;
 
   // "file|<path>|w<size>", "file|<path>|h<size>" or "file|<path>|full",
-  // followed by "|r<revision>" when the revision is not 0.
+  // followed by "|r<revision>" when the revision is not 0 and by "|white"
+  // for a photo laid onto white.
   static QString fileKey(const FileRequest& request);
   // "bytes|<name>": `name` must say what the bytes are (equal names, equal pixels).
   static QString bytesKey(const QString& name);

@@ -146,10 +146,10 @@ QVariantMap imageMetaWorkerFromPath(const QVariantMap& request) {
       }
       const QSize size(std::clamp(int(std::lround(width * s)), 1, width),
                        std::clamp(int(std::lround(height * s)), 1, height));
-      const QImage small = PictureDecoder::decode(bytes, {.scaledSize = size});
+      // JPEG keeps no alpha: clear parts go onto white, not their hidden colours.
+      const QImage small = PictureDecoder::decode(bytes, {.scaledSize = size, .onWhite = true});
       if (small.isNull()) return emptyImageMetaReply(fileTime);
-      const QByteArray jpeg = PictureEncoder::encode(
-          small.hasAlphaChannel() ? small.convertToFormat(QImage::Format_RGB32) : small, "jpeg", quality);
+      const QByteArray jpeg = PictureEncoder::encode(small, "jpeg", quality);
       if (jpeg.isEmpty()) return emptyImageMetaReply(fileTime);
       thumbBytes = jpeg;
     } else {

@@ -238,6 +238,33 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   return info;
 }
 
+// Whether Qt's reader reduces pictures it decodes in `format` well: reduced
+// by more than half, a 16-bit picture's half-clear parts came out half as
+// opaque and a paletted one's fully opaque; 8-bit ones keep their alpha.
+bool reducesWell(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_Grayscale8:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// `image` (upright) scaled smoothly to `size` through an 8-bit format, in
+// place where Qt converts so.
+QImage reducedThrough8Bit(QImage image, QSize size) {
+  image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (image.isNull() || image.size() == size) return image;
+  return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray* bytes,
                     const PictureDecoder::Options& options, QString* error) {
   reader.setDecideFormatFromContent(true);
@@ -250,7 +277,8 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
   if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
-  if (scaled) {
+  const bool ownScaling = scaled && !reducesWell(reader.imageFormat());
+  if (scaled && !ownScaling) {
     // The reader scales the stored picture before turning it upright.
     QSize target = options.scaledSize;
     if (swapsSides(reader)) target.transpose();
@@ -259,6 +287,10 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   const PictureDecoder::RoomHold room(cost);
   QImage image = reader.read();
   if (image.isNull()) setError(error, reader.errorString());
+  if (ownScaling && !image.isNull()) {
+    image = reducedThrough8Bit(std::move(image), options.scaledSize);
+    if (image.isNull()) setError(error, QStringLiteral("not enough memory"));
+  }
   return image;
 }
 
@@ -288,6 +320,32 @@ QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecode
   if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
   const PictureDecoder::RoomHold room(cost);
   return scaledTo(decodeHeif(*p, error), options);
+}
+
+// `picture` laid onto white by its alpha; an opaque picture as it is. Null
+// when there is no memory for it.
+QImage onWhite(QImage picture) {
+  if (picture.isNull() || !picture.hasAlphaChannel()) return picture;
+  // In place where the format allows: a big photo is not held twice.
+  picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+  if (picture.format() != QImage::Format_ARGB32_Premultiplied) return {};
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) {
+      // Premultiplied: white shows through by what the alpha leaves.
+      const int under = 255 - qAlpha(line[x]);
+      if (under > 0) line[x] = qRgb(qRed(line[x]) + under, qGreen(line[x]) + under, qBlue(line[x]) + under);
+    }
+  }
+  picture.reinterpretAsFormat(QImage::Format_RGB32);
+  return picture;
+}
+
+QImage finished(QImage image, const PictureDecoder::Options& options, QString* error) {
+  if (image.isNull() || !options.onWhite) return image;
+  QImage paper = onWhite(std::move(image));
+  if (paper.isNull()) setError(error, QStringLiteral("not enough memory"));
+  return paper;
 }
 
 }  // namespace
@@ -324,28 +382,28 @@ QImage PictureDecoder::decode(const QString& path, const Options& options, QStri
   }
   const QByteArray head = fileHead(path);
   if (looksLikeHeif(head)) {
-    return decodeHeifScaled(openHeif(&path, nullptr, error), options, error);
+    return finished(decodeHeifScaled(openHeif(&path, nullptr, error), options, error), options, error);
   }
   if (head.startsWith("GIF8")) {
     const QByteArray gif = gifHead(path);
     if (damagedGif(gif, QFileInfo(path).size() <= gif.size())) return refuseDamagedGif(error);
   }
   QImageReader reader(path);
-  return readerDecode(reader, &path, nullptr, options, error);
+  return finished(readerDecode(reader, &path, nullptr, options, error), options, error);
 }
 
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
   ensureAllocationLimit();
   if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
   if (looksLikeHeif(bytes.left(64))) {
-    return decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error);
+    return finished(decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error), options, error);
   }
   if (damagedGif(bytes, true)) return refuseDamagedGif(error);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return readerDecode(reader, nullptr, &bytes, options, error);
+  return finished(readerDecode(reader, nullptr, &bytes, options, error), options, error);
 }
 
 qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {

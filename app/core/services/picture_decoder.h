@@ -46,6 +46,10 @@ class PictureDecoder {
   struct Options {
     // When valid: the upright result has exactly this size, resampled smoothly.
     QSize scaledSize;
+    // A photo: its clear and half-clear parts laid onto white, as it lies on
+    // paper, so the picture comes back opaque whatever colours the file
+    // keeps under its transparency.
+    bool onWhite = false;
   };
 
   // Size and format from the header, without decoding the pixels. nullopt for
@@ -55,8 +59,11 @@ class PictureDecoder {
 
   // The upright picture; a null QImage (with the reason in *error) when the
   // file is missing, not a picture, damaged or too large.
-  static QImage decode(const QString& path, const Options& options = {}, QString* error = nullptr);
-  static QImage decode(const QByteArray& bytes, const Options& options = {}, QString* error = nullptr);
+  static QImage decode(const QString& path, const Options& options, QString* error = nullptr);
+  static QImage decode(const QByteArray& bytes, const Options& options, QString* error = nullptr);
+  // Overloads rather than default arguments: Options has member initialisers.
+  static QImage decode(const QString& path) { return decode(path, Options{}); }
+  static QImage decode(const QByteArray& bytes) { return decode(bytes, Options{}); }
 
   // `size` scaled to fit inside `bound` keeping its aspect, never enlarged;
   // sides rounded half away from zero and at least 1.

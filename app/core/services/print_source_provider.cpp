@@ -30,9 +30,11 @@ QString fileStamp(const QString& path) {
 }
 
 // A fixed-length name from any key text: long (Hebrew) paths stay far below
-// the 255-byte limit of a file name.
+// the 255-byte limit of a file name. The copies' revision is part of it, so
+// copies an earlier program made differently are made anew, never reused.
 QString hashName(const QString& prefix, const QString& keyText) {
-  const QByteArray digest = QCryptographicHash::hash(keyText.toUtf8(), QCryptographicHash::Sha256).toHex();
+  const QString revised = keyText + QStringLiteral("|r") + QString::number(PrintSourceProvider::kCopyRevision);
+  const QByteArray digest = QCryptographicHash::hash(revised.toUtf8(), QCryptographicHash::Sha256).toHex();
   return prefix + QString::fromLatin1(digest.left(40));
 }
 
@@ -59,11 +61,14 @@ QString fastBakeFile(const QString& dir, const QString& path, const QString& sta
          QStringLiteral(".jpg");
 }
 
+// Copies are JPEG, which keeps no alpha: a photo's clear parts are laid onto
+// white first, or the colours hidden under them would print.
 QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
   if (!info || info->size.isEmpty()) return {};
   const QSize target = PictureDecoder::fitWithin(info->size, QSize(maxEdge, maxEdge));
   PictureDecoder::Options options;
+  options.onWhite = true;
   if (target != info->size) options.scaledSize = target;
   return PictureDecoder::decode(bytes, options);
 }
@@ -87,6 +92,7 @@ QImage decodeForCell(const QByteArray& bytes, int maxEdge) {
   const QSize reduced(std::max(1, int(std::lround(size.width() * scale))),
                       std::max(1, int(std::lround(size.height() * scale))));
   PictureDecoder::Options options;
+  options.onWhite = true;
   if (reduced != size) options.scaledSize = reduced;
   const QImage whole = PictureDecoder::decode(bytes, options);
   if (whole.isNull()) return {};

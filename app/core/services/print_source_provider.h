@@ -7,6 +7,7 @@
 // JPEG at quality 92. Cache names come from a hash of the photo's path, size
 // and modification time, so any path fits the file-name limit and a changed
 // photo gets new copies.
+// Both copies lay a photo's clear parts onto white: JPEG keeps no alpha.
 //
 // UI thread only; concurrent requests for one copy share one piece of work.
 // A copy whose work runs longer than the decode limit is given up (a file on
@@ -51,6 +52,10 @@ class PrintSourceProvider : public QObject {
   static constexpr int kFastBakeQuality = 92;
   static constexpr int kWarmPauseMs = 150;
   static constexpr const char* kCacheFolderName = "stickora_print_src_cache";
+  // Raised whenever a copy of the same photo comes out different: copies
+  // kept under an earlier revision are made again, not reused. 2: clear
+  // parts laid onto white.
+  static constexpr int kCopyRevision = 2;
 
   struct Options {
     // Empty: "stickora_print_src_cache" in the per-user private cache folder.

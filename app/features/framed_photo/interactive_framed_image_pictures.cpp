@@ -102,6 +102,8 @@ void InteractiveFramedImage::refreshPhoto(DecodedPictureCache* cache, QSizeF sho
   request.path = bakeServes ? *displaySrc_ : working_.path;
   request.limit = decode_.wider ? DecodedPictureCache::Limit::Width : DecodedPictureCache::Limit::Height;
   request.size = decode_.wider ? decode_.decodeWidth : decode_.decodeHeight;
+  // Effects then treat clear parts as the white they print as, as in the copy.
+  request.onWhite = true;
   photoKey_ = DecodedPictureCache::fileKey(request);
   if (cache) showOrRequest(*cache, request, photoKey_, photoErrorKey_, photo_);
 }

@@ -44,8 +44,10 @@ DecodedPictureCache::FileRequest CollagePhotoPictures::decodeRequest(const Entry
   const double aspect = sized ? entry.pixelSize.width() / entry.pixelSize.height()
                               : (cover.height() > 0 ? cover.width() / cover.height() : 1.0);
   const bool byWidth = aspect < double(tw) / th;
-  return {entry.path, byWidth ? DecodedPictureCache::Limit::Width : DecodedPictureCache::Limit::Height,
-          std::min(kMaxDecodeSide, DisplayDecodeSizing::quantizeDecodeDim(byWidth ? tw : th))};
+  return {.path = entry.path,
+          .limit = byWidth ? DecodedPictureCache::Limit::Width : DecodedPictureCache::Limit::Height,
+          .size = std::min(kMaxDecodeSide, DisplayDecodeSizing::quantizeDecodeDim(byWidth ? tw : th)),
+          .onWhite = true};
 }
 
 CollagePhotoPictures::CollagePhotoPictures(QObject* parent) : QObject(parent) {

@@ -45,7 +45,7 @@ class StarredTile : public QAbstractButton {
       return;
     }
     key_ = cache->request({.path = source, .limit = DecodedPictureCache::Limit::Width,
-                           .size = CollageStarredPicker::kTileDecodeWidth});
+                           .size = CollageStarredPicker::kTileDecodeWidth, .onWhite = true});
     if (auto found = cache->find(key_)) {
       picture_ = *found;
       return;

@@ -57,7 +57,8 @@ CollageExportRenderer::Output CollageExportRenderer::render(const CollageExportJ
                       int(std::min(std::ceil(fit.height() * pose.scale), double(info->size.height()))));
     QString error;
     QImage picture =
-        PictureDecoder::decode(item.imagePath, {.scaledSize = PictureDecoder::fitWithin(info->size, drawn)}, &error);
+        PictureDecoder::decode(item.imagePath, {.scaledSize = PictureDecoder::fitWithin(info->size, drawn), .onWhite = true},
+                               &error);
     if (picture.isNull()) {
       out.skipped.append({item.imagePath, unreadableReason(item.imagePath, error)});
       continue;

@@ -133,7 +133,10 @@ Result<ComposedCell> composeCell(const CellComposeRequest& request) {
   if (!info || info->size.isEmpty())
     return Failure{ImageError(QStringLiteral("Could not decode the photo: not a picture the decoder reads"))};
   const QSize decodeAt = PrintCanvasComposer::decodeSize(box, scale, theta, info->size);
+  // Clear parts are paper before any effect touches the photo, as in every
+  // copy of it, which is JPEG.
   PictureDecoder::Options options;
+  options.onWhite = true;
   if (decodeAt != info->size) options.scaledSize = decodeAt;
   QString why;
   QImage photo = PictureDecoder::decode(request.source, options, &why);

@@ -47,7 +47,7 @@ QByteArray refineAndEncode(bool highQuality, const QImage& styled, const QImage&
 
 QImage decodeSource(const std::function<QImage(const QByteArray&)>& decode, const QByteArray& bytes) {
   try {
-    return decode ? decode(bytes) : PictureDecoder::decode(bytes);
+    return decode ? decode(bytes) : PictureDecoder::decode(bytes, {.scaledSize = {}, .onWhite = true});
   } catch (const std::exception&) {
     return {};
   }

@@ -109,9 +109,9 @@ std::optional<StylizationServiceOnnx::ModelInput> StylizationServiceOnnx::prepar
     QImage picture;
     if (const auto info = PictureDecoder::readInfo(bytes)) {
       const QSize size = modelInputSize(info->size, maxWidth);
-      picture = PictureDecoder::decode(bytes, {.scaledSize = size == info->size ? QSize() : size});
+      picture = PictureDecoder::decode(bytes, {.scaledSize = size == info->size ? QSize() : size, .onWhite = true});
     } else {
-      picture = PictureDecoder::decode(bytes);
+      picture = PictureDecoder::decode(bytes, {.scaledSize = {}, .onWhite = true});
     }
     return inputFromPicture(std::move(picture), maxWidth);
   } catch (const std::exception&) {

@@ -19,7 +19,7 @@ QImage decodeWide(const QString& path) {
   if (!info || info->size.isEmpty()) return {};
   const int w = BatchThumbnail::kDecodeWidth;
   const int h = std::max(1, int(std::lround(double(w) * info->size.height() / info->size.width())));
-  return PictureDecoder::decode(path, {.scaledSize = QSize(w, h)});
+  return PictureDecoder::decode(path, {.scaledSize = QSize(w, h), .onWhite = true});
 }
 
 }  // namespace

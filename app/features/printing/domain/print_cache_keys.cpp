@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/services/print_source_provider.h"
 #include "app/features/effects/models/effect_type.h"
 
 namespace {
@@ -109,6 +110,9 @@ QString PrintCacheKeys::preRenderHashText(const PreRenderInputs& in) {
   const ImageItem& p = in.photo;
   QString text = QStringLiteral("src=") + p.path + QStringLiteral("|mt=") + QString::number(in.photoStamp.mtimeMs) +
                  QStringLiteral("|sz=") + QString::number(in.photoStamp.size) + QLatin1Char('|');
+  // A cell is drawn from the photo's copies: one made from a copy of an
+  // earlier revision is made again.
+  text += QStringLiteral("cr=") + QString::number(PrintSourceProvider::kCopyRevision) + QLatin1Char('|');
   text += QStringLiteral("sc=") + fixed(p.imageScale, 4) + QLatin1Char('|');
   text += QStringLiteral("ox=") + fixed(p.imageOffset.x(), 3) + QStringLiteral("|oy=") + fixed(p.imageOffset.y(), 3) +
           QLatin1Char('|');
