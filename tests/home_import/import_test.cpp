@@ -16,6 +16,10 @@
 #include <QSemaphore>
 #include <QUrl>
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
@@ -91,7 +95,8 @@ struct HomeImportTest : ::testing::Test {
   QStringList messages;
   int dropsHandled = 0;
 
-  HomeImportTest() {
+  // `fileLimit`: how long the import waits on one file.
+  explicit HomeImportTest(std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit) {
     dialogs = &testutil::ScriptedFileDialogs::install();
     // The metadata workers (6 of them) read the files for real, past the gates.
     ServiceLocator::registerSingleton(std::make_unique<ImageMetaIsolatePool>(8, [gates = gates](const QVariantMap& request) {
@@ -102,7 +107,7 @@ struct HomeImportTest : ::testing::Test {
         gate->passed += 1;
       }
       return imageMetaWorkerFromPath(request);
-    }));
+    }, fileLimit));
   }
 
   ~HomeImportTest() override {
@@ -236,8 +241,7 @@ TEST_F(HomeImportTest, SquareFramesFillPortraitThenLandscapeAndAFailedOneIsSkipp
   EXPECT_EQ(env.frames().getFrameFileForType(FrameType::Portrait), env.file("first.png"));
   EXPECT_EQ(env.frames().getFrameFileForType(FrameType::Landscape), env.file("second.png"));
   ASSERT_EQ(messages.size(), 3);
-  EXPECT_TRUE(messages[0].startsWith(he("שגיאה ברישום מסגרת: ")));
-  EXPECT_TRUE(messages[0].contains(broken));
+  EXPECT_EQ(messages[0], he("שגיאה ברישום מסגרת: לא ניתן לקרוא את תמונת המסגרת: \u2068broken_frame.png\u2069"));
   EXPECT_EQ(messages[1], he("מסגרות נרשמו: אורך כן • רוחב כן"));
   EXPECT_EQ(messages[2], he("הועלו 0 תמונות ו-2 מסגרות"));  // the failed one is not counted
 
@@ -328,6 +332,32 @@ TEST_F(HomeImportTest, FilesThatCannotBeReadAreNamedAndGetNoCopies) {
   for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);
   // The text file is still listed, but prints nothing blank; the cut photo keeps its copy.
   EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"notes.jpg", 0}, {"cut.jpg", 1}}));
+}
+
+// The import waits on one file for 2 s.
+struct HomeImportOfStuckFiles : HomeImportTest {
+  HomeImportOfStuckFiles() : HomeImportTest(std::chrono::seconds(2)) {}
+};
+
+// A photo that is a pipe nobody writes to ends the import within its limit:
+// the others are added, the pipe is named and is not.
+TEST_F(HomeImportOfStuckFiles, APipeNobodyWritesToIsNamedAndTheImportEnds) {
+  PrintPreferencesService::saveHomeStartFromZero(false);
+  open();
+  const QString pipe = env.file("pipe.jpg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  dialogs->open = FileDialogAnswer::chosenPaths({jpeg("a.jpg"), pipe, jpeg("b.jpg"), jpeg("c.jpg")});
+  controller()->uploadImages();
+  EXPECT_TRUE(waitForMessage(he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068pipe.jpg\u2069")));
+  EXPECT_TRUE(messages.contains(he("חלק מהתמונות לא הועלו: Failed to add 1 images")));
+  EXPECT_FALSE(controller()->isUploading());
+  EXPECT_EQ(names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+
+  // The stuck readers get an end, so that their workers end too.
+  for (int writer; (writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) >= 0;) {
+    ::close(writer);
+    testutil::pump(50);
+  }
 }
 
 // /proc/self/status's figure `field` ("VmRSS", "VmHWM") in KiB; -1 when unread.

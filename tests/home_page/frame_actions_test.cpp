@@ -26,6 +26,7 @@
 #include "app/startup/vexilo_pro_app.h"
 #include "tests/home_page/home_actions_support.h"
 #include "tests/home_page/home_page_support.h"
+#include "tests/support/hostile_pictures.h"
 
 using hometest::HomeEnv;
 using hometest::HomeWindow;
@@ -256,7 +257,9 @@ TEST(HomeFrames, ReplacingTheFileOfAKindInUseRedrawsItsCells) {
   EXPECT_TRUE(testutil::waitUntil([&] { return centre() == QColor(Qt::green); })) << centre().name().toStdString();
 }
 
-TEST(HomeFrames, AMissingOrUndecodableFileIsRefusedAndTheKindKeepsItsFile) {
+// A refused file is named with why, in the interface's language: missing, not
+// a picture, or a picture too large to decode (17000 x 17000).
+TEST(HomeFrames, AMissingUndecodableOrTooLargeFileIsRefusedAndTheKindKeepsItsFile) {
   FrameHome f;
   f.env.addPhoto(QStringLiteral("tall"), QSize(30, 40));
   const QString good = framePng(f.env, QStringLiteral("good"));
@@ -267,21 +270,34 @@ TEST(HomeFrames, AMissingOrUndecodableFileIsRefusedAndTheKindKeepsItsFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
   }
-  HomeWindow home;
-  HomePageState& state = home.state();
-  f.dialogs.next = FileDialogAnswer::chosenPaths({good});
-  state.frameActions()->uploadFrameForType(FrameType::Portrait);
-  ASSERT_FALSE(takeMessage(home.page()).isEmpty());
+  const QString huge = f.env.file(QStringLiteral("huge.png"));
+  ASSERT_TRUE(hostile::writeInflatingPng(huge, 17000, 17000));
 
   struct Case {
     QString path;
     bool replacing;
+    bool english;
     QString message;
   };
-  for (const Case& c : {Case{missing, false, QStringLiteral("שגיאה בהעלאת מסגרת: Frame file does not exist: ") + missing},
-                        Case{text, false, QStringLiteral("שגיאה בהעלאת מסגרת: Could not decode frame image: ") + text},
-                        Case{missing, true, QStringLiteral("שגיאה בהחלפת מסגרת: Frame file does not exist: ") + missing},
-                        Case{text, true, QStringLiteral("שגיאה בהחלפת מסגרת: Could not decode frame image: ") + text}}) {
+  const QString gone = missing;
+  for (const Case& c : {
+           Case{missing, false, false, QStringLiteral("שגיאה בהעלאת מסגרת: Frame file does not exist: ") + gone},
+           Case{text, false, false, QStringLiteral("שגיאה בהעלאת מסגרת: לא ניתן לקרוא את תמונת המסגרת: \u2068notes.png\u2069")},
+           Case{huge, false, false, QStringLiteral("שגיאה בהעלאת מסגרת: תמונת המסגרת גדולה מדי: \u2068huge.png\u2069")},
+           Case{missing, true, false, QStringLiteral("שגיאה בהחלפת מסגרת: Frame file does not exist: ") + gone},
+           Case{text, true, false, QStringLiteral("שגיאה בהחלפת מסגרת: לא ניתן לקרוא את תמונת המסגרת: \u2068notes.png\u2069")},
+           Case{huge, true, false, QStringLiteral("שגיאה בהחלפת מסגרת: תמונת המסגרת גדולה מדי: \u2068huge.png\u2069")},
+           Case{text, false, true, QStringLiteral("Error uploading frame: The frame picture cannot be read: \u2068notes.png\u2069")},
+           Case{huge, false, true, QStringLiteral("Error uploading frame: The frame picture is too large: \u2068huge.png\u2069")},
+       }) {
+    SCOPED_TRACE(c.message.toStdString());
+    HomeWindow home(c.english);
+    HomePageState& state = home.state();
+    if (!f.env.frames().hasFrameFileForType(FrameType::Portrait)) {
+      f.dialogs.next = FileDialogAnswer::chosenPaths({good});
+      state.frameActions()->uploadFrameForType(FrameType::Portrait);
+      ASSERT_FALSE(takeMessage(home.page()).isEmpty());
+    }
     f.dialogs.next = FileDialogAnswer::chosenPaths({c.path});
     if (c.replacing) {
       state.frameActions()->replaceFrame(FrameType::Portrait);

@@ -54,7 +54,7 @@ TEST(FrameManager, FrameFiles) {
   const auto notPicture = coretest::await(frames.setFrameFileForType(FrameType::Polaroid, fake));
   ASSERT_TRUE(notPicture.isFailure());
   EXPECT_EQ(notPicture.error()->kind, AppError::Kind::Image);
-  EXPECT_EQ(notPicture.error()->message, "Could not decode frame image: " + fake);
+  EXPECT_EQ(notPicture.error()->message, QString::fromUtf8("לא ניתן לקרוא את תמונת המסגרת: \u2068fake.png\u2069"));
   const auto missing = coretest::await(frames.setFrameFileForType(FrameType::Polaroid, env.file("none.png")));
   ASSERT_TRUE(missing.isFailure());
   EXPECT_EQ(missing.error()->kind, AppError::Kind::FileSystem);

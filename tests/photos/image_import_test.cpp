@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QMutex>
+#include <QSemaphore>
 #include <QUuid>
 #include <QThread>
+#include <chrono>
+#include <sys/stat.h>
 #include <tuple>
 
 #include "app/core/services/frame_manager.h"
@@ -26,15 +29,19 @@ struct ImportTest : ::testing::Test {
   QList<QThread*> workerThreads;
   FrameManager frames;
 
-  // The real metadata workers, noting the threads they run on.
-  void registerPool(int processors = 4) {
-    ServiceLocator::registerSingleton(std::make_unique<ImageMetaIsolatePool>(processors, [this](const QVariantMap& r) {
+  // The real metadata workers, noting the threads they run on; `before`
+  // runs first in each job.
+  void registerPool(int processors = 4,
+                    std::chrono::milliseconds limit = FileWorkPool::kDefaultLimit,
+                    std::function<void(const QString& path)> before = {}) {
+    ServiceLocator::registerSingleton(std::make_unique<ImageMetaIsolatePool>(processors, [this, before](const QVariantMap& r) {
       {
         QMutexLocker lock(&mutex);
         workerThreads.append(QThread::currentThread());
       }
+      if (before) before(r.value(QStringLiteral("path")).toString());
       return imageMetaWorkerFromPath(r);
-    }));
+    }, limit));
   }
 
   QString existing(const QString& name) {
@@ -191,6 +198,51 @@ TEST_F(ImportTest, FailuresAreCountedAndTheRestIsAdded) {
   ASSERT_TRUE(thrown.isFailure());
   EXPECT_EQ(thrown.error()->message, "Batch add failed: boom");
   EXPECT_EQ(images.images().size(), 4);
+}
+
+// A file that gives no answer, to the host or to the metadata worker, ends
+// the import within its limit: it is not added, the others are; and a pipe
+// is no photo. The file that answers at last holds nobody.
+TEST_F(ImportTest, AFileThatGivesNoAnswerIsNotAddedAndTheImportEnds) {
+  struct Case {
+    const char* name;
+    bool hostAnswers;   // else its answer about stuck.jpg never comes
+    bool workerEnds;    // else the decode of stuck.jpg waits until the test lets it go
+  };
+  for (const Case c : {Case{"the host never answers", false, true}, Case{"the worker never ends", true, false}}) {
+    SCOPED_TRACE(c.name);
+    phototest::FakeHost host;
+    auto held = std::make_shared<QSemaphore>();
+    registerPool(4, std::chrono::seconds(1), [held, c](const QString& path) {
+      if (!c.workerEnds && path.endsWith("stuck.jpg")) held->acquire();
+    });
+    ImageManager images(frames, nullptr, 4);
+    const QString good = env.file("good.jpg"), stuck = env.file("stuck.jpg"), pipe = env.file("pipe.jpg");
+    ASSERT_TRUE(phototest::writeJpeg(good, {.width = 40, .height = 30}));
+    ASSERT_TRUE(phototest::writeJpeg(stuck, {.width = 40, .height = 30}));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    std::optional<Result<QList<ImageItem>>> outcome;
+    auto run = phototest::storeResult(images.addImagesFromPathsConcurrent({good, stuck, pipe}, 1, {}), &outcome);
+    ASSERT_TRUE(testutil::waitUntil([&] { return host.pendingMediaInfo.size() == 2; }));
+    QList<phototest::FakeHost::Call> unanswered;
+    for (const auto& call : host.pendingMediaInfo) {
+      if (c.hostAnswers || !call.path().ends_with("stuck.jpg")) {
+        call.result->notImplemented();
+      } else {
+        unanswered << call;
+      }
+    }
+    host.pendingMediaInfo = unanswered;
+    ASSERT_TRUE(testutil::waitUntil([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(outcome->isFailure());
+    EXPECT_EQ(outcome->error()->message, "Failed to add 2 images");
+    EXPECT_EQ(names(images.images()), QStringList{"good.jpg"});
+
+    held->release(10);
+    ServiceLocator::resetForTesting();
+    ASSERT_TRUE(QFile::remove(pipe));
+  }
 }
 
 TEST_F(ImportTest, MetadataCacheEntryIsReadFirst) {

@@ -69,6 +69,7 @@ struct FakeServices : PrintActionServices {
         if (!PrintSourceProvider::decodesForPrint(path, 600)) failed << path;
     co_return failed;
   }
+  QCoro::Task<QStringList> unreadableFrames(QList<ImageItem>) override { co_return QStringList(); }
   QCoro::Task<QString> buildCacheKey(QList<ImageItem>, BackgroundPrintSettings) override { co_return "key"; }
   std::optional<PreparedPrintJob> getJob(const QString&) override { return ready; }
   bool isPreparing() override { return false; }

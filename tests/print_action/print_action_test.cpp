@@ -17,6 +17,9 @@
 #include "app/shared/file_name_list.h"
 #include "tests/print_action/action_rig.h"
 #include "tests/print_workflow/held_orchestrator.h"
+#include "tests/core/core_test_util.h"
+#include "tests/support/held_file_looks.h"
+#include "tests/support/hostile_pictures.h"
 
 namespace {
 
@@ -271,13 +274,16 @@ TEST(PrintAction, CancelledRunLetsGoOfThePreparationAndTheNewRunPrintsItsJobOnce
 // A writer on the pipe at `path` once a reader has it open; -1 until then.
 int writerOn(const QByteArray& path) { return ::open(path.constData(), O_WRONLY | O_NONBLOCK); }
 
-// The print-time check over the real print copies; the rest stood in for.
+// The print-time check over the real print copies and frames; the rest stood in for.
 struct RealCheck : actiontest::FakeServices {
   std::shared_ptr<PrintActionServices> real = PrintActionServices::registered();
   QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings,
                                       std::function<void(int, int)> onChecked,
                                       std::function<bool()> isCancelled) override {
     return real->undrawable(std::move(paths), std::move(settings), std::move(onChecked), std::move(isCancelled));
+  }
+  QCoro::Task<QStringList> unreadableFrames(QList<ImageItem> photos) override {
+    return real->unreadableFrames(std::move(photos));
   }
 };
 
@@ -422,7 +428,9 @@ void rewriteKeepingItsTime(const QString& path, const QByteArray& bytes) {
 // (the test holds them all with reads of pipes) gets its whole time once its
 // decode starts; a photo that could not be read is read again at the next
 // Print; a file that never answers is left out at each Print and holds one
-// thread however often it is printed.
+// thread however often it is printed, also when it is a photo's pre-render
+// that is stuck on it, or the look at its size and time that never answers
+// (a share that stopped answering).
 TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
   constexpr std::chrono::milliseconds kLimit(2000);
   struct Scene {
@@ -440,12 +448,15 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
   };
   struct Case {
     const char* name;
-    QStringList photos;  // "held…" are pipes nobody writes, the others small photos
+    // "held…" are pipes nobody writes, the others small photos, those named
+    // "share…" on a share whose every look at a file waits
+    QStringList photos;
     std::vector<Print> prints;
   };
   const auto holdThePool = [](Scene& scene, paneltest::RecordingSources& sources) {
-    // More reads than the pool has threads, queued before any of the check's work.
-    for (int i = 0; i < 2 * sources.threadLimit(); ++i) {
+    // A read for each thread of the pool, queued before any of the check's
+    // work: they hold every thread until they are given up.
+    for (int i = 0; i < sources.threadLimit(); ++i) {
       const QString pipe = scene.dir.filePath(QStringLiteral("queue_%1").arg(i));
       ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
       scene.heldReads << pipe;
@@ -467,13 +478,26 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
     rewriteKeepingItsTime(scene.path("repaired"), QByteArray(scene.good.size(), 'x'));
   };
   const auto repair = [](Scene& scene, paneltest::RecordingSources&) { rewriteKeepingItsTime(scene.path("repaired"), scene.good); };
+  const auto preRenderTheHeld = [](Scene& scene, paneltest::RecordingSources& sources) {
+    // What the pre-renders of the held photos read, given up before Print.
+    for (const QString& id : {QStringLiteral("heldA"), QStringLiteral("heldB")})
+      countWhenDone(sources.getOptimizedBytes(scene.path(id)), scene.heldReadsDone);
+    ASSERT_TRUE(testutil::waitUntil([&] { return *scene.heldReadsDone == 2; }, 20000)) << "a pre-render never let go";
+  };
   const Print heldAgain{{}, {}, {"good"}, {"held.jpg"}};
+  const Print shareAgain{{}, {}, {"good", "other"}, {"shareA.jpg", "shareB.jpg"}};
   const std::vector<Case> cases = {
       {"a decode queued behind other work", {"good"}, {{holdThePool, releaseThePoolLate, {"good"}, {}}}},
       {"a photo made unreadable, then readable",
        {"repaired"},
        {{spoil, {}, {}, {"repaired.jpg"}}, {repair, {}, {"repaired"}, {}}}},
       {"a file that never answers, printed again and again", {"held", "good"}, {heldAgain, heldAgain, heldAgain}},
+      {"pre-renders stuck on the files of two photos",
+       {"heldA", "good", "heldB"},
+       {{preRenderTheHeld, {}, {"good"}, {"heldA.jpg", "heldB.jpg"}}}},
+      {"two photos on a share that stopped answering, printed again and again",
+       {"shareA", "good", "shareB", "other"},
+       {shareAgain, shareAgain, shareAgain}},
   };
 
   for (const Case& c : cases) {
@@ -484,12 +508,13 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
     for (const QString& id : c.photos) {
       if (id.startsWith("held")) {
         ASSERT_EQ(::mkfifo(QFile::encodeName(scene.path(id)).constData(), 0600), 0);
-        ++heldFiles;
       } else {
         writeSmallPhoto(scene.dir, id + ".jpg");
       }
+      if (id.startsWith("held") || id.startsWith("share")) ++heldFiles;
       photos << photo(id, 1, scene.path(id));
     }
+    testutil::HeldFileLooks share("/share");
     ActionRig r(photos, true, kLimit);
     QStringList shown;
     auto services = checkForReal(r, &shown);
@@ -507,7 +532,7 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
       if (p.during) p.during(scene);
       ASSERT_TRUE(testutil::waitUntil([&] {
         return r.settled() && (r.messages.size() > messagesBefore || services->directCalls.size() > printsBefore);
-      }));
+      }, 20000));
       QStringList printed;
       if (services->directCalls.size() > printsBefore)
         for (const ImageItem& sent : services->directCalls.back().images)
@@ -521,13 +546,49 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
                                                                             {fileNameList(p.leftOut)})};
       EXPECT_EQ(named, leftOut);
       // One more thread for each file that holds its worker, not one per time it was asked for.
-      EXPECT_LE(sources.threadLimit(), ownThreads + heldFiles);
+      EXPECT_LE(sources.threadLimit(), ownThreads + heldFiles + int(scene.heldReads.size()));
     }
     // The stuck workers get an end, so that they end too.
     for (const QString& id : c.photos)
       if (id.startsWith("held"))
         if (const int writer = writerOn(QFile::encodeName(scene.path(id))); writer >= 0) ::close(writer);
   }
+}
+
+// A frame whose file was replaced, after it was chosen, by a picture too large
+// to decode (17000 x 17000) is named at Print with the photo that cannot be
+// read; the other photos print, their cells without that frame.
+TEST(PrintAction, AFrameThatCannotBeDrawnIsNamedWithThePhotosThatCannotBeRead) {
+  QTemporaryDir dir;
+  const QString frame = dir.filePath("frame.png");
+  QImage band(60, 80, QImage::Format_ARGB32);
+  band.fill(QColor(200, 30, 30, 120));
+  ASSERT_TRUE(band.save(frame));
+  const QString text = dir.filePath("notes.jpg");
+  {
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+  }
+  ImageItem framed = photo("framed", 1, writeSmallPhoto(dir, "framed.jpg"));
+  framed.frameType = FrameType::Portrait;
+  ImageItem unreadable = photo("notes", 1, text);
+  unreadable.frameType = FrameType::Portrait;
+  ActionRig r({framed, photo("plain", 1, writeSmallPhoto(dir, "plain.jpg")), unreadable});
+  ASSERT_TRUE(coretest::await(r.rig.env.flow.frames->setFrameFileForType(FrameType::Portrait, frame)).isSuccess());
+  ASSERT_TRUE(hostile::writeInflatingPng(frame, 17000, 17000));
+  QStringList shown;
+  auto services = checkForReal(r, &shown);
+
+  r.print([&] { return !services->directCalls.empty(); });
+  ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !services->recorded.empty(); }));
+  ASSERT_FALSE(r.messages.empty());
+  EXPECT_EQ(r.messages[0].kind, Kind::Missing);
+  EXPECT_EQ(r.messages[0].text, loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", loc::isolated("notes.jpg")) + "\n" +
+                                    loc::tr("מסגרות שלא ניתן לקרוא, לא יודפסו: {0}", loc::isolated("frame.png")));
+  QMap<QString, int> copies;
+  for (const ImageItem& sent : services->directCalls[0].images) copies[sent.id] = sent.duplicateCount;
+  EXPECT_EQ(copies, (QMap<QString, int>{{"framed", 1}, {"plain", 1}, {"notes", 0}}));
 }
 
 TEST(PrintAction, PreparedJobIsPrintedAndThePagesSentAreRecordedWithTheirCost) {

@@ -3,10 +3,12 @@
 // replacement, cancellation and the print's wait for a running preparation.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFuture>
 #include <QPromise>
 #include <QSignalSpy>
+#include <functional>
 #include <qcoro/qcorofuture.h>
 
 #include "app/features/printing/services/background_print_preparer.h"
@@ -43,9 +45,21 @@ class Preparer : public ::testing::Test {
   void TearDown() override {
     flow->hold = false;
     while (flow->holding()) flow->release();
-    testutil::waitUntil([&] {
-      clock->advance(30);
-      return !preparer->isPreparing();
+    settle([&] { return !preparer->isPreparing(); });
+  }
+
+  // Waits for `done` with the clock running as fast as real time and no
+  // faster: polling alone on a busy machine must not run out a limit of the
+  // preparer's while the work it waits for has not had its turn.
+  bool settle(const std::function<bool()>& done) {
+    QElapsedTimer real;
+    real.start();
+    qint64 moved = 0;
+    return testutil::waitUntil([&] {
+      const qint64 now = real.elapsed();
+      clock->advance(now - moved);
+      moved = now;
+      return done();
     });
   }
 
@@ -157,10 +171,7 @@ TEST_F(Preparer, PrintWaitsForTheRunningPreparationOfItsKeyAndGetsItsProgress) {
   EXPECT_FALSE(got->done);
 
   flow->release();
-  ASSERT_TRUE(testutil::waitUntil([&] {
-    clock->advance(30);
-    return got->done;
-  }));
+  ASSERT_TRUE(settle([&] { return got->done; }));
   ASSERT_FALSE(got->failure);
   ASSERT_TRUE(got->value->has_value());
   EXPECT_EQ((*got->value)->cacheKey, key(1));
@@ -176,10 +187,7 @@ TEST_F(Preparer, PrintGivesUpAfterTheWaitLimitWhileAnotherKeyRuns) {
   clock->advance(59'000);
   ASSERT_TRUE(testutil::waitUntil([&] { return clock->pendingTimers() == 1; }));  // looking again
   EXPECT_FALSE(got->done);
-  ASSERT_TRUE(testutil::waitUntil([&] {
-    clock->advance(30);
-    return got->done;
-  }));
+  ASSERT_TRUE(settle([&] { return got->done; }));
   ASSERT_FALSE(got->failure);
   EXPECT_FALSE(got->value->has_value());
   EXPECT_EQ(flow->started.size(), 1);
@@ -200,10 +208,7 @@ TEST_F(Preparer, PrintJoinsARunOfItsPagesForAsLongAsItAdvances) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(got->done);
   flow->release();
-  ASSERT_TRUE(testutil::waitUntil([&] {
-    clock->advance(30);
-    return got->done;
-  }));
+  ASSERT_TRUE(settle([&] { return got->done; }));
   ASSERT_FALSE(got->failure);
   ASSERT_TRUE(got->value->has_value());
   EXPECT_EQ((*got->value)->cacheKey, key(1));
@@ -230,10 +235,7 @@ TEST_F(Preparer, PrintStopsAStalledRunOrOneOfOtherPagesAndPreparesItsOwn) {
     QCoreApplication::processEvents();
     flow->hold = false;
     flow->advance();  // its next report ends it
-    ASSERT_TRUE(testutil::waitUntil([&] {
-      clock->advance(30);
-      return got->done;
-    }));
+    ASSERT_TRUE(settle([&] { return got->done; }));
     ASSERT_FALSE(got->failure);
     ASSERT_TRUE(got->value->has_value());
     EXPECT_EQ((*got->value)->cacheKey, key(1));

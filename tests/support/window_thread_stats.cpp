@@ -15,6 +15,7 @@ namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<int> gCount{0};
 std::string gFragment;  // set only while nothing counts
+std::atomic<void (*)(const char*)> gLookHook{nullptr};
 
 void note(const char* path) {
   if (gCounting && path && std::strstr(path, gFragment.c_str()) && ::gettid() == ::getpid()) ++gCount;
@@ -44,6 +45,8 @@ extern "C" {
 
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
   note(path);
+  // A share that stopped answering holds its looks here.
+  if (const auto hook = gLookHook.load()) hook(path);
   return int(::syscall(SYS_statx, dirfd, path, flags, mask, into));
 }
 
@@ -125,5 +128,7 @@ WindowThreadStats::~WindowThreadStats() { stop(); }
 void WindowThreadStats::stop() { gCounting = false; }
 
 int WindowThreadStats::count() const { return gCount.load(); }
+
+void setFileLookHook(void (*hook)(const char* path)) { gLookHook = hook; }
 
 }  // namespace testutil

@@ -28,4 +28,8 @@ class WindowThreadStats {
   int count() const;
 };
 
+// Called with the path of every look the test program's own statx stands in
+// for, on the thread that asks (a HeldFileLooks makes some of them wait).
+void setFileLookHook(void (*hook)(const char* path));
+
 }  // namespace testutil

@@ -1,24 +1,41 @@
 #include "app/core/services/frame_manager.h"
 
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
+#include "app/core/localization/text_direction.h"
+#include "app/core/localization/tr.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/picture_decoder.h"
 
-FrameManager::FrameManager(QObject* parent) : QObject(parent) {
+namespace {
+
+FrameManager::PictureProblem pictureProblem(const QString& path) {
+  using Problem = FrameManager::PictureProblem;
+  if (!PictureDecoder::decode(path).isNull()) return Problem::None;
+  // Why, for the operator: a picture past what the decoder takes on, or anything else.
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
+  if (!info) return Problem::Unreadable;
+  const qint64 pixels = qint64(info->storedSize.width()) * info->storedSize.height();
+  return pixels > PictureDecoder::kMaxPixels || PictureDecoder::tooLargeToDecode(*info) ? Problem::TooLarge
+                                                                                  : Problem::Unreadable;
+}
+
+}  // namespace
+
+FrameManager::FrameManager(QObject* parent)
+    : QObject(parent),
+      decoder_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_check"), 1, FileWorkPool::kDefaultLimit)) {
   for (FrameType t : kFramedFrameTypes) {
     brightness_[t] = 0.0;
     saturation_[t] = 0.0;
     temperature_[t] = 0.0;
   }
-  decoder_.setObjectName(QStringLiteral("frame_file_check"));
-  decoder_.setMaxThreadCount(1);
 }
 
-FrameManager::~FrameManager() { decoder_.waitForDone(); }
+FrameManager::~FrameManager() = default;
 
 bool FrameManager::hasFrameFileForType(FrameType type) const { return frameFiles_.count(type) > 0; }
 
@@ -40,20 +57,9 @@ QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QStr
     if (type == FrameType::None) co_return Failure{GenericError(QStringLiteral("Failed to set frame file: no frame kind"))};
     if (!QFileInfo(path).isFile())
       co_return Failure{FileSystemError(QStringLiteral("Frame file does not exist: ") + path)};
-    // Awaited by name: g++ 12 destroys a lambda made inside a co_await expression twice.
-    QFuture<QString> check = QtConcurrent::run(&decoder_, [path]() -> QString {
-      QString error;
-      const QImage image = PictureDecoder::decode(path, {}, &error);
-      if (!image.isNull()) return {};
-      return error.isEmpty() ? QStringLiteral("undecodable") : error;
-    });
-    const QString why = co_await check;
-    if (!why.isEmpty()) {
-      // A file that cannot even be read is a failure of the operation, not of the picture.
-      if (!QFileInfo(path).isReadable())
-        co_return Failure{GenericError(QStringLiteral("Failed to set frame file: ") + why)};
-      co_return Failure{ImageError(QStringLiteral("Could not decode frame image: ") + path)};
-    }
+    QCoro::Task<PictureProblem> checking = checkFramePicture(path);
+    const PictureProblem problem = co_await std::move(checking);
+    if (problem != PictureProblem::None) co_return Failure{ImageError(problemText(problem, path))};
     frameFiles_[type] = path;
     frameFileRevisions_[type] += 1;
     emit frameFilesChanged();
@@ -61,6 +67,17 @@ QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QStr
   } catch (const std::exception& e) {
     co_return Failure{GenericError(QStringLiteral("Failed to set frame file: ") + QString::fromUtf8(e.what()))};
   }
+}
+
+QCoro::Task<FrameManager::PictureProblem> FrameManager::checkFramePicture(QString path) {
+  QFuture<std::optional<PictureProblem>> checking = decoder_->run(path, [path] { return pictureProblem(path); });
+  co_return (co_await checking).value_or(PictureProblem::Unreadable);
+}
+
+QString FrameManager::problemText(PictureProblem problem, const QString& path) {
+  const QString name = loc::isolated(QFileInfo(path).fileName());
+  if (problem == PictureProblem::TooLarge) return loc::tr("תמונת המסגרת גדולה מדי: {0}", name);
+  return loc::tr("לא ניתן לקרוא את תמונת המסגרת: {0}", name);
 }
 
 void FrameManager::removeFrameFileForType(FrameType type) {

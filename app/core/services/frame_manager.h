@@ -5,8 +5,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <map>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +14,8 @@
 #include "app/core/models/frame_type.h"
 #include "app/core/models/image_orientation.h"
 #include "app/core/models/result.h"
+
+class FileWorkPool;
 
 class FrameManager : public QObject {
   Q_OBJECT
@@ -31,11 +33,19 @@ class FrameManager : public QObject {
   // In the order portrait, landscape, polaroid, strips.
   QList<FrameType> getFrameTypesWithFiles() const;
 
-  // Makes `path` the frame file of `type` once it proved to be a picture (it is
-  // decoded off the UI thread). Failures keep the previous file:
-  // FileSystemError "Frame file does not exist: <path>", ImageError "Could not
-  // decode frame image: <path>", GenericError "Failed to set frame file: <why>".
+  // Makes `path` the frame file of `type` once it proved to be a picture that
+  // a print can draw (checkFramePicture). Failures keep the previous file:
+  // FileSystemError "Frame file does not exist: <path>", ImageError with
+  // problemText, GenericError "Failed to set frame file: <why>".
   QCoro::Task<Result<void>> setFrameFileForType(FrameType type, QString path);
+
+  // Why a frame picture cannot be drawn.
+  enum class PictureProblem { None, TooLarge, Unreadable };
+  // Decodes the picture at `path` whole, as a print draws it, on a worker and
+  // within a time limit; a file that gives no answer in time is Unreadable.
+  QCoro::Task<PictureProblem> checkFramePicture(QString path);
+  // What `problem` of the frame picture at `path` is, in the interface's language.
+  static QString problemText(PictureProblem problem, const QString& path);
   void removeFrameFileForType(FrameType type);
   // Raised each time a frame file is set, also to the same path again (the
   // file may have been replaced on disk): what was decoded before is stale.
@@ -78,5 +88,5 @@ class FrameManager : public QObject {
   Adjustment saturation_;
   Adjustment temperature_;
   int frameEffectsVersion_ = 0;
-  QThreadPool decoder_;  // proves frame files are pictures, off the UI thread
+  std::unique_ptr<FileWorkPool> decoder_;  // proves frame files are pictures, off the UI thread
 };

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +14,7 @@
 
 #include "app/core/services/channel_variant.h"
 #include "app/core/services/face_detection_service.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_meta_isolate_pool.h"
 #include "app/core/services/media_info_client.h"
@@ -28,7 +27,8 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-// Modification time in whole milliseconds since 1970, rounded down.
+// Modification time in whole milliseconds since 1970, rounded down. A pipe,
+// a device or a folder is no photo, and reading one may wait for ever.
 qint64 modificationMillis(const QString& path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
@@ -36,6 +36,7 @@ qint64 modificationMillis(const QString& path) {
     throw std::runtime_error("Cannot read the modification time of '" + path.toStdString() + "': " +
                              std::strerror(err));
   }
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error("'" + path.toStdString() + "' is not a file");
   const qint64 secs = st.st_mtim.tv_sec;
   return secs * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
@@ -92,14 +93,14 @@ ImageManager::ImageManager(FrameManager& frames, PreferencesStore* preferences, 
       frames_(frames),
       preferences_(preferences),
       processors_(processors > 0 ? processors : QThread::idealThreadCount()),
-      looks_(std::make_unique<QThreadPool>()) {
-  looks_->setObjectName(QStringLiteral("photo_looks"));
-  looks_->setMaxThreadCount(importBatchSize(processors_));
-}
+      looks_(std::make_unique<FileWorkPool>(QStringLiteral("photo_looks"), importBatchSize(processors_),
+                                            fileLimit())) {}
 
-ImageManager::~ImageManager() {
-  // A look still under way after this is stuck; it touches nothing of ours.
-  if (!looks_->waitForDone(2000)) (void)looks_.release();
+ImageManager::~ImageManager() = default;
+
+std::chrono::milliseconds ImageManager::fileLimit() const {
+  const auto* workers = ServiceLocator::tryGet<ImageMetaIsolatePool>();
+  return workers ? workers->limit() : std::chrono::milliseconds(FileWorkPool::kDefaultLimit);
 }
 
 // --- import ---------------------------------------------------------------------
@@ -173,13 +174,21 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
     if (photo.path == path) co_return Failure{GenericError(QStringLiteral("Image already exists"))};
   QPointer<ImageManager> self(this);
   try {
+    // A file that gives no answer in time (a pipe, a share that stopped
+    // answering) is not added: a photo of it would hold the screen's
+    // thumbnails and the print copies on it too.
+    const std::chrono::milliseconds limit = fileLimit();
+    const auto noAnswer = [&path, limit] {
+      return std::runtime_error("no answer from " + path.toStdString() + " within " + std::to_string(limit.count()) +
+                                " ms");
+    };
     // The photo's time and its metadata cache entry, asked on a worker: a
     // share that stopped answering never holds the window.
     struct Look {
       QString error;  // the time could not be read
       std::optional<photometa::Entry> entry;
     };
-    QFuture<Look> looking = QtConcurrent::run(looks_.get(), [path] {
+    QFuture<std::optional<Look>> looking = looks_->run(path, [path] {
       Look look;
       try {
         look.entry = photometa::readEntry(photometa::ensureCacheDir(), path, modificationMillis(path));
@@ -188,8 +197,10 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
       }
       return look;
     });
-    const Look look = co_await looking;
+    const std::optional<Look> looked = co_await looking;
     if (!self) co_return Failure{GenericError(QStringLiteral("Image list closed"))};
+    if (!looked) throw noAnswer();
+    const Look& look = *looked;
     if (!look.error.isEmpty()) throw std::runtime_error(look.error.toStdString());
     std::optional<QVariantMap> meta;
     std::optional<QString> thumbnailPath;
@@ -198,8 +209,10 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
       thumbnailPath = look.entry->thumbnailPath;
     }
     if (!meta) {
-      QCoro::Task<std::optional<QVariantMap>> quick = MediaInfoClient::getQuickMeta(path);
-      meta = usableQuickMeta(co_await std::move(quick));
+      QCoro::Task<MediaInfoClient::QuickMetaAnswer> quick = MediaInfoClient::getQuickMetaWithin(path, limit);
+      const MediaInfoClient::QuickMetaAnswer answer = co_await std::move(quick);
+      if (!answer.answered) throw noAnswer();
+      meta = usableQuickMeta(answer.meta);
     }
     if (!meta) {
       // Decoding runs on the metadata workers only, and asks for the bare minimum.
@@ -209,8 +222,10 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
       request.insert(QStringLiteral("longEdge"), 256);
       request.insert(QStringLiteral("quality"), 60);
       request.insert(QStringLiteral("skipExif"), true);
-      QCoro::Task<QVariantMap> decoding = ServiceLocator::get<ImageMetaIsolatePool>().process(std::move(request));
+      QCoro::Task<std::optional<QVariantMap>> decoding =
+          ServiceLocator::get<ImageMetaIsolatePool>().processInTime(std::move(request));
       meta = co_await std::move(decoding);
+      if (!meta) throw noAnswer();
     }
 
     const qint64 width = requireInteger(*meta, "width");

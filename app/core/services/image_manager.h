@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,7 +27,7 @@
 
 class FrameManager;
 class PreferencesStore;
-class QThreadPool;
+class FileWorkPool;
 
 // What detectFacesInAllImages did: the copies set per photo id, and the photos
 // whose detection failed (their copies were left as they were).
@@ -61,10 +62,13 @@ class ImageManager : public QObject {
   // "Batch add failed: <why>" when the import itself threw (onProgress too).
   // An import whose batch clearAllImages replaced stops: it adds nothing,
   // reports no further progress and fails with "Import replaced by a newer batch".
+  // A file that gives no answer within fileLimit() is not added.
   QCoro::Task<Result<QList<ImageItem>>> addImagesFromPathsConcurrent(QStringList paths, int initialCopies,
                                                                      Progress onProgress);
   // 2 for up to 3 processors, else processors - 1, at most 6.
   static int importBatchSize(int processors);
+  // How long the import waits on any one file: the metadata workers' limit.
+  std::chrono::milliseconds fileLimit() const;
 
   // The frame kind chosen on the home screen, read by the frame choice of new photos.
   std::optional<FrameType> selectedFrameType() const { return selectedFrameType_; }
@@ -143,7 +147,6 @@ class ImageManager : public QObject {
   int importGeneration_ = 0;
   std::optional<FrameType> selectedFrameType_;
   // The photo files' times and their metadata cache entries, asked here and
-  // never on the window's thread. On the heap: a worker stuck on a share that
-  // stopped answering is left to the process's end.
-  std::unique_ptr<QThreadPool> looks_;
+  // never on the window's thread, each within the file limit.
+  std::unique_ptr<FileWorkPool> looks_;
 };

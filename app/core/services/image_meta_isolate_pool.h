@@ -5,17 +5,21 @@
 // image_meta_worker.h); nothing is shared with the UI thread. Submitting and
 // dispatching happen on the UI thread:
 //   QVariantMap meta = co_await pool.process({{"path", path}, {"thumb", false}});
+//
+// A job has its limit once a worker took it up: a file that never answers (a
+// pipe, a share that stopped answering) is given up and holds a worker, not
+// the import, and is not read again while that worker is stuck.
 #pragma once
 
-#include <QList>
 #include <QObject>
-#include <QPromise>
-#include <QQueue>
-#include <QThreadPool>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
+
+#include "app/core/services/file_work_pool.h"
 
 class ImageMetaIsolatePool : public QObject {
   Q_OBJECT
@@ -24,36 +28,32 @@ class ImageMetaIsolatePool : public QObject {
 
   // `processors`: the machine's logical processors (0 means ask the system).
   // `work`: what a worker runs per job; tests may wrap the real one.
-  explicit ImageMetaIsolatePool(int processors = 0, Work work = {}, QObject* parent = nullptr);
+  // `limit`: how long one job may take once a worker took it up.
+  explicit ImageMetaIsolatePool(int processors = 0, Work work = {},
+                                std::chrono::milliseconds limit = FileWorkPool::kDefaultLimit, QObject* parent = nullptr);
   ~ImageMetaIsolatePool() override;
 
   // 2 for up to 3 processors, else processors - 1, at most 6.
   static int workerCountFor(int processors);
 
   // Starts the pool on the first call, queues the job and completes with its
-  // reply. Never fails: a job that throws replies 0 x 0 with nothing else.
+  // reply. Never fails: a job that throws, or gives no answer within the
+  // limit, replies 0 x 0 with nothing else.
   QCoro::Task<QVariantMap> process(QVariantMap request);
+  // As process; nullopt when the job gave no answer within the limit.
+  QCoro::Task<std::optional<QVariantMap>> processInTime(QVariantMap request);
 
-  bool started() const { return started_; }
+  // How long the import waits on any one file.
+  std::chrono::milliseconds limit() const { return limit_; }
+  bool started() const { return workers_ != nullptr; }
   // Number of workers; 0 until started.
-  int size() const { return int(busy_.size()); }
+  int size() const;
 
  private:
-  struct Job {
-    QVariantMap request;
-    std::shared_ptr<QPromise<QVariantMap>> done;
-  };
-
   void start();
-  void pump();
-  void finish(int worker, const std::shared_ptr<QPromise<QVariantMap>>& done, QVariantMap reply);
 
   int processors_;
   Work work_;
-  bool started_ = false;
-  QList<bool> busy_;  // per worker, in start order
-  // The job each busy worker runs, answered by the destructor if still open.
-  QList<std::shared_ptr<QPromise<QVariantMap>>> running_;
-  QQueue<Job> queue_;
-  QThreadPool threads_;
+  std::chrono::milliseconds limit_;
+  std::unique_ptr<FileWorkPool> workers_;
 };

@@ -6,10 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 #include <string>
@@ -41,11 +38,6 @@ QString hashName(const QString& prefix, const QString& keyText) {
 bool isNonEmptyFile(const QString& path) {
   const QFileInfo info(path);
   return info.isFile() && info.size() > 0;
-}
-
-qint64 steadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Identifies one bake: the photo as it is now (`stamp`), at one max edge.
@@ -134,30 +126,30 @@ PrintSourceProvider::Baked generateFastBake(const QString& source, const QString
   return {jpeg, Outcome::Decodes};
 }
 
+int processorsOf(const PrintSourceProvider::Options& options) {
+  return options.processors > 0 ? options.processors : QThread::idealThreadCount();
+}
+
+// The failure of a read or bake whose file gave no answer within `limit`.
+Result<QByteArray> noAnswer(const QString& path, std::chrono::milliseconds limit) {
+  return Failure{FileSystemError(QStringLiteral("Cannot read ") + path + QStringLiteral(": no answer within ") +
+                                 QString::number(limit.count()) + QStringLiteral(" ms"))};
+}
+
 }  // namespace
 
 PrintSourceProvider::PrintSourceProvider(QObject* parent) : PrintSourceProvider(Options{}, parent) {}
 
 PrintSourceProvider::PrintSourceProvider(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), pool_(std::make_unique<QThreadPool>()) {
-  const int processors = options_.processors > 0 ? options_.processors : QThread::idealThreadCount();
-  fastWarmLimit_ = fastWarmLimit(processors);
-  pathJobLimit_ = pathJobLimit(processors);
-  poolThreads_ = fastWarmLimit_ + pathJobLimit_;
-  pool_->setObjectName(QStringLiteral("print_sources"));
-  pool_->setMaxThreadCount(poolThreads_);
-  looks_ = std::make_unique<QThreadPool>();
-  looks_->setObjectName(QStringLiteral("print_copy_looks"));
-  looks_->setMaxThreadCount(2);
-}
+    : QObject(parent),
+      options_(std::move(options)),
+      fastWarmLimit_(fastWarmLimit(processorsOf(options_))),
+      pathJobLimit_(pathJobLimit(processorsOf(options_))),
+      files_(QStringLiteral("print_sources"), fastWarmLimit_ + pathJobLimit_, options_.decodeLimit),
+      // The screen's looks for a kept copy never queue behind the print's copies.
+      looks_(QStringLiteral("print_copy_looks"), 2, options_.decodeLimit) {}
 
 PrintSourceProvider::~PrintSourceProvider() {
-  // Work under way ends within the decode limit, or is stuck: a worker that
-  // never returns would hold the closing forever. Its work touches nothing of
-  // the provider, and it ends with the process.
-  const qint64 wait = stuck_ > 0 ? 2000 : options_.decodeLimit.count();
-  if (!pool_->waitForDone(static_cast<int>(std::min<qint64>(wait, INT_MAX)))) (void)pool_.release();
-  if (!looks_->waitForDone(2000)) (void)looks_.release();
   // Nobody waits forever on a provider that is gone: the photo itself is the answer.
   for (auto it = pathRequests_.begin(); it != pathRequests_.end(); ++it) {
     it.value()->addResult(PrintCopy{it.key(), CopyOutcome::Unfinished});
@@ -227,11 +219,15 @@ QCoro::Task<QString> PrintSourceProvider::getOptimizedPath(QString path) {
 
   QPointer<PrintSourceProvider> self(this);
   const bool owner = !optimizing_.contains(cacheFile);
-  if (owner) optimizing_.insert(cacheFile, QtConcurrent::run(pool_.get(), &generateOptimized, path, cacheFile));
+  if (owner)
+    optimizing_.insert(cacheFile, files_.run(path, [path, cacheFile] {
+      return generateOptimized(path, cacheFile).value_or(QString());
+    }));
   QFuture<std::optional<QString>> pending = optimizing_.value(cacheFile);
+  // No answer, or no copy worth keeping: the photo itself.
   const std::optional<QString> made = co_await pending;
   if (self && owner) optimizing_.remove(cacheFile);
-  co_return made.value_or(path);
+  co_return made && !made->isEmpty() ? *made : path;
 }
 
 QCoro::Task<Result<QByteArray>> PrintSourceProvider::getOptimizedBytes(QString path) {
@@ -242,8 +238,9 @@ QCoro::Task<Result<QByteArray>> PrintSourceProvider::getOptimizedBytes(QString p
 }
 
 QCoro::Task<Result<QByteArray>> PrintSourceProvider::readOnWorker(QString path) {
-  QFuture<Result<QByteArray>> reading = QtConcurrent::run(pool_.get(), &readFileBytes, path);
-  co_return co_await reading;
+  QFuture<std::optional<Result<QByteArray>>> reading = files_.run(path, [path] { return readFileBytes(path); });
+  const std::optional<Result<QByteArray>> read = co_await reading;
+  co_return read ? *read : noAnswer(path, options_.decodeLimit);
 }
 
 std::optional<PrintSourceProvider::Optimized> PrintSourceProvider::optimizeImage(const QByteArray& bytes, int maxEdge,
@@ -290,13 +287,13 @@ std::optional<QString> PrintSourceProvider::peekFastBakePath(const QString& path
 }
 
 QCoro::Task<std::optional<QString>> PrintSourceProvider::findFastBakePath(QString path, int maxEdge) {
-  QFuture<QString> looking = QtConcurrent::run(looks_.get(), [path, dir = cacheDir(), maxEdge] {
+  QFuture<std::optional<QString>> looking = looks_.run(path, [path, dir = cacheDir(), maxEdge] {
     const QString copy = fastBakeFile(dir, path, fileStamp(path), maxEdge);
     return !copy.isEmpty() && isNonEmptyFile(copy) ? copy : QString();
   });
-  const QString copy = co_await looking;
-  if (copy.isEmpty()) co_return std::nullopt;
-  co_return copy;
+  const std::optional<QString> copy = co_await looking;
+  if (!copy || copy->isEmpty()) co_return std::nullopt;
+  co_return *copy;
 }
 
 QCoro::Task<Result<QByteArray>> PrintSourceProvider::getFastBakeBytes(QString path, int maxEdge) {
@@ -311,8 +308,9 @@ QCoro::Task<Result<QByteArray>> PrintSourceProvider::getFastBakeBytes(QString pa
     co_return co_await std::move(reading);
   }
   Bake bake = startBake(path, maxEdge);
-  const Baked baked = co_await bake.future;
-  co_return Success{baked.bytes};
+  const std::optional<Baked> baked = co_await bake;
+  if (!baked) co_return noAnswer(path, options_.decodeLimit);
+  co_return Success{baked->bytes};
 }
 
 PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, int maxEdge) {
@@ -323,16 +321,8 @@ PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, co
   // Without a cache folder the bake is shared while it runs all the same.
   const QString key = bakeKeyOf(path, stamp, maxEdge);
   if (const auto running = baking_.constFind(key); running != baking_.cend()) return *running;
-  auto work = std::make_shared<Work>();
   const QString cacheFile = fastBakeFile(cacheDir(), path, stamp, maxEdge);
-  Bake bake{QtConcurrent::run(pool_.get(),
-                              [work, path, cacheFile, maxEdge] {
-                                work->startedMs = steadyMs();
-                                Baked baked = generateFastBake(path, cacheFile, maxEdge);
-                                work->finished = true;
-                                return baked;
-                              }),
-            work};
+  Bake bake = files_.run(path, [path, cacheFile, maxEdge] { return generateFastBake(path, cacheFile, maxEdge); });
   baking_.insert(key, bake);
   // A file that is not a plain file (a pipe) may read otherwise next time.
   forgetWhenDone(key, bake, !stamp.isEmpty());  // runs on by itself
@@ -341,63 +331,16 @@ PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, co
 
 QCoro::Task<void> PrintSourceProvider::forgetWhenDone(QString key, Bake bake, bool remember) {
   QPointer<PrintSourceProvider> self(this);
-  const Baked baked = co_await bake.future;
+  const std::optional<Baked> baked = co_await bake;
   if (!self) co_return;
   baking_.remove(key);
-  if (remember && (baked.outcome == CopyOutcome::Decodes || baked.outcome == CopyOutcome::Undecodable))
-    known_.insert(key, baked.outcome);
-  if (bake.work->givenUp) {
-    --stuck_;
-    resizePool();
-  }
+  if (remember && baked && (baked->outcome == CopyOutcome::Decodes || baked->outcome == CopyOutcome::Undecodable))
+    known_.insert(key, baked->outcome);
 }
 
 void PrintSourceProvider::forgetUndecodable() {
   for (auto it = known_.begin(); it != known_.end();)
     it = it.value() == CopyOutcome::Undecodable ? known_.erase(it) : std::next(it);
-}
-
-void PrintSourceProvider::resizePool() {
-  // Each stuck worker keeps its thread and the work behind it gets another,
-  // but a share that stopped answering does not take a thread per photo.
-  pool_->setMaxThreadCount(poolThreads_ + std::min(stuck_, poolThreads_));
-}
-
-std::unique_ptr<QTimer> PrintSourceProvider::startDecodeLimit(const QString& path,
-                                                              std::function<std::shared_ptr<Work>()> current,
-                                                              std::function<void()> giveUp) {
-  auto limit = std::make_unique<QTimer>();
-  limit->setSingleShot(true);
-  QTimer* timer = limit.get();
-  connect(timer, &QTimer::timeout, this, [this, timer, path, current = std::move(current), giveUp = std::move(giveUp)] {
-    const std::shared_ptr<Work> work = current();
-    const qint64 started = work->startedMs;
-    if (started < 0) {
-      // Still waiting behind other work: its time has not begun, unless
-      // every thread the pool may have is held by a worker given up on.
-      if (stuck_ < pool_->maxThreadCount()) {
-        timer->start(options_.decodeLimit);
-        return;
-      }
-    } else if (const qint64 left = started + options_.decodeLimit.count() - steadyMs(); left > 0) {
-      timer->start(std::chrono::milliseconds(left));
-      return;
-    }
-    AppConsole::print(QStringLiteral("PRINT_SOURCES: no print copy of ") + path +
-                      (started < 0 ? QStringLiteral(": no thread left for it; given up")
-                                   : QStringLiteral(" after ") + QString::number(options_.decodeLimit.count()) +
-                                         QStringLiteral(" ms; given up")));
-    // A worker is counted once, however many requests waited on it.
-    if (started >= 0 && !work->finished && !work->givenUp) {
-      work->givenUp = true;
-      ++stuck_;
-      resizePool();
-    }
-    giveUp();
-  });
-  // A request that joined work under way has only what is left of its time.
-  limit->start(0);
-  return limit;
 }
 
 QCoro::Task<QString> PrintSourceProvider::getFastBakePath(QString path, int maxEdge) {
@@ -428,28 +371,18 @@ void PrintSourceProvider::pumpPathQueue() {
   }
 }
 
-struct PrintSourceProvider::Look {
-  QString stamp;
-  QString copy;  // the fast bake's file when one is kept
-};
-
-QCoro::Task<PrintSourceProvider::Look> PrintSourceProvider::lookOnWorker(QString path, int maxEdge,
-                                                                       std::shared_ptr<Work> work) {
-  QPointer<PrintSourceProvider> self(this);
-  QFuture<Look> looking = QtConcurrent::run(pool_.get(), [work, path, dir = cacheDir(), maxEdge] {
-    work->startedMs = steadyMs();
-    Look look{fileStamp(path), {}};
-    const QString copy = fastBakeFile(dir, path, look.stamp, maxEdge);
-    if (!copy.isEmpty() && isNonEmptyFile(copy)) look.copy = copy;
-    work->finished = true;
-    return look;
+QFuture<std::optional<PrintSourceProvider::Look>> PrintSourceProvider::lookAt(const QString& path, int maxEdge) {
+  const QString key = path + QLatin1Char('|') + QString::number(maxEdge);
+  if (const auto running = looking_.constFind(key); running != looking_.cend()) return *running;
+  QFuture<std::optional<Look>> look = files_.run(path, [path, dir = cacheDir(), maxEdge] {
+    Look found{fileStamp(path), {}};
+    const QString copy = fastBakeFile(dir, path, found.stamp, maxEdge);
+    if (!copy.isEmpty() && isNonEmptyFile(copy)) found.copy = copy;
+    return found;
   });
-  const Look look = co_await looking;
-  if (self && work->givenUp) {
-    --stuck_;
-    resizePool();
-  }
-  co_return look;
+  looking_.insert(key, look);
+  look.then(this, [this, key](const std::optional<Look>&) { looking_.remove(key); });
+  return look;
 }
 
 QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
@@ -463,33 +396,28 @@ QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
     }
     pumpPathQueue();
   };
-  // One limit for the whole request: first for asking the file's size and
-  // time, then for its decode.
-  auto current = std::make_shared<std::shared_ptr<Work>>(std::make_shared<Work>());
-  bool givenUp = false;
-  const std::unique_ptr<QTimer> limit = startDecodeLimit(request.path, [current] { return *current; },
-                                                         [&givenUp, &answer, &request] {
-                                                           givenUp = true;
-                                                           answer(PrintCopy{request.path, CopyOutcome::Unfinished});
-                                                         });
-  QCoro::Task<Look> looking = lookOnWorker(request.path, request.maxEdge, *current);
-  const Look look = co_await std::move(looking);
-  if (!self || givenUp) co_return;
+  // The look at the file and its decode each have the decode limit.
+  QFuture<std::optional<Look>> looking = lookAt(request.path, request.maxEdge);
+  const std::optional<Look> look = co_await looking;
+  if (!self) co_return;
+  if (!look) {
+    answer(PrintCopy{request.path, CopyOutcome::Unfinished});
+    co_return;
+  }
 
   // A copy made earlier (or by warming meanwhile) needs no decode.
-  PrintCopy copy{look.copy.isEmpty() ? request.path : look.copy, CopyOutcome::Made};
-  if (look.copy.isEmpty()) {
-    const QString key = bakeKeyOf(request.path, look.stamp, request.maxEdge);
+  PrintCopy copy{look->copy.isEmpty() ? request.path : look->copy, CopyOutcome::Made};
+  if (look->copy.isEmpty()) {
+    const QString key = bakeKeyOf(request.path, look->stamp, request.maxEdge);
     if (const auto known = known_.constFind(key); known != known_.cend()) {
       copy.outcome = *known;
     } else {
-      Bake bake = startBake(request.path, look.stamp, request.maxEdge);
-      *current = bake.work;
-      limit->start(0);  // the decode's own time
-      copy.outcome = (co_await bake.future).outcome;
-      if (!self || givenUp) co_return;
+      Bake bake = startBake(request.path, look->stamp, request.maxEdge);
+      const std::optional<Baked> baked = co_await bake;
+      if (!self) co_return;
+      copy.outcome = baked ? baked->outcome : CopyOutcome::Unfinished;
       // The copy just written; one pruned meanwhile means the photo still decoded.
-      const QString made = fastBakeFile(cacheDir(), request.path, look.stamp, request.maxEdge);
+      const QString made = fastBakeFile(cacheDir(), request.path, look->stamp, request.maxEdge);
       if (copy.outcome == CopyOutcome::Made && !made.isEmpty() && isNonEmptyFile(made)) {
         copy.path = made;
       } else if (copy.outcome == CopyOutcome::Made) {
@@ -497,7 +425,6 @@ QCoro::Task<void> PrintSourceProvider::runPathJob(PathRequest request) {
       }
     }
   }
-  limit->stop();
   answer(copy);
 }
 
@@ -521,25 +448,15 @@ QCoro::Task<void> PrintSourceProvider::runWarmJob(QString path, int maxEdge) {
     // One pending pause refills every free slot.
     if (!warmPause_.isActive()) warmPause_.start(kWarmPauseMs, [this, maxEdge] { pumpWarmQueue(maxEdge); });
   };
-  // Within the limit, as for a print: first for the look at the file, then for the decode.
-  auto current = std::make_shared<std::shared_ptr<Work>>(std::make_shared<Work>());
-  bool givenUp = false;
-  const std::unique_ptr<QTimer> limit = startDecodeLimit(path, [current] { return *current; },
-                                                         [&givenUp, &next] {
-                                                           givenUp = true;
-                                                           next();
-                                                         });
-  QCoro::Task<Look> looking = lookOnWorker(path, maxEdge, *current);
-  const Look look = co_await std::move(looking);
-  if (!self || givenUp) co_return;
+  // Within the limit, as for a print: for the look at the file, then for the decode.
+  QFuture<std::optional<Look>> looking = lookAt(path, maxEdge);
+  const std::optional<Look> look = co_await looking;
+  if (!self) co_return;
   // A copy that exists, or a photo known to leave none, needs no work (and no reading).
-  if (look.copy.isEmpty() && !known_.contains(bakeKeyOf(path, look.stamp, maxEdge))) {
-    const Bake bake = startBake(path, look.stamp, maxEdge);
-    *current = bake.work;
-    limit->start(0);  // the decode's own time
-    co_await bake.future;  // a failed warm-up only means no copy
-    if (!self || givenUp) co_return;
+  if (look && look->copy.isEmpty() && !known_.contains(bakeKeyOf(path, look->stamp, maxEdge))) {
+    const Bake bake = startBake(path, look->stamp, maxEdge);
+    co_await bake;  // a failed warm-up only means no copy
+    if (!self) co_return;
   }
-  limit->stop();
   next();
 }

@@ -10,11 +10,10 @@
 // Both copies lay a photo's clear parts onto white: JPEG keeps no alpha.
 //
 // UI thread only; concurrent requests for one copy share one piece of work.
-// A copy whose work runs longer than the decode limit is given up (a file on
-// a mount that stopped answering); the time counts from when a worker took the
-// work up, not while it waited behind other work. A stuck worker ends on its
-// own, and another thread takes its place meanwhile, up to twice the pool's
-// own size; past that, work that no thread is left for is given up at once.
+// Every piece of work on a photo's file (a look at its size and time, a bake,
+// an optimisation, a read) runs on one FileWorkPool within the decode limit:
+// a file on a mount that stopped answering, or a pipe, is given up without
+// holding anyone else's work, and while it stays stuck it is not asked again.
 // Background warming bakes 1 copy at a time below 8 processors (2 from 8),
 // pausing 150 ms after each; awaited path requests run P - 2 (2..4) at a time.
 #pragma once
@@ -28,18 +27,14 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-#include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/result.h"
 #include "app/core/services/clock.h"
-
-class QTimer;
+#include "app/core/services/file_work_pool.h"
 
 class PrintSourceProvider : public QObject {
   Q_OBJECT
@@ -63,7 +58,7 @@ class PrintSourceProvider : public QObject {
     // Logical processors for the concurrency limits; 0 asks the system.
     int processors = 0;
     // How long one print copy may take once its work started.
-    std::chrono::milliseconds decodeLimit = std::chrono::minutes(1);
+    std::chrono::milliseconds decodeLimit = FileWorkPool::kDefaultLimit;
   };
 
   // What asking for a photo's print copy came to.
@@ -120,7 +115,7 @@ class PrintSourceProvider : public QObject {
 
   // The threads the print copies may take now: the pool's own, and one for
   // each worker given up on, at most twice the pool's own.
-  int threadLimit() const { return pool_->maxThreadCount(); }
+  int threadLimit() const { return files_.threadLimit(); }
 
   static int fastWarmLimit(int processors);
   static int pathJobLimit(int processors);
@@ -149,15 +144,11 @@ class PrintSourceProvider : public QObject {
   static bool decodesForPrint(const QString& path, int maxEdge);
 
  private:
-  // One piece of work on the pool, as the decode limit sees it.
-  struct Work {
-    std::atomic<qint64> startedMs{-1};  // steady clock, set by the worker that takes it up
-    std::atomic<bool> finished{false};
-    bool givenUp = false;  // UI thread: counted among the stuck workers
-  };
-  struct Bake {
-    QFuture<Baked> future;
-    std::shared_ptr<Work> work;
+  using Bake = QFuture<std::optional<Baked>>;  // no answer: the photo's file did not answer in time
+  // What a request learns of the photo's file before any decode.
+  struct Look {
+    QString stamp;
+    QString copy;  // the fast bake's file when one is kept
   };
   struct PathRequest {
     QString path;
@@ -177,19 +168,10 @@ class PrintSourceProvider : public QObject {
   Bake startBake(const QString& path, int maxEdge);
   Bake startBake(const QString& path, const QString& stamp, int maxEdge);
   QCoro::Task<void> forgetWhenDone(QString key, Bake bake, bool remember);
-  // A timer that gives up on the work `current` names once it ran for the
-  // decode limit, or at once when no thread is left to take it up: counts a
-  // started work's worker as stuck and calls `giveUp`.
-  std::unique_ptr<QTimer> startDecodeLimit(const QString& path, std::function<std::shared_ptr<Work>()> current,
-                                           std::function<void()> giveUp);
-  void resizePool();
-  // What a request learns of the photo's file before any decode.
-  struct Look;
-  // The photo's size and time, and its copy kept earlier, asked on a worker
-  // as `work` (which the decode limit watches): a share that stopped
-  // answering holds a worker, never the window. A worker given up on is
-  // counted back once it ends.
-  QCoro::Task<Look> lookOnWorker(QString path, int maxEdge, std::shared_ptr<Work> work);
+  // The photo's size and time, and its copy kept earlier, asked on a worker:
+  // a share that stopped answering holds a worker, never the window. Requests
+  // for one photo at one max edge share the look while it runs.
+  QFuture<std::optional<Look>> lookAt(const QString& path, int maxEdge);
   QCoro::Task<Result<QByteArray>> readOnWorker(QString path);
   void pumpPathQueue();
   QCoro::Task<void> runPathJob(PathRequest request);
@@ -201,7 +183,8 @@ class PrintSourceProvider : public QObject {
   int pathJobLimit_;
   mutable std::optional<QString> cacheDir_;
 
-  QHash<QString, QFuture<std::optional<QString>>> optimizing_;  // cache key -> pending optimisation
+  // cache key -> pending optimisation: the copy, or empty or nothing when none was kept
+  QHash<QString, QFuture<std::optional<QString>>> optimizing_;
   QHash<QString, Bake> baking_;                                 // bake key -> pending fast bake
   QHash<QString, CopyOutcome> known_;  // bake key -> Decodes or Undecodable, for bakes that left no copy
   QHash<QString, std::shared_ptr<QPromise<PrintCopy>>> pathRequests_;  // photo path -> pending request
@@ -212,12 +195,7 @@ class PrintSourceProvider : public QObject {
   // The pause between warm-ups that leaves room for the operator's own work.
   SingleShot warmPause_;
 
-  // The pool's own size, and the workers given up on that have not ended yet.
-  int poolThreads_ = 0;
-  int stuck_ = 0;
-  // On the heap: a worker stuck in a read the system never answers is left
-  // to the process's end, not waited for when the provider goes.
-  std::unique_ptr<QThreadPool> pool_;
-  // findFastBakePath's looks, on the heap for the same reason.
-  std::unique_ptr<QThreadPool> looks_;
+  QHash<QString, QFuture<std::optional<Look>>> looking_;  // photo path and max edge -> pending look
+  FileWorkPool files_;
+  FileWorkPool looks_;  // findFastBakePath's
 };

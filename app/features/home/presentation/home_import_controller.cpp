@@ -3,15 +3,16 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <exception>
 #include <map>
+#include <vector>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include "app/core/localization/tr.h"
 #include "app/core/models/app_error.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
@@ -60,8 +61,6 @@ struct FileProblems {
 HomeImportController::HomeImportController(HomePageState& state, QWidget* overlayParent)
     : QObject(&state), state_(state), overlay_(new UploadProgressOverlay(overlayParent)), clock_(PrintClock::system()) {
   overlay_->hide();
-  checks_.setObjectName(QStringLiteral("import_file_check"));
-  checks_.setMaxThreadCount(1);
 }
 
 HomeImportController::~HomeImportController() = default;
@@ -213,17 +212,13 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   ImageManager::Progress progress = [self, generation](int done, int total, const QString& path) {
     if (self) self->onProgress(generation, done, total, path);
   };
-  // Awaited by name: g++ 12 destroys a lambda made inside a co_await expression twice.
-  QFuture<FileProblems> checking = QtConcurrent::run(&self->checks_, [paths] {
-    FileProblems problems;
-    for (const QString& path : paths) {
-      const PictureFileProblem problem = picture_file_check::check(path);
-      if (problem == PictureFileProblem::Unreadable) problems.unreadable << path;
-      if (problem == PictureFileProblem::TooLarge) problems.tooLarge << path;
-      if (problem == PictureFileProblem::Incomplete) problems.incomplete << path;
-    }
-    return problems;
-  });
+  if (!self->checks_)
+    self->checks_ = std::make_unique<FileWorkPool>(QStringLiteral("import_file_check"), 1, images.fileLimit());
+  // Each file on its own: one that never answers holds its check, not the others.
+  std::vector<QFuture<std::optional<PictureFileProblem>>> checking;
+  for (const QString& path : paths)
+    checking.push_back(self->checks_->run(path, [path] { return picture_file_check::check(path); }));
+  const QStringList checked = paths;
   std::optional<Result<QList<ImageItem>>> result;
   std::exception_ptr thrown;
   try {
@@ -246,8 +241,19 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   } else {
     self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {result->error()->message}));
   }
-  const FileProblems problems = co_await checking;
-  if (!self || generation != self->state_.imageManager_->importGeneration()) co_return;
+  FileProblems problems;
+  for (size_t i = 0; i < checking.size(); ++i) {
+    const std::optional<PictureFileProblem> problem = co_await checking[i];
+    if (!self) co_return;
+    const QString& path = checked[qsizetype(i)];
+    // No answer in time: named when the file itself is stuck; a check that
+    // found no thread left says nothing of its file.
+    if ((!problem && self->checks_->isStuck(path)) || problem == PictureFileProblem::Unreadable)
+      problems.unreadable << path;
+    if (problem == PictureFileProblem::TooLarge) problems.tooLarge << path;
+    if (problem == PictureFileProblem::Incomplete) problems.incomplete << path;
+  }
+  if (generation != self->state_.imageManager_->importGeneration()) co_return;
   self->reportProblems(problems.unreadable, problems.tooLarge, problems.incomplete);
 }
 

@@ -7,12 +7,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QThreadPool>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 
+class FileWorkPool;
 class HomePageState;
 class Clock;
 using PrintClock = Clock;
@@ -82,5 +82,7 @@ class HomeImportController : public QObject {
   std::optional<qint64> lastProgressMs_;
   // ImageManager's import generation of the import started last from here.
   std::optional<int> runningGeneration_;
-  QThreadPool checks_;  // reads the imported files through, beside the import
+  // Reads the imported files through, beside the import, each within the
+  // import's limit; made at the first import.
+  std::unique_ptr<FileWorkPool> checks_;
 };

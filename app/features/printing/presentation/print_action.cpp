@@ -268,14 +268,28 @@ QCoro::Task<void> PrintAction::run() {
     state_.setUndrawable(undrawable);
   }
   const QList<ImageItem> images = state_.printImages();
+  QStringList leftOut;
   if (const QStringList unreadable = state_.unreadableWithCopies(); !unreadable.isEmpty()) {
-    emit state_.messageRequested(Kind::Missing,
-                                 loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)}));
+    leftOut << loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)});
     if (std::none_of(images.begin(), images.end(), [](const ImageItem& photo) { return photo.duplicateCount > 0; })) {
+      emit state_.messageRequested(Kind::Missing, leftOut.join(QLatin1Char('\n')));
       finishRun(runId);
       co_return;
     }
   }
+  // A frame that cannot be drawn would leave its cells without it, unsaid.
+  {
+    auto checking = services->unreadableFrames(images);
+    const QStringList frames = co_await checking;
+    if (!self) co_return;
+    if (printGeneration_ != token) {
+      finishRun(runId);
+      co_return;
+    }
+    if (!frames.isEmpty()) leftOut << loc::tr("מסגרות שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(frames)});
+  }
+  // One message: a second one would replace the first at once.
+  if (!leftOut.isEmpty()) emit state_.messageRequested(Kind::Missing, leftOut.join(QLatin1Char('\n')));
   state_.setPrinting(true);
 
   const PrintJobMeta meta = metaFor(images);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/services/billing_settings_service.h"
+#include "app/core/services/frame_manager.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/printing/domain/native_v2_adapter.h"
@@ -96,6 +97,23 @@ class RegisteredPrintServices : public PrintActionServices {
     for (const QString& path : check->paths)
       if (check->failed.contains(path)) failed << path;
     co_return failed;
+  }
+  QCoro::Task<QStringList> unreadableFrames(QList<ImageItem> photos) override {
+    QPointer<FrameManager> frames = ServiceLocator::tryGet<FrameManager>();
+    if (!frames) co_return QStringList();
+    QStringList files;
+    for (const ImageItem& photo : photos) {
+      if (photo.duplicateCount < 1 || photo.frameType == FrameType::None) continue;
+      const std::optional<QString> file = frames->getFrameFileForType(photo.frameType);
+      if (file && !files.contains(*file)) files << *file;
+    }
+    QStringList unreadable;
+    for (const QString& file : files) {
+      auto checking = frames->checkFramePicture(file);
+      if ((co_await checking) != FrameManager::PictureProblem::None) unreadable << file;
+      if (!frames) co_return unreadable;
+    }
+    co_return unreadable;
   }
   QCoro::Task<QString> buildCacheKey(QList<ImageItem> images, BackgroundPrintSettings settings) override {
     auto keying = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(std::move(images), std::move(settings));

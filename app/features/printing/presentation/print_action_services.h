@@ -44,6 +44,10 @@ class PrintActionServices {
   virtual QCoro::Task<QStringList> undrawable(QStringList paths, BackgroundPrintSettings settings,
                                               std::function<void(int done, int total)> onChecked,
                                               std::function<bool()> isCancelled) = 0;
+  // Of the frame files the photos with copies are printed with, those that
+  // cannot be drawn (too large, not a picture, no answer in time): their
+  // cells print without the frame.
+  virtual QCoro::Task<QStringList> unreadableFrames(QList<ImageItem> photos) = 0;
 
   // The photos' files are asked about on a worker.
   virtual QCoro::Task<QString> buildCacheKey(QList<ImageItem> images, BackgroundPrintSettings settings) = 0;

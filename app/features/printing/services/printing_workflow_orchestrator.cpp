@@ -36,11 +36,9 @@ PrintingWorkflowOrchestrator::PrintingWorkflowOrchestrator(Dependencies dependen
       preview_(deps_.preview),
       options_(options),
       renderer_(std::make_unique<PrintCellRenderer>(options.concurrentCells, deps_.styleStep)),
-      looks_(std::make_unique<QThreadPool>()) {
+      looks_(std::make_unique<FileWorkPool>(QStringLiteral("print_file_looks"), 2, FileWorkPool::kDefaultLimit)) {
   files_.setObjectName(QStringLiteral("print_workflow_files"));
   files_.setMaxThreadCount(1);
-  looks_->setObjectName(QStringLiteral("print_file_looks"));
-  looks_->setMaxThreadCount(2);
 }
 
 PrintingWorkflowOrchestrator::PrintingWorkflowOrchestrator(Dependencies dependencies)
@@ -49,8 +47,6 @@ PrintingWorkflowOrchestrator::PrintingWorkflowOrchestrator(Dependencies dependen
 PrintingWorkflowOrchestrator::~PrintingWorkflowOrchestrator() {
   cleanups_.clear();
   files_.waitForDone();
-  // A look still under way after this is stuck; it touches nothing of ours.
-  if (!looks_->waitForDone(2000)) (void)looks_.release();
 }
 
 PageGeometry PrintingWorkflowOrchestrator::geometryFor(int columns, int rows, const MarginsMm& margins, int dpi,

@@ -31,6 +31,7 @@
 
 #include "app/core/models/image_item.h"
 #include "app/core/models/result.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/features/printing/domain/native_v2_adapter.h"
 #include "app/features/printing/domain/print_cache_keys.h"
 #include "app/features/printing/domain/print_cell_list.h"
@@ -181,9 +182,10 @@ class PrintingWorkflowOrchestrator : public QObject {
   Options options_;
   std::unique_ptr<PrintCellRenderer> renderer_;
   QThreadPool files_;  // page copies, pruning, clean-ups
-  // The photo and frame files' sizes and times. On the heap: a worker stuck
-  // on a share that stopped answering is left to the process's end.
-  std::unique_ptr<QThreadPool> looks_;
+  // The photo and frame files' sizes and times, each within the file limit:
+  // a file on a share that stopped answering holds neither this preparation
+  // nor the next.
+  std::unique_ptr<FileWorkPool> looks_;
   std::map<int, std::unique_ptr<PrintClock::Timer>> cleanups_;
   int nextCleanupId_ = 0;
 };

@@ -58,8 +58,17 @@ QCoro::Task<FileStamps> PrintingWorkflowOrchestrator::stampPrintFiles(QList<Imag
   if (auto* frames = ServiceLocator::tryGet<FrameManager>()) {
     for (const FrameType type : kFramedFrameTypes) files.append(frames->getFrameFileForType(type).value_or(QString()));
   }
-  auto looking = QtConcurrent::run(looks_.get(), &PrintCacheFiles::stampsOf, files);
-  co_return co_await looking;
+  files.removeAll(QString());
+  files.removeDuplicates();
+  std::vector<QFuture<std::optional<FileStamp>>> looking;
+  looking.reserve(size_t(files.size()));
+  for (const QString& file : files)
+    looking.push_back(looks_->run(file, [file] { return PrintCacheFiles::stampOf(file); }));
+  // A file that gave no answer in time keeps no stamp: its cell cannot be drawn anyway.
+  FileStamps stamps;
+  for (qsizetype k = 0; k < files.size(); ++k)
+    if (const std::optional<FileStamp> stamp = co_await looking[size_t(k)]) stamps.insert(files[k], *stamp);
+  co_return stamps;
 }
 
 QCoro::Task<QString> PrintingWorkflowOrchestrator::buildCacheKey(QList<ImageItem> images,
