@@ -389,6 +389,7 @@ TEST_F(HomeImportTest, APictureClaimingGigapixelsIsNamedTooLargeWithoutBeingDeco
   dialogs->open = FileDialogAnswer::chosenPaths({good, huge});
   controller()->uploadImages();
   ASSERT_TRUE(waitForMessage(he("תמונות גדולות מדי, לא יודפסו: \u2068huge.jpg\u2069")));
+  EXPECT_TRUE(messages.contains(he("הועלו 1 תמונות")));  // the good one only
   EXPECT_LT(statusKiB("VmHWM") - before, 300 * 1024);
   QMap<QString, int> copies;
   for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -234,13 +235,6 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   QCoro::Task<> nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
   co_await std::move(nextTurn);
   if (!self || !self->finishImport(generation)) co_return;
-  if (thrown) {
-    self->say(loc::tr("שגיאה בהעלאת תמונות: {0}", {exceptionText(thrown)}));
-  } else if (result->isSuccess()) {
-    self->say(loc::tr("הועלו {0} תמונות", {QString::number(result->value().size())}));
-  } else {
-    self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {result->error()->message}));
-  }
   FileProblems problems;
   for (size_t i = 0; i < checking.size(); ++i) {
     const std::optional<PictureFileProblem> problem = co_await checking[i];
@@ -254,6 +248,19 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
     if (problem == PictureFileProblem::Incomplete) problems.incomplete << path;
   }
   if (generation != self->state_.imageManager_->importGeneration()) co_return;
+  if (thrown) {
+    self->say(loc::tr("שגיאה בהעלאת תמונות: {0}", {exceptionText(thrown)}));
+  } else if (result->isSuccess()) {
+    // A photo that cannot be read or is too large is named below, not counted as uploaded.
+    const auto named = [&](const ImageItem& photo) {
+      return problems.unreadable.contains(photo.path) || problems.tooLarge.contains(photo.path);
+    };
+    const QList<ImageItem>& added = result->value();
+    const auto uploaded = std::count_if(added.begin(), added.end(), [&](const ImageItem& p) { return !named(p); });
+    self->say(loc::tr("הועלו {0} תמונות", {QString::number(uploaded)}));
+  } else {
+    self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {result->error()->message}));
+  }
   self->reportProblems(problems.unreadable, problems.tooLarge, problems.incomplete);
 }
 
