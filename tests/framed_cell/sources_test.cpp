@@ -247,6 +247,29 @@ TEST(FramedCellSources, DecodesAtTheShownSizeAndSharesThePicture) {
   EXPECT_EQ(second.cell->shownPhotoKey(), w.cell->shownPhotoKey());
 }
 
+// A photo file replaced under its name between two imports shows in the new
+// batch as it now prints, not as it was decoded for the old one.
+TEST(FramedCellSources, APhotoReplacedUnderItsNameShowsAnewInTheNextBatch) {
+  CellEnv env;
+  const QString path = env.file("same.png");
+  const auto shownColour = [&](QColor base) {
+    QImage flat(400, 300, QImage::Format_RGB32);
+    flat.fill(base);
+    EXPECT_TRUE(flat.save(path));
+    Owner owner;
+    CellWindow w(photo("r1", path, {400, 300}), owner);
+    EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
+    const std::optional<QPixmap> shown = ServiceLocator::get<DecodedPictureCache>().find(w.cell->shownPhotoKey());
+    return shown ? shown->toImage().pixelColor(shown->width() / 2, shown->height() / 2) : QColor();
+  };
+  EXPECT_EQ(shownColour(QColor(200, 30, 30)).red(), 200);
+  ImageManager images(ServiceLocator::get<FrameManager>(), &ServiceLocator::get<PreferencesStore>());
+  images.clearAllImages();  // a new import begins
+  const QColor now = shownColour(QColor(30, 30, 200));
+  EXPECT_EQ(now.red(), 30);
+  EXPECT_EQ(now.blue(), 200);
+}
+
 TEST(FramedCellSources, MissingOrEmptyFileShowsTheErrorPlaceholder) {
   CellEnv env;
   Owner owner;

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "app/core/services/picture_decoder.h"
@@ -25,6 +26,13 @@ DecodedPictureCache::~DecodedPictureCache() {
   pool_.waitForDone();
 }
 
+namespace {
+// Bumped on the UI thread; keys are also made on the workers.
+std::atomic<int> filesGeneration{0};
+}  // namespace
+
+void DecodedPictureCache::forgetFiles() { ++filesGeneration; }
+
 QString DecodedPictureCache::fileKey(const FileRequest& request) {
   QString key = QStringLiteral("file|") + request.path + QLatin1Char('|');
   switch (request.limit) {
@@ -40,6 +48,8 @@ QString DecodedPictureCache::fileKey(const FileRequest& request) {
   }
   if (request.revision != 0) key += QStringLiteral("|r") + QString::number(request.revision);
   if (request.onWhite) key += QStringLiteral("|white");
+  if (const int generation = filesGeneration.load(); generation != 0)
+    key += QStringLiteral("|g") + QString::number(generation);
   return key;
 }
 

@@ -45,6 +45,10 @@ class DecodedPictureCache : public QObject {
     bool onWhite = false;
   };
 
+  // Files are decoded anew from here on: a new batch of photos may bring a
+  // file replaced under the same name, which must show what now prints.
+  static void forgetFiles();
+
   // Decodes a file request; runs on a worker. A null picture is a failure.
   using FileDecoder = std::function<QImage(const FileRequest&)>;
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "app/core/services/channel_variant.h"
+#include "app/core/services/decoded_picture_cache.h"
 #include "app/core/services/face_detection_service.h"
 #include "app/core/services/file_work_pool.h"
 #include "app/core/services/frame_manager.h"
@@ -487,6 +488,7 @@ void ImageManager::clearAllImages() {
   }
   images_.clear();
   importGeneration_ += 1;
+  DecodedPictureCache::forgetFiles();
 }
 
 ImageItem ImageManager::restoreImageCopy(const ImageItem& photo, int count) {
