@@ -1,12 +1,15 @@
 #include "app/shared/message_bar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 #include "app/core/theme/app_theme.h"
 #include "app/shared/soft_shadow.h"
@@ -55,8 +58,13 @@ QWidget* MessageBar::hostFor(QWidget* anchor) {
 MessageBar* MessageBar::current(QWidget* anchor) {
   QWidget* host = hostFor(anchor);
   if (!host) return nullptr;
-  for (auto* bar : host->findChildren<MessageBar*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly)) {
-    if (!bar->property("closing").toBool()) return bar;
+  // The bar may be shown in a modal dialog over the host for now.
+  QList<QWidget*> places{host};
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != host) places << modal;
+  for (QWidget* place : places) {
+    for (auto* bar : place->findChildren<MessageBar*>(QString::fromLatin1(kObjectName), Qt::FindDirectChildrenOnly)) {
+      if (bar->home_ == host && !bar->property("closing").toBool()) return bar;
+    }
   }
   return nullptr;
 }
@@ -71,17 +79,18 @@ MessageBar* MessageBar::show(QWidget* anchor, const QString& text, const Style& 
     bar->queue_.append({text, style});
     return bar;
   }
-  if (!bar) bar = new MessageBar(host);
+  if (!bar) bar = new MessageBar(host, host);
   QList<std::pair<QString, Style>> kept;
   if (bar->isVisible() && bar->shown_.keep) kept.append({bar->text(), bar->shown_});
   for (const auto& waiting : bar->queue_)
     if (waiting.second.keep) kept.append(waiting);
   bar->queue_ = kept;
   bar->present(text, style);
-  return bar;
+  bar->followModal();
+  return current(anchor);
 }
 
-MessageBar::MessageBar(QWidget* host) : QWidget(host) {
+MessageBar::MessageBar(QWidget* host, QWidget* home) : QWidget(host), home_(home) {
   setObjectName(QString::fromLatin1(kObjectName));
   setAttribute(Qt::WA_TranslucentBackground);
   auto* row = new QHBoxLayout(this);
@@ -94,6 +103,44 @@ MessageBar::MessageBar(QWidget* host) : QWidget(host) {
   shadow_->hide();
 
   host->installEventFilter(this);
+  if (home->window() != host) home->window()->installEventFilter(this);
+}
+
+void MessageBar::followModal() {
+  if (!home_) return;
+  QWidget* modal = QApplication::activeModalWidget();
+  carryTo(modal && modal != home_->window() && !modal->isAncestorOf(home_) ? modal : home_.data());
+}
+
+void MessageBar::carryTo(QWidget* target) {
+  if (parentWidget() == target || isHidden() || property("closing").toBool()) return;
+  auto* carried = new MessageBar(target, home_);
+  carried->queue_ = std::exchange(queue_, {});
+  carried->present(text_, shown_);
+  hideTimer_.stop();
+  setProperty("closing", true);
+  hide();
+  deleteLater();
+}
+
+void MessageBar::handOver() {
+  if (!home_ || parentWidget() == home_ || property("closing").toBool()) return;
+  // Nothing is made or moved now: the dialog going, or the window itself,
+  // may be in its destruction. The message is shown again on the next turn.
+  hideTimer_.stop();
+  setProperty("closing", true);
+  deleteLater();
+  QTimer::singleShot(0, home_.data(), [home = home_, text = text_, style = shown_, queue = queue_] {
+    if (!home) return;
+    // A message said since replaces this one, as it would have anyway.
+    if (MessageBar* newer = current(home)) {
+      if (style.keep) newer->queue_.append({text, style});
+      for (const auto& waiting : queue)
+        if (waiting.second.keep) newer->queue_.append(waiting);
+      return;
+    }
+    if (MessageBar* bar = show(home, text, style)) bar->queue_ += queue;
+  });
 }
 
 void MessageBar::present(const QString& text, const Style& style) {
@@ -159,6 +206,14 @@ void MessageBar::hideEvent(QHideEvent* event) {
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  if (home_ && watched == home_->window()) {
+    if (event->type() == QEvent::WindowBlocked) followModal();
+    if (event->type() == QEvent::WindowUnblocked) handOver();
+  }
+  if (home_ && watched == parentWidget() && parentWidget() != home_) {
+    if (event->type() == QEvent::WindowBlocked) followModal();  // a dialog over the dialog
+    if (event->type() == QEvent::Hide) handOver();
+  }
   return QWidget::eventFilter(watched, event);
 }
 

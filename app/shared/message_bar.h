@@ -5,7 +5,10 @@
 //
 // It floats 320 pixels wide, centred near the bottom edge, and goes away after
 // its duration. A new message replaces the one shown in that window, unless
-// it is queued: then it waits until the messages before it were shown.
+// it is queued: then it waits until the messages before it were shown. While
+// a modal dialog covers the window (a preview, a progress), the bar is shown
+// in that dialog instead, so that it is never hidden behind it; it comes back
+// when the dialog goes.
 #pragma once
 
 #include <QColor>
@@ -52,10 +55,20 @@ class MessageBar : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  explicit MessageBar(QWidget* host);
+  MessageBar(QWidget* host, QWidget* home);
   void present(const QString& text, const Style& style);
   void place();
   static QWidget* hostFor(QWidget* anchor);
+  // Shows the bar in the modal dialog that covers its home window, or back
+  // in its home when none does.
+  void followModal();
+  // Shows the message in `target` instead, by a new bar.
+  void carryTo(QWidget* target);
+  // Shows the message again at home (or in the dialog on top then) on the
+  // next turn, leaving this bar to go with its dialog.
+  void handOver();
+
+  QPointer<QWidget> home_;  // the host it was shown for
 
   QList<std::pair<QString, Style>> queue_;
   Style shown_;

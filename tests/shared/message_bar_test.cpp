@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 
 #include "app/core/theme/app_theme.h"
@@ -37,6 +38,48 @@ TEST(MessageBar, FloatsAtTheBottomAndReplacesTheLastMessage) {
   EXPECT_EQ(MessageBar::current(screen), bar);
   clock->advance(1);
   EXPECT_EQ(MessageBar::current(screen), nullptr);
+}
+
+// A message said just before a dialog covers the window (the pages' preview
+// after the print-time check) is read in that dialog, then back in the window.
+TEST(MessageBar, AModalDialogOverTheWindowShowsItsMessageUntilTheDialogGoes) {
+  const auto clock = testutil::ManualClock::installForApp();
+  QWidget window;
+  window.resize(800, 600);
+  auto* screen = new QWidget(&window);
+  window.show();
+  ASSERT_NE(MessageBar::show(screen, QStringLiteral("left out")), nullptr);
+  const auto shownIn = [&]() -> QWidget* {
+    MessageBar* bar = MessageBar::current(screen);
+    return bar && bar->isVisible() ? bar->window() : nullptr;
+  };
+
+  auto* progress = new QDialog(&window);
+  progress->resize(300, 200);
+  progress->open();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownIn(), progress);
+  EXPECT_EQ(MessageBar::current(screen)->geometry().bottom() + 1, 200 - MessageBar::kBottomMargin);
+
+  // The progress gives way to the preview while the message has time left,
+  // and is deleted as it goes.
+  QDialog preview(&window);
+  preview.resize(700, 500);
+  preview.open();
+  delete progress;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownIn(), &preview);
+  EXPECT_EQ(MessageBar::current(screen)->text(), "left out");
+  // A message for the window meanwhile shows in the dialog too.
+  MessageBar::show(screen, QStringLiteral("again"));
+  EXPECT_EQ(shownIn(), &preview);
+  EXPECT_EQ(MessageBar::current(screen)->text(), "again");
+
+  preview.close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownIn(), &window);
+  EXPECT_EQ(MessageBar::current(screen)->text(), "again");
+  EXPECT_EQ(window.findChildren<MessageBar*>().size(), 1);
 }
 
 TEST(MessageBar, QueuedMessagesFollowEachOtherInOrder) {
