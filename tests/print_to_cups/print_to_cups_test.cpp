@@ -301,9 +301,13 @@ TEST_F(PrintToCups, EachPageIsComposedOnceAcrossPrintsAndCancels) {
   panel->setParams(images, false, {});
   ASSERT_TRUE(testutil::waitUntil([&] { return slow.pages().size() == 4; }, testutil::kRealWorkMs));
   panel->printButton()->click();
+  // Preparing: the run it joined may already have reported a page, and
+  // under load may do so before this looks.
   ASSERT_TRUE(testutil::waitUntil([&] {
-    return progress.isOpen() && progress.content() && progress.content()->message() == loc::tr("מכין תמונות להדפסה...");
-  }, testutil::kRealWorkMs));
+    if (!progress.isOpen() || !progress.content()) return false;
+    const QString message = progress.content()->message();
+    return !message.isEmpty() && message != loc::tr("מכין תצוגה מקדימה...") && message != loc::tr("שולח להדפסה...");
+  }, testutil::kRealWorkMs)) << (progress.content() ? progress.content()->message().toStdString() : std::string());
   progress.content()->cancelButton()->click();
   const QStringList cancelledRuns = slow.runs();
   EXPECT_TRUE(testutil::waitUntil([&] {
