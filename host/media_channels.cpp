@@ -16,6 +16,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "base/picture_cost.h"
+#include "base/pictures/picture_reduction.h"
 #include "base/worker_priority.h"
 #include "host/upright_picture.h"
 
@@ -176,7 +177,7 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
     if (swap) upright.transpose();
     QSize target = fitWithin(upright, box);
     const bool scaled = target != upright;
-    if (scaled && !reducesWell(reader.imageFormat())) reduceTo = target;
+    if (scaled && !pictures::reducesWell(reader.imageFormat())) reduceTo = target;
     if (swap) target.transpose();
     // The application's decoder refuses what passes its budget; so does this.
     const qint64 cost = decodeBytes(path, reader.format(), stored, scaled ? target : QSize());
@@ -186,7 +187,7 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
   }
   QImage image = reader.read();
   if (image.isNull()) return {};
-  if (reduceTo.isValid()) image = reducedThrough8Bit(std::move(image), reduceTo);
+  if (reduceTo.isValid()) image = pictures::reducedThrough8Bit(std::move(image), reduceTo);
   if (image.isNull()) return {};
   if (!stored.isValid()) image = image.scaled(fitWithin(image.size(), box), Qt::KeepAspectRatio, Qt::SmoothTransformation);
   engine::Bytes png = pngBytes(image);

@@ -4,6 +4,7 @@
 #include <QTransform>
 
 #include "base/picture_cost.h"
+#include "base/pictures/picture_reduction.h"
 
 namespace host {
 
@@ -32,7 +33,7 @@ QImage UprightPicture::read(QSize scaledTo) {
   QSize target;
   if (scaledTo.isValid() && !scaledTo.isEmpty() && size_.isValid() && scaledTo != size_)
     target = turnsSides_ ? scaledTo.transposed() : scaledTo;
-  const bool ownScaling = target.isValid() && !reducesWell(reader_.imageFormat());
+  const bool ownScaling = target.isValid() && !pictures::reducesWell(reader_.imageFormat());
   if (size_.isValid()) {
     const QSize stored = turnsSides_ ? size_.transposed() : size_;
     if (decodeBytes(path_, reader_.format(), stored, target) > base::kPictureDecodeBudgetBytes) {
@@ -48,34 +49,12 @@ QImage UprightPicture::read(QSize scaledTo) {
   }
   if (!size_.isValid()) size_ = image.size();
   if (ownScaling) {
-    image = reducedThrough8Bit(std::move(image), scaledTo);
+    image = pictures::reducedThrough8Bit(std::move(image), scaledTo);
     if (image.isNull()) error_ = QStringLiteral("not enough memory");
   }
   return image;
 }
 
 QImage turnedClockwise(const QImage& image) { return image.transformed(QTransform().rotate(90)); }
-
-bool reducesWell(QImage::Format format) {
-  switch (format) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-    case QImage::Format_RGB888:
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-    case QImage::Format_Grayscale8:
-      return true;
-    default:
-      return false;
-  }
-}
-
-QImage reducedThrough8Bit(QImage image, QSize size) {
-  image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  if (image.isNull() || image.size() == size) return image;
-  return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 }  // namespace host

@@ -40,12 +40,5 @@ qint64 decodeBytes(const QString& path, const QByteArray& format, QSize stored, 
 // The picture turned a quarter clockwise.
 QImage turnedClockwise(const QImage& image);
 
-// Whether Qt's reader reduces pictures it decodes in `format` well: reduced
-// by more than half, a 16-bit picture's half-clear parts came out half as
-// opaque and a paletted one's fully opaque; 8-bit ones keep their alpha.
-bool reducesWell(QImage::Format format);
-// `image` reduced smoothly to `size` through an 8-bit format, which keeps
-// its alpha; converted in place where Qt can.
-QImage reducedThrough8Bit(QImage image, QSize size);
 
 }  // namespace host

@@ -10,6 +10,8 @@
 
 #include <libheif/heif.h>
 
+#include "base/pictures/picture_reduction.h"
+
 namespace {
 
 void ensureAllocationLimit() {
@@ -238,33 +240,6 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   return info;
 }
 
-// Whether Qt's reader reduces pictures it decodes in `format` well: reduced
-// by more than half, a 16-bit picture's half-clear parts came out half as
-// opaque and a paletted one's fully opaque; 8-bit ones keep their alpha.
-bool reducesWell(QImage::Format format) {
-  switch (format) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-    case QImage::Format_RGB888:
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-    case QImage::Format_Grayscale8:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// `image` (upright) scaled smoothly to `size` through an 8-bit format, in
-// place where Qt converts so.
-QImage reducedThrough8Bit(QImage image, QSize size) {
-  image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  if (image.isNull() || image.size() == size) return image;
-  return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray* bytes,
                     const PictureDecoder::Options& options, QString* error) {
   reader.setDecideFormatFromContent(true);
@@ -277,7 +252,7 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
   if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
-  const bool ownScaling = scaled && !reducesWell(reader.imageFormat());
+  const bool ownScaling = scaled && !pictures::reducesWell(reader.imageFormat());
   if (scaled && !ownScaling) {
     // The reader scales the stored picture before turning it upright.
     QSize target = options.scaledSize;
@@ -288,7 +263,7 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   QImage image = reader.read();
   if (image.isNull()) setError(error, reader.errorString());
   if (ownScaling && !image.isNull()) {
-    image = reducedThrough8Bit(std::move(image), options.scaledSize);
+    image = pictures::reducedThrough8Bit(std::move(image), options.scaledSize);
     if (image.isNull()) setError(error, QStringLiteral("not enough memory"));
   }
   return image;
