@@ -400,8 +400,13 @@ TEST(FramedCellSources, ClearPartsOfEveryKindOfPhotoAreWhiteFromTheFileAndFromIt
       }
       Owner owner;
       CellWindow w(photo(QString::number(++n), kind.path, {clearpics::kWidth, clearpics::kHeight}), owner);
-      EXPECT_EQ(w.cell->displaySource().has_value(), fromCopy);
-      ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }, 30000));
+      // The cell finds the copy on a worker, so it may take a moment on a busy machine.
+      if (fromCopy) ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->displaySource().has_value(); }, 30000));
+      else EXPECT_FALSE(w.cell->displaySource().has_value());
+      ASSERT_TRUE(testutil::waitUntil([&] {
+        return w.cell->photoContent() == Content::Picture &&
+               (!fromCopy || w.cell->shownPhotoKey().contains(*w.cell->displaySource()));
+      }, 30000));
       const QImage shot = w.cell->box()->grab().toImage();
       EXPECT_EQ(clearpics::lookAt(shot, shot.rect(), kind), "");
     }
