@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
