@@ -258,7 +258,7 @@ TEST(HomeFrames, ReplacingTheFileOfAKindInUseRedrawsItsCells) {
 }
 
 // A refused file is named with why, in the interface's language: missing, not
-// a picture, or a picture too large to decode (17000 x 17000).
+// a picture, or a picture too large to draw at print (16000 x 16000).
 TEST(HomeFrames, AMissingUndecodableOrTooLargeFileIsRefusedAndTheKindKeepsItsFile) {
   FrameHome f;
   f.env.addPhoto(QStringLiteral("tall"), QSize(30, 40));
@@ -271,7 +271,7 @@ TEST(HomeFrames, AMissingUndecodableOrTooLargeFileIsRefusedAndTheKindKeepsItsFil
     file.write("not a picture");
   }
   const QString huge = f.env.file(QStringLiteral("huge.png"));
-  ASSERT_TRUE(hostile::writeInflatingPng(huge, 17000, 17000));
+  ASSERT_TRUE(hostile::writeInflatingPng(huge, 16000, 16000));
 
   struct Case {
     QString path;

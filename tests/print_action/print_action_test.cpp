@@ -556,7 +556,7 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
 }
 
 // A frame whose file was replaced, after it was chosen, by a picture too large
-// to decode (17000 x 17000) is named at Print with the photo that cannot be
+// to draw at print (16000 x 16000) is named at Print with the photo that cannot be
 // read; the other photos print, their cells without that frame.
 TEST(PrintAction, AFrameThatCannotBeDrawnIsNamedWithThePhotosThatCannotBeRead) {
   QTemporaryDir dir;
@@ -576,7 +576,7 @@ TEST(PrintAction, AFrameThatCannotBeDrawnIsNamedWithThePhotosThatCannotBeRead) {
   unreadable.frameType = FrameType::Portrait;
   ActionRig r({framed, photo("plain", 1, writeSmallPhoto(dir, "plain.jpg")), unreadable});
   ASSERT_TRUE(coretest::await(r.rig.env.flow.frames->setFrameFileForType(FrameType::Portrait, frame)).isSuccess());
-  ASSERT_TRUE(hostile::writeInflatingPng(frame, 17000, 17000));
+  ASSERT_TRUE(hostile::writeInflatingPng(frame, 16000, 16000));
   QStringList shown;
   auto services = checkForReal(r, &shown);
 

@@ -14,13 +14,15 @@ namespace {
 
 FrameManager::PictureProblem pictureProblem(const QString& path) {
   using Problem = FrameManager::PictureProblem;
-  if (!PictureDecoder::decode(path).isNull()) return Problem::None;
-  // Why, for the operator: a picture past what the decoder takes on, or anything else.
-  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
-  if (!info) return Problem::Unreadable;
-  const qint64 pixels = qint64(info->storedSize.width()) * info->storedSize.height();
-  return pixels > PictureDecoder::kMaxPixels || PictureDecoder::tooLargeToDecode(*info) ? Problem::TooLarge
-                                                                                  : Problem::Unreadable;
+  // A frame is drawn whole at print, by the compositor and the bakes, each
+  // within one decode's budget: one past it would print without its frame,
+  // although the screen, sharing a larger room, still shows it.
+  if (const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path)) {
+    const qint64 pixels = qint64(info->storedSize.width()) * info->storedSize.height();
+    if (pixels > PictureDecoder::kMaxPixels || PictureDecoder::decodeBytes(*info) > PictureDecoder::kDecodeBudgetBytes)
+      return Problem::TooLarge;
+  }
+  return PictureDecoder::decode(path).isNull() ? Problem::Unreadable : Problem::None;
 }
 
 }  // namespace
