@@ -105,6 +105,19 @@ TEST_F(Preparation, AsksNothingOfThePhotosOnTheWindowsThread) {
   for (const QString& source : host.gridList(0, "imagePaths")) EXPECT_TRUE(source.startsWith(env.work() + "/sources/"));
 }
 
+// A zoomed photo's cell is composed by the application from the photo's
+// optimised copy: the copy, too, is looked for and made on the workers.
+TEST_F(Preparation, PreRenderedCellsAskNothingOfThePhotosOnTheWindowsThread) {
+  ServiceLocator::registerSingleton<PrintSourceProvider>(
+      std::make_unique<PrintSourceProvider>(PrintSourceProvider::Options{env.work() + "/sources", 4}));
+  const QString watched = env.photo("watched.jpg", Qt::yellow);
+  testutil::WindowThreadStats stats("watched");
+  const PreparedPrintJob job = prepare({photoItem("Z", watched, 1).copyWith({.imageScale = 1.5})}, settings());
+  stats.stop();
+  EXPECT_EQ(job.pagePaths.size(), 1);
+  EXPECT_EQ(stats.count(), 0);
+}
+
 TEST_F(Preparation, UnchangedSecondPreparationTakesEveryPageFromTheCache) {
   const PreparedPrintJob first = prepare(tenCopies(), settings());
   const PreparedPrintJob second = prepare(tenCopies(), settings());

@@ -53,6 +53,17 @@ QString fastBakeFile(const QString& dir, const QString& path, const QString& sta
          QStringLiteral(".jpg");
 }
 
+// The optimised copy's file for the photo as it is now (`stamp`); empty
+// without a cache folder or a stamp (a missing photo).
+QString optimizedFile(const QString& dir, const QString& path, const QString& stamp) {
+  if (dir.isEmpty() || stamp.isEmpty()) return {};
+  const QString key = path + QLatin1Char('|') + stamp + QLatin1Char('|') +
+                      QString::number(PrintSourceProvider::kOptimizedMaxEdge) + QLatin1Char('|') +
+                      QString::number(PrintSourceProvider::kOptimizedTargetBytes) + QLatin1Char('|') +
+                      QString::number(PrintSourceProvider::kOptimizedMaxQuality);
+  return dir + QLatin1Char('/') + hashName(QStringLiteral("opt_"), key) + QStringLiteral(".jpg");
+}
+
 // Copies are JPEG, which keeps no alpha: a photo's clear parts are laid onto
 // white first, or the colours hidden under them would print.
 QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
@@ -184,49 +195,24 @@ QString PrintSourceProvider::cacheDir() const {
   return *cacheDir_;
 }
 
-QString PrintSourceProvider::cachePathFor(const QString& keyText) const {
-  const QString dir = cacheDir();
-  if (dir.isEmpty()) return {};
-  return dir + QLatin1Char('/') + keyText + QStringLiteral(".jpg");
-}
-
-QString PrintSourceProvider::optimizedCachePath(const QString& path) const {
-  const QString stamp = fileStamp(path);
-  if (stamp.isEmpty()) return {};
-  const QString key = path + QLatin1Char('|') + stamp + QLatin1Char('|') + QString::number(kOptimizedMaxEdge) +
-                      QLatin1Char('|') + QString::number(kOptimizedTargetBytes) + QLatin1Char('|') +
-                      QString::number(kOptimizedMaxQuality);
-  return cachePathFor(hashName(QStringLiteral("opt_"), key));
-}
-
-QString PrintSourceProvider::bakeKey(const QString& path, int maxEdge) const {
-  return bakeKeyOf(path, fileStamp(path), maxEdge);
-}
-
-QString PrintSourceProvider::fastBakeCachePath(const QString& path, int maxEdge) const {
-  const QString stamp = fileStamp(path);
-  if (stamp.isEmpty()) return {};
-  return fastBakeFile(cacheDir(), path, stamp, maxEdge);
-}
-
 // --- optimised sources ----------------------------------------------------------
 
 QCoro::Task<QString> PrintSourceProvider::getOptimizedPath(QString path) {
-  const QString cacheFile = optimizedCachePath(path);
-  // A missing photo, or no cache folder to keep a copy in.
-  if (cacheFile.isEmpty()) co_return path;
-  if (isNonEmptyFile(cacheFile)) co_return cacheFile;
-
   QPointer<PrintSourceProvider> self(this);
-  const bool owner = !optimizing_.contains(cacheFile);
+  // The photo's stamp, a copy kept earlier and the making of a new one are
+  // all asked on a worker within the decode limit.
+  const bool owner = !optimizing_.contains(path);
   if (owner)
-    optimizing_.insert(cacheFile, files_.run(path, [path, cacheFile] {
+    optimizing_.insert(path, files_.run(path, [path, dir = cacheDir()] {
+      // A missing photo, or no cache folder to keep a copy in.
+      const QString cacheFile = optimizedFile(dir, path, fileStamp(path));
+      if (cacheFile.isEmpty() || isNonEmptyFile(cacheFile)) return cacheFile;
       return generateOptimized(path, cacheFile).value_or(QString());
     }));
-  QFuture<std::optional<QString>> pending = optimizing_.value(cacheFile);
+  QFuture<std::optional<QString>> pending = optimizing_.value(path);
   // No answer, or no copy worth keeping: the photo itself.
   const std::optional<QString> made = co_await pending;
-  if (self && owner) optimizing_.remove(cacheFile);
+  if (self && owner) optimizing_.remove(path);
   co_return made && !made->isEmpty() ? *made : path;
 }
 
@@ -238,9 +224,10 @@ QCoro::Task<Result<QByteArray>> PrintSourceProvider::getOptimizedBytes(QString p
 }
 
 QCoro::Task<Result<QByteArray>> PrintSourceProvider::readOnWorker(QString path) {
+  const std::chrono::milliseconds limit = options_.decodeLimit;  // the provider may be gone after the read
   QFuture<std::optional<Result<QByteArray>>> reading = files_.run(path, [path] { return readFileBytes(path); });
   const std::optional<Result<QByteArray>> read = co_await reading;
-  co_return read ? *read : noAnswer(path, options_.decodeLimit);
+  co_return read ? *read : noAnswer(path, limit);
 }
 
 std::optional<PrintSourceProvider::Optimized> PrintSourceProvider::optimizeImage(const QByteArray& bytes, int maxEdge,
@@ -281,7 +268,7 @@ bool PrintSourceProvider::decodesForPrint(const QString& path, int maxEdge) {
 }
 
 std::optional<QString> PrintSourceProvider::peekFastBakePath(const QString& path, int maxEdge) const {
-  const QString cacheFile = fastBakeCachePath(path, maxEdge);
+  const QString cacheFile = fastBakeFile(cacheDir(), path, fileStamp(path), maxEdge);
   if (cacheFile.isEmpty() || !isNonEmptyFile(cacheFile)) return std::nullopt;
   return cacheFile;
 }
@@ -297,24 +284,22 @@ QCoro::Task<std::optional<QString>> PrintSourceProvider::findFastBakePath(QStrin
 }
 
 QCoro::Task<Result<QByteArray>> PrintSourceProvider::getFastBakeBytes(QString path, int maxEdge) {
-  // A missing photo: its reading gives the caller the file error.
-  if (fileStamp(path).isEmpty()) {
-    QCoro::Task<Result<QByteArray>> reading = readOnWorker(path);
+  QPointer<PrintSourceProvider> self(this);
+  QFuture<std::optional<Look>> looking = lookAt(path, maxEdge);
+  const std::optional<Look> look = co_await looking;
+  if (!self) co_return Failure{GenericError(QStringLiteral("The print sources were closed"))};
+  if (!look) co_return noAnswer(path, options_.decodeLimit);
+  // A missing photo: its reading gives the caller the file error. A copy kept
+  // earlier is read as it is.
+  if (look->stamp.isEmpty() || !look->copy.isEmpty()) {
+    QCoro::Task<Result<QByteArray>> reading = readOnWorker(look->copy.isEmpty() ? path : look->copy);
     co_return co_await std::move(reading);
   }
-  const QString cacheFile = fastBakeCachePath(path, maxEdge);
-  if (!cacheFile.isEmpty() && isNonEmptyFile(cacheFile)) {
-    QCoro::Task<Result<QByteArray>> reading = readOnWorker(cacheFile);
-    co_return co_await std::move(reading);
-  }
-  Bake bake = startBake(path, maxEdge);
+  const std::chrono::milliseconds limit = options_.decodeLimit;
+  Bake bake = startBake(path, look->stamp, maxEdge);
   const std::optional<Baked> baked = co_await bake;
-  if (!baked) co_return noAnswer(path, options_.decodeLimit);
+  if (!baked) co_return noAnswer(path, limit);
   co_return Success{baked->bytes};
-}
-
-PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, int maxEdge) {
-  return startBake(path, fileStamp(path), maxEdge);
 }
 
 PrintSourceProvider::Bake PrintSourceProvider::startBake(const QString& path, const QString& stamp, int maxEdge) {

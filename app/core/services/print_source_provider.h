@@ -88,12 +88,12 @@ class PrintSourceProvider : public QObject {
   // The bytes of the file getOptimizedPath names; a read failure is a Failure.
   QCoro::Task<Result<QByteArray>> getOptimizedBytes(QString path);
 
+  // The fast bake's path when that copy exists and is not empty; file checks only.
+  std::optional<QString> peekFastBakePath(const QString& path, int maxEdge) const;
   // The fast bake's JPEG, made when missing. Failure when the photo does not
   // exist or an existing copy cannot be read. A photo that does not decode
   // gives its own bytes (and no copy).
   QCoro::Task<Result<QByteArray>> getFastBakeBytes(QString path, int maxEdge);
-  // The fast bake's path when that copy exists and is not empty; file checks only.
-  std::optional<QString> peekFastBakePath(const QString& path, int maxEdge) const;
   // As peekFastBakePath, the photo's file asked about on a worker of its own
   // (never the print copies' workers): for the window's thread.
   QCoro::Task<std::optional<QString>> findFastBakePath(QString path, int maxEdge);
@@ -158,14 +158,9 @@ class PrintSourceProvider : public QObject {
 
   // The cache folder, resolved and created once; empty when unavailable.
   QString cacheDir() const;
-  QString optimizedCachePath(const QString& path) const;
-  QString fastBakeCachePath(const QString& path, int maxEdge) const;
-  QString cachePathFor(const QString& keyText) const;
 
-  // Identifies one bake: the photo as it is now, at one max edge.
-  QString bakeKey(const QString& path, int maxEdge) const;
-  // The bake of the photo at `maxEdge`, started unless one is under way.
-  Bake startBake(const QString& path, int maxEdge);
+  // The bake of the photo as it is now (`stamp`) at `maxEdge`, started
+  // unless one is under way.
   Bake startBake(const QString& path, const QString& stamp, int maxEdge);
   QCoro::Task<void> forgetWhenDone(QString key, Bake bake, bool remember);
   // The photo's size and time, and its copy kept earlier, asked on a worker:
