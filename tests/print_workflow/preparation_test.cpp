@@ -2,9 +2,14 @@
 // order, the page cache, what the job key covers, and how grid failures end.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QThread>
@@ -116,6 +121,22 @@ TEST_F(Preparation, PreRenderedCellsAskNothingOfThePhotosOnTheWindowsThread) {
   stats.stop();
   EXPECT_EQ(job.pagePaths.size(), 1);
   EXPECT_EQ(stats.count(), 0);
+}
+
+// A zoomed photo that is a pipe nobody writes to: its cell's read is given up
+// within the decode limit, and the preparation ends instead of waiting on it.
+TEST_F(Preparation, APreRenderedPhotoThatGivesNoAnswerEndsThePreparationWithinTheLimit) {
+  ServiceLocator::registerSingleton<PrintSourceProvider>(std::make_unique<PrintSourceProvider>(
+      PrintSourceProvider::Options{env.work() + "/sources", 4, std::chrono::seconds(1)}));
+  const QString pipe = QFileInfo(red).dir().filePath(QStringLiteral("pipe.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  EXPECT_NO_THROW((void)attempt({photoItem("Z", pipe, 1).copyWith({.imageScale = 1.5}), photoItem("A", red, 1)},
+                                settings()));
+  // The stuck readers get an end, so that their workers end too.
+  for (int writer; (writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) >= 0;) {
+    ::close(writer);
+    QThread::msleep(50);
+  }
 }
 
 TEST_F(Preparation, UnchangedSecondPreparationTakesEveryPageFromTheCache) {

@@ -75,18 +75,18 @@ QCoro::Task<PreRenderResult> PrintCellRenderer::preRender(PreRenderJob job) {
 
   std::exception_ptr failure;
   try {
-    QByteArray source;
+    // The provider reads the photo itself when it keeps no copy, within the
+    // decode limit: its failure (a missing photo, a share that stopped
+    // answering) is the cell's, not a reason to wait on the file again.
+    std::optional<Result<QByteArray>> read;
     if (auto* provider = ServiceLocator::tryGet<PrintSourceProvider>()) {
       auto optimizing = provider->getOptimizedBytes(job.photo.path);
-      const Result<QByteArray> optimized = co_await optimizing;
-      if (optimized.isSuccess()) source = optimized.value();
+      read = co_await optimizing;
+    } else {
+      read = co_await QtConcurrent::run(&files_, &readFileBytes, job.photo.path);
     }
-    if (source.isEmpty()) {
-      auto reading = QtConcurrent::run(&files_, &readFileBytes, job.photo.path);
-      const Result<QByteArray> read = co_await reading;
-      if (read.isFailure()) throw std::runtime_error(read.error()->message.toStdString());
-      source = read.value();
-    }
+    if (read->isFailure()) throw std::runtime_error(read->error()->message.toStdString());
+    QByteArray source = read->value();
 
     if (job.preset != StylePreset::none) {
       std::exception_ptr styleFailure;
