@@ -263,7 +263,8 @@ TEST_F(PrintSourceProviderTest, EachPrintCopySaysWhatBecameOfItsPhotoWithinTheDe
   std::vector<std::optional<PrintSourceProvider::PrintCopy>> copies(cases.size());
   std::vector<QCoro::Task<void>> asking;
   for (size_t i = 0; i < cases.size(); ++i) asking.push_back(phototest::storeResult(limited.getPrintCopy(cases[i].path, 500), &copies[i]));
-  ASSERT_TRUE(testutil::waitUntil([&] { return std::all_of(copies.begin(), copies.end(), [](auto& c) { return c.has_value(); }); }));
+  ASSERT_TRUE(testutil::waitUntil([&] { return std::all_of(copies.begin(), copies.end(), [](auto& c) { return c.has_value(); }); },
+                                  testutil::kRealWorkMs));
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(copies[i]->outcome, cases[i].outcome) << cases[i].path.toStdString();
     EXPECT_EQ(copies[i]->path, cases[i].outcome == Outcome::Made ? *limited.peekFastBakePath(photo, 500) : cases[i].path);
@@ -309,7 +310,7 @@ TEST_F(PrintSourceProviderTest, PendingPathRequestIsSharedWhateverItsMaxEdge) {
   std::optional<QString> second;
   auto a = phototest::storeResult(provider.getFastBakePath(photo, 600), &first);
   auto b = phototest::storeResult(provider.getFastBakePath(photo, 300), &second);
-  ASSERT_TRUE(testutil::waitUntil([&] { return first && second; }));
+  ASSERT_TRUE(testutil::waitUntil([&] { return first && second; }, testutil::kRealWorkMs));
   EXPECT_EQ(*first, *second);
   EXPECT_EQ(decode(celltest::readFile(*first)).size(), QSize(600, 450));
   EXPECT_FALSE(provider.peekFastBakePath(photo, 300));
@@ -323,7 +324,7 @@ TEST_F(PrintSourceProviderTest, ConcurrentRequestsForOneCopyShareOneBake) {
   auto a = phototest::storeResult(provider.getFastBakeBytes(photo, 800), &first);
   auto b = phototest::storeResult(provider.getFastBakeBytes(photo, 800), &second);
   auto c = phototest::storeResult(provider.getFastBakePath(photo, 800), &path);
-  ASSERT_TRUE(testutil::waitUntil([&] { return first && second && path; }));
+  ASSERT_TRUE(testutil::waitUntil([&] { return first && second && path; }, testutil::kRealWorkMs));
   ASSERT_TRUE(first->isSuccess());
   EXPECT_EQ(first->value(), second->value());
   EXPECT_EQ(celltest::readFile(*path), first->value());
@@ -342,7 +343,7 @@ TEST_F(PrintSourceProviderTest, WarmingBakesEveryQueuedPhotoOnce) {
   EXPECT_TRUE(testutil::waitUntil([&] {
     return provider.peekFastBakePath(a, 2560) && provider.peekFastBakePath(b, 2560) &&
            provider.peekFastBakePath(c, 2560);
-  }));
+  }, testutil::kRealWorkMs));
   EXPECT_FALSE(provider.peekFastBakePath(b, 500));
   EXPECT_EQ(cachedFiles().size(), 3);
 }
@@ -353,7 +354,7 @@ TEST_F(PrintSourceProviderTest, WarmingAsksNothingOfThePhotoOnTheWindowsThread) 
   const QString photo = writePicture("watched.png", celltest::quadrants(600, 400));
   testutil::WindowThreadStats stats("watched");
   provider.warmFastBake({photo});
-  const bool baked = testutil::waitUntil([&] { return cachedFiles().size() == 1; });
+  const bool baked = testutil::waitUntil([&] { return cachedFiles().size() == 1; }, testutil::kRealWorkMs);
   stats.stop();
   EXPECT_TRUE(baked);
   EXPECT_EQ(stats.count(), 0);
