@@ -14,8 +14,9 @@
 //            whole PNG of 16000 x 16000 that inflates to 256 MB, two
 //            progressive JPEGs of a few KB claiming 16000 x 16000 and a JPEG
 //            with a 60 KB EXIF block
-//   large    whole flat photos: HEIC of 24, 48 and 64 megapixels, baseline
-//            and progressive JPEG of 108 and 200 megapixels
+//   large    whole flat photos: HEIC of 24, 48 and 64 megapixels, and of 48
+//            and 64 at 10 bits a sample; baseline and progressive JPEG of
+//            108 and 200 megapixels
 //
 //   tilepress  tilepress alone on two pages of 4 x 3 cells at 450 dpi: the huge
 //            set's pictures and a 4000 x 3000 photo in the cells, and a whole
@@ -195,6 +196,10 @@ QStringList writeSet(const QDir& dir, const QString& set) {
     for (const QSize size : {QSize(6000, 4000), QSize(8000, 6000), QSize(9248, 6936)}) {
       const QString name = QStringLiteral("phone_%1mp.heic").arg(qint64(size.width()) * size.height() / 1000000);
       add(name, flat::writeHeic(dir.filePath(name), size.width(), size.height()));
+    }
+    for (const QSize size : {QSize(8000, 6000), QSize(9248, 6936)}) {
+      const QString name = QStringLiteral("phone_%1mp_10bit.heic").arg(qint64(size.width()) * size.height() / 1000000);
+      add(name, flat::writeHeic(dir.filePath(name), size.width(), size.height(), 10));
     }
     for (const QSize size : {QSize(12000, 9000), QSize(16320, 12240)}) {
       for (const bool progressive : {false, true}) {

@@ -1,5 +1,5 @@
 // Photos at the full size of today's phones and cameras (HEIC of 24 to 64
-// megapixels, JPEG of 108 and 200) on every route a photo takes: the import's
+// megapixels, 8 and 10 bits a sample; JPEG of 108 and 200) on every route a photo takes: the import's
 // check and size, the home cell, the print's copy and the export, all at once
 // as the program runs them, within the program's memory.
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ long statusMiB(const char* field) {
   return -1;
 }
 
-// In a child of its own: writes the photo (kind "heic", "jpeg" or
+// In a child of its own: writes the photo (kind "heic", "heic10", "jpeg" or
 // "progressive", width, height) in the folder, then runs its routes at once
 // and writes what each came to, and the peak memory they took the process
 // to, into the report file: one "route value" line each.
@@ -45,10 +45,10 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
   const QString kind = QString::fromStdString(args[0]);
   const int width = std::stoi(args[1]), height = std::stoi(args[2]);
   const QString folder = QString::fromStdString(args[3]);
-  const QString path = folder + QStringLiteral("/photo.") + (kind == QLatin1String("heic") ? "heic" : "jpg");
-  const bool written = kind == QLatin1String("heic")
-                           ? flat::writeHeic(path, width, height)
-                           : flat::writeJpeg(path, {.width = width, .height = height, .progressive = kind == "progressive"});
+  const bool heic = kind.startsWith(QLatin1String("heic"));
+  const QString path = folder + QStringLiteral("/photo.") + (heic ? "heic" : "jpg");
+  const bool written = heic ? flat::writeHeic(path, width, height, kind == QLatin1String("heic10") ? 10 : 8)
+                            : flat::writeJpeg(path, {.width = width, .height = height, .progressive = kind == "progressive"});
   if (!written) return 3;
   // The peak counts from here: writing the photo is the test's, not the program's.
   {
@@ -121,6 +121,7 @@ TEST(LargePhotos, ImportShowPrintAndExportAtOnceWithinTheProgramsMemory) {
     int height;
   };
   for (const Case c : {Case{"heic", 6000, 4000}, Case{"heic", 8000, 6000}, Case{"heic", 9248, 6936},
+                       Case{"heic10", 8000, 6000}, Case{"heic10", 9248, 6936},
                        Case{"jpeg", 12000, 9000}, Case{"progressive", 12000, 9000}, Case{"jpeg", 16320, 12240},
                        Case{"progressive", 16320, 12240}}) {
     const QString name = QStringLiteral("%1 %2x%3").arg(QLatin1String(c.kind)).arg(c.width).arg(c.height);

@@ -124,7 +124,7 @@ bool writeJpeg(const QString& path, const Jpeg& picture) {
   return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
 }
 
-bool writeHeic(const QString& path, int width, int height) {
+bool writeHeic(const QString& path, int width, int height, int bitDepth) {
   heif_context* context = heif_context_alloc();
   heif_encoder* encoder = nullptr;
   heif_image* image = nullptr;
@@ -133,10 +133,20 @@ bool writeHeic(const QString& path, int width, int height) {
   for (const heif_channel channel : {heif_channel_Y, heif_channel_Cb, heif_channel_Cr}) {
     const bool luma = channel == heif_channel_Y;
     const int w = luma ? width : (width + 1) / 2, h = luma ? height : (height + 1) / 2;
-    ok = ok && heif_image_add_plane(image, channel, w, h, 8).code == heif_error_Ok;
+    ok = ok && heif_image_add_plane(image, channel, w, h, bitDepth).code == heif_error_Ok;
     if (!ok) break;
     int stride = 0;
-    std::memset(heif_image_get_plane(image, channel, &stride), 128, std::size_t(stride) * std::size_t(h));
+    std::uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+    if (bitDepth <= 8) {
+      std::memset(plane, 128, std::size_t(stride) * std::size_t(h));
+      continue;
+    }
+    // Deeper samples take two bytes each.
+    const std::uint16_t middle = std::uint16_t(1 << (bitDepth - 1));
+    for (int y = 0; y < h; ++y) {
+      auto* line = reinterpret_cast<std::uint16_t*>(plane + std::size_t(stride) * std::size_t(y));
+      std::fill(line, line + w, middle);
+    }
   }
   if (ok) {
     // A flat picture needs none of the encoder's searching.

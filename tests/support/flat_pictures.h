@@ -20,7 +20,8 @@ struct Jpeg {
 // A grey JPEG, written directly: a few megabytes for 200 megapixels.
 bool writeJpeg(const QString& path, const Jpeg& picture);
 
-// A grey HEIC (one HEVC picture through libheif).
-bool writeHeic(const QString& path, int width, int height);
+// A grey HEIC (one HEVC picture through libheif), of 8 bits a sample or
+// more (10: a phone's HDR photo).
+bool writeHeic(const QString& path, int width, int height, int bitDepth = 8);
 
 }  // namespace flat

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -97,11 +98,18 @@ std::optional<PictureDecoder::Info> heifInfo(const HeifPicture& p) {
   // The handle's size is the size after the picture's own transforms (rotation, mirror).
   const QSize size(heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get()));
   if (size.isEmpty()) return std::nullopt;
-  // Decoded whole, as measured: the decoder's colour planes and libheif's copy
-  // of them, its RGB picture, and the picture made here from it. Transparency
-  // is a second picture through the same steps.
+  PictureDecoder::Info info{size, size, QByteArrayLiteral("heif")};
+  // As measured at the decode's peak, besides the picture made here: the
+  // decoder's colour planes, libheif's copy of them and its RGB picture, all
+  // let go before any scaling. Transparency is a second picture through the
+  // same steps. A phone's 10-bit photo keeps two bytes a sample until libheif
+  // reduces it to 8 bits, and its colour planes may be full size (4:4:4):
+  // three times as much. An unknown depth is reckoned as the costlier kind.
   const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
-  return PictureDecoder::Info{size, size, QByteArrayLiteral("heif"), 0, alpha ? 11 : 8};
+  const int depth = heif_image_handle_get_luma_bits_per_pixel(p.handle.get());
+  const bool eightBit = depth > 0 && depth <= 8;
+  info.decodingBytesPerPixel = eightBit ? (alpha ? 8 : 4) : (alpha ? 14 : 12);
+  return info;
 }
 
 QImage decodeHeif(const HeifPicture& p, QString* error) {
@@ -391,10 +399,12 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
     if (info.size != info.storedSize) target.transpose();
     decoded = base::jpegReducedPixels(stored.width(), stored.height(), target.width(), target.height());
   }
-  qint64 bytes = info.fixedBytes + decoded * info.bytesPerPixel;
-  if (scaled && scaledSize != info.size)
-    bytes += decoded * info.scalingBytesPerPixel + qint64(scaledSize.width()) * scaledSize.height() * 4;
-  return bytes;
+  const qint64 picture = info.fixedBytes + decoded * info.bytesPerPixel;
+  const qint64 decoding = picture + decoded * info.decodingBytesPerPixel;
+  if (!scaled || scaledSize == info.size) return decoding;
+  // Scaling starts once the decoder has let go of what only it needed.
+  return std::max(decoding,
+                  picture + decoded * info.scalingBytesPerPixel + qint64(scaledSize.width()) * scaledSize.height() * 4);
 }
 
 // A decode within its share runs beside others; a larger one holds the whole

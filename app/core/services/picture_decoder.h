@@ -38,6 +38,9 @@ class PictureDecoder {
     qint64 fixedBytes = 0;
     // What one decoded pixel takes before any scaling (16-bit PNG: 8).
     int bytesPerPixel = 4;
+    // What the decoder holds besides, per pixel, only until the picture is
+    // made (HEIF: its colour planes and their copies).
+    int decodingBytesPerPixel = 0;
     // What scaling takes besides, per decoded pixel: a copy in a format that
     // Qt's smooth scaling reads as it is (grey or paletted: 4, 16-bit: 8).
     int scalingBytesPerPixel = 0;
