@@ -9,8 +9,9 @@ namespace base {
 
 // One picture decode's share of the memory: a 100-megapixel photo decoded
 // whole, or a progressive one of 150 megapixels, is within it. The
-// application's decodes share twice this, a larger one alone; each of the
-// host's stays within it.
+// program's decodes, the application's and the host's, share twice this
+// (pictures::kRoomBytes), a larger one alone; each of the host's stays
+// within it.
 inline constexpr std::int64_t kPictureDecodeBudgetBytes = std::int64_t{512} << 20;
 
 // Reads up to `size` bytes into `into`; returns how many it read.

@@ -17,6 +17,7 @@
 
 #include "base/picture_cost.h"
 #include "base/pictures/picture_reduction.h"
+#include "base/pictures/picture_room.h"
 #include "base/worker_priority.h"
 #include "host/upright_picture.h"
 
@@ -171,6 +172,7 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
   // every coefficient of a progressive one: such a picture gets no thumbnail.
   if (stored.isValid() && qint64(stored.width()) * stored.height() > kMaxThumbnailSourcePixels) return {};
   QSize reduceTo;  // upright: reduced here rather than by the reader
+  qint64 cost = 0;
   if (stored.isValid() && !stored.isEmpty()) {
     QSize upright = stored;
     const bool swap = swapsSides(reader);
@@ -180,14 +182,19 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
     if (scaled && !pictures::reducesWell(reader.imageFormat())) reduceTo = target;
     if (swap) target.transpose();
     // The application's decoder refuses what passes its budget; so does this.
-    const qint64 cost = decodeBytes(path, reader.format(), stored, scaled ? target : QSize());
+    cost = decodeBytes(path, reader.format(), reader.imageFormat(), stored, scaled ? target : QSize());
     if (cost > base::kPictureDecodeBudgetBytes) return {};
     // The reader scales the stored picture (reduced JPEG decoding) before turning it upright.
     if (scaled && !reduceTo.isValid()) reader.setScaledSize(target);
   }
-  QImage image = reader.read();
-  if (image.isNull()) return {};
-  if (reduceTo.isValid()) image = pictures::reducedThrough8Bit(std::move(image), reduceTo);
+  QImage image;
+  {
+    // Within the room the application's decodes share: together they stay in it.
+    const pictures::RoomHold room(cost);
+    image = reader.read();
+    if (image.isNull()) return {};
+    if (reduceTo.isValid()) image = pictures::reducedThrough8Bit(std::move(image), reduceTo);
+  }
   if (image.isNull()) return {};
   if (!stored.isValid()) image = image.scaled(fitWithin(image.size(), box), Qt::KeepAspectRatio, Qt::SmoothTransformation);
   engine::Bytes png = pngBytes(image);

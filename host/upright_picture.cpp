@@ -5,10 +5,12 @@
 
 #include "base/picture_cost.h"
 #include "base/pictures/picture_reduction.h"
+#include "base/pictures/picture_room.h"
 
 namespace host {
 
-qint64 decodeBytes(const QString& path, const QByteArray& format, QSize stored, QSize target) {
+qint64 decodeBytes(const QString& path, const QByteArray& format, QImage::Format decoded, QSize stored,
+                   QSize target) {
   qint64 fixed = 0, pixels = qint64(stored.width()) * stored.height();
   if (format == "jpeg") {
     QFile file(path);
@@ -17,7 +19,10 @@ qint64 decodeBytes(const QString& path, const QByteArray& format, QSize stored, 
     if (target.isValid())
       pixels = base::jpegReducedPixels(stored.width(), stored.height(), target.width(), target.height());
   }
-  return fixed + pixels * 4;
+  qint64 bytes = fixed + pixels * pictures::decodedBytesPerPixel(decoded, format);
+  if (target.isValid() && target != stored)
+    bytes += pixels * pictures::scalingCopyBytesPerPixel(decoded) + qint64(target.width()) * target.height() * 4;
+  return bytes;
 }
 
 UprightPicture::UprightPicture(const std::string& path)
@@ -34,14 +39,18 @@ QImage UprightPicture::read(QSize scaledTo) {
   if (scaledTo.isValid() && !scaledTo.isEmpty() && size_.isValid() && scaledTo != size_)
     target = turnsSides_ ? scaledTo.transposed() : scaledTo;
   const bool ownScaling = target.isValid() && !pictures::reducesWell(reader_.imageFormat());
+  qint64 cost = 0;
   if (size_.isValid()) {
     const QSize stored = turnsSides_ ? size_.transposed() : size_;
-    if (decodeBytes(path_, reader_.format(), stored, target) > base::kPictureDecodeBudgetBytes) {
+    cost = decodeBytes(path_, reader_.format(), reader_.imageFormat(), stored, target);
+    if (cost > base::kPictureDecodeBudgetBytes) {
       error_ = QStringLiteral("picture too large to decode");
       return {};
     }
   }
   if (target.isValid() && !ownScaling) reader_.setScaledSize(target);
+  // Within the room the application's decodes share: together they stay in it.
+  const pictures::RoomHold room(cost);
   QImage image = reader_.read();
   if (image.isNull()) {
     error_ = reader_.errorString();

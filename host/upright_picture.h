@@ -31,11 +31,12 @@ class UprightPicture {
   QString error_;
 };
 
-// What decoding the picture at `path`, stored `stored` in `format`, takes to
-// `target` (stored orientation; invalid for whole): a progressive JPEG's
-// coefficients at any scale, and the decoded pixels, which only a JPEG
-// reader reduces.
-qint64 decodeBytes(const QString& path, const QByteArray& format, QSize stored, QSize target);
+// What decoding the picture at `path`, stored `stored` in `format` and
+// decoded into `decoded`, takes to `target` (stored orientation; invalid for
+// whole): a progressive JPEG's coefficients at any scale, the decoded pixels,
+// which only a JPEG reader reduces, and the copies scaling makes.
+qint64 decodeBytes(const QString& path, const QByteArray& format, QImage::Format decoded, QSize stored,
+                   QSize target);
 
 // The picture turned a quarter clockwise.
 QImage turnedClockwise(const QImage& image);

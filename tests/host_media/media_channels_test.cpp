@@ -6,12 +6,15 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include "base/pictures/picture_room.h"
 #include "engine/method_channel.h"
 #include "host/media_channels.h"
+#include "host/upright_picture.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/clear_pictures.h"
 #include "tests/support/hostile_pictures.h"
@@ -263,6 +266,29 @@ TEST_F(MediaChannelsFixture, NoThumbnailOfAPictureBeyondThePixelLimitOrTheMemory
     ASSERT_TRUE(write(path));
     EXPECT_TRUE(thumbnail(ValueMap{{"path", path.toStdString()}, {"width", 256}, {"height", 256}}).isNull());
   }
+}
+
+// The host decodes in the room the application's decodes share: while the
+// application's large decode holds all of it, the host's thumbnails and
+// upright reads wait, and they run once it is let go.
+TEST_F(MediaChannelsFixture, ThumbnailsAndUprightReadsWaitWhileTheApplicationsDecodesFillTheRoom) {
+  const QString path = file("photo.jpg");
+  ASSERT_TRUE(phototest::writeJpeg(path, {.width = 640, .height = 480}));
+  std::optional<pictures::RoomHold> application(std::in_place, pictures::kRoomBytes);
+
+  std::optional<engine::MethodResponse> thumbnailed;
+  thumbnailApp.invokeMethod("getThumbnail", ValueMap{{"path", path.toStdString()}, {"width", 256}, {"height", 256}},
+                            [&](const engine::MethodResponse& r) { thumbnailed = r; });
+  QFuture<QImage> upright = QtConcurrent::run([path] { return host::UprightPicture(path.toStdString()).read(); });
+  // Nothing may come while the room is full, however long that takes.
+  testutil::waitUntil([] { return false; }, 300);
+  EXPECT_FALSE(thumbnailed.has_value());
+  EXPECT_FALSE(upright.isFinished());
+
+  application.reset();
+  ASSERT_TRUE(testutil::waitUntil([&] { return thumbnailed.has_value() && upright.isFinished(); }, 20000));
+  EXPECT_EQ(png(thumbnailed->result).size(), QSize(256, 192));
+  EXPECT_EQ(upright.result().size(), QSize(640, 480));
 }
 
 TEST_F(MediaChannelsFixture, OtherMethodsAreNotImplemented) {

@@ -33,13 +33,6 @@ bool tooLarge(QSize size) {
 
 // --- Memory ------------------------------------------------------------------
 
-// Decodes running at once share this: a few costly ones wait for each other
-// instead of adding up to gigabytes.
-base::SharedRoom& decodeRoom() {
-  static base::SharedRoom room(PictureDecoder::kDecodeRoomBytes);
-  return room;
-}
-
 QImage refuseCostly(QString* error) {
   setError(error, QStringLiteral("picture too large to decode"));
   return {};
@@ -210,25 +203,6 @@ std::unique_ptr<QIODevice> openRaw(const QString* path, const QByteArray* bytes)
   return buffer;
 }
 
-// What Qt's smooth scaling of a picture in `format` takes besides it, per
-// pixel: none for the formats it reads as they are, else a converted copy.
-int scalingCopyBytesPerPixel(QImage::Format format) {
-  switch (format) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-    case QImage::Format_RGBX64:
-    case QImage::Format_RGBA64_Premultiplied:
-      return 0;
-    case QImage::Format_RGBA64:
-    case QImage::Format_Grayscale16:
-      return 8;
-    default:
-      return 4;
-  }
-}
-
 std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QString* path, const QByteArray* bytes) {
   reader.setDecideFormatFromContent(true);
   QSize stored = reader.size();
@@ -237,10 +211,8 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   if (swapsSides(reader)) upright.transpose();
   PictureDecoder::Info info{upright, stored, reader.format()};
   const QImage::Format decoded = reader.imageFormat();
-  info.bytesPerPixel = std::max(4, QImage::toPixelFormat(decoded).bitsPerPixel() / 8);
-  // WebP is decoded into libwebp's own picture first, then copied.
-  if (info.format == "webp") info.bytesPerPixel = 8;
-  info.scalingBytesPerPixel = scalingCopyBytesPerPixel(decoded);
+  info.bytesPerPixel = pictures::decodedBytesPerPixel(decoded, info.format);
+  info.scalingBytesPerPixel = pictures::scalingCopyBytesPerPixel(decoded);
   if (info.format == "jpeg") {
     if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes))
       info.fixedBytes = base::jpegCoefficientBytes([&raw](char* into, std::int64_t size) { return raw->read(into, size); });
@@ -406,11 +378,6 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
   return std::max(decoding,
                   picture + decoded * info.scalingBytesPerPixel + qint64(scaledSize.width()) * scaledSize.height() * 4);
 }
-
-// A decode within its share runs beside others; a larger one holds the whole
-// room, so it waits for the others to end and none starts beside it.
-PictureDecoder::RoomHold::RoomHold(qint64 bytes)
-    : hold_(decodeRoom(), std::size_t(bytes > kDecodeBudgetBytes ? kDecodeRoomBytes : std::max<qint64>(bytes, 0))) {}
 
 QSize PictureDecoder::fitWithin(QSize size, QSize bound) {
   if (size.isEmpty() || bound.isEmpty()) return size;

@@ -10,10 +10,10 @@
 // A requested scaled size is reached with a reduced decode where the format
 // allows it (JPEG), so thumbnails of big photos stay cheap in time and memory.
 // Every decode's memory is reckoned from the header first. Decodes running at
-// once share a room of kDecodeRoomBytes, waiting when they would pass it; one
-// that takes more than its share (kDecodeBudgetBytes) waits for the whole room
-// and runs alone, and only one that would not fit in the room at all is
-// refused as too large.
+// once, the host's among them, share a room of kDecodeRoomBytes, waiting when
+// they would pass it; one that takes more than its share (kDecodeBudgetBytes)
+// waits for the whole room and runs alone, and only one that would not fit in
+// the room at all is refused as too large.
 #pragma once
 
 #include <QByteArray>
@@ -23,7 +23,7 @@
 #include <optional>
 
 #include "base/picture_cost.h"
-#include "base/shared_room.h"
+#include "base/pictures/picture_room.h"
 
 class PictureDecoder {
  public:
@@ -83,13 +83,7 @@ class PictureDecoder {
   // Holds a decode's `bytes` in the room the decodes share while it lives,
   // waiting as decode does: for a decode made outside this class (libjpeg
   // called directly).
-  class RoomHold {
-   public:
-    explicit RoomHold(qint64 bytes);
-
-   private:
-    base::SharedRoom::Hold hold_;
-  };
+  using RoomHold = pictures::RoomHold;
 
   // Pictures, and requested sizes, above this many pixels are refused before
   // anything is allocated.
@@ -99,6 +93,7 @@ class PictureDecoder {
   static constexpr int kAllocationLimitMiB = 1024;
   // One decode's share of the room: decodes within it run beside each other.
   static constexpr qint64 kDecodeBudgetBytes = base::kPictureDecodeBudgetBytes;
-  // The memory all decodes running at once share, and the most one may take.
-  static constexpr qint64 kDecodeRoomBytes = 2 * kDecodeBudgetBytes;
+  // The memory all decodes running at once share, the host's too, and the
+  // most one may take.
+  static constexpr qint64 kDecodeRoomBytes = pictures::kRoomBytes;
 };

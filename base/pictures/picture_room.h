@@ -1,0 +1,45 @@
+// The memory every picture decode of the program shares, the application's
+// and the host's alike, and what a decode through Qt's readers takes of it.
+//
+// One room per process, however many of our libraries ask for it: decodes
+// on both sides of the channels wait for each other instead of adding up.
+//
+//   const pictures::RoomHold hold(cost);  // waits while the room is too full
+//   QImage image = reader.read();
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <cstdint>
+
+#include "base/picture_cost.h"
+#include "base/shared_room.h"
+
+namespace pictures {
+
+// What all decodes running at once share, and the most one may take.
+inline constexpr std::int64_t kRoomBytes = 2 * base::kPictureDecodeBudgetBytes;
+
+base::SharedRoom& room();
+
+// Holds a decode's `bytes` of the room while it lives. One within its share
+// (kPictureDecodeBudgetBytes) runs beside others; a larger one holds the
+// whole room, so it waits for the others to end and none starts beside it.
+class RoomHold {
+ public:
+  explicit RoomHold(std::int64_t bytes);
+
+ private:
+  base::SharedRoom::Hold hold_;
+};
+
+// What one pixel decoded by Qt's reader into `decoded` takes, for a file in
+// `format` ("jpeg", "png", "webp", ...): at least 4 bytes, as every picture
+// the program keeps is.
+int decodedBytesPerPixel(QImage::Format decoded, const QByteArray& format);
+
+// What Qt's smooth scaling of a picture in `format` takes besides it, per
+// pixel: none for the formats it reads as they are, else a converted copy.
+int scalingCopyBytesPerPixel(QImage::Format format);
+
+}  // namespace pictures
