@@ -4,9 +4,12 @@
 // as the program runs them, within the program's memory.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -75,11 +78,13 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
                {path, limit, shown.wider ? shown.decodeWidth : shown.decodeHeight})
         .size();
   });
-  QFuture<qsizetype> print = QtConcurrent::run(&pool, [path] {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return qsizetype(-1);
-    return PrintSourceProvider::fastBake(file.readAll(), PrintSourceProvider::kDefaultMaxEdge).size();
-  });
+  // The print's copy, made as the program makes it.
+  PrintSourceProvider sources({.cacheDir = env.file("copies")});
+  std::optional<Result<QByteArray>> printCopy;
+  const auto bake = [&]() -> QCoro::Task<void> {
+    printCopy = co_await sources.getFastBakeBytes(path, PrintSourceProvider::kDefaultMaxEdge);
+  };
+  const QCoro::Task<void> baking = bake();
   ImageItem photo;
   photo.id = QStringLiteral("large");
   photo.path = path;
@@ -93,11 +98,10 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
   const auto run = [&]() -> QCoro::Task<void> { exported = co_await exporter.exportImages(600, photos, 90, out); };
   const QCoro::Task<void> exporting = run();
   // It waits for the room behind the other routes: minutes on a loaded machine.
-  if (!testutil::waitUntil([&] { return exported.has_value(); }, 10 * 60 * 1000)) return 6;
+  if (!testutil::waitUntil([&] { return exported.has_value() && printCopy.has_value(); }, 10 * 60 * 1000)) return 6;
   check.waitForFinished();
   meta.waitForFinished();
   cell.waitForFinished();
-  print.waitForFinished();
   const long peak = statusMiB("VmHWM");
 
   QFile report(QString::fromStdString(args[4]));
@@ -106,7 +110,12 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
   report.write("size " + QByteArray::number(meta.result().value("width").toInt()) + 'x' +
                QByteArray::number(meta.result().value("height").toInt()) + '\n');
   report.write("cell " + QByteArray::number(cell.result().isEmpty() ? 0 : 1) + '\n');
-  report.write("print " + QByteArray::number(print.result() > 0 ? 1 : 0) + '\n');
+  // A copy, not the photo's own bytes: no larger than the print asks.
+  QByteArray copy = printCopy->isSuccess() ? printCopy->value() : QByteArray();
+  QBuffer copyBuffer(&copy);
+  const QSize copySize = QImageReader(&copyBuffer).size();
+  const bool copied = copySize.isValid() && std::max(copySize.width(), copySize.height()) <= PrintSourceProvider::kDefaultMaxEdge;
+  report.write("print " + QByteArray::number(copied ? 1 : 0) + '\n');
   report.write("export " + QByteArray::number(exported->isSuccess() ? exported->value().written.size() : -1) + '\n');
   report.write("peak " + QByteArray::number(qint64(peak)) + '\n');
   return 0;

@@ -65,15 +65,17 @@ QString optimizedFile(const QString& dir, const QString& path, const QString& st
 }
 
 // Copies are JPEG, which keeps no alpha: a photo's clear parts are laid onto
-// white first, or the colours hidden under them would print.
-QImage decodeReduced(const QByteArray& bytes, int maxEdge) {
-  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
+// white first, or the colours hidden under them would print. `source`: the
+// photo's path, or its bytes.
+template <class Source>
+QImage decodeReduced(const Source& source, int maxEdge) {
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(source);
   if (!info || info->size.isEmpty()) return {};
   const QSize target = PictureDecoder::fitWithin(info->size, QSize(maxEdge, maxEdge));
   PictureDecoder::Options options;
   options.onWhite = true;
   if (target != info->size) options.scaledSize = target;
-  return PictureDecoder::decode(bytes, options);
+  return PictureDecoder::decode(source, options);
 }
 
 // Past this shape a fast bake keeps only the picture's middle.
@@ -83,21 +85,22 @@ constexpr int kMaxBakeAspect = 16;
 // 4) fitted whole into the bound would keep a side of one pixel and print as
 // a blank cell; a cell shows only its middle, so only the middle, at most
 // 16:1, is kept, decoded at the scale that middle needs.
-QImage decodeForCell(const QByteArray& bytes, int maxEdge) {
-  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
+template <class Source>
+QImage decodeForCell(const Source& source, int maxEdge) {
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(source);
   if (!info || info->size.isEmpty()) return {};
   const QSize size = info->size;
   const bool wide = size.width() >= size.height();
   const qint64 shortSide = wide ? size.height() : size.width();
   const qint64 longSide = wide ? size.width() : size.height();
-  if (longSide <= shortSide * kMaxBakeAspect) return decodeReduced(bytes, maxEdge);
+  if (longSide <= shortSide * kMaxBakeAspect) return decodeReduced(source, maxEdge);
   const double scale = std::min(1.0, double(maxEdge) / double(shortSide * kMaxBakeAspect));
   const QSize reduced(std::max(1, int(std::lround(size.width() * scale))),
                       std::max(1, int(std::lround(size.height() * scale))));
   PictureDecoder::Options options;
   options.onWhite = true;
   if (reduced != size) options.scaledSize = reduced;
-  const QImage whole = PictureDecoder::decode(bytes, options);
+  const QImage whole = PictureDecoder::decode(source, options);
   if (whole.isNull()) return {};
   const int keptShort = wide ? whole.height() : whole.width();
   const int keptLong = int(std::min<qint64>(qint64(keptShort) * kMaxBakeAspect, wide ? whole.width() : whole.height()));
@@ -106,6 +109,14 @@ QImage decodeForCell(const QByteArray& bytes, int maxEdge) {
   const QImage middle = whole.copy(QRect(corner, kept));
   const QSize target = PictureDecoder::fitWithin(middle.size(), QSize(maxEdge, maxEdge));
   return target == middle.size() ? middle : middle.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The fast bake's JPEG of `source` (a path or bytes); empty when it does not decode.
+template <class Source>
+QByteArray bakedJpeg(const Source& source, int maxEdge) {
+  const QImage image = decodeForCell(source, maxEdge);
+  if (image.isNull()) return {};
+  return PictureEncoder::encode(image, "jpeg", PrintSourceProvider::kFastBakeQuality);
 }
 
 // Worker: the optimised copy written to `cacheFile`, or none.
@@ -126,13 +137,21 @@ std::optional<QString> generateOptimized(const QString& source, const QString& c
 
 // Worker: the fast bake, written to `cacheFile` when one is given. A photo
 // that does not decode gives its own bytes, one that cannot be read gives
-// empty bytes.
+// empty bytes. Every photo of an import is baked at once: a file is decoded
+// from the disk, since a large one's bytes held beside its decode would
+// count twice; anything else (a pipe) is read once, whole.
 PrintSourceProvider::Baked generateFastBake(const QString& source, const QString& cacheFile, int maxEdge) {
   using Outcome = PrintSourceProvider::CopyOutcome;
-  const std::optional<QByteArray> bytes = readFileBytes(source).data();
-  if (!bytes) return {{}, Outcome::Undecodable};
-  const QByteArray jpeg = PrintSourceProvider::fastBake(*bytes, maxEdge);
-  if (jpeg.isEmpty()) return {*bytes, Outcome::Undecodable};
+  std::optional<QByteArray> bytes;
+  if (!QFileInfo(source).isFile()) {
+    bytes = readFileBytes(source).data();
+    if (!bytes) return {{}, Outcome::Undecodable};
+  }
+  const QByteArray jpeg = bytes ? bakedJpeg(*bytes, maxEdge) : bakedJpeg(source, maxEdge);
+  if (jpeg.isEmpty()) {
+    if (!bytes) bytes = readFileBytes(source).data();
+    return {bytes.value_or(QByteArray()), Outcome::Undecodable};
+  }
   if (!cacheFile.isEmpty() && writeFileBytes(cacheFile, jpeg).isSuccess()) return {jpeg, Outcome::Made};
   return {jpeg, Outcome::Decodes};
 }
@@ -249,11 +268,7 @@ std::optional<PrintSourceProvider::Optimized> PrintSourceProvider::optimizeImage
 
 // --- fast bakes -----------------------------------------------------------------
 
-QByteArray PrintSourceProvider::fastBake(const QByteArray& bytes, int maxEdge) {
-  const QImage image = decodeForCell(bytes, maxEdge);
-  if (image.isNull()) return {};
-  return PictureEncoder::encode(image, "jpeg", kFastBakeQuality);
-}
+QByteArray PrintSourceProvider::fastBake(const QByteArray& bytes, int maxEdge) { return bakedJpeg(bytes, maxEdge); }
 
 bool PrintSourceProvider::fastBakeIsWhole(QSizeF photo) {
   if (!(photo.width() > 0) || !(photo.height() > 0)) return true;
