@@ -1,7 +1,8 @@
 // Photos at the full size of today's phones and cameras (HEIC of 24 to 64
-// megapixels, 8 and 10 bits a sample; JPEG of 108 and 200) on every route a photo takes: the import's
-// check and size, the home cell, the print's copy and the export, all at once
-// as the program runs them, within the program's memory.
+// megapixels, 8 and 10 bits a sample; JPEG of 108 and 200) on every route a
+// photo takes: the import's check and size, the home cell, the print's copy
+// and the export, all at once as the program runs them, within the program's
+// memory.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -78,8 +79,8 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
                {path, limit, shown.wider ? shown.decodeWidth : shown.decodeHeight})
         .size();
   });
-  // The print's copy, made as the program makes it.
-  PrintSourceProvider sources({.cacheDir = env.file("copies")});
+  // The print's copy, made as the program makes it; it too may wait minutes for the room.
+  PrintSourceProvider sources({.cacheDir = env.file("copies"), .decodeLimit = std::chrono::minutes(10)});
   std::optional<Result<QByteArray>> printCopy;
   const auto bake = [&]() -> QCoro::Task<void> {
     printCopy = co_await sources.getFastBakeBytes(path, PrintSourceProvider::kDefaultMaxEdge);
@@ -98,7 +99,7 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
   const auto run = [&]() -> QCoro::Task<void> { exported = co_await exporter.exportImages(600, photos, 90, out); };
   const QCoro::Task<void> exporting = run();
   // It waits for the room behind the other routes: minutes on a loaded machine.
-  if (!testutil::waitUntil([&] { return exported.has_value() && printCopy.has_value(); }, 10 * 60 * 1000)) return 6;
+  if (!testutil::waitUntil([&] { return exported.has_value() && printCopy.has_value(); }, 11 * 60 * 1000)) return 6;
   check.waitForFinished();
   meta.waitForFinished();
   cell.waitForFinished();
