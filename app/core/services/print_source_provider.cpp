@@ -66,16 +66,21 @@ QString optimizedFile(const QString& dir, const QString& path, const QString& st
 
 // Copies are JPEG, which keeps no alpha: a photo's clear parts are laid onto
 // white first, or the colours hidden under them would print. `source`: the
-// photo's path, or its bytes.
+// photo's path, or its bytes; `info`: what its header says.
+template <class Source>
+QImage decodeReduced(const Source& source, const PictureDecoder::Info& info, int maxEdge) {
+  const QSize target = PictureDecoder::fitWithin(info.size, QSize(maxEdge, maxEdge));
+  PictureDecoder::Options options;
+  options.onWhite = true;
+  if (target != info.size) options.scaledSize = target;
+  return PictureDecoder::decode(source, options);
+}
+
 template <class Source>
 QImage decodeReduced(const Source& source, int maxEdge) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(source);
   if (!info || info->size.isEmpty()) return {};
-  const QSize target = PictureDecoder::fitWithin(info->size, QSize(maxEdge, maxEdge));
-  PictureDecoder::Options options;
-  options.onWhite = true;
-  if (target != info->size) options.scaledSize = target;
-  return PictureDecoder::decode(source, options);
+  return decodeReduced(source, *info, maxEdge);
 }
 
 // Past this shape a fast bake keeps only the picture's middle.
@@ -93,7 +98,7 @@ QImage decodeForCell(const Source& source, int maxEdge) {
   const bool wide = size.width() >= size.height();
   const qint64 shortSide = wide ? size.height() : size.width();
   const qint64 longSide = wide ? size.width() : size.height();
-  if (longSide <= shortSide * kMaxBakeAspect) return decodeReduced(source, maxEdge);
+  if (longSide <= shortSide * kMaxBakeAspect) return decodeReduced(source, *info, maxEdge);
   const double scale = std::min(1.0, double(maxEdge) / double(shortSide * kMaxBakeAspect));
   const QSize reduced(std::max(1, int(std::lround(size.width() * scale))),
                       std::max(1, int(std::lround(size.height() * scale))));

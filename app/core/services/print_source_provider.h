@@ -178,7 +178,7 @@ class PrintSourceProvider : public QObject {
   int pathJobLimit_;
   mutable std::optional<QString> cacheDir_;
 
-  // cache key -> pending optimisation: the copy, or empty or nothing when none was kept
+  // photo path -> pending optimisation: the copy, or empty or nothing when none was kept
   QHash<QString, QFuture<std::optional<QString>>> optimizing_;
   QHash<QString, Bake> baking_;                                 // bake key -> pending fast bake
   QHash<QString, CopyOutcome> known_;  // bake key -> Decodes or Undecodable, for bakes that left no copy
