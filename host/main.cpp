@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sys/stat.h>
 
+#include "base/crash_stack.h"
 #include "base/heap_policy.h"
 #include "host/host_window.h"
 #include "host/leftover_files.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   // caches, page files (tilepress inherits this), Qt's own file-dialog state.
   // All of it stays private to the user whatever umask the session sets.
   ::umask(077);
+  base::writeStackOnCrash();
   base::shareFewHeaps();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Stickora"));
