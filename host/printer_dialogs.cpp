@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "base/futures/on_finished.h"
 #include "host/host_workers.h"
 #include "host/platform/print_settings_blob.h"
 #include "host/platform/print_system.h"
@@ -156,21 +157,22 @@ void handlePickPaperSize(HostContext& ctx, const engine::Value& args, std::uniqu
   // The printer is looked up on a worker; its dialog then opens on this thread.
   std::shared_ptr<engine::MethodResult> pending(std::move(result));
   const auto limit = ctx.printerDialogLimit;
-  QtConcurrent::run(&ctx.workers->pool(HostWorkers::Lane::Parallel),
-                    [printer, limit] {
-                      const platform::PrintSystem cups(limit);
-                      PrinterLookupResult found;
-                      found.details = cups.details(printer, &found.lookup);
-                      if (found.details) {
-                        found.entry = {found.details->name, "", false, true};
-                        for (const auto& p : cups.printers())
-                          if (p.name == found.details->name) found.entry = p;
-                      }
-                      return found;
-                    })
-      .then(QCoreApplication::instance(), [&ctx, startBytes, pending](const PrinterLookupResult& found) {
-        showPaperSizeDialog(ctx, found, startBytes, pending);
+  const QFuture<PrinterLookupResult> lookingUp =
+      QtConcurrent::run(&ctx.workers->pool(HostWorkers::Lane::Parallel), [printer, limit] {
+        const platform::PrintSystem cups(limit);
+        PrinterLookupResult found;
+        found.details = cups.details(printer, &found.lookup);
+        if (found.details) {
+          found.entry = {found.details->name, "", false, true};
+          for (const auto& p : cups.printers())
+            if (p.name == found.details->name) found.entry = p;
+        }
+        return found;
       });
+  base::onFinished(lookingUp, QCoreApplication::instance(),
+                   [&ctx, startBytes, pending](const QFuture<PrinterLookupResult>& found) {
+                     showPaperSizeDialog(ctx, found.result(), startBytes, pending);
+                   });
 }
 
 }  // namespace host

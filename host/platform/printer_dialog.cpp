@@ -12,6 +12,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
+#include "base/futures/on_finished.h"
+
 namespace host::platform {
 namespace {
 
@@ -194,10 +196,11 @@ void PrinterDialog::loadPrinters() {
   const int question = beginQuestion(translated(kAskingPrinters));
   printerBox_->setEnabled(false);
   // The continuation runs on this dialog's thread, and not at all once the dialog is gone.
-  QtConcurrent::run(workers_, [ask = source_.printers] { return ask ? ask() : std::nullopt; })
-      .then(this, [this, question](const std::optional<std::vector<Printer>>& printers) {
-        if (isCurrent(question)) showPrinters(printers);
-      });
+  const QFuture<std::optional<std::vector<Printer>>> asking =
+      QtConcurrent::run(workers_, [ask = source_.printers] { return ask ? ask() : std::nullopt; });
+  base::onFinished(asking, this, [this, question](const QFuture<std::optional<std::vector<Printer>>>& printers) {
+    if (isCurrent(question)) showPrinters(printers.result());
+  });
 }
 
 void PrinterDialog::showPrinters(const std::optional<std::vector<Printer>>& printers) {
@@ -244,10 +247,12 @@ void PrinterDialog::showPrinter(int index) {
     return;
   }
   const int question = beginQuestion(translated(kReadingPapers));
-  QtConcurrent::run(workers_, [ask = source_.details, name = printers_[index].name] {
-    return ask ? ask(name) : std::nullopt;
-  }).then(this, [this, question, index](const std::optional<PrinterDetails>& details) {
-    if (isCurrent(question)) showDetails(index, details);
+  const QFuture<std::optional<PrinterDetails>> asking =
+      QtConcurrent::run(workers_, [ask = source_.details, name = printers_[index].name] {
+        return ask ? ask(name) : std::nullopt;
+      });
+  base::onFinished(asking, this, [this, question, index](const QFuture<std::optional<PrinterDetails>>& details) {
+    if (isCurrent(question)) showDetails(index, details.result());
   });
 }
 

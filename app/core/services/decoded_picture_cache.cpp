@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/core/services/picture_decoder.h"
+#include "base/futures/on_finished.h"
 #include "base/worker_priority.h"
 
 DecodedPictureCache::DecodedPictureCache(QObject* parent) : DecodedPictureCache(Options{}, parent) {}
@@ -80,11 +81,12 @@ QString DecodedPictureCache::requestBytes(const QString& name, const QByteArray&
 
 void DecodedPictureCache::start(const QString& key, std::function<QImage()> work) {
   inFlight_.insert(key);
-  QtConcurrent::run(&pool_, [work = std::move(work)] {
+  const QFuture<QImage> decoding = QtConcurrent::run(&pool_, [work = std::move(work)] {
     // Decodes for the screen give way to the window itself.
     base::lowerThisThreadPriority();
     return work();
-  }).then(this, [this, key](QFuture<QImage> done) {
+  });
+  base::onFinished(decoding, this, [this, key](QFuture<QImage> done) {
     // Taken out of the future: a copy it still shared would make the pixmap
     // below copy the whole picture on the window's thread.
     QImage image;

@@ -1,11 +1,11 @@
 #include "app/core/services/file_work_pool.h"
 
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <climits>
 
 #include "app/core/services/app_console.h"
+#include "base/futures/on_finished.h"
 
 namespace {
 
@@ -62,9 +62,7 @@ void FileWorkPool::submit(const std::shared_ptr<Piece>& piece, std::function<voi
       // Answered without a result when the thread's end is seen.
     }
   });
-  running.then(this, [self = QPointer<FileWorkPool>(this), piece] {
-    if (self) self->ended(piece);
-  });
+  base::onFinished(running, this, [this, piece](const QFuture<void>&) { ended(piece); });
   // An armed sweep comes no later than this work's limit.
   if (!sweeper_.isActive()) sweeper_.start(limit_);
 }

@@ -13,6 +13,7 @@
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
+#include "base/futures/on_finished.h"
 #include "base/stored_json.h"
 #include "base/whole_file.h"
 #include "base/work_dir.h"
@@ -337,17 +338,18 @@ QFuture<bool> PreferencesStore::startWrite() {
   // whose changes a later write already carried writes nothing.
   const quint64 generation = changeGeneration_;
   ++writesInFlight_;
-  return QtConcurrent::run(&writer_,
-                           [path = filePath_, text = base::storedjson::dumpLines(values_),
-                            beforeCommit = options_.beforeCommit, written = &writtenGeneration_, generation] {
-                             if (written->load() >= generation) return WriteOutcome{};
-                             WriteOutcome outcome = writeText(path, text, beforeCommit);
-                             if (outcome.ok()) *written = generation;
-                             return outcome;
-                           })
-      .then(this, [this, generation](const WriteOutcome& outcome) {
-        --writesInFlight_;
-        finishWrite(generation, outcome);
-        return outcome.ok() || generation <= writtenGeneration_.load();
+  const QFuture<WriteOutcome> writing =
+      QtConcurrent::run(&writer_, [path = filePath_, text = base::storedjson::dumpLines(values_),
+                                   beforeCommit = options_.beforeCommit, written = &writtenGeneration_, generation] {
+        if (written->load() >= generation) return WriteOutcome{};
+        WriteOutcome outcome = writeText(path, text, beforeCommit);
+        if (outcome.ok()) *written = generation;
+        return outcome;
       });
+  return base::thenOn(writing, this, [this, generation](const QFuture<WriteOutcome>& done) {
+    const WriteOutcome outcome = done.result();
+    --writesInFlight_;
+    finishWrite(generation, outcome);
+    return outcome.ok() || generation <= writtenGeneration_.load();
+  });
 }

@@ -15,6 +15,7 @@
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
+#include "base/futures/on_finished.h"
 #include "base/work_dir.h"
 
 namespace {
@@ -386,7 +387,7 @@ QFuture<std::optional<PrintSourceProvider::Look>> PrintSourceProvider::lookAt(co
     return found;
   });
   looking_.insert(key, look);
-  look.then(this, [this, key](const std::optional<Look>&) { looking_.remove(key); });
+  base::onFinished(look, this, [this, key](const QFuture<std::optional<Look>>&) { looking_.remove(key); });
   return look;
 }
 

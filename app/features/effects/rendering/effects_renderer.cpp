@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/features/effects/rendering/print_canvas_composer.h"
+#include "base/futures/on_finished.h"
 
 EffectsRenderer::EffectsRenderer(QObject* parent, qint64 cacheBytes) : QObject(parent) {
   // Leaves a core for the UI thread; the global pool is never used.
@@ -33,17 +34,17 @@ QFuture<QImage> EffectsRenderer::render(const Request& request) {
   if (const QImage* image = cache_.object(key)) return QtFuture::makeReadyFuture(*image);
   if (const auto it = inFlight_.constFind(key); it != inFlight_.cend()) return *it;
 
-  QFuture<QImage> future =
-      QtConcurrent::run(&pool_, &EffectsRenderer::renderNow, request.source, request.size, request.filter,
-                        request.blurSigma)
-          .then(this, [this, key](QImage image) {
-            inFlight_.remove(key);
-            // A picture larger than the whole cache is handed out but not kept.
-            const auto cost = static_cast<qsizetype>(std::max<qint64>(image.sizeInBytes(), 1));
-            cache_.insert(key, new QImage(image), cost);
-            emit rendered(key);
-            return image;
-          });
+  const QFuture<QImage> rendering = QtConcurrent::run(&pool_, &EffectsRenderer::renderNow, request.source,
+                                                     request.size, request.filter, request.blurSigma);
+  QFuture<QImage> future = base::thenOn(rendering, this, [this, key](QFuture<QImage> done) {
+    QImage image = done.takeResult();
+    inFlight_.remove(key);
+    // A picture larger than the whole cache is handed out but not kept.
+    const auto cost = static_cast<qsizetype>(std::max<qint64>(image.sizeInBytes(), 1));
+    cache_.insert(key, new QImage(image), cost);
+    emit rendered(key);
+    return image;
+  });
   inFlight_.insert(key, future);
   return future;
 }
