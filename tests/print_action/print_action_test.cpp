@@ -514,7 +514,8 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
       if (id.startsWith("held") || id.startsWith("share")) ++heldFiles;
       photos << photo(id, 1, scene.path(id));
     }
-    testutil::HeldFileLooks share("/share");
+    // The photos named "share…" only: a wider fragment would hold the system's own files too.
+    testutil::HeldFileLooks share(QFile::encodeName(scene.dir.filePath(QStringLiteral("share"))).toStdString());
     ActionRig r(photos, true, kLimit);
     QStringList shown;
     auto services = checkForReal(r, &shown);

@@ -1,6 +1,6 @@
 // Makes the test program's looks at chosen files wait, as on a share that
 // stopped answering: asking the size or time of a path that contains the
-// fragment waits until the hold is let go. One hold at a time.
+// fragment, or opening it, waits until the hold is let go. One hold at a time.
 //
 //   testutil::HeldFileLooks held("share/");
 //   ... work that looks at share/a.jpg waits, the rest goes on ...

@@ -19,6 +19,8 @@ std::atomic<void (*)(const char*)> gLookHook{nullptr};
 
 void note(const char* path) {
   if (gCounting && path && std::strstr(path, gFragment.c_str()) && ::gettid() == ::getpid()) ++gCount;
+  // A share that stopped answering holds every look of the family here.
+  if (const auto hook = gLookHook.load(); hook && path) hook(path);
 }
 
 // The mode argument of an open that creates a file.
@@ -45,8 +47,6 @@ extern "C" {
 
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* into) {
   note(path);
-  // A share that stopped answering holds its looks here.
-  if (const auto hook = gLookHook.load()) hook(path);
   return int(::syscall(SYS_statx, dirfd, path, flags, mask, into));
 }
 

@@ -28,8 +28,9 @@ class WindowThreadStats {
   int count() const;
 };
 
-// Called with the path of every look the test program's own statx stands in
-// for, on the thread that asks (a HeldFileLooks makes some of them wait).
+// Called with the path of every look and open the test program's own entries
+// above stand in for, on the thread that asks (a HeldFileLooks makes some of
+// them wait).
 void setFileLookHook(void (*hook)(const char* path));
 
 }  // namespace testutil
