@@ -405,7 +405,7 @@ TEST_F(HomeImportOfStuckFiles, ADroppedPictureThatDoesNotAnswerIsNamedAndHoldsNo
   const auto dropAndWait = [&](const QStringList& paths) {
     const int before = dropsHandled;
     drop(paths, false);
-    return testutil::waitUntil([&] { return dropsHandled > before; }, 30000);
+    return testutil::waitUntil([&] { return dropsHandled > before; }, testutil::kRealWorkMs);
   };
 
   ASSERT_TRUE(dropAndWait({shared, jpeg("a.jpg")}));

@@ -165,6 +165,9 @@ struct HeldHistory {
 // back when its file answers.
 TEST(HomeBatchHistory, APhotoOnAShareThatStoppedAnsweringHoldsOnlyItsOwnTile) {
   HomeEnv env;
+  // The held photo is not given up while the test runs.
+  ServiceLocator::registerSingleton(std::make_unique<ImageMetaIsolatePool>(
+      2, ImageMetaIsolatePool::Work{}, std::chrono::milliseconds(testutil::kRealWorkMs)));
   const HeldHistory history(env);
   HomeWindow home;
   testutil::TimedFileHold held(history.share);
@@ -184,7 +187,7 @@ TEST(HomeBatchHistory, APhotoOnAShareThatStoppedAnsweringHoldsOnlyItsOwnTile) {
   EXPECT_FALSE(coretest::await(home.state().batchHistory()->restore(tileOf("share/a")->item())));
 
   tileOf("c")->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return env.images().images().size() == 1; }));
+  ASSERT_TRUE(testutil::waitUntil([&] { return env.images().images().size() == 1; }, testutil::kRealWorkMs));
   EXPECT_EQ(env.images().images().first().displayName(), "c");
   ASSERT_TRUE(testutil::waitUntil([&] { return tileOf("c")->alreadyAdded(); }));
   EXPECT_TRUE(tileOf("share/a")->isBusy());
@@ -198,7 +201,7 @@ TEST(HomeBatchHistory, APhotoOnAShareThatStoppedAnsweringHoldsOnlyItsOwnTile) {
   EXPECT_EQ(stats.count(), 0);
 
   held.release();
-  ASSERT_TRUE(testutil::waitUntil([&] { return env.images().images().size() == 2; }));
+  ASSERT_TRUE(testutil::waitUntil([&] { return env.images().images().size() == 2; }, testutil::kRealWorkMs));
   EXPECT_TRUE(home.state().batchHistory()->isOnScreen(env.file("share/a.png")));
 }
 

@@ -18,7 +18,9 @@ namespace testutil {
 
 class TimedFileHold {
  public:
-  explicit TimedFileHold(std::string pathFragment, std::chrono::milliseconds deadline = std::chrono::seconds(60));
+  // The deadline outlasts the tests that hold a file, on a loaded machine,
+  // and ends a caught window's thread well inside a test's own time limit.
+  explicit TimedFileHold(std::string pathFragment, std::chrono::milliseconds deadline = std::chrono::seconds(150));
   ~TimedFileHold();
   TimedFileHold(const TimedFileHold&) = delete;
   TimedFileHold& operator=(const TimedFileHold&) = delete;
