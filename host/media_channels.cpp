@@ -16,6 +16,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "base/picture_cost.h"
+#include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 #include "base/pictures/picture_room.h"
 #include "base/worker_priority.h"
@@ -187,6 +188,8 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
     // The reader scales the stored picture (reduced JPEG decoding) before turning it upright.
     if (scaled && !reduceTo.isValid()) reader.setScaledSize(target);
   }
+  // A file that ends before its pixels would come out black where they are missing.
+  if (QFile raw(path); raw.open(QIODevice::ReadOnly) && pictures::endsBeforeItsPixels(raw)) return {};
   QImage image;
   {
     // Within the room the application's decodes share: together they stay in it.

@@ -4,6 +4,7 @@
 #include <QTransform>
 
 #include "base/picture_cost.h"
+#include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 #include "base/pictures/picture_room.h"
 
@@ -47,6 +48,10 @@ QImage UprightPicture::read(QSize scaledTo) {
       error_ = QStringLiteral("picture too large to decode");
       return {};
     }
+  }
+  if (QFile raw(path_); raw.open(QIODevice::ReadOnly) && pictures::endsBeforeItsPixels(raw)) {
+    error_ = pictures::pixelsMissingError();
+    return {};
   }
   if (target.isValid() && !ownScaling) reader_.setScaledSize(target);
   // Within the room the application's decodes share: together they stay in it.

@@ -11,6 +11,7 @@
 
 #include <libheif/heif.h>
 
+#include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 
 namespace {
@@ -217,6 +218,11 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
     if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes))
       info.fixedBytes = base::jpegCoefficientBytes([&raw](char* into, std::int64_t size) { return raw->read(into, size); });
   }
+  // The formats Qt reads that store their pixels as they are.
+  static const QByteArrayList uncompressed{"bmp", "tiff", "pbm", "pgm", "ppm"};
+  if (uncompressed.contains(info.format)) {
+    if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes)) info.pixelsMissing = pictures::endsBeforeItsPixels(*raw);
+  }
   return info;
 }
 
@@ -232,6 +238,10 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
   if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
+  if (info && info->pixelsMissing) {
+    setError(error, pictures::pixelsMissingError());
+    return {};
+  }
   const bool ownScaling = scaled && !pictures::reducesWell(reader.imageFormat());
   if (scaled && !ownScaling) {
     // The reader scales the stored picture before turning it upright.

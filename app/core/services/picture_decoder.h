@@ -44,6 +44,10 @@ class PictureDecoder {
     // What scaling takes besides, per decoded pixel: a copy in a format that
     // Qt's smooth scaling reads as it is (grey or paletted: 4, 16-bit: 8).
     int scalingBytesPerPixel = 0;
+    // The file ends before the pixels its header lays out (a BMP, TIFF or
+    // PBM/PGM/PPM stored without compression, cut short): damaged, and
+    // refused before anything is allocated for it.
+    bool pixelsMissing = false;
   };
 
   struct Options {
