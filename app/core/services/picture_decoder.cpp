@@ -218,6 +218,14 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
     if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes))
       info.fixedBytes = base::jpegCoefficientBytes([&raw](char* into, std::int64_t size) { return raw->read(into, size); });
   }
+  // Qt's PNG reader reduces 8-bit pictures it reads into 32-bit pixels row by
+  // row; an interlaced one (byte 28 of the file) it reads whole first.
+  if (info.format == "png" && (decoded == QImage::Format_ARGB32 || decoded == QImage::Format_RGB32)) {
+    if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes)) {
+      const QByteArray head = raw->read(29);
+      info.reducedWhileRead = head.size() == 29 && head[28] == '\0';
+    }
+  }
   // The formats Qt reads that store their pixels as they are.
   static const QByteArrayList uncompressed{"bmp", "tiff", "pbm", "pgm", "ppm"};
   if (uncompressed.contains(info.format)) {
@@ -375,6 +383,12 @@ qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
   const QSize stored = info.storedSize;
   if (stored.isEmpty()) return info.fixedBytes;
   const bool scaled = scaledSize.isValid() && !scaledSize.isEmpty();
+  if (scaled && info.reducedWhileRead) {
+    const QSize target = info.size != stored ? scaledSize.transposed() : scaledSize;
+    // The reduced picture, and three rows of the stored width at four bytes a sample.
+    if (target.width() <= stored.width() && target.height() <= stored.height())
+      return info.fixedBytes + qint64(target.width()) * target.height() * 4 + qint64(stored.width()) * 24;
+  }
   qint64 decoded = qint64(stored.width()) * stored.height();
   if (scaled && info.format == "jpeg") {
     QSize target = scaledSize;
