@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "app/core/services/picture_decoder.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/flat_pictures.h"
+#include "tests/support/held_file_reads.h"
 #include "tests/support/hostile_pictures.h"
+#include "tests/support/test_util.h"
 
 namespace {
 
@@ -215,6 +221,32 @@ TEST(PictureDecoder, APictureWhoseFileEndsBeforeItsPixelsIsDamaged) {
     EXPECT_TRUE(PictureDecoder::decode(whole.chopped(1), {}, &why).isNull());
     EXPECT_EQ(why, damaged);
   }
+}
+
+// A decode reads its file before it waits for the room: a file on a share
+// that stops answering in the middle holds its own decode, never the room
+// that a decode after it, over one decode's share, needs whole.
+TEST(PictureDecoder, AFileThatStopsAnsweringMidReadDoesNotHoldTheRoom) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("share"));
+  const QString path = dir.filePath("share/noise.jpg");
+  QImage noise(1200, 800, QImage::Format_RGB32);
+  quint32 seed = 11;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+  ASSERT_TRUE(noise.save(path, "jpeg", 90));
+  ASSERT_GT(QFileInfo(path).size(), 64 * 1024);
+
+  // The header reads; the rest of the file does not come.
+  testutil::HeldFileReads held("share/", 16 * 1024);
+  QThreadPool workers;
+  workers.setMaxThreadCount(2);
+  QFuture<QImage> stuck = QtConcurrent::run(&workers, [path] { return PictureDecoder::decode(path); });
+  ASSERT_TRUE(testutil::waitUntil([&] { return held.waiting() == 1; }, testutil::kRealWorkMs));
+  QFuture<void> large = QtConcurrent::run(&workers, [] { const PictureDecoder::RoomHold hold(PictureDecoder::kDecodeRoomBytes); });
+  EXPECT_TRUE(testutil::waitUntil([&] { return large.isFinished(); }, testutil::kRealWorkMs));
+  held.release();
+  EXPECT_EQ(stuck.result().size(), QSize(1200, 800));
 }
 
 // A HEIC (found by fuzzing) whose grid says 11280 x 16 pixels while its tiles

@@ -81,8 +81,9 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
                {path, limit, shown.wider ? shown.decodeWidth : shown.decodeHeight})
         .size();
   });
-  // The print's copy, made as the program makes it; it too may wait minutes for the room.
-  PrintSourceProvider sources({.cacheDir = env.file("copies"), .decodeLimit = std::chrono::minutes(10)});
+  // The print's copy, made as the program makes it, within the program's own
+  // limit: minutes waiting for the room on a loaded machine are not the file's.
+  PrintSourceProvider sources({.cacheDir = env.file("copies")});
   std::optional<Result<QByteArray>> printCopy;
   const auto bake = [&]() -> QCoro::Task<void> {
     printCopy = co_await sources.getFastBakeBytes(path, PrintSourceProvider::kDefaultMaxEdge);

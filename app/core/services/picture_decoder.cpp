@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
@@ -153,13 +152,13 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
 
 // Qt's GIF reader spends seconds on a GIF whose blocks break off before its
 // first picture's data or whose LZW code size no encoder writes, before it
-// fails. Such a file is refused first. `whole`: `b` is the whole file, so
-// running out of bytes means the file is cut short.
-bool damagedGif(const QByteArray& b, bool whole) {
+// fails. Such a file is refused first. `b` is the whole file: running out of
+// bytes means the file is cut short.
+bool damagedGif(const QByteArray& b) {
   if (!b.startsWith("GIF8")) return false;
   const auto at = [&](qsizetype i) { return uint8_t(b[i]); };
   const auto colourTable = [](uint8_t flags) { return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0; };
-  if (b.size() < 13) return whole;
+  if (b.size() < 13) return true;
   qsizetype pos = 13 + colourTable(at(10));
   while (pos < b.size()) {
     if (at(pos) == 0x21) {  // extension: label, then sub-blocks up to an empty one
@@ -175,13 +174,7 @@ bool damagedGif(const QByteArray& b, bool whole) {
       return true;  // the trailer or anything else before a picture
     }
   }
-  return whole;
-}
-
-QByteArray gifHead(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.read(64 * 1024);
+  return true;
 }
 
 // --- Qt's readers ------------------------------------------------------------
@@ -234,11 +227,12 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
   return info;
 }
 
-QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray* bytes,
-                    const PictureDecoder::Options& options, QString* error) {
+// `reader` reads `bytes`, the whole file.
+QImage readerDecode(QImageReader& reader, const QByteArray& bytes, const PictureDecoder::Options& options,
+                    QString* error) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
-  const std::optional<PictureDecoder::Info> info = readerInfo(reader, path, bytes);
+  const std::optional<PictureDecoder::Info> info = readerInfo(reader, nullptr, &bytes);
   if (info && tooLarge(info->storedSize)) {
     setError(error, QStringLiteral("picture too large"));
     return {};
@@ -349,20 +343,10 @@ std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& b
 QImage PictureDecoder::decode(const QString& path, const Options& options, QString* error) {
   ensureAllocationLimit();
   if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
-  if (!QFile::exists(path)) {
-    setError(error, QStringLiteral("file not found"));
-    return {};
-  }
-  const QByteArray head = fileHead(path);
-  if (looksLikeHeif(head)) {
-    return finished(decodeHeifScaled(openHeif(&path, nullptr, error), options, error), options, error);
-  }
-  if (head.startsWith("GIF8")) {
-    const QByteArray gif = gifHead(path);
-    if (damagedGif(gif, QFileInfo(path).size() <= gif.size())) return refuseDamagedGif(error);
-  }
-  QImageReader reader(path);
-  return finished(readerDecode(reader, &path, nullptr, options, error), options, error);
+  // Read whole before the decode waits for the room, so that a file that
+  // stops answering holds this decode alone, never the room.
+  const std::optional<QByteArray> bytes = pictures::readWhole(path, error);
+  return bytes ? decode(*bytes, options, error) : QImage();
 }
 
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
@@ -371,12 +355,12 @@ QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, Q
   if (looksLikeHeif(bytes.left(64))) {
     return finished(decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error), options, error);
   }
-  if (damagedGif(bytes, true)) return refuseDamagedGif(error);
+  if (damagedGif(bytes)) return refuseDamagedGif(error);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return finished(readerDecode(reader, nullptr, &bytes, options, error), options, error);
+  return finished(readerDecode(reader, bytes, options, error), options, error);
 }
 
 qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {

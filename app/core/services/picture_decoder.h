@@ -11,9 +11,10 @@
 // allows it (JPEG; PNG of 8-bit samples), so thumbnails of big photos stay
 // cheap in time and memory. Every decode's memory is reckoned from the header
 // first. Decodes running at once, the host's among them, share a room of
-// kDecodeRoomBytes, waiting when they would pass it; one that takes more than
-// its share (kDecodeBudgetBytes) waits for the whole room and runs alone, and
-// only one that would not fit in the room at all is refused as too large.
+// kDecodeRoomBytes, waiting in turn when they would pass it; one that takes
+// more than its share (kDecodeBudgetBytes) waits for the whole room and runs
+// alone, and only one that would not fit in the room at all is refused as too
+// large. A file is read whole before its decode waits for the room.
 #pragma once
 
 #include <QByteArray>
