@@ -16,6 +16,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "base/picture_cost.h"
+#include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 #include "base/pictures/picture_room.h"
 #include "base/worker_priority.h"
@@ -171,7 +172,8 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
   // A few bytes may claim gigapixels, and a reduced JPEG decode still keeps
   // every coefficient of a progressive one: such a picture gets no thumbnail.
   if (stored.isValid() && qint64(stored.width()) * stored.height() > kMaxThumbnailSourcePixels) return {};
-  QSize reduceTo;  // upright: reduced here rather than by the reader
+  QSize reduceTo;     // upright: reduced here rather than by the reader
+  QSize readerScale;  // stored: reduced by the reader
   qint64 cost = 0;
   if (stored.isValid() && !stored.isEmpty()) {
     QSize upright = stored;
@@ -185,13 +187,24 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
     cost = decodeBytes(path, reader.format(), reader.imageFormat(), stored, scaled ? target : QSize());
     if (cost > base::kPictureDecodeBudgetBytes) return {};
     // The reader scales the stored picture (reduced JPEG decoding) before turning it upright.
-    if (scaled && !reduceTo.isValid()) reader.setScaledSize(target);
+    if (scaled && !reduceTo.isValid()) readerScale = target;
   }
+  // Read whole before the decode waits for the room, so that a file that
+  // stops answering holds this thumbnail alone, never the room.
+  const std::optional<QByteArray> bytes = pictures::readWhole(path, nullptr);
+  // A file that ends before its pixels would come out black where they are missing.
+  if (!bytes || pictures::endsBeforeItsPixels(*bytes)) return {};
+  QBuffer buffer;
+  buffer.setData(*bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader decoding(&buffer, reader.format());
+  decoding.setAutoTransform(true);
+  if (readerScale.isValid()) decoding.setScaledSize(readerScale);
   QImage image;
   {
     // Within the room the application's decodes share: together they stay in it.
     const pictures::RoomHold room(cost);
-    image = reader.read();
+    image = decoding.read();
     if (image.isNull()) return {};
     if (reduceTo.isValid()) image = pictures::reducedThrough8Bit(std::move(image), reduceTo);
   }

@@ -1,9 +1,11 @@
 #include "host/upright_picture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTransform>
 
 #include "base/picture_cost.h"
+#include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 #include "base/pictures/picture_room.h"
 
@@ -48,12 +50,25 @@ QImage UprightPicture::read(QSize scaledTo) {
       return {};
     }
   }
-  if (target.isValid() && !ownScaling) reader_.setScaledSize(target);
+  // Read whole before the decode waits for the room, so that a file that
+  // stops answering holds this read alone, never the room.
+  const std::optional<QByteArray> bytes = pictures::readWhole(path_, &error_);
+  if (!bytes) return {};
+  if (pictures::endsBeforeItsPixels(*bytes)) {
+    error_ = pictures::pixelsMissingError();
+    return {};
+  }
+  QBuffer buffer;
+  buffer.setData(*bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, reader_.format());
+  reader.setAutoTransform(true);
+  if (target.isValid() && !ownScaling) reader.setScaledSize(target);
   // Within the room the application's decodes share: together they stay in it.
   const pictures::RoomHold room(cost);
-  QImage image = reader_.read();
+  QImage image = reader.read();
   if (image.isNull()) {
-    error_ = reader_.errorString();
+    error_ = reader.errorString();
     return {};
   }
   if (!size_.isValid()) size_ = image.size();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/uncompressed_pixels.h"
 #include "tilepress/diagnostics.h"
 #include "tilepress/exif_orientation.h"
 #include "tilepress/jpeg_codec.h"
@@ -75,6 +76,8 @@ std::optional<PageImage> decodeWithStb(const std::vector<std::uint8_t>& bytes) {
   if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels) || w <= 0 || h <= 0) return std::nullopt;
   const std::size_t pixelCount = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   if (pixelCount > kMaxPixels || pixelCount * kStbBytesPerPixel > kDecodeBudgetBytes) return std::nullopt;
+  // stb fills what a file cut short lacks with black.
+  if (base::endsBeforeItsPixels(bytes.data(), std::int64_t(bytes.size()))) return std::nullopt;
   const DecodeRoom room(pixelCount * kStbBytesPerPixel);
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
   if (!pixels) return std::nullopt;

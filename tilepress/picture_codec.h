@@ -59,7 +59,8 @@ struct PendingPicture {
 // (JPEG; PNG, BMP, PSD, TGA, GIF first frame, HDR, PIC, PNM through stb, as
 // is any JPEG libjpeg-turbo refuses). Writes the "load" line for a picture
 // that decoded. None when the file cannot be read or decoded, holds a
-// damaged JPEG, is larger than kMaxPixels or needs more than
+// damaged JPEG or ends before the pixels its header lays out (an
+// uncompressed BMP or PNM cut short), is larger than kMaxPixels or needs more than
 // kDecodeBudgetBytes to decode.
 std::optional<PendingPicture> loadPendingPicture(const std::string& path, const FitRule& fit = {});
 

@@ -1,6 +1,7 @@
 #include "base/pictures/picture_room.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pictures {
 
@@ -11,8 +12,26 @@ base::SharedRoom& room() {
   return shared;
 }
 
+namespace {
+
+thread_local const RoomWaitWatch* watching = nullptr;
+
+}  // namespace
+
 RoomHold::RoomHold(std::int64_t bytes)
-    : hold_(room(), std::size_t(bytes > base::kPictureDecodeBudgetBytes ? kRoomBytes : std::max<std::int64_t>(bytes, 0))) {}
+    : hold_(room(), std::size_t(bytes > base::kPictureDecodeBudgetBytes ? kRoomBytes : std::max<std::int64_t>(bytes, 0)),
+            RoomWaitWatch::current()) {}
+
+RoomWaitWatch::RoomWaitWatch(base::SharedRoom::WaitNotice notice) : notice_(std::move(notice)), outer_(watching) {
+  watching = this;
+}
+
+RoomWaitWatch::~RoomWaitWatch() { watching = outer_; }
+
+const base::SharedRoom::WaitNotice& RoomWaitWatch::current() {
+  static const base::SharedRoom::WaitNotice none;
+  return watching ? watching->notice_ : none;
+}
 
 int decodedBytesPerPixel(QImage::Format decoded, const QByteArray& format) {
   // WebP is decoded into libwebp's own picture first, then copied.

@@ -25,12 +25,33 @@ base::SharedRoom& room();
 // Holds a decode's `bytes` of the room while it lives. One within its share
 // (kPictureDecodeBudgetBytes) runs beside others; a larger one holds the
 // whole room, so it waits for the others to end and none starts beside it.
+// Decodes get the room in the order they asked for it. A decode must read
+// its file before it asks: one that waits on a file holding the room would
+// hold every decode after it.
 class RoomHold {
  public:
   explicit RoomHold(std::int64_t bytes);
 
  private:
   base::SharedRoom::Hold hold_;
+};
+
+// While it lives, the RoomHolds of the thread that made it tell `notice`
+// when they start waiting for their turn and when they have it: work whose
+// time is limited for its file's sake keeps that wait off the clock.
+class RoomWaitWatch {
+ public:
+  explicit RoomWaitWatch(base::SharedRoom::WaitNotice notice);
+  ~RoomWaitWatch();
+  RoomWaitWatch(const RoomWaitWatch&) = delete;
+  RoomWaitWatch& operator=(const RoomWaitWatch&) = delete;
+
+  // The thread's innermost watch's notice; empty without one.
+  static const base::SharedRoom::WaitNotice& current();
+
+ private:
+  base::SharedRoom::WaitNotice notice_;
+  const RoomWaitWatch* outer_;
 };
 
 // What one pixel decoded by Qt's reader into `decoded` takes, for a file in

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/core/localization/tr.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/image_meta_isolate_pool.h"
@@ -39,10 +40,12 @@
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/printing/services/printing_service.h"
 #include "app/shared/file_dialogs.h"
+#include "app/shared/file_name_list.h"
 #include "app/shared/message_bar.h"
 #include "app/startup/vexilo_pro_app.h"
 #include "tests/home_page/home_page_support.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/timed_file_hold.h"
 #include "tests/support/window_thread_stats.h"
@@ -460,6 +463,36 @@ TEST_F(HomeImportTest, APictureClaimingGigapixelsIsNamedTooLargeWithoutBeingDeco
   QMap<QString, int> copies;
   for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);
   EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"huge.jpg", 0}}));
+}
+
+// Pictures stored without compression whose files end before their pixels
+// (a 1054-byte BMP claiming 16000 x 16000 among them) are named as damaged,
+// as a JPEG cut short is. Nothing of them can be shown or printed, so they
+// are not counted as uploaded and get no copies, and the import allocates
+// nothing for the pictures they claim.
+TEST_F(HomeImportTest, PicturesWhoseFilesEndBeforeTheirPixelsAreNamedDamagedWithoutBeingDecoded) {
+  PrintPreferencesService::saveHomeStartFromZero(false);
+  open();
+  QStringList damaged;
+  for (const hostile::ShortOfPixels& picture : hostile::kShortOfPixels) {
+    const QString kind = QString::fromLatin1(picture.kind);
+    damaged << env.file(kind + QLatin1Char('.') + kind.section(QLatin1Char('-'), 0, 0));
+    ASSERT_TRUE(hostile::writeShortOfPixels(damaged.last(), picture));
+  }
+  const QString good = jpeg("good.jpg");
+  {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+  }
+  const long before = statusKiB("VmRSS");
+  ASSERT_GT(before, 0);
+  dialogs->open = FileDialogAnswer::chosenPaths(QStringList{good} + damaged);
+  controller()->uploadImages();
+  ASSERT_TRUE(waitForMessage(loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", {fileNameList(damaged)})));
+  EXPECT_TRUE(messages.contains(he("הועלו 1 תמונות")));
+  EXPECT_LT(statusKiB("VmHWM") - before, 100 * 1024);
+  for (const ImageItem& p : images().images())
+    EXPECT_EQ(p.duplicateCount, p.path == good ? 1 : 0) << p.displayName().toStdString();
 }
 
 TEST_F(HomeImportTest, NamesTypedIntoTheRealPickerAreAllChosen) {

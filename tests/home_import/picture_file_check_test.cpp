@@ -140,3 +140,19 @@ TEST(PictureFileCheck, PicturesClaimingHugeSizesAreTooLargeAndCheckedInBoundedMe
     EXPECT_LT(checked->peakGrowthKiB, 300 * 1024) << c.name;
   }
 }
+
+// A picture stored without compression whose file ends before its pixels
+// (a 1054-byte BMP claiming 16000 x 16000) is damaged, told from its header
+// and its length: nothing is allocated for the picture it claims.
+TEST(PictureFileCheck, PicturesWhoseFilesEndBeforeTheirPixelsAreDamagedAndCheckedCheaply) {
+  QTemporaryDir dir;
+  for (const hostile::ShortOfPixels& picture : hostile::kShortOfPixels) {
+    SCOPED_TRACE(picture.kind);
+    const QString path = dir.filePath(QStringLiteral("short.") + QLatin1String(picture.kind));
+    ASSERT_TRUE(hostile::writeShortOfPixels(path, picture));
+    const std::optional<Checked> checked = checkInChild(path);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->problem, PictureFileProblem::PixelsMissing);
+    EXPECT_LT(checked->peakGrowthKiB, 100 * 1024);
+  }
+}

@@ -268,6 +268,24 @@ TEST_F(MediaChannelsFixture, NoThumbnailOfAPictureBeyondThePixelLimitOrTheMemory
   }
 }
 
+// A picture stored without compression whose file ends before its pixels is
+// damaged: it has no thumbnail and no upright read, rather than a picture
+// black where its pixels are missing.
+TEST_F(MediaChannelsFixture, NoThumbnailOrUprightReadOfAPictureWhoseFileEndsBeforeItsPixels) {
+  for (const hostile::ShortOfPixels& kind : hostile::kShortOfPixels) {
+    SCOPED_TRACE(kind.kind);
+    // Within one decode's budget, which the host keeps to.
+    const hostile::ShortOfPixels picture{kind.kind, 3000, 2000};
+    const QString path = dir.filePath(QStringLiteral("short.") + QLatin1String(kind.kind));
+    ASSERT_TRUE(hostile::writeShortOfPixels(path, picture));
+    EXPECT_TRUE(thumbnail(ValueMap{{"path", path.toStdString()}, {"width", 256}, {"height", 256}}).isNull());
+    host::UprightPicture upright(path.toStdString());
+    EXPECT_EQ(upright.size(), QSize(3000, 2000));
+    EXPECT_TRUE(upright.read().isNull());
+    EXPECT_EQ(upright.errorString(), "damaged picture: its file ends before its pixels");
+  }
+}
+
 // The host decodes in the room the application's decodes share: while the
 // application's large decode holds all of it, the host's thumbnails and
 // upright reads wait, and they run once it is let go.

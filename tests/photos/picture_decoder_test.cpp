@@ -2,15 +2,22 @@
 // reduced on request, and large photos.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "app/core/services/picture_decoder.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/flat_pictures.h"
+#include "tests/support/held_file_reads.h"
 #include "tests/support/hostile_pictures.h"
+#include "tests/support/test_util.h"
 
 namespace {
 
@@ -166,6 +173,80 @@ TEST(PictureDecoder, PicturesPastTheMemoryBudgetAreRefused) {
   const QString photo = dir.filePath("photo.jpg");
   ASSERT_TRUE(phototest::writeJpeg(photo, {.width = 7700, .height = 5200, .quality = 40, .progressive = true}));
   EXPECT_EQ(PictureDecoder::decode(photo, {.scaledSize = QSize(770, 520)}).size(), QSize(770, 520));
+}
+
+// A picture stored without compression whose file ends before the pixels
+// its header lays out is damaged. It is refused from its header, read from a
+// file or from memory, before anything is allocated for it: Qt's readers
+// allocate the whole picture claimed, then fill what is missing with black or
+// fail. Whole ones decode, each row filled to four bytes in a BMP included,
+// and one byte less of a whole one is already damaged.
+TEST(PictureDecoder, APictureWhoseFileEndsBeforeItsPixelsIsDamaged) {
+  const QString damaged = QStringLiteral("damaged picture: its file ends before its pixels");
+  QTemporaryDir dir;
+  for (const hostile::ShortOfPixels& picture : hostile::kShortOfPixels) {
+    SCOPED_TRACE(picture.kind);
+    const QString path = dir.filePath(QStringLiteral("short.") + QLatin1String(picture.kind));
+    ASSERT_TRUE(hostile::writeShortOfPixels(path, picture));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const std::optional<PictureDecoder::Info>& info : {PictureDecoder::readInfo(path), PictureDecoder::readInfo(bytes)}) {
+      ASSERT_TRUE(info.has_value());
+      EXPECT_EQ(info->size, QSize(picture.width, picture.height));
+      EXPECT_TRUE(info->pixelsMissing);
+    }
+    QString why;
+    EXPECT_TRUE(PictureDecoder::decode(path, {.scaledSize = QSize(64, 64)}, &why).isNull());
+    EXPECT_EQ(why, damaged);
+    why.clear();
+    EXPECT_TRUE(PictureDecoder::decode(bytes, {}, &why).isNull());
+    EXPECT_EQ(why, damaged);
+  }
+
+  QImage source(7, 5, QImage::Format_RGB32);  // rows of 21 bytes in a BMP, filled to 24
+  source.fill(QColor(200, 40, 40));
+  for (const char* format : {"bmp", "pbm", "pgm", "ppm", "tiff"}) {
+    SCOPED_TRACE(format);
+    QByteArray whole;
+    QBuffer buffer(&whole);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && source.save(&buffer, format));
+    const auto info = PictureDecoder::readInfo(whole);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->pixelsMissing);
+    EXPECT_EQ(PictureDecoder::decode(whole).size(), QSize(7, 5));
+    // Qt keeps a TIFF's directory at its end: cut, it is no picture at all.
+    if (QByteArray(format) == "tiff") continue;
+    QString why;
+    EXPECT_TRUE(PictureDecoder::decode(whole.chopped(1), {}, &why).isNull());
+    EXPECT_EQ(why, damaged);
+  }
+}
+
+// A decode reads its file before it waits for the room: a file on a share
+// that stops answering in the middle holds its own decode, never the room
+// that a decode after it, over one decode's share, needs whole.
+TEST(PictureDecoder, AFileThatStopsAnsweringMidReadDoesNotHoldTheRoom) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("share"));
+  const QString path = dir.filePath("share/noise.jpg");
+  QImage noise(1200, 800, QImage::Format_RGB32);
+  quint32 seed = 11;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+  ASSERT_TRUE(noise.save(path, "jpeg", 90));
+  ASSERT_GT(QFileInfo(path).size(), 64 * 1024);
+
+  // The header reads; the rest of the file does not come.
+  testutil::HeldFileReads held("share/", 16 * 1024);
+  QThreadPool workers;
+  workers.setMaxThreadCount(2);
+  QFuture<QImage> stuck = QtConcurrent::run(&workers, [path] { return PictureDecoder::decode(path); });
+  ASSERT_TRUE(testutil::waitUntil([&] { return held.waiting() == 1; }, testutil::kRealWorkMs));
+  QFuture<void> large = QtConcurrent::run(&workers, [] { const PictureDecoder::RoomHold hold(PictureDecoder::kDecodeRoomBytes); });
+  EXPECT_TRUE(testutil::waitUntil([&] { return large.isFinished(); }, testutil::kRealWorkMs));
+  held.release();
+  EXPECT_EQ(stuck.result().size(), QSize(1200, 800));
 }
 
 // A HEIC (found by fuzzing) whose grid says 11280 x 16 pixels while its tiles

@@ -9,6 +9,7 @@
 #include "app/features/printing/services/export_service.h"
 #include "app/shared/app_dialog.h"
 #include "tests/print_action/action_rig.h"
+#include "tests/support/hostile_pictures.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(ExportAction, WritesEveryCopyThenOffersTheFolder) {
 TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
   struct Case {
     const char* name;
-    QStringList files;  // one photo each, one copy; "zero.jpg" is empty
+    QStringList files;  // one photo each, one copy; "zero.jpg" is empty, "huge.png" too large to decode
     QString blocked;    // a picture name a folder takes
     int written;
     QString named;       // the file the message names
@@ -77,6 +78,8 @@ TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
   const std::vector<Case> cases = {
       {"an empty photo", {"a.jpg", "b.jpg", "zero.jpg", "c.jpg"}, "", 3, "zero.jpg",
        loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", loc::isolated("zero.jpg"))},
+      {"a photo too large to decode", {"a.jpg", "huge.png", "c.jpg"}, "", 2, "huge.png",
+       loc::tr("תמונות גדולות מדי, לא יוצאו: {0}", loc::isolated("huge.png"))},
       {"an unwritable picture", {"a.jpg", "b.jpg", "c.jpg"}, unwritable, 2, unwritable,
        loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolated(unwritable), loc::tr("קיימת תיקייה בשם זה"))},
   };
@@ -85,10 +88,15 @@ TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
     ExportRig r({});
     QList<ImageItem> photos;
     for (const QString& file : c.files) {
-      const QString path = file == "zero.jpg" ? r.dir.filePath(file) : r.rig.env.flow.photo(file, Qt::red);
+      const bool made = file == "zero.jpg" || file == "huge.png";
+      const QString path = made ? r.dir.filePath(file) : r.rig.env.flow.photo(file, Qt::red);
       QFile empty(path);
       if (file == "zero.jpg") {
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+      }
+      if (file == "huge.png") {
+        // Grey: decoded whole before it is reduced, 2 GB for 16000 x 16000.
+        ASSERT_TRUE(hostile::writeInflatingPng(path, 16000, 16000));
       }
       photos.append(flowtest::photoItem(file, path, 1));
     }

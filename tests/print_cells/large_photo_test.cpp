@@ -1,6 +1,6 @@
 // Photos at the full size of today's phones and cameras (HEIC of 24 to 64
-// megapixels, 8 and 10 bits a sample; JPEG of 108 and 200) on every route a
-// photo takes: the import's check and size, the home cell, the print's copy
+// megapixels, 8 and 10 bits a sample; JPEG of 108 and 200), and a PNG of 256,
+// on every route a photo takes: the import's check and size, the home cell, the print's copy
 // and the export, all at once as the program runs them, within the program's
 // memory.
 #include <gtest/gtest.h>
@@ -40,8 +40,8 @@ long statusMiB(const char* field) {
   return -1;
 }
 
-// In a child of its own: writes the photo (kind "heic", "heic10", "jpeg" or
-// "progressive", width, height) in the folder, then runs its routes at once
+// In a child of its own: writes the photo (kind "heic", "heic10", "jpeg",
+// "progressive" or "png", width, height) in the folder, then runs its routes at once
 // and writes what each came to, and the peak memory they took the process
 // to, into the report file: one "route value" line each.
 const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::ChildArgs& args) {
@@ -50,9 +50,11 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
   const int width = std::stoi(args[1]), height = std::stoi(args[2]);
   const QString folder = QString::fromStdString(args[3]);
   const bool heic = kind.startsWith(QLatin1String("heic"));
-  const QString path = folder + QStringLiteral("/photo.") + (heic ? "heic" : "jpg");
-  const bool written = heic ? flat::writeHeic(path, width, height, kind == QLatin1String("heic10") ? 10 : 8)
-                            : flat::writeJpeg(path, {.width = width, .height = height, .progressive = kind == "progressive"});
+  const bool png = kind == QLatin1String("png");
+  const QString path = folder + QStringLiteral("/photo.") + (heic ? "heic" : png ? "png" : "jpg");
+  const bool written = heic  ? flat::writeHeic(path, width, height, kind == QLatin1String("heic10") ? 10 : 8)
+                       : png ? flat::writePng(path, width, height)
+                             : flat::writeJpeg(path, {.width = width, .height = height, .progressive = kind == "progressive"});
   if (!written) return 3;
   // The peak counts from here: writing the photo is the test's, not the program's.
   {
@@ -79,8 +81,9 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
                {path, limit, shown.wider ? shown.decodeWidth : shown.decodeHeight})
         .size();
   });
-  // The print's copy, made as the program makes it; it too may wait minutes for the room.
-  PrintSourceProvider sources({.cacheDir = env.file("copies"), .decodeLimit = std::chrono::minutes(10)});
+  // The print's copy, made as the program makes it, within the program's own
+  // limit: minutes waiting for the room on a loaded machine are not the file's.
+  PrintSourceProvider sources({.cacheDir = env.file("copies")});
   std::optional<Result<QByteArray>> printCopy;
   const auto bake = [&]() -> QCoro::Task<void> {
     printCopy = co_await sources.getFastBakeBytes(path, PrintSourceProvider::kDefaultMaxEdge);
@@ -118,6 +121,13 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
   const bool copied = copySize.isValid() && std::max(copySize.width(), copySize.height()) <= PrintSourceProvider::kDefaultMaxEdge;
   report.write("print " + QByteArray::number(copied ? 1 : 0) + '\n');
   report.write("export " + QByteArray::number(exported->isSuccess() ? exported->value().written.size() : -1) + '\n');
+  // The magnet at 600 dpi, named so.
+  if (exported->isSuccess() && !exported->value().written.isEmpty()) {
+    const QString file = exported->value().written.first();
+    const QSize size = QImageReader(file).size();
+    report.write("exported " + QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) +
+                 (file.contains(QLatin1String("_600dpi_")) ? " 600dpi" : "") + '\n');
+  }
   report.write("peak " + QByteArray::number(qint64(peak)) + '\n');
   return 0;
 });
@@ -133,7 +143,7 @@ TEST(LargePhotos, ImportShowPrintAndExportAtOnceWithinTheProgramsMemory) {
   for (const Case c : {Case{"heic", 6000, 4000}, Case{"heic", 8000, 6000}, Case{"heic", 9248, 6936},
                        Case{"heic10", 8000, 6000}, Case{"heic10", 9248, 6936},
                        Case{"jpeg", 12000, 9000}, Case{"progressive", 12000, 9000}, Case{"jpeg", 16320, 12240},
-                       Case{"progressive", 16320, 12240}}) {
+                       Case{"progressive", 16320, 12240}, Case{"png", 16000, 16000}}) {
     const QString name = QStringLiteral("%1 %2x%3").arg(QLatin1String(c.kind)).arg(c.width).arg(c.height);
     SCOPED_TRACE(name.toStdString());
     QTemporaryDir dir;
@@ -151,6 +161,7 @@ TEST(LargePhotos, ImportShowPrintAndExportAtOnceWithinTheProgramsMemory) {
     EXPECT_EQ(report.value("cell"), "1");
     EXPECT_EQ(report.value("print"), "1");
     EXPECT_EQ(report.value("export"), "1");
+    EXPECT_EQ(report.value("exported"), "1772x2362 600dpi");
     const long peakMiB = report.value("peak").toLong();
     EXPECT_GT(peakMiB, 0);
     EXPECT_LT(peakMiB, 1500L * 1000 * 1000 / (1 << 20));  // 1.5 GB

@@ -81,6 +81,81 @@ QByteArray greyTiff(int width, int height) {
   return t;
 }
 
+// An uncompressed TIFF claiming `width` × `height` of RGB at 8 bits a sample
+// (`bigEndian`: grey), one strip, with `held` bytes of it.
+QByteArray uncompressedTiff(int width, int height, bool bigEndian, int held) {
+  QByteArray t(bigEndian ? "MM\0*" : "II*\0", 4);
+  const auto put = [&](quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i) t.append(char((v >> (8 * (bigEndian ? bytes - 1 - i : i))) & 0xff));
+  };
+  put(8, 4);
+  const int samples = bigEndian ? 1 : 3;
+  const int bits = 8;
+  const quint32 rowBytes = quint32(width) * quint32(samples * bits / 8);
+  const quint32 entries = 10;
+  const quint32 bitsAt = 8 + 2 + entries * 12 + 4;  // three sizes, after the directory
+  const quint32 dataAt = bitsAt + 6;
+  put(entries, 2);
+  const auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+    put(tag, 2);
+    put(type, 2);
+    put(count, 4);
+    if (type == 3 && count == 1) {
+      put(value, 2);
+      put(0, 2);
+    } else {
+      put(value, 4);
+    }
+  };
+  entry(256, 4, 1, quint32(width));
+  entry(257, 4, 1, quint32(height));
+  if (samples == 3) {
+    entry(258, 3, 3, bitsAt);
+  } else {
+    entry(258, 3, 1, quint32(bits));
+  }
+  entry(259, 3, 1, 1);                        // no compression
+  entry(262, 3, 1, samples == 3 ? 2 : 1);     // RGB, or grey with black at 0
+  entry(273, 4, 1, dataAt);
+  entry(277, 3, 1, quint32(samples));
+  entry(278, 4, 1, quint32(height));
+  entry(279, 4, 1, rowBytes * quint32(height));
+  entry(284, 3, 1, 1);
+  put(0, 4);
+  for (int i = 0; i < 3; ++i) put(quint32(bits), 2);
+  t.append(QByteArray(held, '\x40'));
+  return t;
+}
+
+// A BMP of 24 bits a pixel claiming `width` × `height` (`core`: in the oldest
+// header, of 16-bit sides), with `held` bytes of its rows.
+QByteArray uncompressedBmp(int width, int height, bool core, int held) {
+  QByteArray b("BM");
+  const quint32 infoBytes = core ? 12 : 40;
+  const quint32 dataAt = 14 + infoBytes;
+  const quint32 rowBytes = (quint32(width) * 3 + 3) / 4 * 4;
+  putLittle(b, dataAt + rowBytes * quint32(height), 4);
+  putLittle(b, 0, 4);
+  putLittle(b, dataAt, 4);
+  putLittle(b, infoBytes, 4);
+  if (core) {
+    putLittle(b, quint32(width), 2);
+    putLittle(b, quint32(height), 2);
+    putLittle(b, 1, 2);
+    putLittle(b, 24, 2);
+  } else {
+    putLittle(b, quint32(width), 4);
+    putLittle(b, quint32(height), 4);
+    putLittle(b, 1, 2);
+    putLittle(b, 24, 2);
+    putLittle(b, 0, 4);  // no compression
+    putLittle(b, rowBytes * quint32(height), 4);
+    for (int i = 0; i < 4; ++i) putLittle(b, 0, 4);
+  }
+  b.append(QByteArray(held, '\x40'));
+  return b;
+}
+
 QByteArray encoded(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -124,6 +199,24 @@ bool writeSizeClaim(const QString& path, const QByteArray& format, int width, in
     setLittle(bmp, 18, quint32(width), 4);  // the info header's width and height
     setLittle(bmp, 22, quint32(height), 4);
     return write(path, bmp);
+  }
+  return false;
+}
+
+bool writeShortOfPixels(const QString& path, const ShortOfPixels& picture) {
+  constexpr int kHeld = 1000;
+  const QByteArray kind(picture.kind);
+  const int width = picture.width, height = picture.height;
+  const QByteArray sides = QByteArray::number(width) + ' ' + QByteArray::number(height) + '\n';
+  if (kind == "bmp" || kind == "bmp-core") return write(path, uncompressedBmp(width, height, kind == "bmp-core", kHeld));
+  if (kind == "tiff" || kind == "tiff-mm") return write(path, uncompressedTiff(width, height, kind == "tiff-mm", kHeld));
+  if (kind == "pbm") return write(path, "P4\n# cut short\n" + sides + QByteArray(kHeld, '\x55'));
+  if (kind == "pgm") return write(path, "P5\n" + sides + "255\n" + QByteArray(kHeld, '\x40'));
+  if (kind == "ppm") return write(path, "P6\n" + sides + "255\n" + QByteArray(kHeld, '\x40'));
+  if (kind == "ppm-text") {
+    QByteArray samples;
+    while (samples.size() < kHeld) samples.append("64 ");
+    return write(path, "P3\n" + sides + "255\n" + samples);
   }
   return false;
 }

@@ -12,6 +12,23 @@ namespace hostile {
 // them.
 bool writeSizeClaim(const QString& path, const QByteArray& format, int width, int height);
 
+// A picture stored without compression whose header claims `width` ×
+// `height` pixels while its file holds 1000 bytes of them: a file cut short.
+// Each claims no more than the program decodes, so only what is missing
+// refuses it: a grey or two-colour picture of 16000 x 16000 would be too large.
+struct ShortOfPixels {
+  const char* kind;
+  int width;
+  int height;
+};
+// BMP with its usual header and with the oldest one, TIFF of RGB and, in the
+// other byte order, of grey, binary PBM, PGM and PPM, and a PPM in text.
+inline constexpr ShortOfPixels kShortOfPixels[] = {
+    {"bmp", 16000, 16000}, {"bmp-core", 16000, 16000}, {"tiff", 16000, 16000}, {"tiff-mm", 8000, 8000},
+    {"pbm", 8000, 8000},   {"pgm", 8000, 8000},        {"ppm", 16000, 16000},  {"ppm-text", 16000, 16000}};
+
+bool writeShortOfPixels(const QString& path, const ShortOfPixels& picture);
+
 // A whole, valid grey PNG of `width` × `height` black pixels: its few
 // compressed bytes inflate to width × height bytes and more.
 bool writeInflatingPng(const QString& path, int width, int height);

@@ -16,6 +16,7 @@ std::atomic<bool> gCounting{false};
 std::atomic<int> gCount{0};
 std::string gFragment;  // set only while nothing counts
 std::atomic<void (*)(const char*)> gLookHook{nullptr};
+std::atomic<void (*)(const char*, int)> gOpenHook{nullptr};
 
 void note(const char* path) {
   if (gCounting && path && std::strstr(path, gFragment.c_str()) && ::gettid() == ::getpid()) ++gCount;
@@ -28,7 +29,9 @@ bool takesMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE)
 
 int openAt(int dirfd, const char* path, int flags, mode_t mode) {
   note(path);
-  return int(::syscall(SYS_openat, dirfd, path, flags, mode));
+  const int fd = int(::syscall(SYS_openat, dirfd, path, flags, mode));
+  if (const auto hook = gOpenHook.load(); hook && fd >= 0 && path) hook(path, fd);
+  return fd;
 }
 
 // struct stat and struct stat64 are one layout on this platform, the kernel's.
@@ -130,5 +133,7 @@ void WindowThreadStats::stop() { gCounting = false; }
 int WindowThreadStats::count() const { return gCount.load(); }
 
 void setFileLookHook(void (*hook)(const char* path)) { gLookHook = hook; }
+
+void setFileOpenHook(void (*hook)(const char* path, int fd)) { gOpenHook = hook; }
 
 }  // namespace testutil

@@ -33,4 +33,8 @@ class WindowThreadStats {
 // them wait).
 void setFileLookHook(void (*hook)(const char* path));
 
+// Called with each file the entries above open and the descriptor it got
+// (a HeldFileReads holds reads of some of them).
+void setFileOpenHook(void (*hook)(const char* path, int fd));
+
 }  // namespace testutil

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/hostile_pictures.h"
 #include "tests/tilepress/picture_fixtures.h"
 #include "tilepress/exif_orientation.h"
 #include "tilepress/page_image.h"
@@ -181,4 +182,19 @@ TEST(PictureOrientation, UnreadablePicturesAreNone) {
   EXPECT_FALSE(tilepress::loadOrientedPicture(damaged.string()));
   EXPECT_FALSE(tilepress::loadOrientedPicture((dirOf(dir) / "missing.jpg").string()));
   EXPECT_EQ(tilepress::readExifOrientation((dirOf(dir) / "missing.jpg").string()), 1);
+}
+
+// A picture stored without compression whose file ends before its pixels is
+// damaged: left out, as a damaged JPEG is, rather than decoded with its
+// missing part black.
+TEST(PictureOrientation, PicturesWhoseFilesEndBeforeTheirPixelsAreNone) {
+  QTemporaryDir dir;
+  for (const hostile::ShortOfPixels& kind : hostile::kShortOfPixels) {
+    SCOPED_TRACE(kind.kind);
+    // Within what one decode here may take.
+    const hostile::ShortOfPixels picture{kind.kind, 3000, 2000};
+    const auto path = dirOf(dir) / (std::string("short.") + kind.kind);
+    ASSERT_TRUE(hostile::writeShortOfPixels(QString::fromStdString(path.string()), picture));
+    EXPECT_FALSE(tilepress::loadOrientedPicture(path.string()));
+  }
 }

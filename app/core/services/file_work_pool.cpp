@@ -6,6 +6,7 @@
 
 #include "app/core/services/app_console.h"
 #include "base/futures/on_finished.h"
+#include "base/pictures/picture_room.h"
 
 namespace {
 
@@ -20,6 +21,16 @@ bool FileWorkPool::Piece::take() {
   startedMs = steadyMs();
   int waiting = Waiting;
   return phase.compare_exchange_strong(waiting, Running);
+}
+
+void FileWorkPool::Piece::setAside(bool waiting) {
+  const qint64 now = steadyMs();
+  if (waiting) {
+    asideSinceMs = now;
+    return;
+  }
+  startedMs += now - asideSinceMs;  // before it counts again
+  asideSinceMs = -1;
 }
 
 FileWorkPool::FileWorkPool(const QString& name, int threads, std::chrono::milliseconds limit, QObject* parent)
@@ -56,6 +67,7 @@ void FileWorkPool::submit(const std::shared_ptr<Piece>& piece, std::function<voi
   live_.append(piece);
   QFuture<void> running = QtConcurrent::run(pool_.get(), [piece, body = std::move(body)] {
     if (!piece->take()) return;
+    const pictures::RoomWaitWatch offTheClock([&piece](bool waiting) { piece->setAside(waiting); });
     try {
       body();
     } catch (...) {
@@ -106,7 +118,7 @@ void FileWorkPool::sweep() {
   const qint64 now = steadyMs();
   qint64 next = now + limit_.count();
   for (const auto& piece : QList(live_)) {
-    if (piece->phase != Piece::Running) continue;
+    if (piece->phase != Piece::Running || piece->asideSinceMs >= 0) continue;
     const qint64 due = piece->startedMs + limit_.count();
     if (due <= now) {
       giveUp(piece);

@@ -4,11 +4,14 @@
 //
 // Each piece of work names its file and is answered within the limit. Its
 // time counts from when a thread takes it up, not while it waits behind other
-// work; every piece of work on the pool has that limit, so none can hold the
-// others back for longer. A piece still running at the limit is given up: its
-// caller is answered without a result and its thread counted as stuck, and
-// another thread takes its place, up to twice the pool's own number. Work that
-// finds every thread stuck is given up at once. While work on a file is stuck,
+// work, nor while it waits for its turn in the room the picture decodes share
+// (pictures::RoomHold): that is waiting for other decodes, which read no file
+// while they hold it, not the file's silence. Every piece of work on the pool
+// has that limit, so none can hold the others back for longer (one that
+// waited for the room, up to one limit more). A piece still running at the
+// limit is given up: its caller is answered without a result and its thread
+// counted as stuck, and another thread takes its place, up to twice the
+// pool's own number. Work that finds every thread stuck is given up at once. While work on a file is stuck,
 // more work on that file is answered at once instead of taking another thread;
 // once the stuck work ends, the file is asked again.
 //
@@ -65,11 +68,14 @@ class FileWorkPool : public QObject {
     QString file;
     std::atomic<int> phase{Waiting};
     std::atomic<qint64> startedMs{-1};  // steady clock, set by the thread that takes it up
+    std::atomic<qint64> asideSinceMs{-1};  // while it waits for the decodes' room: since when
     std::function<void()> unanswered;   // UI thread: answers without a result
     bool stuck = false;                 // UI thread: given up while running, counted as stuck
 
     // On the thread: false when the piece was given up before it began.
     bool take();
+    // On the thread: its clock stops while it waits for the decodes' room.
+    void setAside(bool waiting);
     // On the thread: false when the piece was given up meanwhile; its answer then goes nowhere.
     bool finish() {
       int running = Running;

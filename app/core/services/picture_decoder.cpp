@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include <libheif/heif.h>
 
+#include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 
 namespace {
@@ -152,13 +152,13 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
 
 // Qt's GIF reader spends seconds on a GIF whose blocks break off before its
 // first picture's data or whose LZW code size no encoder writes, before it
-// fails. Such a file is refused first. `whole`: `b` is the whole file, so
-// running out of bytes means the file is cut short.
-bool damagedGif(const QByteArray& b, bool whole) {
+// fails. Such a file is refused first. `b` is the whole file: running out of
+// bytes means the file is cut short.
+bool damagedGif(const QByteArray& b) {
   if (!b.startsWith("GIF8")) return false;
   const auto at = [&](qsizetype i) { return uint8_t(b[i]); };
   const auto colourTable = [](uint8_t flags) { return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0; };
-  if (b.size() < 13) return whole;
+  if (b.size() < 13) return true;
   qsizetype pos = 13 + colourTable(at(10));
   while (pos < b.size()) {
     if (at(pos) == 0x21) {  // extension: label, then sub-blocks up to an empty one
@@ -174,13 +174,7 @@ bool damagedGif(const QByteArray& b, bool whole) {
       return true;  // the trailer or anything else before a picture
     }
   }
-  return whole;
-}
-
-QByteArray gifHead(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.read(64 * 1024);
+  return true;
 }
 
 // --- Qt's readers ------------------------------------------------------------
@@ -217,14 +211,28 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
     if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes))
       info.fixedBytes = base::jpegCoefficientBytes([&raw](char* into, std::int64_t size) { return raw->read(into, size); });
   }
+  // Qt's PNG reader reduces 8-bit pictures it reads into 32-bit pixels row by
+  // row; an interlaced one (byte 28 of the file) it reads whole first.
+  if (info.format == "png" && (decoded == QImage::Format_ARGB32 || decoded == QImage::Format_RGB32)) {
+    if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes)) {
+      const QByteArray head = raw->read(29);
+      info.reducedWhileRead = head.size() == 29 && head[28] == '\0';
+    }
+  }
+  // The formats Qt reads that store their pixels as they are.
+  static const QByteArrayList uncompressed{"bmp", "tiff", "pbm", "pgm", "ppm"};
+  if (uncompressed.contains(info.format)) {
+    if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes)) info.pixelsMissing = pictures::endsBeforeItsPixels(*raw);
+  }
   return info;
 }
 
-QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray* bytes,
-                    const PictureDecoder::Options& options, QString* error) {
+// `reader` reads `bytes`, the whole file.
+QImage readerDecode(QImageReader& reader, const QByteArray& bytes, const PictureDecoder::Options& options,
+                    QString* error) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
-  const std::optional<PictureDecoder::Info> info = readerInfo(reader, path, bytes);
+  const std::optional<PictureDecoder::Info> info = readerInfo(reader, nullptr, &bytes);
   if (info && tooLarge(info->storedSize)) {
     setError(error, QStringLiteral("picture too large"));
     return {};
@@ -232,6 +240,10 @@ QImage readerDecode(QImageReader& reader, const QString* path, const QByteArray*
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
   if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
+  if (info && info->pixelsMissing) {
+    setError(error, pictures::pixelsMissingError());
+    return {};
+  }
   const bool ownScaling = scaled && !pictures::reducesWell(reader.imageFormat());
   if (scaled && !ownScaling) {
     // The reader scales the stored picture before turning it upright.
@@ -331,20 +343,10 @@ std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& b
 QImage PictureDecoder::decode(const QString& path, const Options& options, QString* error) {
   ensureAllocationLimit();
   if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
-  if (!QFile::exists(path)) {
-    setError(error, QStringLiteral("file not found"));
-    return {};
-  }
-  const QByteArray head = fileHead(path);
-  if (looksLikeHeif(head)) {
-    return finished(decodeHeifScaled(openHeif(&path, nullptr, error), options, error), options, error);
-  }
-  if (head.startsWith("GIF8")) {
-    const QByteArray gif = gifHead(path);
-    if (damagedGif(gif, QFileInfo(path).size() <= gif.size())) return refuseDamagedGif(error);
-  }
-  QImageReader reader(path);
-  return finished(readerDecode(reader, &path, nullptr, options, error), options, error);
+  // Read whole before the decode waits for the room, so that a file that
+  // stops answering holds this decode alone, never the room.
+  const std::optional<QByteArray> bytes = pictures::readWhole(path, error);
+  return bytes ? decode(*bytes, options, error) : QImage();
 }
 
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
@@ -353,18 +355,24 @@ QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, Q
   if (looksLikeHeif(bytes.left(64))) {
     return finished(decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error), options, error);
   }
-  if (damagedGif(bytes, true)) return refuseDamagedGif(error);
+  if (damagedGif(bytes)) return refuseDamagedGif(error);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  return finished(readerDecode(reader, nullptr, &bytes, options, error), options, error);
+  return finished(readerDecode(reader, bytes, options, error), options, error);
 }
 
 qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
   const QSize stored = info.storedSize;
   if (stored.isEmpty()) return info.fixedBytes;
   const bool scaled = scaledSize.isValid() && !scaledSize.isEmpty();
+  if (scaled && info.reducedWhileRead) {
+    const QSize target = info.size != stored ? scaledSize.transposed() : scaledSize;
+    // The reduced picture, and three rows of the stored width at four bytes a sample.
+    if (target.width() <= stored.width() && target.height() <= stored.height())
+      return info.fixedBytes + qint64(target.width()) * target.height() * 4 + qint64(stored.width()) * 24;
+  }
   qint64 decoded = qint64(stored.width()) * stored.height();
   if (scaled && info.format == "jpeg") {
     QSize target = scaledSize;

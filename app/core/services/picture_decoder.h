@@ -8,12 +8,13 @@
 //   QImage small = PictureDecoder::decode(path, {.scaledSize = QSize(512, 384)});
 //   QImage whole = PictureDecoder::decode(bytes);           // encoded bytes in memory
 // A requested scaled size is reached with a reduced decode where the format
-// allows it (JPEG), so thumbnails of big photos stay cheap in time and memory.
-// Every decode's memory is reckoned from the header first. Decodes running at
-// once, the host's among them, share a room of kDecodeRoomBytes, waiting when
-// they would pass it; one that takes more than its share (kDecodeBudgetBytes)
-// waits for the whole room and runs alone, and only one that would not fit in
-// the room at all is refused as too large.
+// allows it (JPEG; PNG of 8-bit samples), so thumbnails of big photos stay
+// cheap in time and memory. Every decode's memory is reckoned from the header
+// first. Decodes running at once, the host's among them, share a room of
+// kDecodeRoomBytes, waiting in turn when they would pass it; one that takes
+// more than its share (kDecodeBudgetBytes) waits for the whole room and runs
+// alone, and only one that would not fit in the room at all is refused as too
+// large. A file is read whole before its decode waits for the room.
 #pragma once
 
 #include <QByteArray>
@@ -44,6 +45,13 @@ class PictureDecoder {
     // What scaling takes besides, per decoded pixel: a copy in a format that
     // Qt's smooth scaling reads as it is (grey or paletted: 4, 16-bit: 8).
     int scalingBytesPerPixel = 0;
+    // Qt's reader reduces it while reading, row by row, holding only the
+    // reduced picture: a PNG of 8-bit samples, not interlaced.
+    bool reducedWhileRead = false;
+    // The file ends before the pixels its header lays out (a BMP, TIFF or
+    // PBM/PGM/PPM stored without compression, cut short): damaged, and
+    // refused before anything is allocated for it.
+    bool pixelsMissing = false;
   };
 
   struct Options {
@@ -75,9 +83,11 @@ class PictureDecoder {
   // The most memory decoding the picture takes, whole or to `scaledSize`.
   static qint64 decodeBytes(const Info& info, QSize scaledSize = {});
   // True when decoding it, whole or to `scaledSize`, would not fit in the
-  // room even alone: decode refuses it as too large.
+  // room even alone, or it has more pixels than kMaxPixels: decode refuses
+  // it as too large.
   static bool tooLargeToDecode(const Info& info, QSize scaledSize = {}) {
-    return decodeBytes(info, scaledSize) > kDecodeRoomBytes;
+    return qint64(info.storedSize.width()) * info.storedSize.height() > kMaxPixels ||
+           decodeBytes(info, scaledSize) > kDecodeRoomBytes;
   }
 
   // Holds a decode's `bytes` in the room the decodes share while it lives,

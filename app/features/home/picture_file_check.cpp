@@ -97,6 +97,7 @@ PictureFileProblem check(const QString& path) {
   // (a format read whole before it is scaled, a progressive JPEG).
   const QSize probe = PictureDecoder::fitWithin(info->size, {64, 64});
   if (PictureDecoder::tooLargeToDecode(*info, probe)) return PictureFileProblem::TooLarge;
+  if (info->pixelsMissing) return PictureFileProblem::PixelsMissing;
   if (info->format == "jpeg") {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return PictureFileProblem::Unreadable;

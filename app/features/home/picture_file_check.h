@@ -1,8 +1,9 @@
 // Whether an imported file can be shown and printed as it is: a file that is
 // not a picture the decoder reads (a text file named .jpg, a missing file, a
 // pipe), a picture whose header claims more pixels, or more memory to decode,
-// than the program allows, and a JPEG cut short (it decodes with its lower
-// part grey).
+// than the program allows, a JPEG cut short (it decodes with its lower part
+// grey), and a picture stored without compression whose file ends before its
+// pixels.
 // Blocking: run it on a worker. Its memory stays bounded whatever the file
 // claims.
 //
@@ -17,6 +18,7 @@ enum class PictureFileProblem {
   TooLarge,    // more pixels than PictureDecoder::kMaxPixels, or more memory than
                // PictureDecoder::kDecodeRoomBytes to decode: never decoded
   Incomplete,  // decodes, but part of the picture is missing
+  PixelsMissing,  // its file ends before the pixels its header lays out: never decoded
 };
 
 namespace picture_file_check {

@@ -133,6 +133,8 @@ Result<ComposedCell> composeCell(const CellComposeRequest& request) {
   if (!info || info->size.isEmpty())
     return Failure{ImageError(QStringLiteral("Could not decode the photo: not a picture the decoder reads"))};
   const QSize decodeAt = PrintCanvasComposer::decodeSize(box, scale, theta, info->size);
+  if (PictureDecoder::tooLargeToDecode(*info, decodeAt == info->size ? QSize() : decodeAt))
+    return Failure{ImageError(QStringLiteral("Could not decode the photo: too large"), QString(PrintCanvasComposer::kTooLarge))};
   // Clear parts are paper before any effect touches the photo, as in every
   // copy of it, which is JPEG.
   PictureDecoder::Options options;

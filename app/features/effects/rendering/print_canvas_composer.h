@@ -65,10 +65,12 @@ class PrintCanvasComposer {
   PrintCanvasComposer(const PrintCanvasComposer&) = delete;
   PrintCanvasComposer& operator=(const PrintCanvasComposer&) = delete;
 
-  // Failure: ImageError when the photo does not decode, GenericError for a
-  // cell without area or too large. A frame that cannot be read or decoded is
-  // left out.
+  // Failure: ImageError when the photo does not decode (with the code
+  // kTooLarge when no decode could hold it at the size it is drawn at, even
+  // alone), GenericError for a cell without area or too large. A frame that
+  // cannot be read or decoded is left out.
   QCoro::Task<Result<ComposedCell>> compose(CellComposeRequest request);
+  static constexpr const char* kTooLarge = "TOO_LARGE";
 
   // The same work on the calling thread.
   static Result<ComposedCell> composeNow(const CellComposeRequest& request);

@@ -54,7 +54,8 @@ QString yesNo(bool yes) { return yes ? loc::tr("כן") : loc::tr("לא"); }
 struct FileProblems {
   QStringList unreadable;
   QStringList tooLarge;
-  QStringList incomplete;
+  QStringList incomplete;  // damaged: a part of the picture missing, or all of its pixels
+  QStringList pixelsMissing;
 };
 
 }  // namespace
@@ -273,7 +274,9 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
     if ((!problem && self->checks_->isStuck(path)) || problem == PictureFileProblem::Unreadable)
       problems.unreadable << path;
     if (problem == PictureFileProblem::TooLarge) problems.tooLarge << path;
-    if (problem == PictureFileProblem::Incomplete) problems.incomplete << path;
+    if (problem == PictureFileProblem::Incomplete || problem == PictureFileProblem::PixelsMissing)
+      problems.incomplete << path;
+    if (problem == PictureFileProblem::PixelsMissing) problems.pixelsMissing << path;
   }
   if (generation != self->state_.imageManager_->importGeneration()) co_return;
   // A photo that cannot be read or is too large is named, not counted as uploaded.
@@ -282,7 +285,8 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
     const QList<ImageItem> added =
         result && result->isSuccess() ? result->value() : self->state_.imageManager_->images();
     return std::count_if(added.begin(), added.end(), [&](const ImageItem& p) {
-      return checked.contains(p.path) && !problems.unreadable.contains(p.path) && !problems.tooLarge.contains(p.path);
+      return checked.contains(p.path) && !problems.unreadable.contains(p.path) && !problems.tooLarge.contains(p.path) &&
+             !problems.pixelsMissing.contains(p.path);
     });
   };
   if (thrown) {
@@ -293,19 +297,20 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   } else {
     self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {result->error()->message}));
   }
-  self->reportProblems(problems.unreadable, problems.tooLarge, problems.incomplete);
+  self->reportProblems(problems.unreadable, problems.tooLarge, problems.incomplete, problems.pixelsMissing);
   if (droppedFrames && !thrown)
     self->say(loc::tr("הועלו {0} תמונות ו-{1} מסגרות",
                       {QString::number(uploaded()), QString::number(*droppedFrames)}));
 }
 
 void HomeImportController::reportProblems(const QStringList& unreadable, const QStringList& tooLarge,
-                                          const QStringList& incomplete) {
-  if (!unreadable.isEmpty() || !tooLarge.isEmpty()) {
+                                          const QStringList& incomplete, const QStringList& pixelsMissing) {
+  if (!unreadable.isEmpty() || !tooLarge.isEmpty() || !pixelsMissing.isEmpty()) {
     ImageManager& images = *state_.imageManager_;
     const QList<ImageItem> photos = images.images();  // a copy: the loop changes the list
     for (const ImageItem& photo : photos) {
-      const bool blank = unreadable.contains(photo.path) || tooLarge.contains(photo.path);
+      const bool blank =
+          unreadable.contains(photo.path) || tooLarge.contains(photo.path) || pixelsMissing.contains(photo.path);
       if (blank && photo.duplicateCount != 0) images.updateImageDuplicateCount(photo.id, 0);
     }
     state_.rebuild();

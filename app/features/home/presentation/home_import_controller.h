@@ -70,10 +70,12 @@ class HomeImportController : public QObject {
   // nothing may be reported.
   bool finishImport(int generation);
   void say(const QString& text);
-  // Names the files of a finished import that cannot be read as they are; the
-  // photos of those that show nothing (unreadable, too large to decode) get no
-  // copies, so none prints blank.
-  void reportProblems(const QStringList& unreadable, const QStringList& tooLarge, const QStringList& incomplete);
+  // Names the files of a finished import that cannot be read as they are
+  // (`incomplete`: damaged, `pixelsMissing` among them); the photos of those
+  // that show nothing (unreadable, too large to decode, without their pixels)
+  // get no copies, so none prints blank.
+  void reportProblems(const QStringList& unreadable, const QStringList& tooLarge, const QStringList& incomplete,
+                      const QStringList& pixelsMissing);
 
   HomePageState& state_;
   UploadProgressOverlay* overlay_;

@@ -30,6 +30,7 @@ QString outcomeMessage(const ExportOutcome& outcome, const QString& folder) {
       loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(outcome.written.size()), loc::isolatedPath(folder))};
   if (!outcome.unreadable.isEmpty())
     lines << loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", fileNameList(outcome.unreadable));
+  if (!outcome.tooLarge.isEmpty()) lines << loc::tr("תמונות גדולות מדי, לא יוצאו: {0}", fileNameList(outcome.tooLarge));
   // One line per reason, each naming its own files.
   QStringList reasons;
   for (const QString& reason : outcome.unwrittenReasons)
@@ -81,7 +82,8 @@ QCoro::Task<void> ExportAction::run() {
     if (done.isSuccess()) {
       const ExportOutcome& outcome = done.value();
       const int count = static_cast<int>(outcome.written.size());
-      const bool leftOut = !outcome.unreadable.isEmpty() || !outcome.unwritten.isEmpty();
+      const bool leftOut =
+          !outcome.unreadable.isEmpty() || !outcome.tooLarge.isEmpty() || !outcome.unwritten.isEmpty();
       const Kind kind = !leftOut ? Kind::Success : count > 0 ? Kind::Missing : Kind::Error;
       emit state_.messageRequested(kind, outcomeMessage(outcome, folder));
       if (count > 0) questionLater_.start(kQuestionDelayMs, [this, folder, count] { askOpenFolder(folder, count); });

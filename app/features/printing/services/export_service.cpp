@@ -166,9 +166,9 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
   ExportOutcome outcome;
   // A photo that cannot be used is left out, named and logged; its numbers
   // stay unused so that the others keep their names.
-  auto leaveOut = [&](const PhotoPlan& plan, const QString& why) {
+  auto leaveOut = [&](const PhotoPlan& plan, const QString& why, QStringList& named) {
     AppConsole::print(QStringLiteral("ERROR: ExportService - left out ") + plan.photo.path + QStringLiteral(": ") + why);
-    if (!outcome.unreadable.contains(plan.photo.path)) outcome.unreadable.append(plan.photo.path);
+    if (!named.contains(plan.photo.path)) named.append(plan.photo.path);
   };
   int index = 0;
   for (const PhotoPlan& plan : plans) {
@@ -176,7 +176,7 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
     const Result<QByteArray> read = co_await reading;
     if (!self) co_return exportFailure(gone);
     if (read.isFailure()) {
-      leaveOut(plan, read.error()->message);
+      leaveOut(plan, read.error()->message, outcome.unreadable);
       index += plan.photo.duplicateCount;
       continue;
     }
@@ -212,7 +212,8 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
     const Result<ComposedCell> composed = co_await std::move(composing);
     if (!self) co_return exportFailure(gone);
     if (composed.isFailure()) {
-      leaveOut(plan, composed.error()->message);
+      const bool tooLarge = composed.error()->code == QLatin1String(PrintCanvasComposer::kTooLarge);
+      leaveOut(plan, composed.error()->message, tooLarge ? outcome.tooLarge : outcome.unreadable);
       index += plan.photo.duplicateCount;
       continue;
     }

@@ -25,6 +25,7 @@ struct MagnetSizeModel;
 struct ExportOutcome {
   QStringList written;      // the pictures written, in order
   QStringList unreadable;   // photos left out: their files cannot be read or decoded
+  QStringList tooLarge;     // photos left out: no decode could hold them, even alone
   QStringList unwritten;         // pictures that could not be written
   QStringList unwrittenReasons;  // why each of them was not, in the interface's language
 };
@@ -42,8 +43,8 @@ class ExportService : public QObject {
   void setStyleStep(StyleStep step) { styleStep_ = std::move(step); }
 
   // Creates `folder` (with its parents) and writes the copies one after the
-  // other, in list order. A photo that cannot be read or decoded is left out
-  // and a picture that cannot be written is skipped; the others are written
+  // other, in list order. A photo that cannot be read, decoded or held in
+  // memory is left out and a picture that cannot be written is skipped; the others are written
   // all the same, and the outcome names both. Failure (a PrintError
   // "EXPORT_ERROR" with the translated message and the reason) only when
   // nothing could be tried: a resolution or size out of range, or a folder
