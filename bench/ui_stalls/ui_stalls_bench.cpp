@@ -13,23 +13,29 @@
 // Phases run in order; each is one entry of the table in main(). The 500
 // imported photos are written once into bench-bin/ui_stalls_photos and reused
 // by later runs (about 2 MB each, 1 GB in all: low JPEG quality, full pixel
-// size); delete the folder to free the space.
+// size); delete the folder to free the space. The "share" phases hold a
+// folder of photos as a share that stops answering (the tests' seam, for ten
+// seconds at a time) through an import, the batch history, Print and the
+// upload dialog.
 #include <cups/cups.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -57,15 +63,25 @@
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/framed_photo/home_image_grid.h"
+#include "app/features/home/presentation/batch_history_dialog.h"
+#include "app/features/home/presentation/batch_thumbnail.h"
+#include "app/features/home/presentation/home_batch_history.h"
 #include "app/features/home/presentation/home_import_controller.h"
+#include "app/features/home/presentation/home_page_state.h"
 #include "app/features/printing/models/background_print_settings.h"
 #include "app/features/printing/models/paper_size_model.h"
 #include "app/core/services/preferences_store.h"
 #include "app/features/printing/platform/printing_channel_gateway.h"
+#include "app/features/printing/presentation/print_preview_dialog.h"
+#include "app/features/printing/presentation/print_sidebar.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/printing/services/background_print_preparer.h"
+#include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/printing/services/printing_service.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/file_dialogs.h"
 #include "app/startup/vexilo_pro_app.h"
+#include "bench/ui_stalls/held_share.h"
 #include "bench/ui_stalls/slow_print_server.h"
 #include "bench/ui_stalls/stall_monitor.h"
 #include "bench/support/bench_app.h"
@@ -132,8 +148,31 @@ QStringList writeImportPhotos() {
   return paths;
 }
 
+// The bench's file picker: the photos a phase imports, or Qt's own dialog
+// for the phases that measure it.
+class BenchDialogs : public ScriptedDialogs {
+ public:
+  using ScriptedDialogs::ScriptedDialogs;
+  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget> parent, OpenFilesRequest request) override {
+    if (qtDialog) {
+      QCoro::Task<FileDialogAnswer> asking = qt_.openFiles(parent, std::move(request));
+      co_return co_await std::move(asking);
+    }
+    if (!answer.isEmpty()) co_return FileDialogAnswer::chosenPaths(answer);
+    QCoro::Task<FileDialogAnswer> scripted = ScriptedDialogs::openFiles(parent, std::move(request));
+    co_return co_await std::move(scripted);
+  }
+
+  bool qtDialog = false;
+  QStringList answer;  // when set, chosen instead of the import phase's photos
+
+ private:
+  QtFileDialogs qt_;
+};
+
 struct Bench {
   QTemporaryDir dir;
+  BenchDialogs* dialogs = nullptr;
   QStringList photos;
   engine::BinaryMessenger messenger;
   std::unique_ptr<benchsupport::BenchHost> host;
@@ -490,6 +529,166 @@ bool collageCellPan(Bench&) {
   return moves > 0 && before;
 }
 
+// ---- A share that stops answering: photos imported from a share, then the
+// share held for kShareHold while the operator works. A window that waits for
+// the share shows a gap as long as the rest of the hold; one that never asks
+// it keeps its figures. Each step also says how often the window's own
+// thread looked at the share.
+
+constexpr auto kShareHold = 10s;  // the phases' names say it too
+constexpr int kSharePhotos = 12;
+constexpr const char* kShareFragment = "held_share";  // the share's folder and a link to it carry it
+
+struct ShareFolders {
+  QString share;    // the share's folder
+  QString linking;  // a local folder with a link into the share beside a local photo
+  QStringList earlier, onScreen, later;  // a batch of the history, the batch on screen, a new import
+  bool ready = false;
+};
+ShareFolders shared;
+
+HomePageState* homeOf(Bench& b) { return b.window->findChild<HomePageState*>(); }
+
+// A visible widget of this kind, a window of its own or inside one.
+template <class W>
+W* shownWidget() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* widget = qobject_cast<W*>(top); widget && widget->isVisible()) return widget;
+    for (W* widget : top->findChildren<W*>())
+      if (widget->isVisible()) return widget;
+  }
+  return nullptr;
+}
+
+// The upload button, the picker answering `photos`, until the screen holds them.
+bool uploadFromPicker(Bench& b, const QStringList& photos, std::chrono::milliseconds limit) {
+  HomePageState* home = homeOf(b);
+  if (!home) return false;
+  b.dialogs->answer = photos;
+  home->importController()->uploadImages();
+  auto& images = ServiceLocator::get<ImageManager>();
+  const bool ended = runUntil(
+      [&] { return !home->importController()->isUploading() && images.images().size() == photos.size(); }, limit);
+  b.dialogs->answer.clear();
+  return ended;
+}
+
+bool prepareShare(Bench& b) {
+  if (shared.ready) return true;
+  const QDir root(b.dir.path());
+  shared.share = root.filePath(QStringLiteral("held_share"));
+  shared.linking = root.filePath(QStringLiteral("local_photos"));
+  QDir().mkpath(shared.share);
+  QDir().mkpath(shared.linking);
+  QFile::link(shared.share, QDir(shared.linking).filePath(QStringLiteral("held_share_link")));
+  QFile::copy(b.photos.front(), QDir(shared.linking).filePath(QStringLiteral("local.jpg")));
+  std::printf("writing %d photos to the share...\n", kSharePhotos);
+  QStringList photos;
+  for (int i = 0; i < kSharePhotos; ++i) photos << writePhoto(QDir(shared.share), i, 60);
+  shared.earlier = photos.mid(0, 4);
+  shared.onScreen = photos.mid(4, 4);
+  shared.later = photos.mid(8);
+  // The first batch goes to the history when the second is imported.
+  if (!uploadFromPicker(b, shared.earlier, 5min) || !uploadFromPicker(b, shared.onScreen, 5min)) return false;
+  PrintSidebarState& panel = homeOf(b)->printPanel()->state();
+  if (!runUntil([&] { return panel.selectedPrinter() && panel.selectedPaper() && !panel.loadingPapers(); }, 2min))
+    return false;
+  runFor(3s);  // the grid's pictures and the background preparation
+  shared.ready = true;
+  return true;
+}
+
+// Runs `step` with the share held, then the event loop until the share
+// answers again and a second more: a wait that ends with the hold is in the figures.
+bool withShareHeld(const std::function<bool()>& step) {
+  HeldShare share(kShareFragment, kShareHold);
+  const bool done = step();
+  runUntil([&] { return !share.holding(); });
+  runFor(1s);
+  std::printf("  the window's thread looked at the share %d times\n", share.windowLooks());
+  return done;
+}
+
+// New photos from the share imported while it does not answer.
+bool shareImport(Bench& b) {
+  return withShareHeld([&] { return uploadFromPicker(b, shared.later, kShareHold + 2min); });
+}
+
+// The batch history opened, "+" on a photo of the share, the history closed.
+bool shareHistory(Bench& b) {
+  HomePageState* home = homeOf(b);
+  if (!home) return false;
+  return withShareHeld([&] {
+    auto& images = ServiceLocator::get<ImageManager>();
+    const qsizetype before = images.images().size();
+    home->batchHistory()->showBatchHistory();
+    QPointer<BatchHistoryDialog> dialog;
+    if (!runUntil([&] { return (dialog = shownWidget<BatchHistoryDialog>()) != nullptr; }, kShareHold + 1min))
+      return false;
+    runFor(500ms);  // its tiles decode the share's photos
+    const QList<BatchThumbnail*> tiles = dialog->tiles();
+    const auto tile = std::find_if(tiles.begin(), tiles.end(), [](BatchThumbnail* t) { return !t->alreadyAdded(); });
+    if (tile == tiles.end()) return false;
+    (*tile)->click();
+    runFor(500ms);
+    if (dialog) dialog->closeButton()->click();
+    const bool closed = runUntil([&] { return !dialog; }, kShareHold + 1min);
+    std::printf("  the photo was %s\n", images.images().size() > before ? "added" : "not added");
+    return closed;
+  });
+}
+
+// A copy of each photo on screen, and their pages prepared in the background
+// while the share still answers.
+bool prepareSharePrint(Bench& b) {
+  if (!prepareShare(b)) return false;
+  ServiceLocator::get<ImageManager>().setDuplicateCountForAllImages(1);
+  homeOf(b)->rebuild();
+  runFor(1s);
+  return runUntil([] { return !ServiceLocator::get<BackgroundPrintPreparer>().isPreparing(); }, 5min);
+}
+
+// Print pressed on the share's photos; the preview, once it shows, cancelled.
+bool sharePrint(Bench& b) {
+  HomePageState* home = homeOf(b);
+  if (!home) return false;
+  PrintSidebar* panel = home->printPanel();
+  return withShareHeld([&] {
+    panel->printButton()->click();
+    QPointer<PrintPreviewDialog> preview;
+    bool printing = false;
+    const bool ended = runUntil([&] {
+      printing = printing || panel->state().isPrinting();
+      return (preview = shownWidget<PrintPreviewDialog>()) != nullptr || (printing && !panel->state().isPrinting());
+    }, kShareHold + 3min);
+    std::printf("  %s\n", preview ? "the preview showed" : "no preview");
+    if (preview) preview->reject();
+    return ended && preview && runUntil([&] { return !panel->state().isPrinting(); }, 1min);
+  });
+}
+
+// The upload dialog, Qt's own, opened at `start` while the share is held,
+// left to list the folder for a second, then closed.
+bool shareFileDialog(Bench& b, const QString& start) {
+  HomePageState* home = homeOf(b);
+  if (!home) return false;
+  (void)PrintPreferencesService::saveLastImportDir(start);
+  b.dialogs->qtDialog = true;
+  const bool done = withShareHeld([&] {
+    home->importController()->uploadImages();
+    QPointer<QFileDialog> dialog;
+    if (!runUntil([&] { return (dialog = shownWidget<QFileDialog>()) != nullptr; }, kShareHold + 1min)) return false;
+    runFor(1s);
+    if (dialog) dialog->reject();
+    return true;
+  });
+  b.dialogs->qtDialog = false;
+  return done;
+}
+
+bool shareDialogAtShare(Bench& b) { return shareFileDialog(b, shared.share); }
+bool shareDialogAtLink(Bench& b) { return shareFileDialog(b, shared.linking); }
+
 }  // namespace
 
 extern "C" int fsync(int fd) { return slowSync(SYS_fsync, fd); }
@@ -517,16 +716,29 @@ int main(int argc, char** argv) {
       {"designer", "designer: drag an element, 20 saved", designerDrag, prepareDesigner},
       {"divider", "collage: drag a column divider", collageDividerDrag, prepareCollage},
       {"pan", "collage: pan a photo in its cell", collageCellPan, prepareCollage},
+      // "share" on the command line runs these five.
+      {"shareimport", "share held 10 s: import from it", shareImport, prepareShare},
+      {"sharehistory", "share held 10 s: history, + on its photo", shareHistory, prepareShare},
+      {"shareprint", "share held 10 s: Print its photos", sharePrint, prepareSharePrint},
+      {"sharedialog", "share held 10 s: upload dialog at it", shareDialogAtShare, prepareShare},
+      {"sharelink", "share held 10 s: upload dialog, a link into it", shareDialogAtLink, prepareShare},
   };
   // `ui_stalls import scroll` runs only those phases (in the table's order);
-  // no arguments run them all. A phase that needs an earlier one's work
-  // (scroll after import, print and printslow after prepare) fails without it.
+  // no arguments run them all; `share` stands for the five phases with the
+  // share held. A phase that needs an earlier one's work (scroll after
+  // import, print and printslow after prepare) fails without it.
   const QStringList chosen = QCoreApplication::arguments().mid(1);
+  const auto isChosen = [&](const Phase& p) {
+    const QString key = QLatin1String(p.key);
+    return chosen.isEmpty() || chosen.contains(key) ||
+           (chosen.contains(QStringLiteral("share")) && key.startsWith(QStringLiteral("share")));
+  };
   for (const QString& key : chosen) {
-    if (std::none_of(std::begin(phases), std::end(phases), [&](const Phase& p) { return key == QLatin1String(p.key); })) {
+    if (key != QStringLiteral("share") &&
+        std::none_of(std::begin(phases), std::end(phases), [&](const Phase& p) { return key == QLatin1String(p.key); })) {
       std::fprintf(stderr,
                    "ui_stalls: no phase %s (import, scroll, channels, prepare, dialog, print, printslow, designer, "
-                   "divider, pan)\n",
+                   "divider, pan, share or one of its shareimport, sharehistory, shareprint, sharedialog, sharelink)\n",
                    qPrintable(key));
       return 2;
     }
@@ -573,7 +785,9 @@ int main(int argc, char** argv) {
   if (!benchsupport::startInView(*view, b.messenger, dir.filePath("data/preferences.json"))) return 1;
   b.host->ctx.window = view.get();
   b.window = view.get();
-  ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<ScriptedDialogs>(imported));
+  auto dialogs = std::make_unique<BenchDialogs>(imported);
+  b.dialogs = dialogs.get();
+  ServiceLocator::registerSingleton<FileDialogs>(std::move(dialogs));
   // The window's first layout and paint belong to the start-up, not to the first phase.
   runFor(1s);
 
@@ -582,7 +796,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> rows;
   char row[256];
   for (const Phase& phase : phases) {
-    if (!chosen.isEmpty() && !chosen.contains(QLatin1String(phase.key))) continue;
+    if (!isChosen(phase)) continue;
     if (!phase.run) {
       std::snprintf(row, sizeof row, "%-48s %8s %12s %10s %8s %16s %16s  %s", phase.name, "-", "-", "-", "-", "-",
                     "-", "not built yet");
