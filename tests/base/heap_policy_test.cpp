@@ -24,6 +24,9 @@ long residentMiB() {
 // Memory freed between blocks still in use, as a burst of picture work leaves
 // it, goes back to the system while a trimmer runs.
 TEST(HeapTrimmer, GivesBackWhatIsFreedBetweenBlocksStillInUse) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator keeps freed memory in quarantine, out of the C library's reach";
+#endif
   constexpr std::size_t kBlock = 64 << 10;  // below the size that gets its own mapping
   std::vector<char*> blocks(4096);
   for (char*& b : blocks) {
