@@ -379,7 +379,10 @@ void PrintSourceProvider::pumpPathQueue() {
 
 QFuture<std::optional<PrintSourceProvider::Look>> PrintSourceProvider::lookAt(const QString& path, int maxEdge) {
   const QString key = path + QLatin1Char('|') + QString::number(maxEdge);
-  if (const auto running = looking_.constFind(key); running != looking_.cend()) return *running;
+  // Shared while it runs only: its entry leaves the table a moment after it
+  // ends, and a look that ended may no longer be what the file is.
+  if (const auto running = looking_.constFind(key); running != looking_.cend() && !running->isFinished())
+    return *running;
   QFuture<std::optional<Look>> look = files_.run(path, [path, dir = cacheDir(), maxEdge] {
     Look found{fileStamp(path), {}};
     const QString copy = fastBakeFile(dir, path, found.stamp, maxEdge);
