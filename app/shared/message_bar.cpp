@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "app/core/theme/app_theme.h"
+#include "app/shared/app_dialog.h"
 #include "app/shared/soft_shadow.h"
 
 namespace {
@@ -120,6 +122,7 @@ void MessageBar::carryTo(QWidget* target) {
   hideTimer_.stop();
   setProperty("closing", true);
   hide();
+  makeRoom(0);
   deleteLater();
 }
 
@@ -129,6 +132,7 @@ void MessageBar::handOver() {
   // may be in its destruction. The message is shown again on the next turn.
   hideTimer_.stop();
   setProperty("closing", true);
+  makeRoom(0);
   deleteLater();
   QTimer::singleShot(0, home_.data(), [home = home_, text = text_, style = shown_, queue = queue_] {
     if (!home) return;
@@ -166,9 +170,47 @@ void MessageBar::present(const QString& text, const Style& style) {
     }
     setProperty("closing", true);
     hide();
+    makeRoom(0);
     deleteLater();
   });
   update();
+}
+
+void MessageBar::makeRoom(int room) {
+  QWidget* dialog = parentWidget();
+  if (!dialog || dialog == home_ || room == room_) return;
+  const int margin = room - room_;
+  room_ = room;
+  // The dialog as it was before any room was made, then grown by `room`; one
+  // that would then reach past its window's bottom rises, and one taller
+  // than the window keeps the window's height (its content gives way).
+  const QRect area = AppDialog::hostArea(dialog);
+  const int top = dialog->geometry().top() + lifted_;
+  const int height = dialog->height() - grown_;
+  const int wanted = std::min(height + room, std::max(height, area.height()));
+  const int lift = std::clamp(top + wanted - 1 - area.bottom(), 0, std::max(0, top - area.top()));
+  const int grow = wanted - height - grown_;
+  const int rise = lift - lifted_;
+  grown_ = wanted - height;
+  lifted_ = lift;
+  const auto apply = [](QWidget* dialog, int margin, int grow, int rise) {
+    const QRect target = dialog->geometry().adjusted(0, -rise, 0, grow - rise);
+    if (QLayout* layout = dialog->layout()) {
+      QMargins margins = layout->contentsMargins();
+      margins.setBottom(std::max(0, margins.bottom() + margin));
+      layout->setContentsMargins(margins);
+      layout->activate();  // its minimum size follows at once, or the dialog could not shrink
+    }
+    dialog->setGeometry(target);
+  };
+  if (room > 0) {
+    apply(dialog, margin, grow, rise);
+    return;
+  }
+  // Given back on the next turn: the dialog may be closing, or in its destruction, as the bar goes.
+  QTimer::singleShot(0, dialog, [dialog = QPointer<QWidget>(dialog), margin, grow, rise, apply] {
+    apply(dialog, margin, grow, rise);
+  });
 }
 
 QString MessageBar::text() const { return text_; }
@@ -182,6 +224,8 @@ void MessageBar::place() {
   label_->setText(QChar(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E) +
                   fittedWords(text_, QFontMetrics(label_->font()), width - margins.left() - margins.right()));
   const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+  // In a dialog, below its controls: the dialog grows to hold the bar.
+  if (!property("closing").toBool()) makeRoom(height + kBottomMargin);
   setGeometry((host->width() - width) / 2, host->height() - height - kBottomMargin, width, height);
   if (shadow_) {
     shadow_->follow(geometry());

@@ -8,7 +8,8 @@
 // it is queued: then it waits until the messages before it were shown. While
 // a modal dialog covers the window (a preview, a progress), the bar is shown
 // in that dialog instead, so that it is never hidden behind it; it comes back
-// when the dialog goes.
+// when the dialog goes. The dialog grows at its bottom to hold the bar below
+// its controls (its Cancel, its answers) for as long as the bar is there.
 #pragma once
 
 #include <QColor>
@@ -67,8 +68,16 @@ class MessageBar : public QWidget {
   // Shows the message again at home (or in the dialog on top then) on the
   // next turn, leaving this bar to go with its dialog.
   void handOver();
+  // Grows the dialog the bar is shown in (and its layout's bottom margin) so
+  // that it has `room` pixels below its controls; 0 gives the room back.
+  void makeRoom(int room);
 
   QPointer<QWidget> home_;  // the host it was shown for
+  // What was added to the dialog it is shown in: to its layout's bottom
+  // margin, to its height, and how far it was moved up to stay over its window.
+  int room_ = 0;
+  int grown_ = 0;
+  int lifted_ = 0;
 
   QList<std::pair<QString, Style>> queue_;
   Style shown_;

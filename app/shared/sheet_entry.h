@@ -6,12 +6,24 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QIcon>
+#include <QRect>
 #include <QString>
 
 class SheetEntry : public QAbstractButton {
  public:
   SheetEntry(QIcon icon, const QString& title, const QString& subtitle, QColor titleColor, QWidget* parent);
   QSize sizeHint() const override;
+
+  // Where a line's icon and text lie in `box`, from its leading edge in
+  // `direction`: the icon (none when `iconSize` is 0), `gap` pixels, then the
+  // text to the far edge, drawn with `textSide` (absolute, whatever the
+  // painter's own direction).
+  struct Places {
+    QRect icon;
+    QRect text;
+    Qt::Alignment textSide;
+  };
+  static Places placesIn(const QRect& box, Qt::LayoutDirection direction, int iconSize, int gap);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/core/localization/app_locale.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_cell_actions.h"
@@ -145,6 +146,21 @@ TEST(CollageCellActions, ReplaceKeepsIdFramingAndEffectsAndTakesTheNewSize) {
   EXPECT_EQ(r.dialog.seen.title, QString::fromUtf8("בחר תמונה"));
   const CollagePhotoItem after = *r.env.service().getPhotoAt(0, 0);
   EXPECT_EQ(after, r.before.copyWith({.imagePath = next, .imageWidth = 200, .imageHeight = 500}));
+}
+
+// The dialog's file types are named in the interface's language.
+TEST(CollageCellActions, TheReplaceDialogNamesItsFileTypesInTheInterfacesLanguage) {
+  ReplaceEnv r;
+  for (const bool english : {false, true}) {
+    AppLocale::setEnglish(english);
+    r.replace({0, 0});  // cancelled
+    ASSERT_EQ(r.dialog.seen.nameFilters.size(), 1);
+    const QString filter = r.dialog.seen.nameFilters[0];
+    EXPECT_TRUE(filter.startsWith(english ? QStringLiteral("Images (*.") : QString::fromUtf8("תמונות (*.")))
+        << filter.toStdString();
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.heic"))) << filter.toStdString();
+  }
+  AppLocale::setEnglish(false);
 }
 
 TEST(CollageCellActions, ReplacingWithAFileThatIsNoPictureChangesNothingAndSaysSo) {

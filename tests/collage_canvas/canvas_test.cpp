@@ -5,13 +5,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QTextLayout>
 #include <cmath>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/models/collage_cover_rule.h"
 #include "app/features/collage/models/collage_geometry.h"
@@ -185,8 +188,48 @@ TEST(CollageCanvas, PointerPositionsFollowTheWorkspaceZoomAndTheEditBarShowsTheF
   }
   EXPECT_EQ(canvas.editingCell(), (CollageCell{0, 1}));
   env.service().updatePhotoTransform(0, 1, {.rotation = 10.6, .scale = 1.239});
-  EXPECT_EQ(canvas.hudText({0, 1}), QString::fromUtf8("123% • 11°"));
-  EXPECT_EQ(canvas.hudText({1, 1}), QString::fromUtf8("100% • 0°"));
+  EXPECT_EQ(canvas.hudText({0, 1}), QString::fromUtf8("123% • ") + loc::leftToRight(QString::fromUtf8("11°")));
+  EXPECT_EQ(canvas.hudText({1, 1}), QString::fromUtf8("100% • ") + loc::leftToRight(QString::fromUtf8("0°")));
+}
+
+// A turn to the left reads "-38°" in either language, never "38°-": the
+// edit bar's text laid out in the canvas's direction, as it is drawn.
+TEST(CollageCanvas, TheEditBarShowsATurnsSignBeforeItsDigits) {
+  CanvasEnv env;
+  env.place(0, 1, env.solid("a", {400, 400}));
+  Shown shown(env);
+  CollageCanvas& canvas = shown.canvas;
+  // The centre x of the letter at `at` of `text` laid out as one line.
+  const auto centreOf = [&](const QString& text, Qt::LayoutDirection direction, qsizetype at) {
+    QTextLayout layout(text, canvas.font());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    double left = INFINITY, right = -INFINITY;
+    for (const QGlyphRun& run : line.glyphRuns(int(at), 1))
+      for (const QPointF& p : run.positions()) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+      }
+    return (left + right) / 2;
+  };
+  for (const double turn : {-38.2, 38.0, -0.4}) {
+    env.service().updatePhotoTransform(0, 1, {.rotation = turn, .scale = 1.0});
+    const QString text = canvas.hudText({0, 1});
+    const QString turned = QString::number(std::lround(turn)) + QStringLiteral("°");
+    const qsizetype at = text.lastIndexOf(turned);
+    ASSERT_GT(at, 0) << text.toStdString();
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+      SCOPED_TRACE(text.toStdString() + (direction == Qt::RightToLeft ? ", right to left" : ", left to right"));
+      // Each letter of the turn left of the next.
+      for (qsizetype i = at; i + 1 < at + turned.size(); ++i)
+        EXPECT_LT(centreOf(text, direction, i), centreOf(text, direction, i + 1)) << text.mid(i, 2).toStdString();
+    }
+  }
 }
 
 TEST(CollageCanvas, OnlyTheEditingCellTakesWheelAndDrag) {

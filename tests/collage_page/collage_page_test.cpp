@@ -260,6 +260,8 @@ TEST_F(CollagePageTest, AddingPhotosReportsWhatWasPlaced) {
   awaitDone(page->addPhotos());
   EXPECT_EQ(service().currentProject()->photoItems.size(), 4);
   EXPECT_EQ(messageText(), loc::tr("התווספו {0} תמונות לקולאז׳", 3));
+  ASSERT_EQ(dialogs_->openRequests.size(), 1u);
+  EXPECT_EQ(dialogs_->openRequests[0].nameFilters, QStringList{QString::fromUtf8("תמונות (*.bmp *.gif *.jpeg *.jpg *.png)")});
 
   startOver(page);
   page->createNewCollage("t", 2, 2);

@@ -14,6 +14,7 @@
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/preferences_store.h"
+#include "base/whole_file.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -455,6 +456,43 @@ TEST(PreferencesStore, AFailingDiskIsReportedOnceAndTriedAgainByItself) {
   writeFile(folder, "blocked again");
   store.setString("k", "c");
   ASSERT_TRUE(testutil::waitUntil([&] { return failed.count() == 2; }));
+}
+
+// Each try writes a new file of its own name beside the store's: a full disk
+// is still the one failure, told once while it lasts, and told again when it
+// comes back after a write got through.
+TEST(PreferencesStore, AFullDiskIsToldOnceWhileItIsTriedAgain) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("p.json");
+  {
+    PreferencesStore store(path);
+    store.setString("k", "old");
+  }
+  PreferencesStore::Options fast;
+  fast.writeDelayMs = 1;
+  fast.retryDelayMs = 5;
+  PreferencesStore store(path, fast);
+  QSignalSpy failed(&store, &PreferencesStore::writeFailed);
+  for (const char* value : {"a value longer than the old one", "another value longer than the last one"}) {
+    SCOPED_TRACE(value);
+    const qsizetype toldBefore = failed.count();
+    const QByteArray before = readFile(path);
+    {
+      testutil::ScopedFileSizeLimit full(std::uintmax_t(before.size()));
+      store.setString("k", QString::fromLatin1(value));
+      ASSERT_TRUE(testutil::waitUntil([&] { return failed.count() > toldBefore; }));
+      testutil::pump(200);  // tried again many times meanwhile
+      EXPECT_EQ(failed.count(), toldBefore + 1) << "one notice for one failure";
+      const QString told = failed.last()[0].toString();
+      EXPECT_TRUE(told.contains(loc::tr("אין מספיק מקום פנוי בדיסק"))) << told.toStdString();
+      EXPECT_FALSE(told.contains(QLatin1String(base::kReplaceTempPrefix))) << told.toStdString();
+      EXPECT_EQ(readFile(path), before);
+    }
+    // Room again: the change is written by itself.
+    ASSERT_TRUE(testutil::waitUntil([&] { return !store.hasPendingChanges(); }));
+    EXPECT_EQ(PreferencesStore(path).getString("k"), QString::fromLatin1(value));
+  }
+  EXPECT_EQ(failed.count(), 2);
 }
 
 TEST(PreferencesStore, ADelayedWriteThatFailsWhileFlushWaitsIsNotSuccess) {

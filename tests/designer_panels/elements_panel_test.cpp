@@ -113,7 +113,7 @@ TEST_F(ElementsPanelTest, UploadAddsOnlyWhatWasStored) {
   ASSERT_TRUE(testutil::waitUntil([&] { return calls.uploads.size() == 1; }));
   EXPECT_EQ(std::get<1>(calls.uploads[0]), QStringLiteral("Wide.PNG"));
   EXPECT_EQ(std::get<2>(calls.uploads[0]), QSizeF(1800, 450));
-  EXPECT_TRUE(scripted.filters.join(' ').contains(QStringLiteral("*.svg")));
+  EXPECT_EQ(scripted.filters, QStringList{QString::fromUtf8("תמונות (*.png *.jpg *.jpeg *.svg *.PNG *.JPG *.JPEG *.SVG)")});
   testutil::pump(20);
   EXPECT_TRUE(calls.added.isEmpty());
 

@@ -5,17 +5,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/theme/app_theme.h"
 #include "app/shared/toggle_switch.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
 #include "app/features/frame_designer/presentation/design_text.h"
@@ -264,6 +267,64 @@ TEST(TextToolsTest, FieldsShowMixedTextsInTheOrderTheCanvasDrawsThem) {
     testutil::pump(20);
   }
   AppLocale::setEnglish(false);
+}
+
+// The wide buttons (add, custom colours, sampling) start at the language's
+// edge, as the rows of a sheet do: the icon at the edge, the label beside it.
+TEST(TextToolsTest, WideButtonsStartAtTheLanguagesEdge) {
+  for (const bool english : {false, true}) {
+    AppLocale::setEnglish(english);
+    QGuiApplication::setLayoutDirection(AppLocale::direction());  // as the interface sets it
+    const bool rtl = !english;
+    // Without a selection the add button shows; with a red text outlined in black, the colour buttons' icons show the colours.
+    const struct {
+      std::optional<DesignerElement> selected;
+      QList<const char*> buttons;
+    } states[] = {
+        {std::nullopt, {"addTextButton", "sampleColourButton"}},
+        {textElement({.color = 0xFFF44336}, 6), {"customTextColourButton", "sampleColourButton", "customStrokeColourButton"}},
+    };
+    for (const auto& state : states) {
+      Calls calls;
+      QWidget window;
+      const AppTheme theme = AppTheme::lightTheme();
+      window.setPalette(theme.palette());
+      window.setStyleSheet(theme.styleSheet());
+      window.setLayoutDirection(AppLocale::direction());
+      auto* layout = new QHBoxLayout(&window);
+      layout->addWidget(new TextTools(callbacks(calls), state.selected, nullptr, nullptr));
+      window.resize(300, 1300);
+      window.show();
+      testutil::pump(50);
+      for (const char* name : state.buttons) {
+        SCOPED_TRACE(std::string(english ? "English, " : "Hebrew, ") + name);
+        auto* button = window.findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_TRUE(button && button->isVisible());
+        // Distances from the leading edge: of the first ink (icon or label), and of the label's start.
+        // Over the panel: an outlined button's own picture is see-through.
+        const QImage shot = window.grab(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())).toImage();
+        const QRgb paper = shot.pixel(shot.width() / 2, 4);
+        int firstInk = shot.width();
+        for (int x = 3; x < shot.width() - 3; ++x)
+          for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y) {
+            const QRgb c = shot.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(paper)) + std::abs(qGreen(c) - qGreen(paper)) +
+                    std::abs(qBlue(c) - qBlue(paper)) > 150)
+              firstInk = std::min(firstInk, rtl ? shot.width() - 1 - x : x);
+          }
+        DrawnText drawn;
+        button->render(&drawn);
+        ASSERT_EQ(drawn.runs().size(), 1);
+        const DrawnText::Run label = drawn.runs()[0];
+        const double labelStart = rtl ? button->width() - (label.left + label.width) : label.left;
+        EXPECT_LE(firstInk, 20);
+        EXPECT_GE(labelStart, 30);  // the icon first
+        EXPECT_LE(labelStart, 50);
+      }
+    }
+  }
+  AppLocale::setEnglish(false);
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(TextToolsTest, ColourDialogChangesOnlyOnOkAndSamplingTakesTheAnswer) {

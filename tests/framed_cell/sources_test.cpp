@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QSet>
 #include <QWaitCondition>
@@ -25,7 +26,9 @@
 #include "tests/framed_cell/cell_test_support.h"
 #include "tests/photos/photo_test_support.h"
 #include "tests/support/clear_pictures.h"
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/lined_picture.h"
+#include "tests/support/window_thread_stats.h"
 
 using namespace celltest;
 using Content = InteractiveFramedImage::PhotoContent;
@@ -526,5 +529,78 @@ TEST(FramedCellSources, AReplacedFramePictureStaysUpUntilTheNewOneIsDecoded) {
     decodes.release(second);
     EXPECT_TRUE(testutil::waitUntil([&] { return std::abs(bandRed() - c.newRed) <= 2; })) << bandRed();
     EXPECT_TRUE(w.cell->showsFrame());
+  }
+}
+
+// A frame the print leaves out (too large for one decode's budget, unreadable,
+// missing) is left out of the cell as well, and marked, whether the print's
+// check found it or the cell's own reading of the file did; the window's
+// thread never looks at the file for it. A frame made whole again shows again.
+TEST(FramedCellSources, AFrameThePrintLeavesOutIsLeftOutOfTheCellAndMarked) {
+  using Problem = FrameManager::PictureProblem;
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> spoil;
+    Problem problem;
+    bool foundByPrint;  // else the file was spoiled before the cell first showed it
+  };
+  const auto tooLarge = [](const QString& path) { ASSERT_TRUE(hostile::writeSizeClaim(path, "png", 16000, 16000)); };
+  const auto unreadable = [](const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("no picture");
+  };
+  const auto missing = [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); };
+  for (const Case& c : {Case{"too large, at Print", tooLarge, Problem::TooLarge, true},
+                        Case{"unreadable, at Print", unreadable, Problem::Unreadable, true},
+                        Case{"missing, at Print", missing, Problem::Unreadable, true},
+                        Case{"too large, shown after", tooLarge, Problem::TooLarge, false},
+                        Case{"missing, shown after", missing, Problem::Unreadable, false}}) {
+    SCOPED_TRACE(c.name);
+    CellEnv env;
+    auto& frames = ServiceLocator::get<FrameManager>();
+    const QString path = writeFrame(env.file("border.png"), QColor(128, 128, 128));
+    ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, path)).isSuccess());
+    Owner owner;
+    ImageItem item = photo("fr1", writePicture(env.file("fr.png"), {300, 400}, QColor(40, 200, 40)), {300, 400});
+    item.frameType = FrameType::Portrait;
+    std::optional<testutil::WindowThreadStats> looks;
+    if (!c.foundByPrint) {
+      c.spoil(path);
+      looks.emplace("border.png");
+    }
+    CellWindow w(item, owner);
+    const auto shot = [&] { return w.cell->box()->grab().toImage(); };
+    const auto bandIsFrame = [&] { return std::abs(qRed(shot().pixel(8, 200)) - 128) <= 2; };
+    const auto bandIsPhoto = [&] {
+      const QRgb at = shot().pixel(8, 200);
+      return qGreen(at) > qRed(at) + 60;
+    };
+    // Inside the mark's circle, beside its icon.
+    const auto marked = [&] {
+      const QImage picture = shot();
+      const QColor at = picture.pixelColor(picture.width() / 2 - 11, InteractiveFramedImage::kBadgeMargin + 4 + 13);
+      return std::abs(at.red() - 0xFF) <= 8 && std::abs(at.green() - 0x98) <= 8 && at.blue() <= 8;
+    };
+    if (c.foundByPrint) {
+      ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->showsFrame() && bandIsFrame(); }));
+      EXPECT_FALSE(marked());
+      EXPECT_TRUE(w.cell->box()->toolTip().isEmpty());
+      c.spoil(path);
+      looks.emplace("border.png");
+      EXPECT_EQ(coretest::await(frames.checkFramePicture(path)), c.problem);
+    }
+    EXPECT_TRUE(testutil::waitUntil([&] { return bandIsPhoto() && marked(); }));
+    EXPECT_FALSE(w.cell->showsFrame());
+    EXPECT_EQ(w.cell->box()->toolTip(), FrameManager::problemText(c.problem, path));
+    looks->stop();
+    EXPECT_EQ(looks->count(), 0) << "the window's thread looked at the frame file";
+    testutil::saveScreenshot(w.window, QStringLiteral("framed_cell_frame_left_out"));
+
+    writeFrame(path, QColor(128, 128, 128));
+    EXPECT_EQ(coretest::await(frames.checkFramePicture(path)), Problem::None);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !marked() && bandIsFrame(); }));
+    EXPECT_TRUE(w.cell->showsFrame());
+    EXPECT_TRUE(w.cell->box()->toolTip().isEmpty());
   }
 }

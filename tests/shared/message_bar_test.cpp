@@ -2,9 +2,15 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "app/core/theme/app_theme.h"
+#include "app/shared/app_dialog.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/progress_dialog_content.h"
 #include "app/shared/soft_shadow.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_util.h"
@@ -59,7 +65,7 @@ TEST(MessageBar, AModalDialogOverTheWindowShowsItsMessageUntilTheDialogGoes) {
   progress->open();
   QCoreApplication::processEvents();
   EXPECT_EQ(shownIn(), progress);
-  EXPECT_EQ(MessageBar::current(screen)->geometry().bottom() + 1, 200 - MessageBar::kBottomMargin);
+  EXPECT_EQ(MessageBar::current(screen)->geometry().bottom() + 1, progress->height() - MessageBar::kBottomMargin);
 
   // The progress gives way to the preview while the message has time left,
   // and is deleted as it goes.
@@ -80,6 +86,107 @@ TEST(MessageBar, AModalDialogOverTheWindowShowsItsMessageUntilTheDialogGoes) {
   EXPECT_EQ(shownIn(), &window);
   EXPECT_EQ(MessageBar::current(screen)->text(), "again");
   EXPECT_EQ(window.findChildren<MessageBar*>().size(), 1);
+}
+
+// A dialog as small as its content (a progress with its Cancel, a question
+// with its answers, one laid out by hand) makes room below its controls for
+// a message carried into it, and gives the room back when the message goes.
+TEST(MessageBar, InADialogItCoversNoneOfItsControls) {
+  const auto clock = testutil::ManualClock::installForApp();
+  const auto progress = [](QWidget* window) -> QDialog* {
+    auto* dialog = new QDialog(window);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* content = new ProgressDialogContent(QStringLiteral("preparing"), std::nullopt, [] {});
+    content->setFixedWidth(280);
+    layout->addWidget(content);
+    return dialog;
+  };
+  const auto question = [](QWidget* window) -> QDialog* {
+    auto* text = new QLabel(QStringLiteral("Saved 3 files to:\n/tmp/out"));
+    return new AppDialog(QStringLiteral("Open the folder?"), {text},
+                         {new QPushButton(QStringLiteral("No")), new QPushButton(QStringLiteral("Yes"))}, window);
+  };
+  const auto byHand = [](QWidget* window) -> QDialog* {
+    auto* dialog = new QDialog(window);
+    dialog->resize(340, 120);
+    (new QLabel(QStringLiteral("Close anyway?"), dialog))->setGeometry(20, 20, 300, 30);
+    (new QPushButton(QStringLiteral("Stay"), dialog))->setGeometry(20, 76, 140, 34);
+    (new QPushButton(QStringLiteral("Close"), dialog))->setGeometry(180, 76, 140, 34);
+    return dialog;
+  };
+  // Nine tenths of the window, as the pages' preview: it rises to hold the bar over the window.
+  const auto preview = [](QWidget* window) -> QDialog* {
+    auto* dialog = new QDialog(window, Qt::Dialog | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* pages = new QLabel(QStringLiteral("pages"));
+    pages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(pages, 1);
+    layout->addWidget(new QPushButton(QStringLiteral("Print")));
+    dialog->setGeometry(window->geometry().adjusted(40, 30, -40, -30));
+    return dialog;
+  };
+  const struct {
+    const char* name;
+    std::function<QDialog*(QWidget*)> make;
+  } cases[] = {{"progress", progress}, {"question", question}, {"laid out by hand", byHand}, {"preview", preview}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.setGeometry(100, 100, 800, 600);
+    auto* screen = new QWidget(&window);
+    window.show();
+    QDialog* dialog = c.make(&window);
+    dialog->open();
+    QCoreApplication::processEvents();
+    const QRect before = dialog->geometry();
+    const QMargins margins = dialog->layout() ? dialog->layout()->contentsMargins() : QMargins();
+    const auto controls = [&] {
+      QList<QWidget*> leaves;
+      for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        bool ofTheBar = dynamic_cast<SoftShadow*>(w) != nullptr;
+        for (QWidget* up = w; up && !ofTheBar; up = up->parentWidget()) ofTheBar = qobject_cast<MessageBar*>(up);
+        if (!w->isVisible() || ofTheBar) continue;
+        const QList<QWidget*> inner = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (std::none_of(inner.begin(), inner.end(), [](QWidget* i) { return i->isVisible(); })) leaves << w;
+      }
+      return leaves;
+    };
+    const QList<QWidget*> shownControls = controls();
+    ASSERT_GE(shownControls.size(), 2);
+
+    const QString shortText = QStringLiteral("Frames that cannot be read, not printed: border.png");
+    const QString longText = shortText + QStringLiteral("\nline two\nline three\nline four");
+    MessageBar::Style brief;
+    brief.durationMs = 100;
+    for (const QString& text : {shortText, longText, shortText}) {
+      MessageBar::show(screen, text, brief);
+      QCoreApplication::processEvents();
+      MessageBar* bar = MessageBar::current(screen);
+      ASSERT_NE(bar, nullptr);
+      ASSERT_EQ(bar->parentWidget(), dialog);
+      EXPECT_TRUE(dialog->rect().contains(bar->geometry())) << text.size();
+      EXPECT_TRUE(window.geometry().contains(dialog->geometry()) || !window.geometry().contains(before))
+          << "the dialog reaches past its window";
+      for (QWidget* control : controls()) {
+        const QRect at(control->mapTo(dialog, QPoint(0, 0)), control->size());
+        EXPECT_FALSE(at.intersects(bar->geometry()))
+            << control->metaObject()->className() << ", a message of " << text.size() << " letters";
+      }
+    }
+    testutil::saveScreenshot(dialog, QStringLiteral("message_bar_in_%1").arg(QString::fromLatin1(c.name).replace(' ', '_')));
+    // The controls stay where they were and read as they did.
+    EXPECT_EQ(controls(), shownControls);
+
+    clock->advance(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MessageBar::current(screen), nullptr);
+    EXPECT_EQ(dialog->geometry(), before);
+    if (dialog->layout()) {
+      EXPECT_EQ(dialog->layout()->contentsMargins(), margins);
+    }
+    delete dialog;
+  }
 }
 
 TEST(MessageBar, QueuedMessagesFollowEachOtherInOrder) {

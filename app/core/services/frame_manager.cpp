@@ -1,6 +1,7 @@
 #include "app/core/services/frame_manager.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
@@ -77,6 +78,7 @@ QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QStr
     if (look && !look->isFile)
       co_return Failure{FileSystemError(QStringLiteral("Frame file does not exist: ") + path)};
     const PictureProblem problem = look ? look->problem : PictureProblem::Unreadable;
+    lastProblems_[path] = problem;
     if (problem != PictureProblem::None) co_return Failure{ImageError(problemText(problem, path))};
     frameFiles_[type] = path;
     frameFileRevisions_[type] += 1;
@@ -88,8 +90,28 @@ QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QStr
 }
 
 QCoro::Task<FrameManager::PictureProblem> FrameManager::checkFramePicture(QString path) {
+  QPointer<FrameManager> self(this);
   QFuture<std::optional<PictureProblem>> checking = decoder_->run(path, [path] { return lookAt(path).problem; });
-  co_return (co_await checking).value_or(PictureProblem::Unreadable);
+  const PictureProblem problem = (co_await checking).value_or(PictureProblem::Unreadable);
+  if (self) {
+    self->lastProblems_[path] = problem;
+    emit self->framePictureChecked(path);
+  }
+  co_return problem;
+}
+
+std::optional<FrameManager::PictureProblem> FrameManager::lastProblem(const QString& path) const {
+  const auto it = lastProblems_.find(path);
+  if (it == lastProblems_.end()) return std::nullopt;
+  return it->second;
+}
+
+void FrameManager::checkAsShown(const QString& path, const QString& shown) {
+  const auto [it, first] = checkedAsShown_.try_emplace(path, shown);
+  if (!first && it->second == shown) return;
+  it->second = shown;
+  // Runs to its end by itself; the answer comes by framePictureChecked.
+  [](QCoro::Task<PictureProblem>) {}(checkFramePicture(path));
 }
 
 QString FrameManager::problemText(PictureProblem problem, const QString& path) {

@@ -49,6 +49,14 @@ class FrameManager : public QObject {
   QCoro::Task<PictureProblem> checkFramePicture(QString path);
   // What `problem` of the frame picture at `path` is, in the interface's language.
   static QString problemText(PictureProblem problem, const QString& path);
+  // The answer of the last check of the frame picture at `path` that ended (at
+  // its choice, at Print, or for the screen); none before one did.
+  std::optional<PictureProblem> lastProblem(const QString& path) const;
+  // Checks the frame picture at `path` again unless it was checked for
+  // `shown` already (the name the screen decodes the file under now), so that
+  // the screen leaves out a frame the print would; framePictureChecked tells
+  // when the answer is in.
+  void checkAsShown(const QString& path, const QString& shown);
   void removeFrameFileForType(FrameType type);
   // Raised each time a frame file is set, also to the same path again (the
   // file may have been replaced on disk): what was decoded before is stale.
@@ -76,6 +84,8 @@ class FrameManager : public QObject {
   void frameEffectsVersionChanged(int version);
   // A frame file was set or removed.
   void frameFilesChanged();
+  // A check of the frame picture at `path` ended: see lastProblem.
+  void framePictureChecked(const QString& path);
 
  private:
   using Adjustment = std::map<FrameType, double>;
@@ -87,6 +97,8 @@ class FrameManager : public QObject {
   QList<Frame> portraitFrames_;
   std::map<FrameType, QString> frameFiles_;
   std::map<FrameType, int> frameFileRevisions_;
+  std::map<QString, PictureProblem> lastProblems_;
+  std::map<QString, QString> checkedAsShown_;  // by path, the screen's name of the file last checked
   Adjustment brightness_;
   Adjustment saturation_;
   Adjustment temperature_;

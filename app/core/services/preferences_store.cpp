@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "app/core/localization/text_direction.h"
@@ -54,7 +55,10 @@ bool readableAs(const json& stored, const json& written) {
 // operator's words, once translated on the UI thread, and the system's text.
 struct PreferencesStore::WriteOutcome {
   enum class Cause { None, NoPermission, DiskFull, Other } cause = Cause::None;
-  QString systemText;
+  QString systemText;  // for the log: the step that failed, naming the file it wrote
+  // The system's words alone: the same for each try of one failure, though
+  // each try writes a new file of its own name.
+  QString systemWords;
   bool ok() const { return cause == Cause::None; }
 };
 
@@ -260,7 +264,8 @@ PreferencesStore::WriteOutcome PreferencesStore::writeText(const QString& path, 
     cause = Cause::DiskFull;
   else if (error.code == EACCES || error.code == EPERM || error.code == EROFS)
     cause = Cause::NoPermission;
-  return WriteOutcome{cause, QString::fromStdString(folderError.empty() ? error.text : folderError)};
+  if (!folderError.empty()) return WriteOutcome{cause, QString::fromStdString(folderError), QString::fromStdString(folderError)};
+  return WriteOutcome{cause, QString::fromStdString(error.text), QString::fromLocal8Bit(std::strerror(error.code))};
 }
 
 QString PreferencesStore::failureNotice() const {
@@ -298,9 +303,10 @@ void PreferencesStore::finishWrite(quint64 generation, const WriteOutcome& outco
       reason = loc::tr("אין מספיק מקום פנוי בדיסק");
       break;
     default:
-      reason = loc::isolated(outcome.systemText);
+      reason = loc::isolated(outcome.systemWords);
   }
-  reportFailure(QString::number(int(outcome.cause)) + outcome.systemText,
+  // One failure is told once while it lasts, not at each try.
+  reportFailure(QString::number(int(outcome.cause)) + outcome.systemWords,
                 outcome.systemText + QStringLiteral("; tried again"),
                 loc::tr("לא ניתן לשמור נתונים ב-{0}: {1}. השמירה תנוסה שוב.", loc::isolated(filePath_), reason));
   // Tried again after a while, also when nothing else changes.

@@ -36,6 +36,12 @@ InteractiveFramedImage::InteractiveFramedImage(const ImageItem& imageItem, Image
   if (auto* frames = ServiceLocator::tryGet<FrameManager>()) {
     connect(frames, &FrameManager::frameEffectsVersionChanged, this, [this] { rebuild(); });
     connect(frames, &FrameManager::frameFilesChanged, this, [this] { rebuild(); });
+    connect(frames, &FrameManager::framePictureChecked, this, [this, frames](const QString& path) {
+      if (frameFile() != path) return;
+      // A file the check read whole is read again where the screen could not.
+      if (frames->lastProblem(path) == FrameManager::PictureProblem::None) frameErrorKey_.clear();
+      rebuild();
+    });
   }
   if (auto* cache = ServiceLocator::tryGet<DecodedPictureCache>()) {
     connect(cache, &DecodedPictureCache::loaded, this, &InteractiveFramedImage::onPictureLoaded);

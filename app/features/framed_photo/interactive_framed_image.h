@@ -58,6 +58,7 @@ class InteractiveFramedImage : public QWidget {
   static constexpr int kBarMargin = 6;
   static constexpr int kBadgeMargin = 4;
   static constexpr int kRingSize = 18;
+  static constexpr int kFrameMarkSize = 26;  // the mark of a frame the print leaves out
 
   using ImageUpdated = std::function<void(const ImageItem&)>;
   // The style-transfer picture of a photo as encoded bytes, or none.
@@ -107,6 +108,9 @@ class InteractiveFramedImage : public QWidget {
   // A frame picture of the photo's kind is drawn (the previous file's while
   // a replaced one decodes).
   bool showsFrame() const;
+  // The photo's frame is one the print leaves out (too large or unreadable,
+  // as its last check found): the cell draws it left out, and marked.
+  bool frameLeftOut() const;
   bool isTapPending() const { return tapTimer_.isActive(); }
   // Runs a pending single tap now instead of at the end of its delay; false
   // when none is pending.

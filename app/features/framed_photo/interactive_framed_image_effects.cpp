@@ -135,21 +135,37 @@ std::optional<QString> InteractiveFramedImage::frameFile() const {
 
 bool InteractiveFramedImage::showsFrame() const {
   return !frameKey_.isEmpty() && frameErrorKey_ != frameKey_ && !frame_.pixmap.isNull() &&
-         frameKind_ == working_.frameType;
+         frameKind_ == working_.frameType && !frameLeftOut();
+}
+
+bool InteractiveFramedImage::frameLeftOut() const {
+  const std::optional<QString> file = frameFile();
+  auto* frames = ServiceLocator::tryGet<FrameManager>();
+  if (!file || !frames) return false;
+  const std::optional<FrameManager::PictureProblem> problem = frames->lastProblem(*file);
+  return problem && *problem != FrameManager::PictureProblem::None;
 }
 
 void InteractiveFramedImage::refreshFrame(DecodedPictureCache* cache, double dpr) {
   const std::optional<QString> file = frameFile();
+  auto* frames = ServiceLocator::tryGet<FrameManager>();
+  // Where the cell leaves the frame out, as the print will, it says why.
+  const std::optional<FrameManager::PictureProblem> problem =
+      file && frames ? frames->lastProblem(*file) : std::nullopt;
+  const bool leftOut = problem && *problem != FrameManager::PictureProblem::None;
+  box_->setToolTip(leftOut ? FrameManager::problemText(*problem, *file) : QString());
   if (!file || !cache || !viewport_) {
     frameKey_.clear();
     frameFilterKey_.clear();
     return;
   }
   const int width = DisplayDecodeSizing::quantizeDecodeDim(static_cast<int>(std::lround(viewport_->width() * dpr)));
-  auto* frames = ServiceLocator::tryGet<FrameManager>();
-  const DecodedPictureCache::FileRequest request{*file, DecodedPictureCache::Limit::Width, width,
-                                                 frames ? frames->frameFileRevision(working_.frameType) : 0};
+  const int revision = frames ? frames->frameFileRevision(working_.frameType) : 0;
+  const DecodedPictureCache::FileRequest request{*file, DecodedPictureCache::Limit::Width, width, revision};
   frameKey_ = DecodedPictureCache::fileKey(request);
+  // The file the screen decodes now is judged as the print will judge it, once each time it is read anew.
+  if (frames)
+    frames->checkAsShown(*file, DecodedPictureCache::fileKey({*file, DecodedPictureCache::Limit::None, 0, revision}));
   showOrRequest(*cache, request, frameKey_, frameErrorKey_, frame_);
   if (frame_.key == frameKey_) frameKind_ = working_.frameType;
 

@@ -92,6 +92,16 @@ void InteractiveFramedImage::paintBox(QPainter& painter) {
   }
   painter.restore();
 
+  if (frameLeftOut()) {
+    // The frame the print leaves out is left out here too, and marked at the top (the tooltip says why).
+    const QRectF mark(boxRect.center().x() - kFrameMarkSize / 2.0, kBadgeMargin + 4, kFrameMarkSize,
+                      kFrameMarkSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(AppTheme::kWarningColor));
+    painter.drawEllipse(mark);
+    paintAppIcon(painter, "warning", mark.adjusted(4, 4, -4, -4), QColor(0, 0, 0, 222));
+  }
+
   if (working_.isEditMode) {
     QPen pen(theme.colors.primary, 2);
     painter.setPen(pen);

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
@@ -95,7 +96,9 @@ QString CollageCanvas::hudText(CollageCell cell) const {
   const CollagePhotoItem photo =
       project() ? project()->getPhotoAt(cell.row, cell.col) : CollagePhotoItem::fromRowCol(cell.row, cell.col);
   const bool real = photo.isReal();
-  return QStringLiteral("%1% • %2°").arg(real ? int(photo.scale * 100) : 100).arg(real ? std::lround(photo.rotation) : 0L);
+  // A turn to the left keeps its sign before its digits in a right-to-left line: "-20°", not "20°-".
+  const QString turn = loc::leftToRight(QString::number(real ? std::lround(photo.rotation) : 0L) + QStringLiteral("°"));
+  return QStringLiteral("%1% • %2").arg(real ? int(photo.scale * 100) : 100).arg(turn);
 }
 
 CollageCanvas::HudAreas CollageCanvas::hudAreas(CollageCell cell) const {

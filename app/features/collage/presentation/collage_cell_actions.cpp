@@ -18,7 +18,7 @@ namespace {
 OpenFilesRequest pictureRequest() {
   OpenFilesRequest request;
   request.title = loc::tr("בחר תמונה");
-  request.nameFilters = {QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic)")};
+  request.nameFilters = {loc::tr("תמונות ({0})", QStringLiteral("*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic"))};
   return request;
 }
 

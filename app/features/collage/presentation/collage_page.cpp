@@ -509,7 +509,7 @@ QCoro::Task<void> CollagePage::addPhotos() {
   QPointer<CollageService> service = service_;
   OpenFilesRequest request;
   request.title = loc::tr("בחר תמונות לקולאז׳");
-  request.nameFilters = {QStringLiteral("Images (*.bmp *.gif *.jpeg *.jpg *.png)")};
+  request.nameFilters = {loc::tr("תמונות ({0})", QStringLiteral("*.bmp *.gif *.jpeg *.jpg *.png"))};
   request.multiple = true;
   try {
     QCoro::Task<FileDialogAnswer> asking = FileDialogs::current().openFiles(QPointer<QWidget>(window()), request);

@@ -189,7 +189,7 @@ QCoro::Task<void> ElementsPanel::uploadElement() {
   QPointer<ElementsPanel> self(this);
   OpenFilesRequest request;
   request.title = loc::tr("העלה אלמנט");
-  request.nameFilters = {QStringLiteral("Pictures (*.png *.jpg *.jpeg *.svg *.PNG *.JPG *.JPEG *.SVG)")};
+  request.nameFilters = {loc::tr("תמונות ({0})", QStringLiteral("*.png *.jpg *.jpeg *.svg *.PNG *.JPG *.JPEG *.SVG"))};
   auto picking = FileDialogs::current().openFiles(this, request);
   const FileDialogAnswer answer = co_await picking;
   if (!self || !answer.chosen()) co_return;

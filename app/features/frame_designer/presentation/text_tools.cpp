@@ -17,6 +17,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -27,6 +29,7 @@
 #include "app/shared/app_dialog.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/font_resolver.h"
+#include "app/shared/sheet_entry.h"
 #include "app/shared/system_fonts_service.h"
 #include "app/shared/text_field_layout.h"
 #include "app/shared/toggle_switch.h"
@@ -83,8 +86,38 @@ QFrame* divider() {
   return line;
 }
 
+// A wide button of the panel: its frame and colours as the theme draws a
+// button, its icon and label from the line's start, as a sheet's rows lay them.
+class WideButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton frame;
+    initStyleOption(&frame);
+    frame.text.clear();
+    frame.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, frame);
+    const bool withIcon = !icon().isNull();
+    const SheetEntry::Places places = SheetEntry::placesIn(rect().adjusted(kPadding, 0, -kPadding, 0),
+                                                           layoutDirection(), withIcon ? kIconSize : 0, kGap);
+    if (withIcon) icon().paint(&painter, places.icon, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    painter.setLayoutDirection(layoutDirection());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    const QString label = fontMetrics().elidedText(text(), Qt::ElideRight, places.text.width());
+    painter.drawText(places.text, Qt::AlignVCenter | places.textSide, label);
+  }
+
+ private:
+  static constexpr int kPadding = 12;
+  static constexpr int kIconSize = 18;
+  static constexpr int kGap = 8;
+};
+
 QPushButton* wideButton(const QIcon& icon, const QString& text, const char* name) {
-  auto* button = new QPushButton(icon, text);
+  auto* button = new WideButton(icon, text);
   button->setObjectName(QString::fromLatin1(name));
   button->setProperty("variant", QStringLiteral("outlined"));
   button->setMinimumHeight(36);
