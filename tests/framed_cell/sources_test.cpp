@@ -82,7 +82,7 @@ class HoldBack {
     held_.remove(path);
     changed_.wakeAll();
   }
-  ~HoldBack() {
+  void openAll() {
     QMutexLocker lock(&mutex_);
     held_.clear();
     changed_.wakeAll();
@@ -93,6 +93,21 @@ class HoldBack {
   QWaitCondition changed_;
   QSet<QString> held_;
 };
+
+// A cell environment whose decodes go through the test's decoder, which lets
+// every decode through before the environment ends: a failed assertion leaves
+// no worker waiting, and the binary ends.
+template <typename Decoder>
+struct HeldEnv {
+  Decoder decodes;
+  CellEnv env{{.decodeFile = decodes.decoder()}};
+  ~HeldEnv() { decodes.openAll(); }
+};
+
+// The key of the decode a cell asks for a photo at `path`.
+QString photoKey(const QString& path, DecodedPictureCache::Limit limit, int size) {
+  return DecodedPictureCache::fileKey({.path = path, .limit = limit, .size = size, .onWhite = true});
+}
 
 // A frame picture with an opaque band of 20 pixels in `color` and a clear middle.
 QString writeFrame(const QString& path, QColor color) {
@@ -238,7 +253,7 @@ TEST(FramedCellSources, DecodesAtTheShownSizeAndSharesThePicture) {
   ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
   // Cover box 534.3 x 401: the height is the limited side, 401 -> 512.
   EXPECT_FALSE(w.cell->decodeRequest().wider);
-  EXPECT_EQ(w.cell->shownPhotoKey(), "file|" + path + "|h512|white");
+  EXPECT_EQ(w.cell->shownPhotoKey(), photoKey(path, DecodedPictureCache::Limit::Height, 512));
 
   // A second cell of the same size finds the decoded picture at once.
   Owner other;
@@ -281,18 +296,18 @@ TEST(FramedCellSources, MissingOrEmptyFileShowsTheErrorPlaceholder) {
 }
 
 TEST(FramedCellSources, ALatePictureForAnOldRequestIsIgnored) {
-  DecodeGate gate;
-  CellEnv env({.decodeFile = gate.decoder()});
+  HeldEnv<DecodeGate> held;
+  DecodeGate& gate = held.decodes;
   Owner owner;
-  const QString path = writePicture(env.file("late.png"), {400, 300});
+  const QString path = writePicture(held.env.file("late.png"), {400, 300});
   CellWindow w(photo("l1", path, {400, 300}), owner);
   const QString first = w.cell->photoRequestKey();
-  ASSERT_EQ(first, "file|" + path + "|h512|white");
+  ASSERT_EQ(first, photoKey(path, DecodedPictureCache::Limit::Height, 512));
 
   w.window->resize(600, 800);  // cover box 1067.7 x 801: h896
   pump(30);
   const QString second = w.cell->photoRequestKey();
-  ASSERT_EQ(second, "file|" + path + "|h896|white");
+  ASSERT_EQ(second, photoKey(path, DecodedPictureCache::Limit::Height, 896));
 
   gate.open(first);
   pump(200);
@@ -308,12 +323,12 @@ TEST(FramedCellSources, ALatePictureForAnOldRequestIsIgnored) {
   pump(30);
   EXPECT_EQ(w.cell->photoRequestKey(), first);
   EXPECT_EQ(w.cell->photoContent(), Content::Picture);
-  gate.openAll();
 }
 
 TEST(FramedCellSources, NativeThumbnailPlaceholderIgnoresALateAnswer) {
-  DecodeGate gate;  // the photo never decodes in this test
-  CellEnv env({.decodeFile = gate.decoder()});
+  HeldEnv<DecodeGate> held;  // the photo does not decode until the end
+  DecodeGate& gate = held.decodes;
+  CellEnv& env = held.env;
   phototest::FakeHost host;
   ServiceLocator::registerSingleton(std::make_unique<ThumbnailProvider>());
   Owner owner;
@@ -339,8 +354,9 @@ TEST(FramedCellSources, NativeThumbnailPlaceholderIgnoresALateAnswer) {
 }
 
 TEST(FramedCellSources, DiskThumbnailShowsWhileThePhotoLoads) {
-  DecodeGate gate;
-  CellEnv env({.decodeFile = gate.decoder()});
+  HeldEnv<DecodeGate> held;
+  DecodeGate& gate = held.decodes;
+  CellEnv& env = held.env;
   Owner owner;
   ImageItem item = photo("d1", writePicture(env.file("big.png"), {400, 300}), {400, 300});
   item.thumbnailPath = writePicture(env.file("small.png"), {40, 30}, Qt::darkGreen);
@@ -500,8 +516,9 @@ TEST(FramedCellSources, AReplacedFramePictureStaysUpUntilTheNewOneIsDecoded) {
   for (const Case& c : {Case{"new file", false, 0, 128, 40}, Case{"same file rewritten", true, 0, 128, 40},
                         Case{"adjusted colours", false, 0.2, 161, 73}}) {
     SCOPED_TRACE(c.name);
-    HoldBack decodes;
-    CellEnv env({.decodeFile = decodes.decoder()});
+    HeldEnv<HoldBack> held;
+    HoldBack& decodes = held.decodes;
+    CellEnv& env = held.env;
     auto& frames = ServiceLocator::get<FrameManager>();
     const QString first = writeFrame(env.file("first.png"), QColor(128, 128, 128));
     ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, first)).isSuccess());
