@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QSet>
 #include <QWaitCondition>
 #include <QWheelEvent>
+#include <memory>
 #include <qcoro/qcorotimer.h>
+#include <vector>
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
@@ -25,7 +28,9 @@
 #include "tests/framed_cell/cell_test_support.h"
 #include "tests/photos/photo_test_support.h"
 #include "tests/support/clear_pictures.h"
+#include "tests/support/held_file_looks.h"
 #include "tests/support/lined_picture.h"
+#include "tests/support/window_thread_stats.h"
 
 using namespace celltest;
 using Content = InteractiveFramedImage::PhotoContent;
@@ -293,6 +298,58 @@ TEST(FramedCellSources, MissingOrEmptyFileShowsTheErrorPlaceholder) {
   Owner second;
   CellWindow empty(photo("m2", QString(), {}), second);
   EXPECT_EQ(empty.cell->photoContent(), Content::ErrorPlaceholder);
+}
+
+// Photos on a share that stopped answering, asked first and so holding every
+// decode worker, among local photos: the local photos show, each held one's
+// cell shows it cannot be read once the limit has passed, and the window's
+// thread never asks a held file anything.
+TEST(FramedCellSources, APhotoWhoseFileDoesNotAnswerBlanksOnlyItsOwnCell) {
+  struct Case {
+    const char* what;
+    int threads;
+    int held;
+  };
+  for (const Case& c : {Case{"one photo on the share, one worker", 1, 1},
+                        Case{"twice as many photos on the share as workers", 2, 4}}) {
+    SCOPED_TRACE(c.what);
+    EnvOptions options;
+    options.decodeThreads = c.threads;
+    options.decodeLimit = std::chrono::milliseconds(1500);
+    CellEnv env(options);
+    ASSERT_TRUE(QDir().mkpath(env.file("share")));
+    QStringList awayPaths, localPaths;
+    for (int i = 0; i < c.held; ++i)
+      awayPaths << writePicture(env.file(QStringLiteral("share/away%1.png").arg(i)), {400, 300});
+    for (int i = 0; i < 3; ++i) localPaths << writePicture(env.file(QStringLiteral("local%1.png").arg(i)), {400, 300});
+    const std::string share = QFile::encodeName(env.file("share/")).toStdString();
+    testutil::WindowThreadStats stats(share);
+    testutil::HeldFileLooks held(share);
+
+    std::vector<std::unique_ptr<Owner>> owners;
+    std::vector<std::unique_ptr<CellWindow>> away, local;
+    const auto show = [&](const QString& path, std::vector<std::unique_ptr<CellWindow>>& cells) {
+      owners.push_back(std::make_unique<Owner>());
+      cells.push_back(std::make_unique<CellWindow>(photo(path, path, {400, 300}), *owners.back()));
+    };
+    for (const QString& path : awayPaths) show(path, away);
+    ASSERT_TRUE(testutil::waitUntil([&] { return held.waiting() >= c.threads; }, testutil::kRealWorkMs));
+    for (const QString& path : localPaths) show(path, local);
+
+    const auto shows = [](const std::vector<std::unique_ptr<CellWindow>>& cells, Content content) {
+      for (const auto& w : cells)
+        if (w->cell->photoContent() != content) return false;
+      return true;
+    };
+    EXPECT_TRUE(testutil::waitUntil(
+        [&] { return shows(local, Content::Picture) && shows(away, Content::ErrorPlaceholder); },
+        testutil::kRealWorkMs));
+    for (const auto& w : local) EXPECT_EQ(w->cell->photoContent(), Content::Picture);
+    for (const auto& w : away) EXPECT_EQ(w->cell->photoContent(), Content::ErrorPlaceholder);
+    EXPECT_GT(held.waiting(), 0) << "the share was not held throughout";
+    stats.stop();
+    EXPECT_EQ(stats.count(), 0);
+  }
 }
 
 TEST(FramedCellSources, ALatePictureForAnOldRequestIsIgnored) {
