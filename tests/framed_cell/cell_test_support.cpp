@@ -36,6 +36,8 @@ CellEnv::CellEnv(EnvOptions options) {
   ServiceLocator::registerSingleton(std::make_unique<EffectsRenderer>());
   DecodedPictureCache::Options cache;
   cache.decodeFile = std::move(options.decodeFile);
+  cache.threads = options.decodeThreads;
+  cache.limit = options.decodeLimit;
   ServiceLocator::registerSingleton(std::make_unique<DecodedPictureCache>(cache));
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ namespace celltest {
 struct EnvOptions {
   // A decoder the test can hold back; PictureDecoder when empty.
   DecodedPictureCache::FileDecoder decodeFile;
+  // The decoded-picture cache's workers (0: its own choice) and its file limit.
+  int decodeThreads = 0;
+  std::chrono::milliseconds decodeLimit = FileWorkPool::kDefaultLimit;
   bool printSources = false;  // register a PrintSourceProvider with a private cache
 };
 

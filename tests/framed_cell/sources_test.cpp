@@ -11,7 +11,9 @@
 #include <QSet>
 #include <QWaitCondition>
 #include <QWheelEvent>
+#include <memory>
 #include <qcoro/qcorotimer.h>
+#include <vector>
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
@@ -26,6 +28,7 @@
 #include "tests/framed_cell/cell_test_support.h"
 #include "tests/photos/photo_test_support.h"
 #include "tests/support/clear_pictures.h"
+#include "tests/support/held_file_looks.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/lined_picture.h"
 #include "tests/support/window_thread_stats.h"
@@ -85,7 +88,7 @@ class HoldBack {
     held_.remove(path);
     changed_.wakeAll();
   }
-  ~HoldBack() {
+  void openAll() {
     QMutexLocker lock(&mutex_);
     held_.clear();
     changed_.wakeAll();
@@ -96,6 +99,21 @@ class HoldBack {
   QWaitCondition changed_;
   QSet<QString> held_;
 };
+
+// A cell environment whose decodes go through the test's decoder, which lets
+// every decode through before the environment ends: a failed assertion leaves
+// no worker waiting, and the binary ends.
+template <typename Decoder>
+struct HeldEnv {
+  Decoder decodes;
+  CellEnv env{{.decodeFile = decodes.decoder()}};
+  ~HeldEnv() { decodes.openAll(); }
+};
+
+// The key of the decode a cell asks for a photo at `path`.
+QString photoKey(const QString& path, DecodedPictureCache::Limit limit, int size) {
+  return DecodedPictureCache::fileKey({.path = path, .limit = limit, .size = size, .onWhite = true});
+}
 
 // A frame picture with an opaque band of 20 pixels in `color` and a clear middle.
 QString writeFrame(const QString& path, QColor color) {
@@ -241,7 +259,7 @@ TEST(FramedCellSources, DecodesAtTheShownSizeAndSharesThePicture) {
   ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
   // Cover box 534.3 x 401: the height is the limited side, 401 -> 512.
   EXPECT_FALSE(w.cell->decodeRequest().wider);
-  EXPECT_EQ(w.cell->shownPhotoKey(), "file|" + path + "|h512|white");
+  EXPECT_EQ(w.cell->shownPhotoKey(), photoKey(path, DecodedPictureCache::Limit::Height, 512));
 
   // A second cell of the same size finds the decoded picture at once.
   Owner other;
@@ -283,19 +301,71 @@ TEST(FramedCellSources, MissingOrEmptyFileShowsTheErrorPlaceholder) {
   EXPECT_EQ(empty.cell->photoContent(), Content::ErrorPlaceholder);
 }
 
+// Photos on a share that stopped answering, asked first and so holding every
+// decode worker, among local photos: the local photos show, each held one's
+// cell shows it cannot be read once the limit has passed, and the window's
+// thread never asks a held file anything.
+TEST(FramedCellSources, APhotoWhoseFileDoesNotAnswerBlanksOnlyItsOwnCell) {
+  struct Case {
+    const char* what;
+    int threads;
+    int held;
+  };
+  for (const Case& c : {Case{"one photo on the share, one worker", 1, 1},
+                        Case{"twice as many photos on the share as workers", 2, 4}}) {
+    SCOPED_TRACE(c.what);
+    EnvOptions options;
+    options.decodeThreads = c.threads;
+    options.decodeLimit = std::chrono::milliseconds(1500);
+    CellEnv env(options);
+    ASSERT_TRUE(QDir().mkpath(env.file("share")));
+    QStringList awayPaths, localPaths;
+    for (int i = 0; i < c.held; ++i)
+      awayPaths << writePicture(env.file(QStringLiteral("share/away%1.png").arg(i)), {400, 300});
+    for (int i = 0; i < 3; ++i) localPaths << writePicture(env.file(QStringLiteral("local%1.png").arg(i)), {400, 300});
+    const std::string share = QFile::encodeName(env.file("share/")).toStdString();
+    testutil::WindowThreadStats stats(share);
+    testutil::HeldFileLooks held(share);
+
+    std::vector<std::unique_ptr<Owner>> owners;
+    std::vector<std::unique_ptr<CellWindow>> away, local;
+    const auto show = [&](const QString& path, std::vector<std::unique_ptr<CellWindow>>& cells) {
+      owners.push_back(std::make_unique<Owner>());
+      cells.push_back(std::make_unique<CellWindow>(photo(path, path, {400, 300}), *owners.back()));
+    };
+    for (const QString& path : awayPaths) show(path, away);
+    ASSERT_TRUE(testutil::waitUntil([&] { return held.waiting() >= c.threads; }, testutil::kRealWorkMs));
+    for (const QString& path : localPaths) show(path, local);
+
+    const auto shows = [](const std::vector<std::unique_ptr<CellWindow>>& cells, Content content) {
+      for (const auto& w : cells)
+        if (w->cell->photoContent() != content) return false;
+      return true;
+    };
+    EXPECT_TRUE(testutil::waitUntil(
+        [&] { return shows(local, Content::Picture) && shows(away, Content::ErrorPlaceholder); },
+        testutil::kRealWorkMs));
+    for (const auto& w : local) EXPECT_EQ(w->cell->photoContent(), Content::Picture);
+    for (const auto& w : away) EXPECT_EQ(w->cell->photoContent(), Content::ErrorPlaceholder);
+    EXPECT_GT(held.waiting(), 0) << "the share was not held throughout";
+    stats.stop();
+    EXPECT_EQ(stats.count(), 0);
+  }
+}
+
 TEST(FramedCellSources, ALatePictureForAnOldRequestIsIgnored) {
-  DecodeGate gate;
-  CellEnv env({.decodeFile = gate.decoder()});
+  HeldEnv<DecodeGate> held;
+  DecodeGate& gate = held.decodes;
   Owner owner;
-  const QString path = writePicture(env.file("late.png"), {400, 300});
+  const QString path = writePicture(held.env.file("late.png"), {400, 300});
   CellWindow w(photo("l1", path, {400, 300}), owner);
   const QString first = w.cell->photoRequestKey();
-  ASSERT_EQ(first, "file|" + path + "|h512|white");
+  ASSERT_EQ(first, photoKey(path, DecodedPictureCache::Limit::Height, 512));
 
   w.window->resize(600, 800);  // cover box 1067.7 x 801: h896
   pump(30);
   const QString second = w.cell->photoRequestKey();
-  ASSERT_EQ(second, "file|" + path + "|h896|white");
+  ASSERT_EQ(second, photoKey(path, DecodedPictureCache::Limit::Height, 896));
 
   gate.open(first);
   pump(200);
@@ -311,12 +381,12 @@ TEST(FramedCellSources, ALatePictureForAnOldRequestIsIgnored) {
   pump(30);
   EXPECT_EQ(w.cell->photoRequestKey(), first);
   EXPECT_EQ(w.cell->photoContent(), Content::Picture);
-  gate.openAll();
 }
 
 TEST(FramedCellSources, NativeThumbnailPlaceholderIgnoresALateAnswer) {
-  DecodeGate gate;  // the photo never decodes in this test
-  CellEnv env({.decodeFile = gate.decoder()});
+  HeldEnv<DecodeGate> held;  // the photo does not decode until the end
+  DecodeGate& gate = held.decodes;
+  CellEnv& env = held.env;
   phototest::FakeHost host;
   ServiceLocator::registerSingleton(std::make_unique<ThumbnailProvider>());
   Owner owner;
@@ -342,8 +412,9 @@ TEST(FramedCellSources, NativeThumbnailPlaceholderIgnoresALateAnswer) {
 }
 
 TEST(FramedCellSources, DiskThumbnailShowsWhileThePhotoLoads) {
-  DecodeGate gate;
-  CellEnv env({.decodeFile = gate.decoder()});
+  HeldEnv<DecodeGate> held;
+  DecodeGate& gate = held.decodes;
+  CellEnv& env = held.env;
   Owner owner;
   ImageItem item = photo("d1", writePicture(env.file("big.png"), {400, 300}), {400, 300});
   item.thumbnailPath = writePicture(env.file("small.png"), {40, 30}, Qt::darkGreen);
@@ -503,8 +574,9 @@ TEST(FramedCellSources, AReplacedFramePictureStaysUpUntilTheNewOneIsDecoded) {
   for (const Case& c : {Case{"new file", false, 0, 128, 40}, Case{"same file rewritten", true, 0, 128, 40},
                         Case{"adjusted colours", false, 0.2, 161, 73}}) {
     SCOPED_TRACE(c.name);
-    HoldBack decodes;
-    CellEnv env({.decodeFile = decodes.decoder()});
+    HeldEnv<HoldBack> held;
+    HoldBack& decodes = held.decodes;
+    CellEnv& env = held.env;
     auto& frames = ServiceLocator::get<FrameManager>();
     const QString first = writeFrame(env.file("first.png"), QColor(128, 128, 128));
     ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, first)).isSuccess());

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,8 @@
 #include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/framed_photo/image_grid_item.h"
 #include "app/features/framed_photo/interactive_framed_image.h"
+#include "app/features/home/presentation/home_control_bar.h"
+#include "app/features/home/presentation/home_page_state.h"
 #include "app/shared/duplicate_controls.h"
 #include "app/features/magnet/magnet_size_manager.h"
 #include "tests/home_page/home_page_support.h"
@@ -217,4 +221,101 @@ TEST(HomeImageGrid, RowsInViewComeAtOnceTheMarginOneATurnAndARebuildKeepsTheCell
   EXPECT_EQ(grid->cellFor(photos[shown].id), cell);
   EXPECT_EQ(cell->imageItem().duplicateCount, 7);
   EXPECT_TRUE(cell->selectionFrame()->isVisibleTo(cell));
+}
+
+namespace {
+
+// Counts the grid's layouts: each resize that reaches it (its own, and its
+// viewport's when the vertical bar comes or goes) lays it out again. Past
+// kEndless in one resize the layout would go on for ever: the filter then
+// eats the grid's resizes, so that the test fails instead of hanging.
+class LayoutCounter : public QObject {
+ public:
+  static constexpr int kEndless = 40;
+  explicit LayoutCounter(HomeImageGrid* grid) {
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+  }
+  int layouts = 0;
+  bool endless = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Resize) return false;
+    if (++layouts > kEndless) endless = true;
+    return endless;
+  }
+};
+
+}  // namespace
+
+// 11 photos (three rows at zoom 5) at window heights where the content fits
+// the viewport only once the vertical bar has narrowed the cells, and around
+// them: each resize lays the grid out at most twice, the window keeps
+// answering, and the bar shows exactly when the content is taller than the
+// view, never over a cell.
+TEST(HomeImageGrid, AResizeLaysTheGridOutAtMostTwiceInTheBandWhereTheBarDecides) {
+  struct Case {
+    const char* what;
+    bool english;
+    int width;
+    int framing = -1;  // the photo shown in framing mode (no copies row)
+  };
+  const Case cases[] = {
+      {"Hebrew", false, 1200},
+      {"English", true, 1200},
+      {"the last row's photo in framing mode", false, 1200, 10},
+      {"English, the control bar scrolled sideways", true, 1100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hometest::HomeEnv env;
+    for (int i = 0; i < 11; ++i) {
+      ImageItem photo = env.addPhoto(QStringLiteral("p%1").arg(i), QSize(30, 40));
+      if (i == c.framing) env.images().updateImage(photo.copyWith({.isEditMode = true}));
+    }
+    hometest::HomeWindow home(c.english, {c.width, 1600});
+    QWidget* window = home.app.root->window();
+    HomeImageGrid* grid = home.state().grid();
+    ASSERT_NE(grid, nullptr);
+    // Laid out for the window's width, at the grid's whole width: no bar in a window this tall.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      return grid->isVisible() && grid->params().windowWidth == c.width && grid->widget()->width() == grid->width();
+    }));
+    // The band: viewport heights from the content's height at the narrower
+    // width the bar leaves up to its height at the whole width.
+    const int chrome = window->height() - grid->height();
+    const int whole = grid->widget()->height();
+    window->resize(c.width, 500);
+    ASSERT_TRUE(testutil::waitUntil([&] { return grid->verticalScrollBar()->isVisible(); }));
+    const int narrowed = grid->widget()->height();
+    ASSERT_LT(narrowed, whole) << "no band to test";
+    if (c.width == 1100) {
+      auto* row = home.state().controlBar()->findChild<QScrollArea*>();
+      ASSERT_TRUE(row && row->horizontalScrollBar()->isVisible()) << "the control bar does not scroll sideways";
+    }
+
+    QList<int> heights;
+    for (int h = narrowed - 1; h <= whole + 1; ++h) heights << h + chrome;
+    QList<int> down(heights.rbegin(), heights.rend());
+    LayoutCounter counter(grid);
+    for (const QList<int>& sweep : {heights, down}) {
+      for (int height : sweep) {
+        counter.layouts = 0;
+        window->resize(c.width, height);
+        // The window answers: its loop comes round to a timer, the resize done.
+        bool answered = false;
+        QTimer::singleShot(0, window, [&] { answered = true; });
+        ASSERT_TRUE(testutil::waitUntil([&] { return answered && grid->height() == height - chrome; },
+                                        testutil::kRealWorkMs))
+            << height;
+        ASSERT_FALSE(counter.endless) << "window height " << height << ": the layout goes on for ever";
+        EXPECT_LE(counter.layouts, 2) << "window height " << height;
+        const bool bar = grid->verticalScrollBar()->isVisible();
+        EXPECT_EQ(bar, grid->widget()->height() > grid->viewport()->height()) << height;
+        EXPECT_LE(grid->widget()->width(), grid->viewport()->width()) << height;
+        EXPECT_EQ(grid->viewport()->width(), grid->width() - (bar ? grid->verticalScrollBar()->width() : 0)) << height;
+      }
+    }
+  }
 }

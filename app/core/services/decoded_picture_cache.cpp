@@ -1,9 +1,11 @@
 #include "app/core/services/decoded_picture_cache.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QHash>
+#include <QMutexLocker>
 #include <QPixmapCache>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,19 +14,56 @@
 #include "base/futures/on_finished.h"
 #include "base/worker_priority.h"
 
+// What the window's thread tells the workers.
+struct DecodedPictureCache::Shared {
+  // Set when the cache goes: work not yet begun ends without asking its file.
+  std::atomic<bool> closing{false};
+  QMutex mutex;
+  QHash<QString, int> stuckFolders;  // folder -> its files that gave no answer; under mutex
+
+  // Asks `file` through `work`, unless the cache is going or a file in the
+  // same folder gave no answer within the limit: a share that stopped
+  // answering would otherwise take every spare worker, a file at a time.
+  template <typename T, typename Work>
+  T ask(const QString& file, Work work) {
+    if (closing) return T();
+    {
+      QMutexLocker lock(&mutex);
+      if (stuckFolders.contains(folderOf(file))) return T();
+    }
+    return work();
+  }
+
+  void stuck(const QString& file, int change) {
+    const QString folder = folderOf(file);
+    QMutexLocker lock(&mutex);
+    if ((stuckFolders[folder] += change) <= 0) stuckFolders.remove(folder);
+  }
+
+  static QString folderOf(const QString& file) {
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : file.left(slash);
+  }
+};
+
 DecodedPictureCache::DecodedPictureCache(QObject* parent) : DecodedPictureCache(Options{}, parent) {}
 
 DecodedPictureCache::DecodedPictureCache(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+    : QObject(parent), options_(std::move(options)), shared_(std::make_shared<Shared>()) {
   if (!options_.decodeFile) options_.decodeFile = &DecodedPictureCache::decodeWithPictureDecoder;
   const int threads = options_.threads > 0 ? options_.threads : std::clamp(QThread::idealThreadCount() - 1, 2, 4);
-  pool_.setMaxThreadCount(threads);
-  pool_.setObjectName(QStringLiteral("DecodedPictureCache"));
+  pool_ = std::make_unique<FileWorkPool>(QStringLiteral("DecodedPictureCache"), threads, options_.limit);
+  // Direct: the folder is marked before a spare thread takes up the work behind.
+  connect(pool_.get(), &FileWorkPool::fileStuck, this, [shared = shared_](const QString& file) { shared->stuck(file, 1); });
+  connect(pool_.get(), &FileWorkPool::fileUnstuck, this,
+          [shared = shared_](const QString& file) { shared->stuck(file, -1); });
 }
 
 DecodedPictureCache::~DecodedPictureCache() {
-  pool_.clear();
-  pool_.waitForDone();
+  // The decodes still waiting are not wanted any more; the pool waits for
+  // those under way within its limit and leaves a stuck one behind.
+  shared_->closing = true;
+  pool_.reset();
 }
 
 namespace {
@@ -66,7 +105,8 @@ QString DecodedPictureCache::request(const FileRequest& request) {
   const QString key = fileKey(request);
   if (!inFlight_.contains(key) && !find(key)) {
     FileDecoder decode = options_.decodeFile;
-    start(key, [decode, request] { return decode(request); });
+    start(key, request.path,
+          [shared = shared_, decode, request] { return shared->ask<QImage>(request.path, [&] { return decode(request); }); });
   }
   return key;
 }
@@ -74,26 +114,26 @@ QString DecodedPictureCache::request(const FileRequest& request) {
 QString DecodedPictureCache::requestBytes(const QString& name, const QByteArray& bytes) {
   const QString key = bytesKey(name);
   if (!inFlight_.contains(key) && !find(key)) {
-    start(key, [bytes] { return PictureDecoder::decode(bytes); });
+    start(key, key, [shared = shared_, bytes] { return shared->closing ? QImage() : PictureDecoder::decode(bytes); });
   }
   return key;
 }
 
-void DecodedPictureCache::start(const QString& key, std::function<QImage()> work) {
+void DecodedPictureCache::start(const QString& key, const QString& file, std::function<QImage()> work) {
   inFlight_.insert(key);
-  const QFuture<QImage> decoding = QtConcurrent::run(&pool_, [work = std::move(work)] {
+  // A decoder that throws is answered without a picture, as one that failed.
+  const QFuture<std::optional<QImage>> decoding = pool_->run(file, [work = std::move(work)] {
     // Decodes for the screen give way to the window itself.
     base::lowerThisThreadPriority();
     return work();
   });
-  base::onFinished(decoding, this, [this, key](QFuture<QImage> done) {
+  base::onFinished(decoding, this, [this, key](QFuture<std::optional<QImage>> done) {
     // Taken out of the future: a copy it still shared would make the pixmap
     // below copy the whole picture on the window's thread.
     QImage image;
-    try {
-      if (done.resultCount() > 0) image = done.takeResult();
-    } catch (...) {
-      // A decoder that threw is a picture that failed.
+    if (done.resultCount() > 0) {
+      std::optional<QImage> result = done.takeResult();
+      if (result) image = std::move(*result);
     }
     inFlight_.remove(key);
     if (image.isNull()) {
@@ -108,10 +148,15 @@ void DecodedPictureCache::start(const QString& key, std::function<QImage()> work
 }
 
 QFuture<QByteArray> DecodedPictureCache::readFile(const QString& path) {
-  return QtConcurrent::run(&pool_, [path] {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    return file.readAll();
+  const QFuture<std::optional<QByteArray>> reading = pool_->run(path, [shared = shared_, path] {
+    return shared->ask<QByteArray>(path, [&] {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+      return file.readAll();
+    });
+  });
+  return base::thenOn(reading, this, [](const QFuture<std::optional<QByteArray>>& done) {
+    return done.resultCount() > 0 ? done.result().value_or(QByteArray()) : QByteArray();
   });
 }
 

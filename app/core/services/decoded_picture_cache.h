@@ -1,8 +1,13 @@
 // Pictures decoded for the screen, shared by every photo cell: photo files
 // decoded with one side limited, and encoded pictures (thumbnails, styled
-// photos). Decoding runs through PictureDecoder on a worker pool of its own;
-// results are kept in the application's pixmap cache (QPixmapCache, sized at
-// start-up), so equal requests find the picture already decoded.
+// photos). Decoding runs through PictureDecoder on a file pool of its own
+// (FileWorkPool): a file that gives no answer within the limit, on a share
+// that stopped answering, fails like a file that cannot be decoded, and its
+// worker's place is taken by a spare one, so the photos after it still show.
+// While a file gives no answer, the files in its folder fail at once, so
+// that a share does not take every spare worker. Results are kept in the
+// application's pixmap cache (QPixmapCache, sized at start-up), so equal
+// requests find the picture already decoded.
 //
 // UI thread only:
 //   const QString key = cache.request({.path = p, .limit = Limit::Width, .size = 512});
@@ -19,9 +24,12 @@
 #include <QPixmap>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+
+#include "app/core/services/file_work_pool.h"
 
 class DecodedPictureCache : public QObject {
   Q_OBJECT
@@ -57,6 +65,8 @@ class DecodedPictureCache : public QObject {
     FileDecoder decodeFile;
     // Worker threads; 0: processors - 1, within 2..4.
     int threads = 0;
+    // How long a file may take to answer once a worker asked it.
+    std::chrono::milliseconds limit = FileWorkPool::kDefaultLimit;
   };
 
   explicit DecodedPictureCache(QObject* parent = nullptr);
@@ -78,7 +88,8 @@ class DecodedPictureCache : public QObject {
   QString request(const FileRequest& request);
   QString requestBytes(const QString& name, const QByteArray& bytes);
 
-  // The whole file on a worker; empty when it cannot be read.
+  // The whole file on a worker; empty when it cannot be read or gave no
+  // answer within the limit.
   QFuture<QByteArray> readFile(const QString& path);
 
   // The default decoding of a file request through PictureDecoder.
@@ -89,9 +100,13 @@ class DecodedPictureCache : public QObject {
   void failed(const QString& key);
 
  private:
-  void start(const QString& key, std::function<QImage()> work);
+  struct Shared;
+
+  // `file` is the file the work asks, or a name for work that asks none.
+  void start(const QString& key, const QString& file, std::function<QImage()> work);
 
   Options options_;
   QSet<QString> inFlight_;
-  QThreadPool pool_;
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<FileWorkPool> pool_;
 };

@@ -90,7 +90,7 @@ void FileWorkPool::giveUp(const std::shared_ptr<Piece>& piece) {
   if (phase == Piece::Running) {
     piece->stuck = true;
     ++stuck_;
-    stuckFiles_[piece->file] += 1;
+    if (++stuckFiles_[piece->file] == 1) emit fileStuck(piece->file);
     resize();
     AppConsole::print(QStringLiteral("FILE_WORK: ") + objectName() + QStringLiteral(": no answer from ") + piece->file +
                       QStringLiteral(" within ") + QString::number(limit_.count()) + QStringLiteral(" ms; given up"));
@@ -108,7 +108,10 @@ void FileWorkPool::ended(const std::shared_ptr<Piece>& piece) {
   if (piece->phase.compare_exchange_strong(running, Piece::GivenUp)) piece->unanswered();
   if (piece->stuck) {
     --stuck_;
-    if (--stuckFiles_[piece->file] <= 0) stuckFiles_.remove(piece->file);
+    if (--stuckFiles_[piece->file] <= 0) {
+      stuckFiles_.remove(piece->file);
+      emit fileUnstuck(piece->file);
+    }
     resize();
   }
   if (live_.isEmpty()) sweeper_.stop();

@@ -61,6 +61,13 @@ class FileWorkPool : public QObject {
   // Whether work on `file` is stuck now.
   bool isStuck(const QString& file) const { return stuckFiles_.contains(file); }
 
+ signals:
+  // Work on `file` was given up while running and its thread waits on the
+  // file; told before a spare thread takes up the work behind it.
+  void fileStuck(const QString& file);
+  // The last stuck work on `file` has ended.
+  void fileUnstuck(const QString& file);
+
  private:
   // One piece of work, shared by the UI thread and the thread that runs it.
   struct Piece {

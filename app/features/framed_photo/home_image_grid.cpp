@@ -73,6 +73,8 @@ HomeImageGrid::HomeImageGrid(HomeImageGridParams params, QWidget* parent)
     : QScrollArea(parent), params_(std::move(params)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Shown by the layout, which knows whether the cells fit without it.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(false);
   // The arrow keys belong to the home screen's photo focus, not to scrolling.
   setFocusPolicy(Qt::NoFocus);
@@ -188,36 +190,17 @@ void HomeImageGrid::relayout() {
       indexById_.insert(ids_.last(), i);
     }
   }
-  const int width = viewport()->width();
-  const Geometry geometry =
-      computeGeometry(width, params_.windowWidth > 0 ? params_.windowWidth : width, params_.gridZoom);
-
-  QList<Row> rows;
-  int top = kPadding;
-  const int n = int(params_.images.size());
-  for (int first = 0; first < n; first += geometry.perRow) {
-    Row row;
-    row.first = first;
-    row.count = std::min(geometry.perRow, n - first);
-    row.top = top;
-    for (int k = 0; k < row.count; ++k) {
-      const ImageItem& photo = params_.images.at(first + k);
-      const QSizeF size = cellSize(photo, geometry.cellWidth, aspectFor(photo));
-      row.cells << size;
-      row.height = std::max(row.height, int(std::ceil(size.height())));
-    }
-    top += row.height + kSpacing;
-    rows << row;
-  }
-  const int height = rows.isEmpty() ? 0 : top - kSpacing + kPadding;
+  Arrangement arranged = arrange();
+  const int width = arranged.width;
+  const int height = arranged.height;
 
   // The same photos in the same places (a rebuild for a change elsewhere, or
   // of one photo's framing): the built cells stay where they are and only
   // those whose photo or flags changed take their new state.
   const bool samePlaces =
-      !layoutPending_ && sameOrder && rows == rows_ && content_->size() == QSize(width, height);
-  geometry_ = geometry;
-  rows_ = std::move(rows);
+      !layoutPending_ && sameOrder && arranged.rows == rows_ && content_->size() == QSize(width, height);
+  geometry_ = arranged.geometry;
+  rows_ = std::move(arranged.rows);
   // Not laid out yet (made hidden, or resized while hidden): the size seen now
   // is not the one it shows at, and the resize Qt sends before it shows lays it
   // out again, reusing the cells it has. Cells built now would be built at a
@@ -238,6 +221,7 @@ void HomeImageGrid::relayout() {
       }
     }
     buildVisibleRows();
+    showBar(arranged.bar);
     return;
   }
   content_->setFixedSize(width, height);
@@ -258,6 +242,54 @@ void HomeImageGrid::relayout() {
     }
   }
   if (int(spares_.size()) < sparesWanted()) makeSpares_.start();
+  // Last: the viewport's resize it makes lays out again, and finds every cell in place.
+  showBar(arranged.bar);
+}
+
+void HomeImageGrid::showBar(bool shown) {
+  const Qt::ScrollBarPolicy policy = shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
+}
+
+// The width is chosen from the grid's own size, never from its viewport's:
+// the viewport narrows when the vertical bar shows, and cells laid out at that
+// width may then fit without it, which hid the bar, which widened the cells,
+// for ever. Cells that fit at the whole width take it; otherwise they leave
+// room for the bar, which shows only when they do not fit at that width either.
+HomeImageGrid::Arrangement HomeImageGrid::arrange() const {
+  const QRect area = contentsRect().marginsRemoved(viewportMargins());
+  Arrangement a;
+  a.width = std::max(0, area.width());
+  a.rows = layRows(a.width, a.geometry, a.height);
+  if (a.height > area.height() && !params_.images.isEmpty()) {
+    a.width = std::max(0, a.width - verticalScrollBar()->sizeHint().width());
+    a.rows = layRows(a.width, a.geometry, a.height);
+    a.bar = a.height > area.height();
+  }
+  return a;
+}
+
+QList<HomeImageGrid::Row> HomeImageGrid::layRows(int width, Geometry& geometry, int& height) const {
+  geometry = computeGeometry(width, params_.windowWidth > 0 ? params_.windowWidth : width, params_.gridZoom);
+  QList<Row> rows;
+  int top = kPadding;
+  const int n = int(params_.images.size());
+  for (int first = 0; first < n; first += geometry.perRow) {
+    Row row;
+    row.first = first;
+    row.count = std::min(geometry.perRow, n - first);
+    row.top = top;
+    for (int k = 0; k < row.count; ++k) {
+      const ImageItem& photo = params_.images.at(first + k);
+      const QSizeF size = cellSize(photo, geometry.cellWidth, aspectFor(photo));
+      row.cells << size;
+      row.height = std::max(row.height, int(std::ceil(size.height())));
+    }
+    top += row.height + kSpacing;
+    rows << row;
+  }
+  height = rows.isEmpty() ? 0 : top - kSpacing + kPadding;
+  return rows;
 }
 
 // How far the row lies outside the view: 0 when it shows.
@@ -411,6 +443,13 @@ void HomeImageGrid::scrollToCentre(const QString& id) {
   QTimer::singleShot(0, this, [self, id, centred] {
     if (self && self->cellFor(id)) self->animateScrollTo(centred(), 200);
   });
+}
+
+bool HomeImageGrid::event(QEvent* event) {
+  // The bar is settled before the scroll area places its viewport, so that a
+  // resize moves the viewport once, at the width the cells are laid out for.
+  if (event->type() == QEvent::Resize && !layoutPending_) showBar(arrange().bar);
+  return QScrollArea::event(event);
 }
 
 void HomeImageGrid::resizeEvent(QResizeEvent* event) {

@@ -87,6 +87,7 @@ class HomeImageGrid : public QScrollArea {
   int sparesWanted() const;
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
@@ -100,7 +101,20 @@ class HomeImageGrid : public QScrollArea {
     bool operator==(const Row&) const = default;
   };
 
+  // Where the cells go at the grid's size now, and whether the vertical bar shows.
+  struct Arrangement {
+    int width = 0;
+    Geometry geometry;
+    QList<Row> rows;
+    int height = 0;
+    bool bar = false;
+  };
+
   void relayout();
+  Arrangement arrange() const;
+  // The rows of the photos in a grid `width` wide, its geometry and its height.
+  QList<Row> layRows(int width, Geometry& geometry, int& height) const;
+  void showBar(bool shown);
   void buildVisibleRows();
   void buildNextMarginCell();
   int distanceFromView(const Row& row) const;
