@@ -326,6 +326,41 @@ TEST_F(PrintToCups, EachPageIsComposedOnceAcrossPrintsAndCancels) {
   closePreview(shown);
 }
 
+// The home screen's cells report the size they are shown at as they are
+// built, which goes on while the background preparation makes the copies and
+// composes: the pages stay the same, so Print joins that run instead of
+// stopping it and composing the rest again.
+TEST_F(PrintToCups, PrintJoinsTheRunOfItsPagesWhileTheHomeCellsReportTheirSizes) {
+  SlowCompositor slow{QDir(dir.path())};
+  host.jobs = std::make_unique<host::GridJobTable>(gridtest::GridChannel::defaultOptions(slow.script.toStdString()));
+  host.ctx.gridJobs = host.jobs.get();
+  slow.hold(true);
+  testutil::AppWindow window(false, {1200, 900});
+  QList<ImageItem> images = photos(24);  // 3 pages of 4 x 2
+  PrintSidebar* panel = loadedPanel(images, window.root);
+  PrintProgressDialog& progress = panel->progressDialog();
+  ASSERT_TRUE(testutil::waitUntil([&] { return slow.pages().size() == 1; }, testutil::kRealWorkMs))
+      << "the panel composes in the background";
+
+  for (ImageItem& photo : images) photo.editorViewportSize = QSizeF(166, 125);
+  panel->setParams(images, false, {});
+  panel->printButton()->click();
+  // The print follows a composition: the one it joined, or its own.
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    return progress.content() && progress.content()->message() == loc::tr("מרכיב עמודים להדפסה...");
+  }, testutil::kRealWorkMs)) << (progress.content() ? progress.content()->message().toStdString() : std::string());
+  slow.hold(false);
+  PrintPreviewDialog* shown = nullptr;
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    shown = window.root->findChild<PrintPreviewDialog*>();
+    return shown && shown->state().pageCount() == 3;
+  }, testutil::kRealWorkMs));
+  EXPECT_EQ(slow.runs().size(), 1) << "the print joined the background preparation";
+  EXPECT_EQ(slow.pages(), (QStringList{"page_000.jpg", "page_001.jpg", "page_002.jpg"}));
+  shown->cancelButton()->click();
+  EXPECT_TRUE(testutil::waitUntil([&] { return !panel->state().isPrinting(); }, testutil::kRealWorkMs));
+}
+
 // A queue that rejects jobs: the preview opens once, and the operator reads
 // what CUPS said in the interface's language; nothing is counted.
 TEST_F(PrintToCups, RejectingQueueIsNamedWithoutASecondPreview) {
