@@ -176,6 +176,10 @@ TEST_F(Preparer, PrintWaitsForTheRunningPreparationOfItsKeyAndGetsItsProgress) {
   ASSERT_TRUE(got->value->has_value());
   EXPECT_EQ((*got->value)->cacheKey, key(1));
   EXPECT_EQ(flow->started.size(), 1);  // the running preparation's job, not a new one
+  // The print got a copy: the kept job still has its pages for the next print.
+  ASSERT_TRUE(preparer->getJob(key(1)).has_value());
+  EXPECT_EQ(preparer->getJob(key(1))->pagePaths, (*got->value)->pagePaths);
+  EXPECT_FALSE(preparer->getJob(key(1))->pagePaths.isEmpty());
   ASSERT_FALSE(progress.reports.empty());
   EXPECT_EQ(progress.reports.back().stage, "Complete");
 }

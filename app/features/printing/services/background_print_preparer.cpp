@@ -169,7 +169,9 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
     auto keying = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
     const QString key = co_await keying;
     if (!self || called()) co_return std::nullopt;
-    if (isReady(key)) co_return currentJob_;
+    // Copies: co_return moves from any lvalue it is given (QCoro takes it as a
+    // forwarding reference), which would leave the kept job without pages.
+    if (isReady(key)) co_return keptJob();
 
     progressListener_ = [self, key, onProgress](int current, int total, const QString& stage,
                                                 const std::optional<QString>& detail) {
@@ -186,7 +188,7 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
       pendingRequest_.reset();
       if (isReady(key)) {
         detach();
-        co_return currentJob_;
+        co_return keptJob();
       }
       const qint64 now = clock_->nowMs();
       if (!stoppedAt && (runningKey_ != key || now - std::max(waitStart, lastAdvanceMs_) >= options_.waitLimit.count())) {
@@ -205,7 +207,7 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
       }
     }
     detach();
-    if (isReady(key)) co_return currentJob_;
+    if (isReady(key)) co_return keptJob();
     if (cancelled_ || called()) co_return getJob(key);
 
     auto running = run(images, settings, key, onProgress);

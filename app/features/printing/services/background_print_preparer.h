@@ -86,6 +86,7 @@ class BackgroundPrintPreparer : public QObject {
   QCoro::Task<void> run(QList<ImageItem> images, BackgroundPrintSettings settings, QString key,
                         PrintProgressCallback onProgress);
   void startRun(QList<ImageItem> images, BackgroundPrintSettings settings, QString key);
+  std::optional<PreparedPrintJob> keptJob() const { return currentJob_; }
   // The debounced request: its key (asked on a worker), then its run unless
   // that job is ready or a newer request, a cancel or a print came meanwhile.
   QCoro::Task<void> startScheduled(QList<ImageItem> images, BackgroundPrintSettings settings, int request);
