@@ -249,6 +249,25 @@ TEST_F(Preparer, PrintStopsAStalledRunOrOneOfOtherPagesAndPreparesItsOwn) {
   }
 }
 
+// A job that left cells out (a photo had no copy yet) is not kept for the
+// print: Print prepares again, and gives what that preparation made.
+TEST_F(Preparer, AJobThatLeftCellsOutIsPreparedAgainAtPrint) {
+  flow->leftOut = {red};
+  request(1);
+  ASSERT_TRUE(testutil::waitUntil([&] { return flow->finished == 1 && !preparer->isPreparing(); }));
+  EXPECT_FALSE(preparer->isReady(key(1)));
+  EXPECT_FALSE(preparer->getJob(key(1)).has_value());
+
+  for (const QStringList& stillLeftOut : {QStringList{red}, QStringList{}}) {
+    flow->leftOut = stillLeftOut;
+    const std::optional<PreparedPrintJob> job = finish(preparer->prepareNowAndGet(photos(1), {}, settings()));
+    ASSERT_TRUE(job.has_value());
+    EXPECT_EQ(job->leftOut, stillLeftOut);
+  }
+  EXPECT_EQ(flow->started.size(), 3);
+  EXPECT_TRUE(preparer->isReady(key(1)));
+}
+
 TEST_F(Preparer, NothingToPrintGivesNoJobAtOnce) {
   BackgroundPrintSettings noPaper = settings();
   noPaper.paper.reset();

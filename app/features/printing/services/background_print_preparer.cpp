@@ -31,6 +31,10 @@ BackgroundPrintPreparer::BackgroundPrintPreparer(std::shared_ptr<PrintClock> clo
 BackgroundPrintPreparer::~BackgroundPrintPreparer() = default;
 
 bool BackgroundPrintPreparer::isReady(const QString& key) const {
+  return hasJobOf(key) && currentJob_->leftOut.isEmpty();
+}
+
+bool BackgroundPrintPreparer::hasJobOf(const QString& key) const {
   return currentJobKey_ == key && currentJob_ && currentJob_->isFilesValid();
 }
 
@@ -213,7 +217,9 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
     auto running = run(images, settings, key, onProgress);
     co_await running;
     if (!self) co_return std::nullopt;
-    co_return getJob(key);
+    // This print's own preparation: its job, whatever it had to leave out.
+    if (hasJobOf(key)) co_return keptJob();
+    co_return std::nullopt;
   } catch (...) {
     if (self) detach();
     throw;
