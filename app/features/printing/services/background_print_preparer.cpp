@@ -188,6 +188,7 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
     // made twice at once.
     const qint64 waitStart = clock_->nowMs();
     std::optional<qint64> stoppedAt;
+    if (runningKey_ == key) AppConsole::print(QStringLiteral("BG_PREPARER: joining the running preparation of these pages"));
     while (runningKey_) {
       pendingRequest_.reset();
       if (isReady(key)) {
