@@ -113,6 +113,26 @@ TEST_F(Preparer, RequestsDuringAPreparationLeaveOnlyTheNewestWaiting) {
   EXPECT_GE(changes->count(), 4);  // start and end of each preparation
 }
 
+// Photos and copies still coming in when a preparation began: the newer
+// request's pages are what a Print will ask for, so the running preparation
+// is stopped at its next report and the newer one starts, for Print to join.
+TEST_F(Preparer, ANewerRequestOfOtherPagesStopsTheRunningOneForPrintToJoin) {
+  flow->hold = true;
+  request(1);
+  ASSERT_EQ(flow->started.size(), 1);
+  request(2);
+  flow->advance();  // the running preparation's next report
+  ASSERT_TRUE(settle([&] { return flow->started.size() == 2; })) << "the stale preparation ran on";
+  EXPECT_EQ(flow->started[1], key(2));
+  auto got = begin(preparer->prepareNowAndGet(photos(2), {}, settings()));
+  flow->hold = false;
+  while (flow->holding()) flow->release();
+  ASSERT_TRUE(settle([&] { return got->done; }));
+  ASSERT_TRUE(got->value->has_value());
+  EXPECT_EQ((*got->value)->cacheKey, key(2));
+  EXPECT_EQ(flow->started, (QStringList{key(1), key(2)})) << "the print joined the newer preparation";
+}
+
 TEST_F(Preparer, NewKeyReplacesTheJobAndDeletesItsFiles) {
   request(1);
   ASSERT_TRUE(readyFor(1));

@@ -97,6 +97,11 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
                                                PrintProgressCallback onProgress) {
   if (isReady(key)) co_return;
   if (runningKey_) {
+    // A running preparation of pages the panel no longer shows (photos and
+    // copies still coming in when it began) is stopped at its next report,
+    // its finished pages kept in the page cache: left to run, it would be
+    // what a Print finds running, "other pages", and the rest made twice.
+    if (*runningKey_ != key) stopRunning();
     pendingRequest_ = Request{std::move(images), key, std::move(settings)};
     co_return;
   }
