@@ -94,8 +94,10 @@ struct FakeServices : PrintActionServices {
     }
     co_return fastAnswer;
   }
+  QStringList directLeftOut;  // the photos the direct path says it left out
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) override {
     directCalls.push_back(request);
+    if (!directLeftOut.isEmpty() && request.onLeftOut) request.onLeftOut(directLeftOut);
     auto waiting = waitWhile(holdDirect);
     co_await waiting;
     if (request.onSending) {

@@ -651,6 +651,36 @@ TEST(PrintAction, UnreadablePhotosWithCopiesAreLeftOutAndNamed) {
   EXPECT_TRUE(alone.services->recorded.empty());
 }
 
+// Photos the preparation could get no picture of after all (a copy that ran
+// out of time on a busy machine, a failed pre-render) are named with those
+// the check named, in one message, whichever path prints the pages.
+TEST(PrintAction, PhotosThePreparationLeftOutAreNamedWithTheUnreadableOnes) {
+  ImageItem broken = photo(QStringLiteral("broken"), 1, QStringLiteral("/photos/broken.jpg"));
+  broken.dimensions = QSizeF();
+  const ImageItem late = photo(QStringLiteral("late"), 1, QStringLiteral("/photos/late.heic"));
+  const QString named = loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList({broken.path, late.path})});
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct path" : "prepared job");
+    QList<ImageItem> photos = tenPhotos();
+    photos << broken << late;
+    ActionRig r(photos);
+    if (direct) {
+      r.services->directLeftOut = {late.path};
+    } else {
+      r.services->prepared = jobOf(2);
+      r.services->prepared->leftOut = {late.path};
+    }
+    r.print();
+    ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !r.services->recorded.empty(); }));
+    QStringList missing;
+    for (const auto& message : r.messages)
+      if (message.kind == Kind::Missing) missing << message.text;
+    ASSERT_FALSE(missing.isEmpty());
+    EXPECT_EQ(missing.last(), named);
+    EXPECT_EQ(r.messages.back().kind, Kind::Success) << "the rest printed";
+  }
+}
+
 // PNG bytes whose header claims `width` × `height` while the pixel data is a
 // few bytes: the header reads, the picture does not decode.
 quint32 pngCrc(const QByteArray& bytes) {

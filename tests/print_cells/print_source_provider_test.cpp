@@ -304,6 +304,35 @@ TEST_F(PrintSourceProviderTest, WithoutACacheFolderEachPhotoIsDecodedOnce) {
   EXPECT_EQ(await(uncached.getPrintCopy(photo, 500)).outcome, Outcome::Undecodable);
 }
 
+// What a print's compositor draws from is a copy, never the photo's own file:
+// the kept copy, else one made now into the print's folder; a photo that does
+// not decode gives none.
+TEST_F(PrintSourceProviderTest, PrintSourceIsTheKeptCopyOrOneMadeIntoThePrintsFolder) {
+  using Outcome = PrintSourceProvider::CopyOutcome;
+  const QString blocker = file("blocker");
+  ASSERT_TRUE(celltest::writeFile(blocker, "a file where the cache folder would go"));
+  PrintSourceProvider uncached(PrintSourceProvider::Options{blocker + "/cache", 4});
+  const QString folder = file("print_bg_1");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString photo = writePicture("photo.png", celltest::quadrants(800, 600));
+  const QString text = file("notes.jpg");
+  ASSERT_TRUE(celltest::writeFile(text, "just some text"));
+
+  const PrintSourceProvider::PrintCopy kept = await(provider.getPrintSource(photo, 500, folder));
+  EXPECT_EQ(kept.outcome, Outcome::Made);
+  EXPECT_EQ(kept.path, provider.peekFastBakePath(photo, 500));
+
+  const PrintSourceProvider::PrintCopy made = await(uncached.getPrintSource(photo, 500, folder));
+  EXPECT_EQ(made.outcome, Outcome::Made);
+  EXPECT_EQ(QFileInfo(made.path).dir(), QDir(folder));
+  EXPECT_EQ(celltest::readFile(made.path), celltest::readFile(kept.path)) << "the same copy";
+
+  const PrintSourceProvider::PrintCopy none = await(uncached.getPrintSource(text, 500, folder));
+  EXPECT_EQ(none.outcome, Outcome::Undecodable);
+  EXPECT_EQ(none.path, text);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(made.path).fileName()});
+}
+
 TEST_F(PrintSourceProviderTest, PendingPathRequestIsSharedWhateverItsMaxEdge) {
   const QString photo = writePicture("photo.png", celltest::quadrants(1200, 900));
   std::optional<QString> first;

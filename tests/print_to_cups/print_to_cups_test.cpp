@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/localization/tr.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/printing/presentation/native_paper_selector.h"
 #include "app/features/printing/presentation/preview_page_card.h"
@@ -32,6 +33,7 @@
 #include "host/platform/print_system.h"
 #include "tests/support/app_window.h"
 #include "tests/support/cups_print_fixture.h"
+#include "tests/support/timed_file_hold.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -325,6 +327,71 @@ TEST_F(PrintToCups, EachPageIsComposedOnceAcrossPrintsAndCancels) {
   EXPECT_EQ(made.removeDuplicates(), 0) << "a page was composed twice";
   closePreview(shown);
 }
+
+// The home screen's cells report the size they are shown at as they are
+// built, which goes on while the background preparation makes the copies and
+// composes: the pages stay the same, so Print joins that run instead of
+// stopping it and composing the rest again, whether it comes while the
+// copies are still being made or while the pages are composed.
+class PrintJoins : public PrintToCups, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PrintJoins, TheRunOfItsPagesWhileTheHomeCellsReportTheirSizes) {
+  const bool copiesBeingMade = GetParam();
+  SlowCompositor slow{QDir(dir.path())};
+  host.jobs = std::make_unique<host::GridJobTable>(gridtest::GridChannel::defaultOptions(slow.script.toStdString()));
+  host.ctx.gridJobs = host.jobs.get();
+  QList<ImageItem> images = photos(24);  // 3 pages of 4 x 2
+  // The copies are made while the print copies' folder answers; it is
+  // known before the hold, as it is once the program has started.
+  ServiceLocator::get<PrintSourceProvider>().peekFastBakePath(images[0].path, 1);
+  std::optional<testutil::TimedFileHold> copying;
+  if (copiesBeingMade) copying.emplace(PrintSourceProvider::kCacheFolderName);
+  slow.hold(!copiesBeingMade);
+  testutil::AppWindow window(false, {1200, 900});
+  PrintSidebar* panel = loadedPanel(images, window.root);
+  PrintProgressDialog& progress = panel->progressDialog();
+  if (copiesBeingMade) {
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      return copying->waiting() > 0 && ServiceLocator::get<BackgroundPrintPreparer>().isPreparing();
+    }, testutil::kRealWorkMs)) << "the panel makes the copies in the background";
+  } else {
+    ASSERT_TRUE(testutil::waitUntil([&] { return slow.pages().size() == 1; }, testutil::kRealWorkMs))
+        << "the panel composes in the background";
+  }
+
+  for (ImageItem& photo : images) photo.editorViewportSize = QSizeF(166, 125);
+  panel->setParams(images, false, {});
+  panel->printButton()->click();
+  if (copiesBeingMade) {
+    // The print's own look at the photos waits for the same copies.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      return progress.content() &&
+             progress.content()->message() == loc::tr("מכין תמונות להדפסה: {0} מתוך {1}", QStringLiteral("0"),
+                                                      QStringLiteral("24"));
+    }, testutil::kRealWorkMs)) << (progress.content() ? progress.content()->message().toStdString() : std::string());
+    copying->release();
+    EXPECT_FALSE(copying->expired()) << "the window's thread waited for the copies";
+  }
+  // The print follows a composition: the one it joined, or its own.
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    return progress.content() && progress.content()->message() == loc::tr("מרכיב עמודים להדפסה...");
+  }, testutil::kRealWorkMs)) << (progress.content() ? progress.content()->message().toStdString() : std::string());
+  slow.hold(false);
+  PrintPreviewDialog* shown = nullptr;
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    shown = window.root->findChild<PrintPreviewDialog*>();
+    return shown && shown->state().pageCount() == 3;
+  }, testutil::kRealWorkMs));
+  EXPECT_EQ(slow.runs().size(), 1) << "the print joined the background preparation";
+  EXPECT_EQ(slow.pages(), (QStringList{"page_000.jpg", "page_001.jpg", "page_002.jpg"}));
+  shown->cancelButton()->click();
+  EXPECT_TRUE(testutil::waitUntil([&] { return !panel->state().isPrinting(); }, testutil::kRealWorkMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintToCups, PrintJoins, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WhileTheCopiesAreStillBeingMade" : "WhileThePagesAreComposed";
+                         });
 
 // A queue that rejects jobs: the preview opens once, and the operator reads
 // what CUPS said in the interface's language; nothing is counted.

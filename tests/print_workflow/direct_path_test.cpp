@@ -2,8 +2,14 @@
 // then previewed and printed.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QImageReader>
 #include <QWidget>
 
+#include "app/core/services/service_locator.h"
+#include "tests/host_grid/grid_fixture.h"
+#include "tests/photos/photo_test_pictures.h"
+#include "tests/print_workflow/failing_sources.h"
 #include "tests/print_workflow/workflow_fixture.h"
 
 namespace {
@@ -67,6 +73,45 @@ TEST_F(DirectPath, RendersEveryPageIntoAFreshFolderAndPrints) {
 
   clock->advance(300'000);
   EXPECT_TRUE(testutil::waitUntil([&] { return env.workEntries("print_").isEmpty(); }));
+}
+
+// The compositors read neither every kind of picture nor a damaged one: each
+// cell is drawn from its photo's print copy (JPEG, upright), and a photo no
+// copy can be had of is named and its cell left empty, without its frame.
+TEST_F(DirectPath, CellsAreDrawnFromPrintCopiesAndAPhotoWithoutOneIsLeftOut) {
+  auto owned = std::make_unique<FailingSources>(PrintSourceProvider::Options{env.work() + "/sources", 4});
+  FailingSources* sources = owned.get();
+  ServiceLocator::registerSingleton<PrintSourceProvider>(std::move(owned));
+  QImage red(120, 90, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QString heic = QDir(env.dir.path()).filePath("red.heic");
+  ASSERT_TRUE(phototest::writeHeic(heic, red));
+  const QString lost = env.photo("lost.webp", Qt::yellow);
+  ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, env.photo("frame.png", Qt::black)))
+                  .isSuccess());
+  ImageItem framedLost = photoItem("L", lost, 1);
+  framedLost.frameType = FrameType::Landscape;
+  sources->photo = lost;
+  sources->fault = FailingSources::Fault::NoPicture;
+
+  DirectPrintRequest r = request({photoItem("H", heic, 1), photoItem("W", env.photo("green.webp", Qt::green), 1),
+                                  photoItem("T", env.photo("blue.tiff", Qt::blue), 1), framedLost});
+  QStringList named;
+  r.onLeftOut = [&](const QStringList& photos) { named = photos; };
+  const Result<int> result = finish(flow->printImagesWithLayoutAdvanced(r));
+  ASSERT_TRUE(result.isSuccess()) << result.error()->message.toStdString();
+
+  const QStringList handed = host.gridList(0, "imagePaths");
+  ASSERT_EQ(handed.size(), 4);
+  const QColor drawn[] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(QImageReader(handed[k]).format(), k < 3 ? "jpeg" : "png") << k;
+    const QImage picture(handed[k]);
+    ASSERT_FALSE(picture.isNull()) << k;
+    EXPECT_TRUE(gridtest::near(picture.pixelColor(picture.width() / 2, picture.height() / 2), drawn[k])) << k;
+  }
+  EXPECT_EQ(named, QStringList{lost});
+  EXPECT_EQ(host.gridList(0, "framePaths")[3], QString()) << "a left-out cell has no frame";
 }
 
 TEST_F(DirectPath, ClosedPreviewIsCancelledAndPrintsNothing) {

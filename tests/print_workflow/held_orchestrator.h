@@ -22,6 +22,7 @@ class HeldOrchestrator : public PrintingWorkflowOrchestrator {
   explicit HeldOrchestrator(QString work) : PrintingWorkflowOrchestrator(Dependencies()), work_(std::move(work)) {}
 
   bool hold = false;
+  QStringList leftOut;  // the photos each job says it left out
   QStringList started;  // keys, in start order
   int finished = 0;
 
@@ -44,6 +45,7 @@ class HeldOrchestrator : public PrintingWorkflowOrchestrator {
     job.cacheKey = key;
     job.pagePaths = {folder + "/page_000.jpg"};
     job.tempFiles = {folder};
+    job.leftOut = leftOut;
     QFile page(job.pagePaths[0]);
     page.open(QIODevice::WriteOnly);
     page.write("page");

@@ -313,6 +313,22 @@ TEST_F(Preparation, JobKeyCoversWhatChangesThePagesButNotTheGamma) {
     EXPECT_NE(finish(flow->buildCacheKey(changed, base)), key) << what;
   }
 
+  // The home screen's cells report the size they are shown at as they are
+  // built, while a preparation may be running: that size changes the pages
+  // only where the framing or a stroke was measured in it.
+  const auto viewportChanges = [&](const QList<ImageItem>& before) {
+    QList<ImageItem> after = before;
+    for (ImageItem& photo : after) photo.editorViewportSize = QSizeF(166, 125);
+    return finish(flow->buildCacheKey(after, base)) != finish(flow->buildCacheKey(before, base));
+  };
+  EXPECT_FALSE(viewportChanges(photos)) << "plain photos";
+  QList<ImageItem> panned = photos;
+  panned[1].imageOffset = QPointF(3, 0);
+  EXPECT_TRUE(viewportChanges(panned)) << "a panned photo";
+  env.effects->applyEffectToImage("C", EffectType::stroke, 5);
+  EXPECT_TRUE(viewportChanges(photos)) << "a photo with a stroke";
+  env.effects->applyEffectToImage("C", EffectType::stroke, 0);
+
   MagnetSizeModel bigger = env.magnets->currentSize();
   bigger.id = "custom_test";
   bigger.widthCm += 1;

@@ -113,6 +113,26 @@ TEST_F(Preparer, RequestsDuringAPreparationLeaveOnlyTheNewestWaiting) {
   EXPECT_GE(changes->count(), 4);  // start and end of each preparation
 }
 
+// Photos and copies still coming in when a preparation began: the newer
+// request's pages are what a Print will ask for, so the running preparation
+// is stopped at its next report and the newer one starts, for Print to join.
+TEST_F(Preparer, ANewerRequestOfOtherPagesStopsTheRunningOneForPrintToJoin) {
+  flow->hold = true;
+  request(1);
+  ASSERT_EQ(flow->started.size(), 1);
+  request(2);
+  flow->advance();  // the running preparation's next report
+  ASSERT_TRUE(settle([&] { return flow->started.size() == 2; })) << "the stale preparation ran on";
+  EXPECT_EQ(flow->started[1], key(2));
+  auto got = begin(preparer->prepareNowAndGet(photos(2), {}, settings()));
+  flow->hold = false;
+  while (flow->holding()) flow->release();
+  ASSERT_TRUE(settle([&] { return got->done; }));
+  ASSERT_TRUE(got->value->has_value());
+  EXPECT_EQ((*got->value)->cacheKey, key(2));
+  EXPECT_EQ(flow->started, (QStringList{key(1), key(2)})) << "the print joined the newer preparation";
+}
+
 TEST_F(Preparer, NewKeyReplacesTheJobAndDeletesItsFiles) {
   request(1);
   ASSERT_TRUE(readyFor(1));
@@ -176,6 +196,10 @@ TEST_F(Preparer, PrintWaitsForTheRunningPreparationOfItsKeyAndGetsItsProgress) {
   ASSERT_TRUE(got->value->has_value());
   EXPECT_EQ((*got->value)->cacheKey, key(1));
   EXPECT_EQ(flow->started.size(), 1);  // the running preparation's job, not a new one
+  // The print got a copy: the kept job still has its pages for the next print.
+  ASSERT_TRUE(preparer->getJob(key(1)).has_value());
+  EXPECT_EQ(preparer->getJob(key(1))->pagePaths, (*got->value)->pagePaths);
+  EXPECT_FALSE(preparer->getJob(key(1))->pagePaths.isEmpty());
   ASSERT_FALSE(progress.reports.empty());
   EXPECT_EQ(progress.reports.back().stage, "Complete");
 }
@@ -243,6 +267,25 @@ TEST_F(Preparer, PrintStopsAStalledRunOrOneOfOtherPagesAndPreparesItsOwn) {
     EXPECT_FALSE(preparer->isReady(key(2))) << "the stopped preparation's job is not kept";
     preparer->invalidate();
   }
+}
+
+// A job that left cells out (a photo had no copy yet) is not kept for the
+// print: Print prepares again, and gives what that preparation made.
+TEST_F(Preparer, AJobThatLeftCellsOutIsPreparedAgainAtPrint) {
+  flow->leftOut = {red};
+  request(1);
+  ASSERT_TRUE(testutil::waitUntil([&] { return flow->finished == 1 && !preparer->isPreparing(); }));
+  EXPECT_FALSE(preparer->isReady(key(1)));
+  EXPECT_FALSE(preparer->getJob(key(1)).has_value());
+
+  for (const QStringList& stillLeftOut : {QStringList{red}, QStringList{}}) {
+    flow->leftOut = stillLeftOut;
+    const std::optional<PreparedPrintJob> job = finish(preparer->prepareNowAndGet(photos(1), {}, settings()));
+    ASSERT_TRUE(job.has_value());
+    EXPECT_EQ(job->leftOut, stillLeftOut);
+  }
+  EXPECT_EQ(flow->started.size(), 3);
+  EXPECT_TRUE(preparer->isReady(key(1)));
 }
 
 TEST_F(Preparer, NothingToPrintGivesNoJobAtOnce) {

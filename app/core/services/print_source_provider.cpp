@@ -162,6 +162,21 @@ PrintSourceProvider::Baked generateFastBake(const QString& source, const QString
   return {jpeg, Outcome::Decodes};
 }
 
+// Worker: the kept fast bake of the photo as it is now, else one baked now
+// into `folder` under a name of its own.
+PrintSourceProvider::PrintCopy copyInto(const QString& path, const QString& dir, const QString& folder, int maxEdge) {
+  using Outcome = PrintSourceProvider::CopyOutcome;
+  const QString stamp = fileStamp(path);
+  const QString kept = fastBakeFile(dir, path, stamp, maxEdge);
+  if (!kept.isEmpty() && isNonEmptyFile(kept)) return {kept, Outcome::Made};
+  const QString made = folder.isEmpty() ? QString()
+                                        : folder + QLatin1Char('/') +
+                                              hashName(QStringLiteral("src_"), bakeKeyOf(path, stamp, maxEdge)) +
+                                              QStringLiteral(".jpg");
+  const Outcome outcome = generateFastBake(path, made, maxEdge).outcome;
+  return {outcome == Outcome::Made ? made : path, outcome};
+}
+
 int processorsOf(const PrintSourceProvider::Options& options) {
   return options.processors > 0 ? options.processors : QThread::idealThreadCount();
 }
@@ -368,6 +383,19 @@ QCoro::Task<PrintSourceProvider::PrintCopy> PrintSourceProvider::getPrintCopy(QS
   QFuture<PrintCopy> pending = request->future();
   if (fresh) pumpPathQueue();
   co_return co_await pending;
+}
+
+QCoro::Task<PrintSourceProvider::PrintCopy> PrintSourceProvider::getPrintSource(QString path, int maxEdge,
+                                                                                  QString folder) {
+  QPointer<PrintSourceProvider> self(this);
+  QCoro::Task<PrintCopy> asking = getPrintCopy(path, maxEdge);
+  const PrintCopy copy = co_await std::move(asking);
+  if (!self || copy.outcome == CopyOutcome::Made || copy.outcome == CopyOutcome::Undecodable) co_return copy;
+  // A file still stuck from the first try is answered at once.
+  QFuture<std::optional<PrintCopy>> making =
+      files_.run(path, [path, dir = cacheDir(), folder, maxEdge] { return copyInto(path, dir, folder, maxEdge); });
+  const std::optional<PrintCopy> made = co_await making;
+  co_return made ? *made : PrintCopy{path, CopyOutcome::Unfinished};
 }
 
 void PrintSourceProvider::pumpPathQueue() {

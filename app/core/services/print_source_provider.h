@@ -86,7 +86,8 @@ class PrintSourceProvider : public QObject {
   // photo, undecodable, not smaller than the photo, no cache folder).
   QCoro::Task<QString> getOptimizedPath(QString path);
   // The bytes of the file getOptimizedPath names; a read failure is a Failure.
-  QCoro::Task<Result<QByteArray>> getOptimizedBytes(QString path);
+  // Virtual so that tests can stand in for a read that fails.
+  virtual QCoro::Task<Result<QByteArray>> getOptimizedBytes(QString path);
 
   // The fast bake's path when that copy exists and is not empty; file checks only.
   std::optional<QString> peekFastBakePath(const QString& path, int maxEdge) const;
@@ -104,7 +105,17 @@ class PrintSourceProvider : public QObject {
   // once: without a copy to keep, what its decode came to is remembered while
   // the file stays the same. The photo's file is asked about on a worker only,
   // within the decode limit: a share that stopped answering holds no window.
-  QCoro::Task<PrintCopy> getPrintCopy(QString path, int maxEdge);
+  // Virtual so that tests can stand in for a copy that fails.
+  virtual QCoro::Task<PrintCopy> getPrintCopy(QString path, int maxEdge);
+  // What a page compositor is to draw the photo from: a file it reads, upright,
+  // its clear parts on white. The kept copy (getPrintCopy); else, when none
+  // could be kept or its work did not end in time, the copy kept since then or
+  // one made now into `folder` (a print's own folder), within the decode limit
+  // again. Made with that file, or what prevented it with the photo's path:
+  // the photo's own file is never the answer, as the compositors read neither
+  // every kind of picture nor a damaged one as the application does. Virtual
+  // so that tests can stand in for a photo no copy can be had of.
+  virtual QCoro::Task<PrintCopy> getPrintSource(QString path, int maxEdge, QString folder);
   // Photos remembered as undecodable are read again when next asked for: a
   // permission fixed or a stick plugged in again changes neither size nor time.
   void forgetUndecodable();

@@ -7,6 +7,7 @@
 
 #include "app/core/services/print_source_provider.h"
 #include "app/features/effects/models/effect_type.h"
+#include "app/features/printing/domain/print_cell_list.h"
 
 namespace {
 
@@ -67,13 +68,20 @@ QString PrintCacheKeys::jobKeyText(const QList<JobKeyPhoto>& photos, const Backg
               QStringLiteral("ff=") + entry.frameFile + QLatin1Char('@') + entry.frameStamp.text() +
               QLatin1Char(':');
     }
-    text += effectsText(entry.effects);
+    const QString effects = effectsText(entry.effects);
+    text += effects;
     if (entry.preset != StylePreset::none) text += QStringLiteral("preset=") + stylePresetName(entry.preset) + QLatin1Char(':');
-    // The photo file itself and the on-screen cell its pan was measured in.
-    text += QStringLiteral("src=") + p.path + QLatin1Char('@') + entry.photoStamp.text() + QStringLiteral("|vp=");
-    text += p.editorViewportSize
-                ? fixed(p.editorViewportSize->width(), 1) + QLatin1Char('x') + fixed(p.editorViewportSize->height(), 1)
-                : QStringLiteral("n");
+    // The photo file itself, and the on-screen cell its pan and stroke were
+    // measured in. The home screen's cells report their size as they are
+    // first shown; a photo drawn plainly prints the same pages whatever it
+    // was, so that report must not make a running preparation's pages "other".
+    text += QStringLiteral("src=") + p.path + QLatin1Char('@') + entry.photoStamp.text();
+    if (PrintCellList::hasTransform(p) || entry.preset != StylePreset::none || !effects.isEmpty()) {
+      text += QStringLiteral("|vp=");
+      text += p.editorViewportSize
+                  ? fixed(p.editorViewportSize->width(), 1) + QLatin1Char('x') + fixed(p.editorViewportSize->height(), 1)
+                  : QStringLiteral("n");
+    }
     text += QLatin1Char(';');
   }
   text += QLatin1Char('r') + QString::number(settings.rows) + QLatin1Char('c') + QString::number(settings.cols) +

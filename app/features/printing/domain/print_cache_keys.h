@@ -93,7 +93,8 @@ class PrintCacheKeys {
 
   // The text the job key is the hash of: per photo with copies its identity,
   // file, copies, framing, frame kind with its colour adjustments and frame
-  // file, effects and style; then grid, margins, resolution, quality, cut
+  // file, effects and style, and the on-screen cell its framing and effects
+  // were set in when it has any; then grid, margins, resolution, quality, cut
   // grid (shown, width, colour), paper and magnet size. Not the gamma factor,
   // which does not change the pages.
   static QString jobKeyText(const QList<JobKeyPhoto>& photos, const BackgroundPrintSettings& settings,

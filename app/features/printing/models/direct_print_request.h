@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -28,6 +29,9 @@ struct DirectPrintRequest {
   PrintProgressCallback onProgress;
   // Runs just before the pages go to the printer.
   PrintSendingCallback onSending;
+  // Runs before the preview with the photos whose cells were left blank (see
+  // PreparedPrintJob::leftOut), when there are any.
+  std::function<void(const QStringList&)> onLeftOut;
   PaperSizeModel paper;
   QString printerName;
   int rows = 2;

@@ -19,6 +19,10 @@ struct PreparedPrintJob {
   int rows = 0;
   int cols = 0;
   QStringList tempFiles;  // further files or folders deleted with the job
+  // The photos whose cells were left blank, as no picture the compositor
+  // reads could be had of them (each once, in cell order). The operator is
+  // told; a later print prepares such a job again rather than reusing it.
+  QStringList leftOut;
 
   bool operator==(const PreparedPrintJob&) const = default;
 

@@ -130,7 +130,7 @@ PrintJobMeta PrintAction::metaFor(const QList<ImageItem>& images) const {
 }
 
 DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
-                                              PrintSendingCallback onSending) {
+                                              PrintSendingCallback onSending, LeftOutCallback onLeftOut) {
   DirectPrintRequest r;
   r.context = panel_;
   r.images = state_.printImages();
@@ -147,6 +147,7 @@ DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperS
   r.paper = std::move(paper);
   r.onProgress = progressFor(token);
   r.onSending = std::move(onSending);
+  r.onLeftOut = std::move(onLeftOut);
   r.isCancelled = cancelledFor(token);
   return r;
 }
@@ -268,28 +269,38 @@ QCoro::Task<void> PrintAction::run() {
     state_.setUndrawable(undrawable);
   }
   const QList<ImageItem> images = state_.printImages();
-  QStringList leftOut;
-  if (const QStringList unreadable = state_.unreadableWithCopies(); !unreadable.isEmpty()) {
-    leftOut << loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)});
-    if (std::none_of(images.begin(), images.end(), [](const ImageItem& photo) { return photo.duplicateCount > 0; })) {
-      emit state_.messageRequested(Kind::Missing, leftOut.join(QLatin1Char('\n')));
-      finishRun(runId);
-      co_return;
-    }
+  const auto leftOutText = [](const QStringList& photos, const QStringList& frames) {
+    QStringList lines;
+    if (!photos.isEmpty()) lines << loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(photos)});
+    if (!frames.isEmpty()) lines << loc::tr("מסגרות שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(frames)});
+    return lines.join(QLatin1Char('\n'));
+  };
+  const QStringList unreadable = state_.unreadableWithCopies();
+  if (!unreadable.isEmpty() &&
+      std::none_of(images.begin(), images.end(), [](const ImageItem& photo) { return photo.duplicateCount > 0; })) {
+    emit state_.messageRequested(Kind::Missing, leftOutText(unreadable, {}));
+    finishRun(runId);
+    co_return;
   }
   // A frame that cannot be drawn would leave its cells without it, unsaid.
-  {
-    auto checking = services->unreadableFrames(images);
-    const QStringList frames = co_await checking;
-    if (!self) co_return;
-    if (printGeneration_ != token) {
-      finishRun(runId);
-      co_return;
-    }
-    if (!frames.isEmpty()) leftOut << loc::tr("מסגרות שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(frames)});
+  auto checkingFrames = services->unreadableFrames(images);
+  const QStringList frames = co_await checkingFrames;
+  if (!self) co_return;
+  if (printGeneration_ != token) {
+    finishRun(runId);
+    co_return;
   }
-  // One message: a second one would replace the first at once.
-  if (!leftOut.isEmpty()) emit state_.messageRequested(Kind::Missing, leftOut.join(QLatin1Char('\n')));
+  // One message: a second one would replace the first at once. Photos the
+  // preparation could get no picture of after all are named with the rest.
+  if (!unreadable.isEmpty() || !frames.isEmpty())
+    emit state_.messageRequested(Kind::Missing, leftOutText(unreadable, frames));
+  const LeftOutCallback onLeftOut = [self, token, unreadable, frames, leftOutText](const QStringList& photos) {
+    if (!self || self->printGeneration_ != token) return;
+    QStringList named = unreadable;
+    for (const QString& photo : photos)
+      if (!named.contains(photo)) named << photo;
+    emit self->state_.messageRequested(Kind::Missing, leftOutText(named, frames));
+  };
   state_.setPrinting(true);
 
   const PrintJobMeta meta = metaFor(images);
@@ -321,7 +332,7 @@ QCoro::Task<void> PrintAction::run() {
     const PaperSizeModel paper = state_.computePaperForPrint();
     if (proceed) {
       const BackgroundPrintSettings settings = state_.currentBgSettings().copyWith(paper, gamma);
-      auto printing = printStep(token, printer, paper, gamma, settings, onSending);
+      auto printing = printStep(token, printer, paper, gamma, settings, onSending, onLeftOut);
       outcome = co_await printing;
     }
   } catch (...) {
@@ -366,7 +377,8 @@ QCoro::Task<void> PrintAction::run() {
 // The print itself; none of its answers is a message yet. A failure
 // "CANCELLED" stands for every end that shows nothing.
 QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, PaperSizeModel paper, double gamma,
-                                               BackgroundPrintSettings settings, PrintSendingCallback onSending) {
+                                               BackgroundPrintSettings settings, PrintSendingCallback onSending,
+                                               LeftOutCallback onLeftOut) {
   QPointer<PrintAction> self(this);
   const std::shared_ptr<PrintActionServices> services = services_;
   const QList<ImageItem> images = state_.printImages();
@@ -397,9 +409,10 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
     services->cancelPreparation();
     auto entering = enterStage(token, loc::tr("שולח להדפסה..."));
     if (!co_await entering) co_return ended();
-    auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending));
+    auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending, onLeftOut));
     co_return co_await printing;
   }
+  if (!job->leftOut.isEmpty()) onLeftOut(job->leftOut);
 
   services->cancelPreparation();
   auto entering = enterStage(token, loc::tr("מכין תצוגה מקדימה..."));
@@ -437,7 +450,7 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   if (outcome && outcome->error()->code == QStringLiteral("PAGE_CHANGED"))
     emit state_.messageRequested(Kind::Missing, loc::tr("דפי ההדפסה השתנו והוכנו מחדש"));
   progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
-  auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending));
+  auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending, onLeftOut));
   co_return co_await printing;
 }
 

@@ -41,9 +41,13 @@ class PrintAction : public QObject {
   static QString pausedMessage(const QString& printer, int pages, double cost, const QString& currency);
 
  private:
+  // Names the photos a preparation left out, with those named before it.
+  using LeftOutCallback = std::function<void(const QStringList&)>;
+
   QCoro::Task<void> run();
   QCoro::Task<Result<int>> printStep(int token, QString printer, PaperSizeModel paper, double gamma,
-                                     BackgroundPrintSettings settings, PrintSendingCallback onSending);
+                                     BackgroundPrintSettings settings, PrintSendingCallback onSending,
+                                     LeftOutCallback onLeftOut);
   // Shows the stage in the progress dialog (Cancel stops the run) and lets it
   // paint; false when the run was cancelled or a newer one started meanwhile.
   QCoro::Task<bool> enterStage(int token, QString message);
@@ -51,7 +55,7 @@ class PrintAction : public QObject {
   // True once the run was cancelled or a newer one started.
   std::function<bool()> cancelledFor(int token);
   DirectPrintRequest directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
-                                   PrintSendingCallback onSending);
+                                   PrintSendingCallback onSending, LeftOutCallback onLeftOut);
   PrintJobMeta metaFor(const QList<ImageItem>& images) const;
   // The closing of a run: the dialog and the button, only for the latest run.
   void finishRun(int runId);

@@ -31,6 +31,10 @@ BackgroundPrintPreparer::BackgroundPrintPreparer(std::shared_ptr<PrintClock> clo
 BackgroundPrintPreparer::~BackgroundPrintPreparer() = default;
 
 bool BackgroundPrintPreparer::isReady(const QString& key) const {
+  return hasJobOf(key) && currentJob_->leftOut.isEmpty();
+}
+
+bool BackgroundPrintPreparer::hasJobOf(const QString& key) const {
   return currentJobKey_ == key && currentJob_ && currentJob_->isFilesValid();
 }
 
@@ -93,6 +97,11 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
                                                PrintProgressCallback onProgress) {
   if (isReady(key)) co_return;
   if (runningKey_) {
+    // A running preparation of pages the panel no longer shows (photos and
+    // copies still coming in when it began) is stopped at its next report,
+    // its finished pages kept in the page cache: left to run, it would be
+    // what a Print finds running, "other pages", and the rest made twice.
+    if (*runningKey_ != key) stopRunning();
     pendingRequest_ = Request{std::move(images), key, std::move(settings)};
     co_return;
   }
@@ -169,7 +178,9 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
     auto keying = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(images, settings);
     const QString key = co_await keying;
     if (!self || called()) co_return std::nullopt;
-    if (isReady(key)) co_return currentJob_;
+    // Copies: co_return moves from any lvalue it is given (QCoro takes it as a
+    // forwarding reference), which would leave the kept job without pages.
+    if (isReady(key)) co_return keptJob();
 
     progressListener_ = [self, key, onProgress](int current, int total, const QString& stage,
                                                 const std::optional<QString>& detail) {
@@ -182,11 +193,12 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
     // made twice at once.
     const qint64 waitStart = clock_->nowMs();
     std::optional<qint64> stoppedAt;
+    if (runningKey_ == key) AppConsole::print(QStringLiteral("BG_PREPARER: joining the running preparation of these pages"));
     while (runningKey_) {
       pendingRequest_.reset();
       if (isReady(key)) {
         detach();
-        co_return currentJob_;
+        co_return keptJob();
       }
       const qint64 now = clock_->nowMs();
       if (!stoppedAt && (runningKey_ != key || now - std::max(waitStart, lastAdvanceMs_) >= options_.waitLimit.count())) {
@@ -205,13 +217,15 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
       }
     }
     detach();
-    if (isReady(key)) co_return currentJob_;
+    if (isReady(key)) co_return keptJob();
     if (cancelled_ || called()) co_return getJob(key);
 
     auto running = run(images, settings, key, onProgress);
     co_await running;
     if (!self) co_return std::nullopt;
-    co_return getJob(key);
+    // This print's own preparation: its job, whatever it had to leave out.
+    if (hasJobOf(key)) co_return keptJob();
+    co_return std::nullopt;
   } catch (...) {
     if (self) detach();
     throw;

@@ -48,7 +48,8 @@ class BackgroundPrintPreparer : public QObject {
   // Virtual so that tests can record the requests.
   virtual void schedulePreparation(QList<ImageItem> images, BackgroundPrintSettings settings);
 
-  // The kept job is for `key` and all its files are there.
+  // The kept job is for `key`, all its files are there and it left no cell
+  // out (one that did is prepared again: its photos may have copies by now).
   bool isReady(const QString& key) const;
   std::optional<PreparedPrintJob> getJob(const QString& key) const;
 
@@ -57,7 +58,8 @@ class BackgroundPrintPreparer : public QObject {
   // its progress passed on), or a new preparation whose progress goes to
   // `onProgress`. A running preparation of other pages, or one that made no
   // progress for 60 s, is stopped first: its finished pages stay in the page
-  // cache for the new one. None without photos or paper, when cancelled
+  // cache for the new one. The job of a preparation this call ran is given
+  // even when it left cells out. None without photos or paper, when cancelled
   // meanwhile, when the preparation failed, or when a stopped one did not end
   // within 60 s either. Once `isCancelled` answers true the caller is let go
   // at the next look (none) and starts nothing: a newer caller's wait and
@@ -86,6 +88,9 @@ class BackgroundPrintPreparer : public QObject {
   QCoro::Task<void> run(QList<ImageItem> images, BackgroundPrintSettings settings, QString key,
                         PrintProgressCallback onProgress);
   void startRun(QList<ImageItem> images, BackgroundPrintSettings settings, QString key);
+  // The kept job is for `key` and all its files are there.
+  bool hasJobOf(const QString& key) const;
+  std::optional<PreparedPrintJob> keptJob() const { return currentJob_; }
   // The debounced request: its key (asked on a worker), then its run unless
   // that job is ready or a newer request, a cancel or a print came meanwhile.
   QCoro::Task<void> startScheduled(QList<ImageItem> images, BackgroundPrintSettings settings, int request);

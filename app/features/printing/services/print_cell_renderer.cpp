@@ -129,6 +129,6 @@ QCoro::Task<PreRenderResult> PrintCellRenderer::preRender(PreRenderJob job) {
   }
   if (!failure) co_return PreRenderResult{output, QString(), true};
   AppConsole::print(QStringLiteral("WARNING: Pre-render failed for image ") + job.photo.id + QStringLiteral(": ") +
-                    exceptionText(failure) + QStringLiteral(", using original"));
-  co_return PreRenderResult{job.photo.path, job.frameFile, false};
+                    exceptionText(failure) + QStringLiteral(", its cell is left out"));
+  co_return PreRenderResult{};
 }

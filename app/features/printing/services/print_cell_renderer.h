@@ -42,10 +42,12 @@ struct PreRenderJob {
   QString printFolder;
 };
 
-// The source of one pre-rendered cell: the composed picture, or the photo
-// itself with its frame when the pre-render failed.
+// The source of one pre-rendered cell: the composed picture, or nothing
+// when the pre-render failed. The photo itself would print whole and plain,
+// or not at all where the compositor cannot read it, so the cell is then
+// left out.
 struct PreRenderResult {
-  QString path;
+  QString path;       // "" when the pre-render failed
   QString framePath;  // "" when the frame is drawn into the picture
   bool preRendered = false;
 
@@ -73,7 +75,7 @@ class PrintCellRenderer {
   QCoro::Task<QString> bakeFrame(FrameBakeJob job);
 
   // The cell's picture, reused from its cache path when that file exists.
-  // Never fails: a cell that cannot be rendered falls back to its photo.
+  // Never throws: a cell that cannot be rendered gives an empty result.
   QCoro::Task<PreRenderResult> preRender(PreRenderJob job);
 
   // The frame picture (any format Qt reads) through the matrix, as PNG; the

@@ -1,11 +1,13 @@
 // The orchestrator's direct path: every copy rendered into a fresh print folder without the caches, then printed.
 #include "app/features/printing/services/printing_workflow_orchestrator.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "app/core/services/app_console.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/features/printing/domain/print_cache_keys.h"
 #include "app/features/printing/platform/print_cache_files.h"
 #include "app/features/printing/services/printing_workflow_support.h"
@@ -130,21 +132,56 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRe
   auto preRendering = preRenderCells(cells, g, r.jpegQuality, printFolder, std::nullopt, r.onProgress);
   const std::vector<std::optional<PreRenderResult>> preRendered = co_await preRendering;
 
+  // The photos' print copies (the direct path keeps no page or cell of its
+  // own, but the copies are the pictures the compositors read).
+  int maxEdge = PrintSourceProvider::kDefaultMaxEdge;
+  if (const int sized = deps_.adapter.computeCellBakeSizing(r.columns, r.marginsMm, r.paper, r.rows).bakeSourceMaxEdge;
+      sized > 0)
+    maxEdge = sized;
+  QStringList photos;
+  QSet<QString> asked;
+  for (int i = 0; i < cellCount; ++i) {
+    if (preRendered[static_cast<size_t>(i)] || asked.contains(cells[i].item.path)) continue;
+    asked.insert(cells[i].item.path);
+    photos.append(cells[i].item.path);
+  }
+  auto asking = printSources(photos, maxEdge, printFolder, r.onProgress);
+  const QHash<QString, QString> copies = co_await asking;
+
   GridJobRequest request =
       gridRequest(g, r.rows, r.columns, r.jpegQuality, r.showCutGrid, r.cutGridWidthMm, r.cutGridColor, r.dpi);
   QStringList preRenderedFiles;
+  QStringList leftOut;
+  QString blank;
+  QList<PrintCell> drawn;
   for (int i = 0; i < cellCount; ++i) {
+    QString source;
+    QString frame;
     if (const auto& result = preRendered[static_cast<size_t>(i)]) {
-      request.imagePaths.append(result->path);
-      request.framePaths.append(result->framePath);
+      source = result->path;
+      frame = result->framePath;
       if (result->preRendered) preRenderedFiles.append(result->path);
     } else {
-      // The photo itself: the direct path uses no cache, fast bakes included.
-      request.imagePaths.append(cells[i].item.path);
-      request.framePaths.append(cells[i].frameFile);
+      source = copies.value(cells[i].item.path);
+      frame = cells[i].frameFile;
     }
+    // No picture of it to draw: the cell stays empty, and the operator is told.
+    const bool left = source.isEmpty();
+    if (left) {
+      if (!leftOut.contains(cells[i].item.path)) leftOut.append(cells[i].item.path);
+      if (blank.isEmpty()) {
+        auto writing = leftOutCell(printFolder);
+        blank = co_await writing;
+      }
+      source = blank;
+      frame.clear();
+    }
+    request.imagePaths.append(source);
+    request.framePaths.append(frame);
+    drawn.append(cellAsDrawn(cells[i], left));
   }
-  request.imageEffects = PrintCellList::requestEffects(cells);
+  request.imageEffects = PrintCellList::requestEffects(drawn);
+  if (!leftOut.isEmpty() && r.onLeftOut) r.onLeftOut(leftOut);
   const int pages = PrintPageGeometry::pageCount(cellCount, r.rows, r.columns);
   QStringList pagePaths;
   for (int p = 0; p < pages; ++p) pagePaths.append(pagePath(printFolder, p));

@@ -3,13 +3,18 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <filesystem>
+#include <qcoro/qcorofuture.h>
+#include <vector>
 
 #include "app/core/services/app_console.h"
 #include "app/core/services/frame_manager.h"
+#include "app/core/services/picture_encoder.h"
 #include "app/core/services/print_file_cleanup.h"
+#include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/printing/domain/print_cache_keys.h"
@@ -172,6 +177,48 @@ QCoro::Task<std::vector<std::optional<PreRenderResult>>> PrintingWorkflowOrchest
     co_await yieldToEventLoop();
   }
   co_return results;
+}
+
+QCoro::Task<QHash<QString, QString>> PrintingWorkflowOrchestrator::printSources(QStringList photos, int maxEdge,
+                                                                               QString printFolder,
+                                                                               PrintProgressCallback onProgress) {
+  using Outcome = PrintSourceProvider::CopyOutcome;
+  QHash<QString, QString> sources;
+  auto* provider = ServiceLocator::tryGet<PrintSourceProvider>();
+  if (!provider) {
+    for (const QString& path : photos) sources.insert(path, path);
+    co_return sources;
+  }
+  std::vector<QCoro::Task<PrintSourceProvider::PrintCopy>> asking;
+  asking.reserve(size_t(photos.size()));
+  for (const QString& path : photos) asking.push_back(provider->getPrintSource(path, maxEdge, printFolder));
+  const int count = static_cast<int>(photos.size());
+  for (int k = 0; k < count; ++k) {
+    const PrintSourceProvider::PrintCopy copy = co_await asking[size_t(k)];
+    if (copy.outcome == Outcome::Made) {
+      sources.insert(photos[k], copy.path);
+    } else {
+      AppConsole::print(QStringLiteral("BG_PREPARER: no picture to print of ") + photos[k] +
+                        (copy.outcome == Outcome::Unfinished ? QStringLiteral(": no answer in time")
+                                                             : QStringLiteral(": it cannot be decoded or kept")) +
+                        QStringLiteral("; its cells are left out"));
+    }
+    // Each photo is reported, so a cancel ends the wait for the rest.
+    report(onProgress, k + 1, count, kPreparingImages);
+  }
+  co_return sources;
+}
+
+QCoro::Task<QString> PrintingWorkflowOrchestrator::leftOutCell(QString printFolder) {
+  const QString path = QDir(printFolder).filePath(QStringLiteral("left_out.png"));
+  auto writing = QtConcurrent::run(&files_, [path] {
+    QImage blank(8, 8, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    // Unwritten, it is a file the compositors cannot read: they leave the cell white all the same.
+    (void)PrintCacheFiles::writeReplacing(path, PictureEncoder::encode(blank, "png"));
+  });
+  co_await writing;
+  co_return path;
 }
 
 // --- clean-up ----------------------------------------------------------------------

@@ -15,6 +15,7 @@
 // Cached files older than 6 hours go at the end of each preparation.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -151,6 +152,15 @@ class PrintingWorkflowOrchestrator : public QObject {
   QCoro::Task<std::vector<std::optional<PreRenderResult>>> preRenderCells(
       QList<PrintCell> cells, PageGeometry geometry, int jpegQuality, QString printFolder,
       std::optional<QString> preRenderCache, PrintProgressCallback onProgress, FileStamps stamps = {});
+  // What the compositor is to draw each photo from (PrintSourceProvider::
+  // getPrintSource, a copy made now going into `printFolder`), reporting each;
+  // a photo without an entry has no such picture and its cells are left out.
+  // Without the registered print sources, the photos themselves.
+  QCoro::Task<QHash<QString, QString>> printSources(QStringList photos, int maxEdge, QString printFolder,
+                                                    PrintProgressCallback onProgress);
+  // A blank picture in `printFolder` for the cells left out: the compositors
+  // draw it as an empty cell. Written on a worker; its path.
+  QCoro::Task<QString> leftOutCell(QString printFolder);
   // What the pre-render of `cell` is made from, its files' stamps taken from `stamps`.
   static PreRenderInputs preRenderInputs(const PrintCell& cell, const PageGeometry& geometry, int jpegQuality,
                                          const FileStamps& stamps);

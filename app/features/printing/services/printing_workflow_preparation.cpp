@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
@@ -165,41 +166,23 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
 
   const int maxEdge = deps_.adapter.printCopyMaxEdge(settings, PrintSourceProvider::kDefaultMaxEdge);
 
-  // Cell sources: pre-renders, fast-bake copies, or the photos themselves.
+  // Cell sources: pre-renders here; the print copies below, for the pages
+  // that are composed. A cell whose pre-render failed is left out.
   QStringList sources;
   QStringList frames;
   QStringList preRenderedFiles;
-  QStringList photos;  // each photo of a cell without a pre-render, once
-  std::vector<int> photoCells;
-  auto* provider = ServiceLocator::tryGet<PrintSourceProvider>();
+  std::vector<bool> leftOut(static_cast<size_t>(cellCount), false);
   for (int i = 0; i < cellCount; ++i) {
     const PrintCell& cell = cells[i];
     if (const auto& result = preRendered[static_cast<size_t>(i)]) {
+      leftOut[static_cast<size_t>(i)] = result->path.isEmpty();
       sources.append(result->path);
       frames.append(result->framePath);
       if (result->preRendered) preRenderedFiles.append(result->path);
       continue;
     }
     frames.append(cell.frameFile);
-    sources.append(cell.item.path);
-    photoCells.push_back(i);
-    if (!photos.contains(cell.item.path)) photos.append(cell.item.path);
-  }
-  // Every copy is awaited: the compositor refuses a damaged photo (a JPEG cut
-  // short) that its copy draws, and would leave that cell blank. Asked on the
-  // workers (the photo's size and time, a copy kept earlier) within the
-  // decode limit: a share that stopped answering never holds the window.
-  // Each copy is reported, so a cancel ends the wait for the rest.
-  if (provider && !photos.isEmpty()) {
-    std::vector<QCoro::Task<QString>> asking;
-    for (const QString& path : photos) asking.push_back(provider->getFastBakePath(path, maxEdge));
-    QHash<QString, QString> copies;
-    const int photoCount = static_cast<int>(photos.size());
-    for (int k = 0; k < photoCount; ++k) {
-      copies.insert(photos[k], co_await asking[size_t(k)]);
-      report(onProgress, k + 1, photoCount, kPreparingImages);
-    }
-    for (const int i : photoCells) sources[i] = copies.value(cells[i].item.path, sources[i]);
+    sources.append(QString());
   }
 
   QStringList tempFiles;
@@ -237,6 +220,12 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
     bool transient = !pageCacheOk;
     std::vector<PageHashCell> hashCells;
     for (int i = first; i < last && !transient; ++i) {
+      // A page that does not show every cell as asked is neither taken from
+      // the cache nor kept in it.
+      if (leftOut[static_cast<size_t>(i)]) {
+        transient = true;
+        break;
+      }
       const auto& preRender = preRendered[static_cast<size_t>(i)];
       const QString content =
           preRender && preRender->preRendered
@@ -271,6 +260,44 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   }
   const int toRender = static_cast<int>(std::count_if(plans.begin(), plans.end(), [](const PagePlan& p) { return p.render; }));
 
+  // The print copies of the photos on the pages to compose. Every copy is
+  // awaited: the compositors read neither every kind of picture nor a damaged
+  // one (a JPEG cut short) that its copy draws. Asked on the workers within
+  // the decode limit: a share that stopped answering never holds the window.
+  QStringList photos;  // each photo of a cell without a pre-render, once
+  QSet<QString> asked;
+  for (int p = 0; p < pages; ++p) {
+    if (!plans[static_cast<size_t>(p)].render) continue;
+    for (int i = p * perPage; i < std::min((p + 1) * perPage, cellCount); ++i) {
+      const QString& path = cells[i].item.path;
+      if (!preRendered[static_cast<size_t>(i)] && !asked.contains(path)) {
+        asked.insert(path);
+        photos.append(path);
+      }
+    }
+  }
+  auto asking = printSources(photos, maxEdge, printFolder, onProgress);
+  const QHash<QString, QString> printCopies = co_await asking;
+  QStringList leftOutPhotos;
+  QString blank;
+  for (int p = 0; p < pages; ++p) {
+    PagePlan& plan = plans[static_cast<size_t>(p)];
+    if (!plan.render) continue;
+    for (int i = p * perPage; i < std::min((p + 1) * perPage, cellCount); ++i) {
+      if (!preRendered[static_cast<size_t>(i)]) sources[i] = printCopies.value(cells[i].item.path);
+      if (!sources[i].isEmpty()) continue;
+      // No picture of it to draw: the cell stays empty, and the operator is told.
+      if (!leftOutPhotos.contains(cells[i].item.path)) leftOutPhotos.append(cells[i].item.path);
+      if (blank.isEmpty()) {
+        auto writing = leftOutCell(printFolder);
+        blank = co_await writing;
+      }
+      sources[i] = blank;
+      frames[i].clear();
+      plan.cacheFile.clear();
+    }
+  }
+
   report(onProgress, 0, pages, kCreatingPages);
   auto settling = clock_->sleep(options_.stageDelay.count());
   co_await settling;
@@ -288,7 +315,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       for (int i = p * perPage; i < std::min((p + 1) * perPage, cellCount); ++i) {
         request.imagePaths.append(sources[i]);
         request.framePaths.append(frames[i]);
-        requestCells.append(cells[i]);
+        requestCells.append(cellAsDrawn(cells[i], sources[i] == blank));
       }
     }
     request.imageEffects = PrintCellList::requestEffects(requestCells);
@@ -376,6 +403,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   job.rows = settings.rows;
   job.cols = settings.cols;
   job.tempFiles = tempFiles;
+  job.leftOut = leftOutPhotos;
   succeeded = true;
   co_return Success{job};
 }

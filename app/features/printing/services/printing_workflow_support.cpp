@@ -82,6 +82,11 @@ PrintCellList::FrameFileOf frameFilesOf(std::map<FrameType, QString> baked) {
   };
 }
 
+PrintCell cellAsDrawn(PrintCell cell, bool leftOut) {
+  if (leftOut) cell.effects.clear();
+  return cell;
+}
+
 QString workDirOrThrow() {
   std::string why;
   const std::filesystem::path dir = base::ensureWorkDir(&why);

@@ -41,6 +41,9 @@ CellPhotoEffects effectsOf(const ImageItem& photo);
 // The frame file of a kind for this print: its baked copy, else FrameManager's file.
 PrintCellList::FrameFileOf frameFilesOf(std::map<FrameType, QString> baked);
 
+// The cell as the compositor is to draw it: a left-out one stays plain white, without its effects.
+PrintCell cellAsDrawn(PrintCell cell, bool leftOut);
+
 QString workDirOrThrow();
 
 QString createPrintFolderOrThrow(const QString& workDir, const QString& prefix);
