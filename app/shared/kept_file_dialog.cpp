@@ -1,0 +1,133 @@
+#include "app/shared/kept_file_dialog.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoro/QCoroSignal>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QWindow>
+
+#include "app/core/localization/app_locale.h"
+#include "app/shared/unreadable_names_notice.h"
+
+namespace {
+
+// An empty folder on the local disk, private to the user, with no hidden
+// folder on its way (a hidden one would change the rows the views were told
+// of, while the model goes there unheard). Empty when it cannot be made.
+QString makeRestingFolder() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) return {};
+  const QString folder = QDir::cleanPath(runtime + QStringLiteral("/stickora_file_dialog_rest"));
+  return QDir().mkpath(folder) ? folder : QString();
+}
+
+}  // namespace
+
+KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
+    : kind_(kind), dialog_(new QFileDialog(nullptr, QString(), folder)) {
+  dialog_->setObjectName(QStringLiteral("keptFileDialog"));
+  dialog_->setIconProvider(&icons_);
+  everyFile_ = dialog_->nameFilters();
+  switch (kind_) {
+    case Kind::OpenFiles:
+      dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+      break;
+    case Kind::SaveFile:
+      dialog_->setAcceptMode(QFileDialog::AcceptSave);
+      dialog_->setFileMode(QFileDialog::AnyFile);
+      break;
+    case Kind::PickFolder:
+      dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+      dialog_->setFileMode(QFileDialog::Directory);
+      dialog_->setOption(QFileDialog::ShowDirsOnly, true);
+      break;
+  }
+  model_ = dialog_->findChild<QFileSystemModel*>();
+  if (kind_ == Kind::OpenFiles) notice_ = UnreadableNamesNotice::addTo(dialog_);
+  if (!model_) return;
+  restingFolder_ = makeRestingFolder();
+  if (restingFolder_.isEmpty()) return;
+  // Known to the model, and to its views, from the start.
+  (void)model_->index(restingFolder_);
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    if (resting_ && path == restingFolder_) resting_ = false;
+  });
+}
+
+QCoro::Task<FileDialogAnswer> KeptFileDialog::ask(QPointer<QWidget> parent, Ask ask) {
+  inUse_ = true;
+  const QPointer<QWidget> window = parent ? parent->window() : nullptr;
+  prepare(window, ask);
+  QMetaObject::Connection closing;
+  if (window) closing = connect(window, &QObject::destroyed, dialog_, &QDialog::reject);
+  dialog_->show();
+  auto closed = qCoro(dialog_, &QDialog::finished);  // named: g++ 12 mishandles temporaries in a co_await
+  const int code = co_await closed;
+  disconnect(closing);
+  const QStringList paths = code == QDialog::Accepted ? dialog_->selectedFiles() : QStringList{};
+  rest();
+  if (paths.isEmpty()) co_return FileDialogAnswer::cancelled();
+  co_return FileDialogAnswer::chosenPaths(paths);
+}
+
+void KeptFileDialog::prepare(QWidget* window, const Ask& ask) {
+  // The folder first: what follows has Qt look at names in the dialog's
+  // folder on this thread, which must be the one that just answered, not the
+  // one the last use ended in.
+  if (notice_) notice_->startOver(ask.nameFilters, ask.folder);
+  dialog_->setDirectory(ask.folder);
+  dialog_->setWindowTitle(ask.title);
+  dialog_->setLayoutDirection(AppLocale::direction());
+  if (kind_ == Kind::OpenFiles)
+    dialog_->setFileMode(ask.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  // Given none, Qt would keep the last use's in force.
+  if (kind_ != Kind::PickFolder) dialog_->setNameFilters(ask.nameFilters.isEmpty() ? everyFile_ : ask.nameFilters);
+  if (kind_ == Kind::SaveFile) dialog_->setDefaultSuffix(ask.defaultSuffix);
+  // What the operator left in the last use: a typed name, then the selection
+  // (an emptied name selects the folder itself).
+  if (auto* typed = dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed->clear();
+  if (auto* list = dialog_->findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
+    list->selectionModel()->clear();
+  if (kind_ == Kind::SaveFile && !ask.fileName.isEmpty()) dialog_->selectFile(QDir(ask.folder).filePath(ask.fileName));
+
+  // Over the asking window, centred on it again, and modal to it.
+  QWindow* over = window ? window->windowHandle() : nullptr;
+  dialog_->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+  (void)dialog_->winId();
+  if (QWindow* own = dialog_->windowHandle()) own->setTransientParent(over);
+  dialog_->setAttribute(Qt::WA_Moved, false);
+}
+
+void KeptFileDialog::rest() {
+  inUse_ = false;
+  lastFolder_ = dialog_->directory().absolutePath();
+  if (QWindow* own = dialog_->windowHandle()) own->setTransientParent(nullptr);
+  if (!model_ || restingFolder_.isEmpty() || model_->rootPath() == restingFolder_) return;
+  QDir().mkpath(restingFolder_);
+  resting_ = true;
+  {
+    // The dialog's history and the notice do not follow the model there.
+    const QSignalBlocker quiet(model_);
+    model_->setRootPath(restingFolder_);
+  }
+  // A folder that is gone is not listed: nothing to wait for.
+  if (model_->rootPath() != restingFolder_) {
+    resting_ = false;
+    return;
+  }
+  // Nor do the views and the name completion stay at the folder left, where
+  // they would have the model list it again after the resting folder.
+  const QModelIndex rest = model_->index(restingFolder_);
+  for (auto* view : dialog_->findChildren<QAbstractItemView*>())
+    if (view->model() == model_) view->setRootIndex(rest);
+  for (auto* completer : dialog_->findChildren<QCompleter*>())
+    if (completer->model() == model_) completer->setCompletionPrefix(restingFolder_ + QLatin1Char('/'));
+}
