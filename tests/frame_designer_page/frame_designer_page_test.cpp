@@ -8,11 +8,15 @@
 #include <QToolButton>
 
 #include "app/core/localization/tr.h"
+#include "app/core/services/decoded_picture_cache.h"
+#include "app/core/services/service_locator.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
 #include "app/features/frame_designer/presentation/template_selector.h"
 #include "app/shared/app_dialog.h"
 #include "tests/frame_designer_page/page_test_support.h"
 #include "tests/support/test_util.h"
+#include "tests/support/timed_file_hold.h"
+#include "tests/support/window_thread_stats.h"
 
 using namespace pagetest;
 
@@ -201,3 +205,23 @@ TEST_F(FrameDesignerPageTest, ReopeningShowsTheOpenProjectOnTheElementsTab) {
 }
 
 }  // namespace
+
+// The promo banner's picture is read with the screen's other pictures, on
+// their workers: a banner file that does not answer holds neither the
+// window's thread nor the page, which shows the banner's grey box.
+TEST_F(FrameDesignerPageTest, TheBannersFileIsNeverAskedOnTheWindowsThread) {
+  const std::uint64_t mark = ServiceLocator::registrationMark();
+  ServiceLocator::registerSingleton(std::make_unique<DecodedPictureCache>());
+  testutil::TimedFileHold held("promo_banner");
+  testutil::WindowThreadStats stats("promo_banner");
+  FrameDesignerPage* page = openPage();
+  QWidget* banner = page->findChild<QWidget*>(QStringLiteral("promoBanner"));
+  ASSERT_NE(banner, nullptr);
+  testutil::pump(100);
+  EXPECT_TRUE(banner->isVisible());
+  stats.stop();
+  EXPECT_EQ(stats.count(), 0);
+  EXPECT_FALSE(held.expired());
+  held.release();
+  ServiceLocator::resetForTesting(mark);
+}

@@ -3,7 +3,9 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
+#include "app/core/services/file_work_pool.h"
 #include "app/features/home/frame_inference.h"
 #include "tests/core/core_test_util.h"
 
@@ -41,15 +43,18 @@ struct FrameInferenceTest : ::testing::Test {
     return path;
   }
 
-  static bool transparent(const QString& path) {
-    return coretest::await(frame_inference::isPngWithTransparency(path));
+  // Each answered within the limit.
+  bool transparent(const QString& path) {
+    return coretest::await(frame_inference::isPngWithTransparency(pool, path)).value();
   }
-  static FrameInference infer(const QString& path) {
-    return coretest::await(frame_inference::inferFrameTypeForPng(path, QFileInfo(path).fileName()));
+  FrameInference infer(const QString& path) {
+    return coretest::await(frame_inference::inferFrameTypeForPng(pool, path, QFileInfo(path).fileName())).value();
   }
-  static std::optional<ContentBounds> bounds(const QString& path) {
-    return coretest::await(frame_inference::computeContentBounds(path));
+  std::optional<ContentBounds> bounds(const QString& path) {
+    return coretest::await(frame_inference::computeContentBounds(pool, path)).value();
   }
+
+  FileWorkPool pool{QStringLiteral("frame_inference"), 1, FileWorkPool::kDefaultLimit};
 };
 
 constexpr auto Portrait = InferredFrameType::Portrait;
@@ -96,6 +101,11 @@ TEST_F(FrameInferenceTest, TransparencyIsJudgedOnSampledPixels) {
   EXPECT_TRUE(transparent(picture("frame.png", QSize(300, 200), QRect(20, 20, 260, 160))));
   EXPECT_FALSE(transparent(corrupt("damaged.png")));
   EXPECT_FALSE(transparent(dir.filePath("missing.png")));
+  // A pipe is not opened: nobody may ever write to it.
+  const QString pipe = dir.filePath("pipe.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  EXPECT_FALSE(transparent(pipe));
+  EXPECT_EQ(infer(pipe), (FrameInference{Portrait, true}));
 
   // 300 x 300 = 90,000 pixels: every second pixel in reading order is sampled.
   auto withHole = [&](const QString& name, int k) {

@@ -44,6 +44,8 @@
 #include "tests/home_page/home_page_support.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/scripted_file_dialogs.h"
+#include "tests/support/timed_file_hold.h"
+#include "tests/support/window_thread_stats.h"
 
 namespace {
 
@@ -198,9 +200,10 @@ TEST_F(HomeImportTest, ADropRegistersItsFramesAndReplacesThePhotos) {
   const int counter = state().importGeneration();
 
   drop({jpeg("a.jpg"), jpeg("b.jpg"), framePng("overlay.png", QSize(600, 900), QSize(560, 860)), jpeg("c.jpg")});
-  ASSERT_TRUE(waitForMessage(he("הועלו 3 תמונות")));
+  // The photos are counted once they are read.
+  ASSERT_TRUE(waitForMessage(he("הועלו 3 תמונות ו-1 מסגרות")));
   EXPECT_EQ(messages, (QStringList{he("מסגרות נרשמו: אורך כן • רוחב לא"), he("מעלה ברקע... אפשר להמשיך לעבוד"),
-                                   he("הועלו 3 תמונות ו-1 מסגרות"), he("הועלו 3 תמונות")}));
+                                   he("הועלו 3 תמונות ו-1 מסגרות")}));
   EXPECT_EQ(env.frames().getFrameFileForType(FrameType::Portrait), env.file("overlay.png"));
   EXPECT_EQ(names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
   for (const ImageItem& p : images().images()) EXPECT_EQ(p.duplicateCount, 0);  // start from zero by default
@@ -227,10 +230,11 @@ TEST_F(HomeImportTest, WhatADropHoldsDecidesWhatItIs) {
   const QString opaque = env.file("opaque.png");
   ASSERT_TRUE(phototest::writePng(opaque, 40, 30));
   drop({jpeg("Gold_FRAME.jpg", {120, 80}), opaque, env.file("gone.jpg")});
-  ASSERT_TRUE(waitForMessage(he("חלק מהתמונות לא הועלו: Failed to add 1 images")));
+  ASSERT_TRUE(waitForMessage(he("הועלו 1 תמונות ו-1 מסגרות")));  // the photos read
   EXPECT_EQ(env.frames().getFrameFileForType(FrameType::Landscape), env.file("Gold_FRAME.jpg"));
   EXPECT_EQ(names(), QStringList{"opaque.png"});
-  EXPECT_TRUE(messages.contains(he("הועלו 2 תמונות ו-1 מסגרות")));  // photos as handed to the import
+  EXPECT_TRUE(messages.contains(he("חלק מהתמונות לא הועלו: Failed to add 1 images")));
+  EXPECT_TRUE(messages.contains(he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068gone.jpg\u2069")));
 }
 
 TEST_F(HomeImportTest, SquareFramesFillPortraitThenLandscapeAndAFailedOneIsSkipped) {
@@ -270,7 +274,7 @@ TEST_F(HomeImportTest, HeicAndFiftyMegapixelPhotosImport) {
   const QString big = env.file("big.jpg");
   ASSERT_TRUE(phototest::writeJpeg(big, {.width = 8700, .height = 5800, .quality = 50}));
   drop({heic, big});
-  ASSERT_TRUE(waitForMessage(he("הועלו 2 תמונות")));
+  ASSERT_TRUE(waitForMessage(he("הועלו 2 תמונות ו-0 מסגרות")));
   QMap<QString, QSizeF> sizes;
   for (const ImageItem& p : images().images()) sizes.insert(p.displayName(), p.dimensions);
   EXPECT_EQ(sizes.value("phone.heic"), QSizeF(64, 48));
@@ -358,6 +362,68 @@ TEST_F(HomeImportOfStuckFiles, APipeNobodyWritesToIsNamedAndTheImportEnds) {
     ::close(writer);
     testutil::pump(50);
   }
+}
+
+// Pipes dropped as photos, one named .jpg and one .png, are never opened:
+// they are named at once, and the drop counts only the photos it added. The
+// next drop goes on.
+TEST_F(HomeImportTest, DroppedPipesAreNamedAtOnceAndNotCountedAsUploaded) {
+  open();
+  const QString pipeJpg = env.file("photo.jpg");
+  const QString pipePng = env.file("pipe.png");
+  for (const QString& pipe : {pipeJpg, pipePng}) ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  drop({jpeg("a.jpg"), pipeJpg, jpeg("b.jpg"), pipePng});
+  ASSERT_TRUE(waitForMessage(he("הועלו 2 תמונות ו-0 מסגרות")));
+  EXPECT_TRUE(messages.contains(he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068photo.jpg\u2069, \u2068pipe.png\u2069")))
+      << messages.join('\n').toStdString();
+  for (const QString& m : messages) EXPECT_FALSE(m.startsWith(he("הועלו 4"))) << m.toStdString();
+  EXPECT_EQ(names(), (QStringList{"a.jpg", "b.jpg"}));
+
+  messages.clear();
+  drop({framePng("next.png", QSize(60, 90), QSize(50, 80)), jpeg("c.jpg")});
+  ASSERT_TRUE(waitForMessage(he("הועלו 1 תמונות ו-1 מסגרות")));
+  EXPECT_EQ(names(), QStringList{"c.jpg"});
+
+  // A reader left on a pipe gets its end.
+  for (const QString& pipe : {pipeJpg, pipePng})
+    for (int writer; (writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK)) >= 0;) {
+      ::close(writer);
+      testutil::pump(50);
+    }
+}
+
+// A dropped picture on a share that stopped answering is named once its test
+// had no answer within the limit; the window's thread never asks it, the rest
+// of the drop imports, and a later drop, also holding it, goes on.
+TEST_F(HomeImportOfStuckFiles, ADroppedPictureThatDoesNotAnswerIsNamedAndHoldsNoOtherDrop) {
+  open();
+  ASSERT_TRUE(QDir().mkpath(env.file("share")));
+  const QString shared = framePng("share/overlay.png", QSize(60, 90), QSize(50, 80));
+  const std::string share = QFile::encodeName(env.file("share")).toStdString();
+  testutil::TimedFileHold held(share);
+  testutil::WindowThreadStats stats(share);
+  const auto dropAndWait = [&](const QStringList& paths) {
+    const int before = dropsHandled;
+    drop(paths, false);
+    return testutil::waitUntil([&] { return dropsHandled > before; }, testutil::kRealWorkMs);
+  };
+
+  ASSERT_TRUE(dropAndWait({shared, jpeg("a.jpg")}));
+  ASSERT_TRUE(waitForMessage(he("הועלו 1 תמונות ו-0 מסגרות")));
+  EXPECT_EQ(messages.first(), he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068overlay.png\u2069"));
+  EXPECT_EQ(names(), QStringList{"a.jpg"});
+  EXPECT_FALSE(env.frames().hasFrameFileForType(FrameType::Portrait));
+
+  messages.clear();
+  ASSERT_TRUE(dropAndWait({framePng("second.png", QSize(60, 90), QSize(50, 80)), shared, jpeg("b.jpg")}));
+  ASSERT_TRUE(waitForMessage(he("הועלו 1 תמונות ו-1 מסגרות")));
+  EXPECT_EQ(messages.first(), he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068overlay.png\u2069"));
+  EXPECT_EQ(env.frames().getFrameFileForType(FrameType::Portrait), env.file("second.png"));
+  EXPECT_EQ(names(), QStringList{"b.jpg"});
+
+  stats.stop();
+  EXPECT_EQ(stats.count(), 0);
+  EXPECT_FALSE(held.expired());
 }
 
 // /proc/self/status's figure `field` ("VmRSS", "VmHWM") in KiB; -1 when unread.
@@ -491,9 +557,11 @@ TEST_F(HomeImportTest, AnImportOverlappedByAnotherLeavesTheSecondBatchAlone) {
   EXPECT_EQ(controller()->uploadTotal(), 2);
 
   second->open.release(2);
-  ASSERT_TRUE(waitForMessage(he("הועלו 2 תמונות")));
+  ASSERT_TRUE(waitForMessage(he("הועלו 2 תמונות ו-0 מסגרות")));
   EXPECT_EQ(names(), (QStringList{"new1.jpg", "new2.jpg"}));
-  EXPECT_EQ(messages.count(he("הועלו 2 תמונות")), 1);
+  EXPECT_EQ(messages.count(he("הועלו 2 תמונות ו-0 מסגרות")), 1);
+  // The first drop, replaced, says nothing of its photos.
+  for (const QString& m : messages) EXPECT_FALSE(m.startsWith(he("הועלו 3"))) << m.toStdString();
   for (const QString& m : messages) EXPECT_FALSE(m.startsWith(he("חלק מהתמונות"))) << m.toStdString();
   EXPECT_FALSE(controller()->isUploading());
 }

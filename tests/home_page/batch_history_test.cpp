@@ -3,12 +3,15 @@
 // and the tile's shape and picture.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QToolButton>
 
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/image_manager.h"
+#include "app/core/services/image_meta_isolate_pool.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/framed_photo/home_image_grid.h"
 #include "app/features/home/presentation/batch_history_dialog.h"
@@ -22,6 +25,8 @@
 #include "tests/home_page/home_actions_support.h"
 #include "tests/home_page/home_page_support.h"
 #include "tests/support/clear_pictures.h"
+#include "tests/support/timed_file_hold.h"
+#include "tests/support/window_thread_stats.h"
 
 using hometest::HomeEnv;
 using hometest::HomeWindow;
@@ -109,7 +114,7 @@ TEST(HomeBatchHistory, ATappedPhotoComesBackWithItsEffectsAndStartCopies) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_FALSE(dialog->tiles()[1]->alreadyAdded());
     dialog->tiles()[1]->click();
-    ASSERT_EQ(env.images().images().size(), 1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return env.images().images().size() == 1; }));
     const ImageItem back = env.images().images().last();
     EXPECT_EQ(back.path, batch.images[1].path);
     EXPECT_NE(back.id, batch.images[1].id);
@@ -120,7 +125,7 @@ TEST(HomeBatchHistory, ATappedPhotoComesBackWithItsEffectsAndStartCopies) {
     ASSERT_TRUE(testutil::waitUntil([&] { return dialog->tiles()[1]->alreadyAdded(); }));
     EXPECT_FALSE(dialog->tiles()[0]->alreadyAdded());
     // Not added twice.
-    EXPECT_FALSE(home.state().batchHistory()->restore(batch.images[1]));
+    EXPECT_FALSE(coretest::await(home.state().batchHistory()->restore(batch.images[1])));
     EXPECT_EQ(env.images().images().size(), 1);
     EXPECT_EQ(home.state().grid()->params().images.size(), 1);
   }
@@ -143,14 +148,97 @@ TEST(HomeBatchHistory, APhotoWhoseFileIsGoneStaysTappable) {
   EXPECT_TRUE(env.images().images().isEmpty());
 }
 
+// A batch whose first two photos lie on a share that stopped answering, the
+// third on the local disk.
+struct HeldHistory {
+  explicit HeldHistory(HomeEnv& env) : share(QFile::encodeName(env.file(QStringLiteral("share"))).toStdString()) {
+    EXPECT_TRUE(QDir().mkpath(env.file(QStringLiteral("share"))));
+    for (const char* name : {"share/a", "share/b", "c"}) env.addPhoto(QString::fromLatin1(name), QSize(30, 40));
+    env.images().clearAllImages();
+  }
+  std::string share;
+};
+
+// A tap on a photo whose file does not answer holds neither the window nor
+// the other photos: its tile waits, taking no second tap, the local photo
+// comes back meanwhile, the dialog closes at once, and the held photo comes
+// back when its file answers.
+TEST(HomeBatchHistory, APhotoOnAShareThatStoppedAnsweringHoldsOnlyItsOwnTile) {
+  HomeEnv env;
+  // The held photo is not given up while the test runs.
+  ServiceLocator::registerSingleton(std::make_unique<ImageMetaIsolatePool>(
+      2, ImageMetaIsolatePool::Work{}, std::chrono::milliseconds(testutil::kRealWorkMs)));
+  const HeldHistory history(env);
+  HomeWindow home;
+  testutil::TimedFileHold held(history.share);
+  testutil::WindowThreadStats stats(history.share);
+  QPointer<BatchHistoryDialog> dialog = openHistory(home);
+  ASSERT_TRUE(dialog);
+  ASSERT_EQ(dialog->tiles().size(), 3);
+  const auto tileOf = [&](const QString& name) {
+    for (BatchThumbnail* tile : dialog->tiles())
+      if (tile->item().displayName() == name) return tile;
+    return static_cast<BatchThumbnail*>(nullptr);
+  };
+  tileOf("share/a")->click();
+  EXPECT_TRUE(tileOf("share/a")->isBusy());
+  testutil::pump(100);
+  tileOf("share/a")->click();  // no second copy
+  EXPECT_FALSE(coretest::await(home.state().batchHistory()->restore(tileOf("share/a")->item())));
+
+  tileOf("c")->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return env.images().images().size() == 1; }, testutil::kRealWorkMs));
+  EXPECT_EQ(env.images().images().first().displayName(), "c");
+  ASSERT_TRUE(testutil::waitUntil([&] { return tileOf("c")->alreadyAdded(); }));
+  EXPECT_TRUE(tileOf("share/a")->isBusy());
+  EXPECT_FALSE(tileOf("share/b")->isBusy());
+
+  // Its tiles' pictures may still be read: the dialog goes without waiting for them.
+  dialog->closeButton()->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return dialog.isNull(); }));
+  EXPECT_FALSE(held.expired());
+  stats.stop();
+  EXPECT_EQ(stats.count(), 0);
+
+  held.release();
+  ASSERT_TRUE(testutil::waitUntil([&] { return env.images().images().size() == 2; }, testutil::kRealWorkMs));
+  EXPECT_TRUE(home.state().batchHistory()->isOnScreen(env.file("share/a.png")));
+}
+
+// A photo whose file gives no answer within the import's limit is named and
+// not added; its tile takes taps again.
+TEST(HomeBatchHistory, APhotoThatGivesNoAnswerInTimeIsNamed) {
+  HomeEnv env;
+  ServiceLocator::registerSingleton(
+      std::make_unique<ImageMetaIsolatePool>(2, ImageMetaIsolatePool::Work{}, std::chrono::seconds(1)));
+  const HeldHistory history(env);
+  HomeWindow home;
+  testutil::TimedFileHold held(history.share);
+  BatchHistoryDialog* dialog = openHistory(home);
+  ASSERT_NE(dialog, nullptr);
+  BatchThumbnail* tile = dialog->tiles()[0];
+  ASSERT_EQ(tile->item().displayName(), "share/a");
+  // Named again at once while its file is still stuck.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    tile->click();
+    EXPECT_EQ(takeMessage(home.page(), 30000), QStringLiteral("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068a.png\u2069"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !tile->isBusy(); }));
+    EXPECT_FALSE(tile->alreadyAdded());
+  }
+  EXPECT_TRUE(env.images().images().isEmpty());
+  EXPECT_FALSE(held.expired());
+}
+
 TEST(HomeBatchHistory, TheBatchShowsItsPhotosAndTimeOfDay) {
   HomeEnv env;
   testutil::AppWindow app(false);
   ImageItem photo;
   photo.path = env.file(QStringLiteral("x.png"));
   ImageBatchSnapshot batch{QDateTime(QDate(2026, 3, 1), QTime(9, 5, 40)), {photo, photo, photo, photo}};
-  BatchHistoryDialog dialog({batch}, [](const QString&) { return false; }, [](const ImageItem&) { return false; },
-                            app.root);
+  FileWorkPool pictures(QStringLiteral("tiles"), 1, FileWorkPool::kDefaultLimit);
+  BatchHistoryDialog dialog(
+      {batch}, [](const QString&) { return false; },
+      [](ImageItem) -> QCoro::Task<bool> { co_return false; }, pictures, app.root);
   EXPECT_EQ(dialog.batchLabel()->text(), QStringLiteral("4 תמונות • 09:05"));
   // The tiles stand in the home grid's order from the dialog's leading edge: the first at the right in Hebrew.
   dialog.show();
@@ -189,7 +277,7 @@ TEST(BatchThumbnail, FallsBackToThePhotoThenToTheBrokenPicture) {
   const QImage fromPhoto = BatchThumbnail::loadPicture(photo);
   EXPECT_EQ(fromPhoto.size(), QSize(BatchThumbnail::kDecodeWidth, 171));
 
-  QThreadPool pool;
+  FileWorkPool pool(QStringLiteral("tiles"), 1, FileWorkPool::kDefaultLimit);
   bool tapped = false;
   testutil::AppWindow app(false);
   photo.path = env.file(QStringLiteral("missing_photo.png"));

@@ -6,14 +6,22 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 
+#include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
+#include "app/features/frame_designer/presentation/frame_designer_page.h"
+#include "app/features/home/presentation/batch_history_dialog.h"
+#include "app/features/home/presentation/batch_thumbnail.h"
+#include "app/features/home/presentation/home_batch_history.h"
+#include "app/features/home/presentation/home_frame_actions.h"
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
@@ -194,6 +202,111 @@ TEST_F(HomePrint, TheWindowsThreadAsksNothingOfThePhotosFromImportToPrint) {
     SCOPED_TRACE(name);
     testutil::WindowThreadStats stats("watched_photos");
     step();
+    stats.stop();
+    EXPECT_EQ(stats.count(), 0);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The rest of the operator's steps on files that could be on a share that
+// stops answering: a drop of photos and a frame picture, a photo brought back
+// from the batch history, a frame chosen for the photos, and the frame
+// designer with its banner. The window's thread never asks those files.
+TEST_F(HomePrint, TheWindowsThreadAsksNothingOfTheFilesOfDropsHistoryFramesAndTheDesigner) {
+  PrintPreferencesService::saveHomeStartFromZero(false);
+  const QString folder = dir.filePath(QStringLiteral("watched_files"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto photo = [&](int i) {
+    QImage picture(300, 400, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv(i * 30, 200, 220));
+    const QString path = QDir(folder).filePath(QStringLiteral("photo_%1.jpg").arg(i));
+    EXPECT_TRUE(picture.save(path));
+    return path;
+  };
+  const auto frame = [&](const QString& name) {
+    QImage picture(300, 400, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.fillRect(QRect(0, 0, 300, 30), QColor(200, 160, 40));
+    p.end();
+    const QString path = QDir(folder).filePath(name);
+    EXPECT_TRUE(picture.save(path, "png"));
+    return path;
+  };
+  const QStringList imported{photo(0), photo(1), photo(2), photo(3)};
+  const QStringList dropped{photo(4), frame(QStringLiteral("dropped_overlay.png")), photo(5)};
+  const QString chosenFrame = frame(QStringLiteral("chosen_landscape_frame.png"));
+  auto picker = std::make_unique<PickedPhotos>(imported);
+  PickedPhotos& picked = *picker;
+  ServiceLocator::registerSingleton<FileDialogs>(std::move(picker));
+
+  testutil::AppWindow window(false, {1400, 900});
+  auto* home = qobject_cast<HomePage*>(window.root->currentPage());
+  ASSERT_NE(home, nullptr);
+  HomePageState& state = *home->state();
+  ImageManager& images = ServiceLocator::get<ImageManager>();
+  FrameManager& frames = ServiceLocator::get<FrameManager>();
+  QStringList messages;
+  QObject::connect(state.importController(), &HomeImportController::messageShown,
+                   [&](const QString& m) { messages << m; });
+  state.importController()->uploadImages();
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    return images.images().size() == imported.size() && !state.importController()->isUploading();
+  }, testutil::kRealWorkMs));
+  testutil::pump(200);
+
+  struct Step {
+    const char* name;
+    const char* watched;
+    std::function<void()> run;
+  };
+  const std::vector<Step> steps{
+      {"a drop", "watched_files",
+       [&] {
+         state.importController()->handleDroppedFiles(dropped);
+         ASSERT_TRUE(testutil::waitUntil([&] { return messages.contains(QStringLiteral("הועלו 2 תמונות ו-1 מסגרות")); },
+                                         testutil::kRealWorkMs));
+         EXPECT_EQ(frames.getFrameFileForType(FrameType::Portrait), dropped[1]);
+         testutil::pump(300);
+       }},
+      {"the batch history", "watched_files",
+       [&] {
+         state.batchHistory()->showBatchHistory();
+         BatchHistoryDialog* dialog = nullptr;
+         ASSERT_TRUE(testutil::waitUntil([&] {
+           dialog = window.root->window()->findChild<BatchHistoryDialog*>(QStringLiteral("batchHistoryDialog"));
+           return dialog && dialog->isVisible();
+         }));
+         ASSERT_FALSE(dialog->tiles().isEmpty());
+         const QString back = dialog->tiles().first()->item().path;
+         dialog->tiles().first()->click();
+         ASSERT_TRUE(
+             testutil::waitUntil([&] { return state.batchHistory()->isOnScreen(back); }, testutil::kRealWorkMs));
+         testutil::pump(300);
+         dialog->closeButton()->click();
+         testutil::pump(200);
+       }},
+      {"a frame choice", "watched_files",
+       [&] {
+         picked.paths = {chosenFrame};
+         state.frameActions()->handleFrameTypeSelection(FrameType::Landscape);
+         ASSERT_TRUE(testutil::waitUntil([&] { return frames.hasFrameFileForType(FrameType::Landscape); },
+                                         testutil::kRealWorkMs));
+         testutil::pump(500);
+       }},
+      {"the frame designer's banner", "promo_banner",
+       [&] {
+         state.openFrameDesigner();
+         ASSERT_TRUE(testutil::waitUntil([&] { return qobject_cast<FrameDesignerPage*>(window.root->currentPage()); }));
+         testutil::pump(300);
+         window.root->pop();
+         testutil::pump(100);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    testutil::WindowThreadStats stats(step.watched);
+    step.run();
     stats.stop();
     EXPECT_EQ(stats.count(), 0);
     if (HasFatalFailure()) return;

@@ -1,10 +1,13 @@
 // Frame files per kind and the frame colour adjustments.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <sys/stat.h>
 
 #include "app/core/services/frame_manager.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/photos/photo_test_support.h"
+#include "tests/support/window_thread_stats.h"
 
 TEST(FrameManager, ColourAdjustmentsAreClampedAndCounted) {
   FrameManager frames;
@@ -65,4 +68,27 @@ TEST(FrameManager, FrameFiles) {
   EXPECT_FALSE(frames.hasFrameFileForType(FrameType::Polaroid));
   EXPECT_FALSE(frames.getMatchingFrame(ImageOrientation::Portrait).has_value());
   EXPECT_FALSE(frames.getMatchingFrame(ImageOrientation::Landscape).has_value());
+}
+
+// A frame file may lie on a share that stopped answering: it is asked on a
+// worker, never on the window's thread, and a pipe is never opened.
+TEST(FrameManager, TheWindowsThreadNeverAsksAFrameFile) {
+  phototest::PhotoEnv env;
+  ASSERT_TRUE(QDir().mkpath(env.file("watched")));
+  const QString gold = env.file("watched/gold.png");
+  const QString pipe = env.file("watched/pipe.png");
+  ASSERT_TRUE(phototest::writePng(gold, 60, 40, true));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  FrameManager frames;
+  testutil::WindowThreadStats stats(QFile::encodeName(env.file("watched")).toStdString());
+
+  EXPECT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, gold)).isSuccess());
+  for (const QString& notFile : {env.file("watched/none.png"), pipe}) {
+    const auto set = coretest::await(frames.setFrameFileForType(FrameType::Landscape, notFile));
+    ASSERT_TRUE(set.isFailure());
+    EXPECT_EQ(set.error()->message, "Frame file does not exist: " + notFile);
+  }
+  EXPECT_EQ(coretest::await(frames.checkFramePicture(pipe)), FrameManager::PictureProblem::Unreadable);
+  stats.stop();
+  EXPECT_EQ(stats.count(), 0);
 }

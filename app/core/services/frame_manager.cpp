@@ -25,6 +25,20 @@ FrameManager::PictureProblem pictureProblem(const QString& path) {
   return PictureDecoder::decode(path).isNull() ? Problem::Unreadable : Problem::None;
 }
 
+// What a look at a frame file found: whether it is a file at all, then what
+// keeps its picture from being drawn.
+struct FileLook {
+  bool isFile = false;
+  FrameManager::PictureProblem problem = FrameManager::PictureProblem::Unreadable;
+};
+
+FileLook lookAt(const QString& path) {
+  // A pipe, a folder or a device is not opened: opening a pipe waits for a
+  // writer that may never come.
+  if (!QFileInfo(path).isFile()) return {};
+  return {true, pictureProblem(path)};
+}
+
 }  // namespace
 
 FrameManager::FrameManager(QObject* parent)
@@ -57,10 +71,12 @@ QList<FrameType> FrameManager::getFrameTypesWithFiles() const {
 QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QString path) {
   try {
     if (type == FrameType::None) co_return Failure{GenericError(QStringLiteral("Failed to set frame file: no frame kind"))};
-    if (!QFileInfo(path).isFile())
+    // Asked on a worker: the file may be on a share that stopped answering.
+    QFuture<std::optional<FileLook>> looking = decoder_->run(path, [path] { return lookAt(path); });
+    const std::optional<FileLook> look = co_await looking;
+    if (look && !look->isFile)
       co_return Failure{FileSystemError(QStringLiteral("Frame file does not exist: ") + path)};
-    QCoro::Task<PictureProblem> checking = checkFramePicture(path);
-    const PictureProblem problem = co_await std::move(checking);
+    const PictureProblem problem = look ? look->problem : PictureProblem::Unreadable;
     if (problem != PictureProblem::None) co_return Failure{ImageError(problemText(problem, path))};
     frameFiles_[type] = path;
     frameFileRevisions_[type] += 1;
@@ -72,7 +88,7 @@ QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QStr
 }
 
 QCoro::Task<FrameManager::PictureProblem> FrameManager::checkFramePicture(QString path) {
-  QFuture<std::optional<PictureProblem>> checking = decoder_->run(path, [path] { return pictureProblem(path); });
+  QFuture<std::optional<PictureProblem>> checking = decoder_->run(path, [path] { return lookAt(path).problem; });
   co_return (co_await checking).value_or(PictureProblem::Unreadable);
 }
 

@@ -34,15 +34,18 @@ class FrameManager : public QObject {
   QList<FrameType> getFrameTypesWithFiles() const;
 
   // Makes `path` the frame file of `type` once it proved to be a picture that
-  // a print can draw (checkFramePicture). Failures keep the previous file:
-  // FileSystemError "Frame file does not exist: <path>", ImageError with
-  // problemText, GenericError "Failed to set frame file: <why>".
+  // a print can draw (as checkFramePicture, the file asked on the same worker
+  // within the same limit). Failures keep the previous file: FileSystemError
+  // "Frame file does not exist: <path>" (also for a pipe, a folder or a
+  // device), ImageError with problemText, GenericError "Failed to set frame
+  // file: <why>".
   QCoro::Task<Result<void>> setFrameFileForType(FrameType type, QString path);
 
   // Why a frame picture cannot be drawn.
   enum class PictureProblem { None, TooLarge, Unreadable };
   // Decodes the picture at `path` whole, as a print draws it, on a worker and
-  // within a time limit; a file that gives no answer in time is Unreadable.
+  // within a time limit; a file that gives no answer in time, and one that is
+  // not a plain file (never opened), is Unreadable.
   QCoro::Task<PictureProblem> checkFramePicture(QString path);
   // What `problem` of the frame picture at `path` is, in the interface's language.
   static QString problemText(PictureProblem problem, const QString& path);

@@ -1,10 +1,10 @@
 #include "app/features/home/frame_inference.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QFileInfo>
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/picture_decoder.h"
 
 namespace frame_inference {
@@ -13,16 +13,6 @@ namespace {
 constexpr qint64 kTransparencySamples = 50000;
 constexpr int kBoundsSamplesPerSide = 200;
 constexpr int kVisibleAlphaAbove = 10;
-
-// One decode at a time: frame pictures can be large.
-QThreadPool& decodePool() {
-  static QThreadPool* pool = [] {
-    static QThreadPool one;
-    one.setMaxThreadCount(1);
-    return &one;
-  }();
-  return *pool;
-}
 
 qint64 ceilDiv(qint64 a, qint64 b) { return (a + b - 1) / b; }
 
@@ -97,12 +87,15 @@ FrameInference inferFromPicture(const QImage& picture) {
   return guess;
 }
 
-// Decodes `path` on the worker and answers `judge` of the picture (null when
-// the file cannot be read or decoded).
+// Decodes `path` on a worker of `pool` and answers `judge` of the picture
+// (null when the file cannot be read or decoded); nullopt when the file gave
+// no answer in time.
 template <class T>
-QCoro::Task<T> judgeOnWorker(QString path, T (*judge)(const QImage&)) {
-  QFuture<T> work = QtConcurrent::run(&decodePool(), [path, judge] {
+QCoro::Task<std::optional<T>> judgeOnWorker(FileWorkPool& pool, QString path, T (*judge)(const QImage&)) {
+  QFuture<std::optional<T>> work = pool.run(path, [path, judge] {
     try {
+      // Opening a pipe waits for a writer that may never come.
+      if (!QFileInfo(path).isFile()) return judge(QImage());
       return judge(PictureDecoder::decode(path));
     } catch (...) {
       return judge(QImage());
@@ -113,21 +106,22 @@ QCoro::Task<T> judgeOnWorker(QString path, T (*judge)(const QImage&)) {
 
 }  // namespace
 
-QCoro::Task<bool> isPngWithTransparency(QString path) {
-  QCoro::Task<bool> judging = judgeOnWorker<bool>(std::move(path), &hasTransparency);
+QCoro::Task<std::optional<bool>> isPngWithTransparency(FileWorkPool& pool, QString path) {
+  QCoro::Task<std::optional<bool>> judging = judgeOnWorker<bool>(pool, std::move(path), &hasTransparency);
   co_return co_await std::move(judging);
 }
 
-QCoro::Task<FrameInference> inferFrameTypeForPng(QString path, QString fileName) {
+QCoro::Task<std::optional<FrameInference>> inferFrameTypeForPng(FileWorkPool& pool, QString path, QString fileName) {
   // The words are read on this thread: they are translated texts.
   if (const auto byName = inferFromName(fileName)) co_return *byName;
-  QCoro::Task<FrameInference> judging = judgeOnWorker<FrameInference>(std::move(path), &inferFromPicture);
+  QCoro::Task<std::optional<FrameInference>> judging =
+      judgeOnWorker<FrameInference>(pool, std::move(path), &inferFromPicture);
   co_return co_await std::move(judging);
 }
 
-QCoro::Task<std::optional<ContentBounds>> computeContentBounds(QString path) {
-  QCoro::Task<std::optional<ContentBounds>> judging =
-      judgeOnWorker<std::optional<ContentBounds>>(std::move(path), &contentBounds);
+QCoro::Task<std::optional<std::optional<ContentBounds>>> computeContentBounds(FileWorkPool& pool, QString path) {
+  QCoro::Task<std::optional<std::optional<ContentBounds>>> judging =
+      judgeOnWorker<std::optional<ContentBounds>>(pool, std::move(path), &contentBounds);
   co_return co_await std::move(judging);
 }
 

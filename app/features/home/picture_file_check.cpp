@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/core/services/picture_decoder.h"
 
@@ -85,6 +86,9 @@ PictureFileProblem checkJpeg(const QByteArray& bytes) {
 namespace picture_file_check {
 
 PictureFileProblem check(const QString& path) {
+  // A pipe, a folder or a device is no picture, and opening a pipe waits for
+  // a writer that may never come.
+  if (!QFileInfo(path).isFile()) return PictureFileProblem::Unreadable;
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
   if (!info) return PictureFileProblem::Unreadable;
   // A few bytes may claim gigapixels: refused before anything is decoded.

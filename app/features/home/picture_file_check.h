@@ -1,7 +1,8 @@
 // Whether an imported file can be shown and printed as it is: a file that is
-// not a picture the decoder reads (a text file named .jpg, a missing file), a
-// picture whose header claims more pixels, or more memory to decode, than the
-// program allows, and a JPEG cut short (it decodes with its lower part grey).
+// not a picture the decoder reads (a text file named .jpg, a missing file, a
+// pipe), a picture whose header claims more pixels, or more memory to decode,
+// than the program allows, and a JPEG cut short (it decodes with its lower
+// part grey).
 // Blocking: run it on a worker. Its memory stays bounded whatever the file
 // claims.
 //

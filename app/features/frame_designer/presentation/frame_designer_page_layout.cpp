@@ -1,12 +1,12 @@
 // Builds the designer page's app bar, template choice and design interface (side panel, toolbar, status bar, canvas).
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -20,10 +20,11 @@
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
 #include "app/core/navigation/page_navigator.h"
+#include "app/core/services/decoded_picture_cache.h"
+#include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/frame_designer/presentation/design_asset_path.h"
 #include "app/features/frame_designer/presentation/design_canvas.h"
-#include "app/features/frame_designer/presentation/design_pictures.h"
 #include "app/features/frame_designer/presentation/elements_panel.h"
 #include "app/features/frame_designer/presentation/frame_designer_page_style.h"
 #include "app/features/frame_designer/presentation/template_selector.h"
@@ -84,15 +85,32 @@ class BusyRing : public QWidget {
   int angle_ = 0;
 };
 
-// The promo banner: its picture, or a grey box naming the space.
+// The promo banner: its picture, or a grey box naming the space until the
+// picture is decoded and when it cannot be. The picture is decoded with the
+// screen's other pictures, on their workers: the window's thread never waits
+// for the file, nor for room among the decodes.
 class Banner : public QWidget {
  public:
-  explicit Banner(QImage picture) : picture_(std::move(picture)) {
+  explicit Banner(const QString& path) {
     setObjectName(QStringLiteral("promoBanner"));
     setMaximumWidth(FrameDesignerPage::kContentMaxWidth);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    auto* cache = ServiceLocator::tryGet<DecodedPictureCache>();
+    if (!cache) return;
+    const DecodedPictureCache::FileRequest request{path};
+    key_ = DecodedPictureCache::fileKey(request);
+    if (const std::optional<QPixmap> found = cache->find(key_)) {
+      picture_ = *found;
+      return;
+    }
+    connect(cache, &DecodedPictureCache::loaded, this, [this](const QString& key, const QPixmap& picture) {
+      if (key != key_) return;
+      picture_ = picture;
+      update();
+    });
+    cache->request(request);
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return int(w / FrameDesignerPage::kBannerRatio); }
@@ -110,7 +128,7 @@ class Banner : public QWidget {
     p.setClipPath(shape);
     if (!picture_.isNull()) {
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(box, picture_);
+      p.drawPixmap(box, picture_, QRectF(picture_.rect()));
       return;
     }
     p.fillPath(shape, QColor(0xE0, 0xE0, 0xE0));
@@ -122,7 +140,8 @@ class Banner : public QWidget {
   }
 
  private:
-  QImage picture_;
+  QString key_;
+  QPixmap picture_;
 };
 
 // A column that keeps its content at most kContentMaxWidth wide, centred.
@@ -193,8 +212,7 @@ void FrameDesignerPage::buildAppBar() {
 }
 
 QWidget* FrameDesignerPage::buildBanner() {
-  const QString path = DesignAssetPath::localPath(QString::fromLatin1(kBannerAsset));
-  return new Banner(QFileInfo::exists(path) ? DesignPictures::decodePicture(path) : QImage());
+  return new Banner(DesignAssetPath::localPath(QString::fromLatin1(kBannerAsset)));
 }
 
 QWidget* FrameDesignerPage::buildTemplateChoice() {

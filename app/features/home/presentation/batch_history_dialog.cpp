@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,15 +33,15 @@ QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char
 }  // namespace
 
 BatchHistoryDialog::BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots,
-                                       std::function<bool(const QString&)> isOnScreen,
-                                       std::function<bool(const ImageItem&)> onRestore, QWidget* parent)
+                                       std::function<bool(const QString&)> isOnScreen, Restore onRestore,
+                                       FileWorkPool& pictures, QWidget* parent)
     : AppDialog(QString(), {}, {}, parent, kMaxWidth, 1.0),
       snapshots_(std::move(snapshots)),
       isOnScreen_(std::move(isOnScreen)),
-      onRestore_(std::move(onRestore)) {
+      onRestore_(std::move(onRestore)),
+      pictures_(pictures) {
   setObjectName(QStringLiteral("batchHistoryDialog"));
   setLayoutDirection(AppLocale::isEnglish() ? Qt::LeftToRight : Qt::RightToLeft);
-  decoders_.setMaxThreadCount(2);
   const AppTheme& theme = AppTheme::of(parent);
   const ColorScheme& c = theme.colors;
   layout()->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -119,11 +118,9 @@ BatchHistoryDialog::BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots,
   rebuild();
 }
 
-BatchHistoryDialog::~BatchHistoryDialog() {
-  // The tiles' decodes finish before the tiles they report to go.
-  decoders_.clear();
-  decoders_.waitForDone();
-}
+// The tiles' decodes that still run answer nobody: nothing waits for a file
+// that may not answer.
+BatchHistoryDialog::~BatchHistoryDialog() = default;
 
 void BatchHistoryDialog::showOlder() {
   if (index_ >= snapshots_.size() - 1) return;
@@ -154,20 +151,34 @@ void BatchHistoryDialog::rebuild() {
     const ImageItem& photo = shown.images[i];
     const bool onScreen = isOnScreen_ && isOnScreen_(photo.path);
     std::function<void()> onTap;
-    if (!onScreen) {
-      onTap = [self, photo] {
-        if (!self || !self->onRestore_ || !self->onRestore_(photo)) return;
-        // The tile that was tapped is replaced: not within its own click.
-        QTimer::singleShot(0, self, [self] {
-          if (self) self->rebuild();
-        });
-      };
-    }
-    auto* tile = new BatchThumbnail(photo, onScreen, std::move(onTap), decoders_, grid_);
+    if (!onScreen) onTap = [self, photo] { restore(self, photo); };
+    auto* tile = new BatchThumbnail(photo, onScreen, std::move(onTap), pictures_, grid_);
+    tile->setBusy(restoring_.contains(photo.path));
     tiles_ << tile;
     gridLayout_->addWidget(tile, i / kColumns, i % kColumns);
   }
   layoutTiles(isVisible() ? width() : maxSizeFor(hostArea(this).size(), kMaxWidth, 1.0).width());
+}
+
+QCoro::Task<void> BatchHistoryDialog::restore(QPointer<BatchHistoryDialog> self, ImageItem photo) {
+  if (!self || !self->onRestore_ || self->restoring_.contains(photo.path)) co_return;
+  // The tiles of the photo wait, taking no tap, while its file is looked at.
+  const QString path = photo.path;
+  self->restoring_.insert(path);
+  for (BatchThumbnail* tile : self->tiles_)
+    if (tile->item().path == path) tile->setBusy(true);
+  QCoro::Task<bool> restoring = self->onRestore_(std::move(photo));
+  const bool added = co_await std::move(restoring);
+  if (!self) co_return;
+  self->restoring_.remove(path);
+  for (BatchThumbnail* tile : self->tiles_) {
+    if (tile->item().path != path) continue;
+    if (added) {
+      tile->setAlreadyAdded();
+    } else {
+      tile->setBusy(false);
+    }
+  }
 }
 
 void BatchHistoryDialog::layoutTiles(int dialogWidth) {

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <QList>
-#include <QThreadPool>
+#include <QPointer>
+#include <QSet>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_batch_snapshot.h"
 #include "app/shared/app_dialog.h"
 
 class BatchThumbnail;
+class FileWorkPool;
 class QGridLayout;
 class QLabel;
 class QToolButton;
@@ -24,10 +27,14 @@ class BatchHistoryDialog : public AppDialog {
   static constexpr int kSpacing = 8;
   static constexpr int kScrollBarRoom = 14;
 
+  // Adds a copy of the photo and answers whether it did; it may take a while.
+  using Restore = std::function<QCoro::Task<bool>(ImageItem photo)>;
+
   // `snapshots` newest first; `isOnScreen` answers whether a path is among the
-  // photos on the screen; `onRestore` adds a copy and answers whether it did.
+  // photos on the screen; `onRestore` adds a copy. The tiles' pictures are
+  // decoded on `pictures`, which outlives the dialog.
   BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots, std::function<bool(const QString& path)> isOnScreen,
-                     std::function<bool(const ImageItem&)> onRestore, QWidget* parent);
+                     Restore onRestore, FileWorkPool& pictures, QWidget* parent);
   ~BatchHistoryDialog() override;
 
   int index() const { return index_; }
@@ -45,12 +52,15 @@ class BatchHistoryDialog : public AppDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  static QCoro::Task<void> restore(QPointer<BatchHistoryDialog> self, ImageItem photo);
   void rebuild();
   void layoutTiles(int dialogWidth);
 
   QList<ImageBatchSnapshot> snapshots_;
   std::function<bool(const QString&)> isOnScreen_;
-  std::function<bool(const ImageItem&)> onRestore_;
+  Restore onRestore_;
+  FileWorkPool& pictures_;
+  QSet<QString> restoring_;  // paths whose adding runs
   int index_ = 0;
   QToolButton* close_;
   QToolButton* older_;
@@ -60,5 +70,4 @@ class BatchHistoryDialog : public AppDialog {
   QWidget* grid_;
   QGridLayout* gridLayout_;
   QList<BatchThumbnail*> tiles_;
-  QThreadPool decoders_;  // the tiles' pictures
 };

@@ -1,16 +1,16 @@
 #include "app/features/home/presentation/batch_thumbnail.h"
 
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/theme/app_theme.h"
 #include "app/shared/app_icon.h"
+#include "base/futures/on_finished.h"
 
 namespace {
 
@@ -25,21 +25,50 @@ QImage decodeWide(const QString& path) {
 }  // namespace
 
 BatchThumbnail::BatchThumbnail(const ImageItem& item, bool alreadyAdded, std::function<void()> onTap,
-                               QThreadPool& pool, QWidget* parent)
-    : QAbstractButton(parent), item_(item), alreadyAdded_(alreadyAdded) {
+                               FileWorkPool& pool, QWidget* parent)
+    : QAbstractButton(parent), item_(item), alreadyAdded_(alreadyAdded), onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("batchThumbnail"));
-  setCursor(onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
-    if (onTap) onTap();
+  refreshCursor();
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (onTap_ && !busy_) onTap_();
   });
-  auto* watcher = new QFutureWatcher<QImage>(this);
-  connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-    picture_ = watcher->result();
-    loaded_ = true;
-    watcher->deleteLater();
+  busyTurn_.setInterval(40);
+  connect(&busyTurn_, &QTimer::timeout, this, [this] {
+    busyAngle_ = (busyAngle_ + 12) % 360;
     update();
   });
-  watcher->setFuture(QtConcurrent::run(&pool, &BatchThumbnail::loadPicture, item_));
+  // The photo's own file stands for its work: while it is stuck, the tile's
+  // next decode of it is answered at once.
+  const QFuture<std::optional<QImage>> loading = pool.run(item_.path, [item = item_] { return loadPicture(item); });
+  base::onFinished(loading, this, [this](const QFuture<std::optional<QImage>>& done) {
+    picture_ = done.result().value_or(QImage());
+    loaded_ = true;
+    update();
+  });
+}
+
+void BatchThumbnail::refreshCursor() {
+  setCursor(busy_ ? Qt::BusyCursor : onTap_ && !alreadyAdded_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void BatchThumbnail::setAlreadyAdded() {
+  alreadyAdded_ = true;
+  onTap_ = nullptr;
+  setBusy(false);
+  refreshCursor();
+  update();
+}
+
+void BatchThumbnail::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  if (busy) {
+    busyTurn_.start();
+  } else {
+    busyTurn_.stop();
+  }
+  refreshCursor();
+  update();
 }
 
 double BatchThumbnail::tileAspect(const ImageItem& item) {
@@ -85,6 +114,14 @@ void BatchThumbnail::paintEvent(QPaintEvent*) {
       paintAppIcon(p, "broken_image",
                    QRectF(tile.center() - QPointF(icon / 2, icon / 2), QSizeF(icon, icon)), c.outline);
     }
+  }
+  if (busy_) {
+    p.fillRect(tile, QColor(0, 0, 0, 115));
+    const double d = std::min(28.0, tile.width() / 2);
+    const QRectF ring(tile.center() - QPointF(d / 2, d / 2), QSizeF(d, d));
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, -busyAngle_ * 16, 270 * 16);
+    return;
   }
   if (alreadyAdded_) {
     p.fillRect(tile, QColor(0, 0, 0, 115));

@@ -1,15 +1,17 @@
 // One photo tile of the recent-prints dialog: the photo cover-fitted in its
 // own shape (kept between 1:2 and 2:1) with rounded corners, a check veil when
-// the photo is already on the screen, else a plus badge and a tap that adds it.
+// the photo is already on the screen, else a plus badge and a tap that adds
+// it; while its adding runs, a veil with a turning ring that takes no tap.
 #pragma once
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QTimer>
 #include <functional>
 
 #include "app/core/models/image_item.h"
 
-class QThreadPool;
+class FileWorkPool;
 
 class BatchThumbnail : public QAbstractButton {
   Q_OBJECT
@@ -17,8 +19,9 @@ class BatchThumbnail : public QAbstractButton {
   static constexpr int kDecodeWidth = 256;
   static constexpr double kRadius = 8;
 
-  // The picture is decoded on `pool`; without `onTap` a tap does nothing.
-  BatchThumbnail(const ImageItem& item, bool alreadyAdded, std::function<void()> onTap, QThreadPool& pool,
+  // The picture is decoded on `pool`, within its limit (none when the file
+  // gives no answer); without `onTap` a tap does nothing.
+  BatchThumbnail(const ImageItem& item, bool alreadyAdded, std::function<void()> onTap, FileWorkPool& pool,
                  QWidget* parent = nullptr);
 
   // Width over height of the tile: the photo's, within 0.5..2; 1 without a valid size.
@@ -28,6 +31,11 @@ class BatchThumbnail : public QAbstractButton {
 
   const ImageItem& item() const { return item_; }
   bool alreadyAdded() const { return alreadyAdded_; }
+  // On screen now: the check veil, and no tap.
+  void setAlreadyAdded();
+  // While its photo is being added: taps do nothing.
+  bool isBusy() const { return busy_; }
+  void setBusy(bool busy);
   bool isLoaded() const { return loaded_; }
   // Null until loaded, and when no picture could be read.
   const QImage& picture() const { return picture_; }
@@ -38,8 +46,14 @@ class BatchThumbnail : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void refreshCursor();
+
   ImageItem item_;
   bool alreadyAdded_;
+  std::function<void()> onTap_;
+  bool busy_ = false;
+  int busyAngle_ = 0;
+  QTimer busyTurn_;
   bool loaded_ = false;
   QImage picture_;
 };

@@ -109,20 +109,39 @@ void HomeImportController::handleDroppedFiles(QStringList paths) {
 
 QCoro::Task<void> HomeImportController::runDrop(QPointer<HomeImportController> self, QStringList paths) {
   if (!self || self->state_.isStarredPageOpen()) co_return;
+  FileWorkPool& looks = self->dropLooks();
 
-  QStringList photos;
-  QStringList frames;
+  // Every PNG is tested at once, each on its own: one that gives no answer
+  // holds its own test within the limit, not the others.
+  QStringList accepted;
+  std::vector<std::optional<QCoro::Task<std::optional<bool>>>> testing;
   for (const QString& path : paths) {
     if (!DroppedFiles::isAcceptedPicture(path)) continue;
+    accepted << path;
+    testing.emplace_back();
+    if (QFileInfo(path).suffix().toLower() == QStringLiteral("png"))
+      testing.back().emplace(frame_inference::isPngWithTransparency(looks, path));
+  }
+  QStringList photos;
+  QStringList frames;
+  QStringList unanswered;
+  for (qsizetype i = 0; i < accepted.size(); ++i) {
+    const QString& path = accepted[i];
     bool isFrame = false;
-    if (QFileInfo(path).suffix().toLower() == QStringLiteral("png")) {
-      QCoro::Task<bool> testing = frame_inference::isPngWithTransparency(path);
-      isFrame = co_await std::move(testing);
+    if (auto& test = testing[size_t(i)]) {
+      const std::optional<bool> transparent = co_await std::move(*test);
       if (!self) co_return;
+      // Neither a frame nor a photo can be made of a file that does not answer.
+      if (!transparent) {
+        unanswered << path;
+        continue;
+      }
+      isFrame = *transparent;
     }
     if (!isFrame) isFrame = namedAsFrame(path);
     (isFrame ? frames : photos).append(path);
   }
+  if (!unanswered.isEmpty()) self->say(loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unanswered)}));
 
   int registered = 0;
   if (!frames.isEmpty()) {
@@ -134,12 +153,18 @@ QCoro::Task<void> HomeImportController::runDrop(QPointer<HomeImportController> s
     for (const QString& path : frames) {
       std::exception_ptr thrown;
       try {
-        QCoro::Task<FrameInference> inferring = frame_inference::inferFrameTypeForPng(path, fileNameOf(path));
-        const FrameInference inference = co_await std::move(inferring);
+        QCoro::Task<std::optional<FrameInference>> inferring =
+            frame_inference::inferFrameTypeForPng(looks, path, fileNameOf(path));
+        const std::optional<FrameInference> inference = co_await std::move(inferring);
         if (!self) co_return;
-        FrameType type = frameTypeOf(inference.type);
+        if (!inference) {
+          const QString why = FrameManager::problemText(FrameManager::PictureProblem::Unreadable, path);
+          self->say(loc::tr("שגיאה ברישום מסגרת: {0}", {why}));
+          continue;
+        }
+        FrameType type = frameTypeOf(inference->type);
         // A second square frame fills the landscape place.
-        if (inference.ambiguous && hasFile[FrameType::Portrait] && !hasFile[FrameType::Landscape])
+        if (inference->ambiguous && hasFile[FrameType::Portrait] && !hasFile[FrameType::Landscape])
           type = FrameType::Landscape;
         QCoro::Task<Result<void>> setting = frameManager.setFrameFileForType(type, path);
         const Result<void> result = co_await std::move(setting);
@@ -162,12 +187,13 @@ QCoro::Task<void> HomeImportController::runDrop(QPointer<HomeImportController> s
                        frameManager.hasFrameFileForType(FrameType::Polaroid) ? loc::tr(" • פולארויד כן") : QString()}));
   }
 
-  if (!photos.isEmpty()) self->startImport(photos);
-  if (!paths.isEmpty()) {
+  if (!photos.isEmpty()) {
+    // The photos are counted once the import has read them: one that could
+    // not be read is named then, not counted as uploaded.
+    self->startImport(photos, registered);
+  } else if (!paths.isEmpty()) {
     self->state_.rebuild();
-    // Photos as handed to the import; frames as registered.
-    self->say(loc::tr("הועלו {0} תמונות ו-{1} מסגרות",
-                      {QString::number(photos.size()), QString::number(registered)}));
+    self->say(loc::tr("הועלו {0} תמונות ו-{1} מסגרות", {QString::number(0), QString::number(registered)}));
   }
   emit self->dropHandled();
 }
@@ -183,7 +209,7 @@ void HomeImportController::resetEffectsForNewImport() {
   state_.frameManager_->resetAllFrameEffects();
 }
 
-void HomeImportController::startImport(const QStringList& paths) {
+void HomeImportController::startImport(const QStringList& paths, std::optional<int> droppedFrames) {
   ImageManager& images = *state_.imageManager_;
   images.clearAllImages();
   resetEffectsForNewImport();
@@ -197,7 +223,8 @@ void HomeImportController::startImport(const QStringList& paths) {
   state_.rebuild();
   try {
     runningGeneration_ = images.importGeneration();
-    runImport(QPointer<HomeImportController>(this), *runningGeneration_, paths, state_.startFromZero() ? 0 : 1);
+    runImport(QPointer<HomeImportController>(this), *runningGeneration_, paths, state_.startFromZero() ? 0 : 1,
+              droppedFrames);
     // The card stays up until the import completes.
     state_.rebuild();
     say(loc::tr("מעלה ברקע... אפשר להמשיך לעבוד"));
@@ -207,7 +234,8 @@ void HomeImportController::startImport(const QStringList& paths) {
 }
 
 QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController> self, int generation,
-                                                  QStringList paths, int initialCopies) {
+                                                  QStringList paths, int initialCopies,
+                                                  std::optional<int> droppedFrames) {
   if (!self) co_return;
   ImageManager& images = *self->state_.imageManager_;
   ImageManager::Progress progress = [self, generation](int done, int total, const QString& path) {
@@ -248,20 +276,27 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
     if (problem == PictureFileProblem::Incomplete) problems.incomplete << path;
   }
   if (generation != self->state_.imageManager_->importGeneration()) co_return;
+  // A photo that cannot be read or is too large is named, not counted as uploaded.
+  const auto uploaded = [&] {
+    // A failed import added those it could read all the same.
+    const QList<ImageItem> added =
+        result && result->isSuccess() ? result->value() : self->state_.imageManager_->images();
+    return std::count_if(added.begin(), added.end(), [&](const ImageItem& p) {
+      return checked.contains(p.path) && !problems.unreadable.contains(p.path) && !problems.tooLarge.contains(p.path);
+    });
+  };
   if (thrown) {
     self->say(loc::tr("שגיאה בהעלאת תמונות: {0}", {exceptionText(thrown)}));
   } else if (result->isSuccess()) {
-    // A photo that cannot be read or is too large is named below, not counted as uploaded.
-    const auto named = [&](const ImageItem& photo) {
-      return problems.unreadable.contains(photo.path) || problems.tooLarge.contains(photo.path);
-    };
-    const QList<ImageItem>& added = result->value();
-    const auto uploaded = std::count_if(added.begin(), added.end(), [&](const ImageItem& p) { return !named(p); });
-    self->say(loc::tr("הועלו {0} תמונות", {QString::number(uploaded)}));
+    // A drop says it below, with its frames.
+    if (!droppedFrames) self->say(loc::tr("הועלו {0} תמונות", {QString::number(uploaded())}));
   } else {
     self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {result->error()->message}));
   }
   self->reportProblems(problems.unreadable, problems.tooLarge, problems.incomplete);
+  if (droppedFrames && !thrown)
+    self->say(loc::tr("הועלו {0} תמונות ו-{1} מסגרות",
+                      {QString::number(uploaded()), QString::number(*droppedFrames)}));
 }
 
 void HomeImportController::reportProblems(const QStringList& unreadable, const QStringList& tooLarge,
@@ -289,6 +324,14 @@ void HomeImportController::onProgress(int generation, int done, int total, const
   uploadTotal_ = total;
   uploadCurrentName_ = fileNameOf(path);
   state_.rebuild();
+}
+
+FileWorkPool& HomeImportController::dropLooks() {
+  // Made at the first drop: the import's limit is known once its workers are.
+  if (!dropLooks_)
+    dropLooks_ = std::make_unique<FileWorkPool>(QStringLiteral("drop_picture_looks"), 2,
+                                                state_.imageManager_->fileLimit());
+  return *dropLooks_;
 }
 
 bool HomeImportController::finishImport(int generation) {

@@ -57,9 +57,13 @@ class HomeImportController : public QObject {
  private:
   static QCoro::Task<void> runUpload(QPointer<HomeImportController> self);
   static QCoro::Task<void> runDrop(QPointer<HomeImportController> self, QStringList paths);
+  // `droppedFrames`: the frames a drop registered, said with the photos it
+  // uploaded once they are read; none for the picker.
   static QCoro::Task<void> runImport(QPointer<HomeImportController> self, int generation, QStringList paths,
-                                     int initialCopies);
-  void startImport(const QStringList& paths);
+                                     int initialCopies, std::optional<int> droppedFrames);
+  void startImport(const QStringList& paths, std::optional<int> droppedFrames = std::nullopt);
+  // Tests the dropped pictures, each within the import's limit.
+  FileWorkPool& dropLooks();
   void resetEffectsForNewImport();
   void onProgress(int generation, int done, int total, const QString& path);
   // Ends the import of `generation`; false when its batch was replaced and
@@ -85,4 +89,6 @@ class HomeImportController : public QObject {
   // Reads the imported files through, beside the import, each within the
   // import's limit; made at the first import.
   std::unique_ptr<FileWorkPool> checks_;
+  // The drop's transparency tests and frame kinds; made at the first drop.
+  std::unique_ptr<FileWorkPool> dropLooks_;
 };
