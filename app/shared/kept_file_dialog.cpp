@@ -2,17 +2,20 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFuture>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPromise>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QWindow>
+#include <memory>
 
 #include "app/core/localization/app_locale.h"
 #include "app/shared/unreadable_names_notice.h"
@@ -66,16 +69,35 @@ QCoro::Task<FileDialogAnswer> KeptFileDialog::ask(QPointer<QWidget> parent, Ask 
   inUse_ = true;
   const QPointer<QWidget> window = parent ? parent->window() : nullptr;
   prepare(window, ask);
-  QMetaObject::Connection closing;
-  if (window) closing = connect(window, &QObject::destroyed, dialog_, &QDialog::reject);
+  QFuture<int> closing = closed(window);
   dialog_->show();
-  auto closed = qCoro(dialog_, &QDialog::finished);  // named: g++ 12 mishandles temporaries in a co_await
-  const int code = co_await closed;
-  disconnect(closing);
+  const int code = co_await closing;
   const QStringList paths = code == QDialog::Accepted ? dialog_->selectedFiles() : QStringList{};
   rest();
   if (paths.isEmpty()) co_return FileDialogAnswer::cancelled();
   co_return FileDialogAnswer::chosenPaths(paths);
+}
+
+QFuture<int> KeptFileDialog::closed(QWidget* window) {
+  // Heard at once and only the first time: a dialog closed twice before the
+  // event loop turns (two quick Escapes) finishes twice, and a second answer
+  // would resume a wait that is over.
+  auto answer = std::make_shared<QPromise<int>>();
+  answer->start();
+  auto finishing = std::make_shared<QMetaObject::Connection>();
+  auto windowGoing = std::make_shared<QMetaObject::Connection>();
+  *finishing = connect(
+      dialog_, &QDialog::finished, this,
+      [answer, finishing, windowGoing](int code) {
+        disconnect(*finishing);
+        disconnect(*windowGoing);
+        answer->addResult(code);
+        answer->finish();
+      },
+      Qt::DirectConnection);
+  // Its window going cancels it.
+  if (window) *windowGoing = connect(window, &QObject::destroyed, dialog_, &QDialog::reject);
+  return answer->future();
 }
 
 void KeptFileDialog::prepare(QWidget* window, const Ask& ask) {

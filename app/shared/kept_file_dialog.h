@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -66,6 +67,8 @@ class KeptFileDialog : public QObject {
 
  private:
   void prepare(QWidget* window, const Ask& ask);
+  // The code the dialog closes with, this use.
+  QFuture<int> closed(QWidget* window);
   // After a use: the model goes to the resting folder, and the dialog is free
   // once that folder is listed.
   void rest();

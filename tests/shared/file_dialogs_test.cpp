@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -387,6 +388,34 @@ TEST(FileDialogs, AStartFolderThatIsNoFolderGivesWayToThePicturesFolder) {
   }
 }
 
+// Two quick Escapes close a dialog twice before the event loop turns: the ask
+// answers once, and the kept dialog shows the next ask.
+TEST(FileDialogs, ADialogClosedTwiceInARowAnswersOnce) {
+  OwnHome home;
+  QWidget window;
+  window.show();
+  QtFileDialogs dialogs;
+  const QString folder = home.pictures();
+  const std::function<QCoro::Task<FileDialogAnswer>()> asks[] = {
+      [&] { return dialogs.openFiles(&window, {QStringLiteral("Photos"), folder, {}, true}); },
+      [&] { return dialogs.saveFile(&window, {QStringLiteral("Save"), folder, QStringLiteral("a.png"), {}, {}}); },
+      [&] { return dialogs.pickFolder(&window, {QStringLiteral("Folder"), folder}); },
+  };
+  for (const auto& ask : asks) {
+    for (int use = 0; use < 2; ++use) {
+      std::optional<FileDialogAnswer> answer;
+      auto started = answerInto(answer, ask());
+      ASSERT_TRUE(testutil::waitUntil([] { return shownFileDialog() != nullptr; }, testutil::kRealWorkMs));
+      QFileDialog* dialog = shownFileDialog();
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }));
+      EXPECT_EQ(answer->status, FileDialogAnswer::Status::Cancelled);
+      testutil::pump(100);  // a second answer, were there one, comes now
+    }
+  }
+}
+
 // --- a share that stopped answering -----------------------------------------------
 
 // Lets the held looks go after `limit` unless the test ended it first, so that
@@ -510,6 +539,7 @@ TEST(FileDialogsOnAHeldShare, TheWindowAnswersWhileADialogListsTheShareAndWhenIt
       EXPECT_TRUE(testutil::waitUntil([&] { return model->rowCount(model->index(folders.local)) > 0; },
                                       testutil::kRealWorkMs))
           << "the local folder is listed";
+      EXPECT_TRUE(again->isVisible() && !next) << "the dialog waits for the operator";
       again->reject();
       ASSERT_TRUE(testutil::waitUntil([&] { return next.has_value(); }, testutil::kRealWorkMs));
       EXPECT_FALSE(watchdog.fired()) << "the window waited for the share";
