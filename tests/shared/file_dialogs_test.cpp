@@ -15,22 +15,18 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <chrono>
-#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/services/service_locator.h"
 #include "app/shared/file_dialogs.h"
-#include "tests/support/held_file_looks.h"
 #include "tests/support/test_util.h"
+#include "tests/support/timed_file_hold.h"
 #include "tests/support/window_thread_stats.h"
 
 namespace {
@@ -418,39 +414,6 @@ TEST(FileDialogs, ADialogClosedTwiceInARowAnswersOnce) {
 
 // --- a share that stopped answering -----------------------------------------------
 
-// Lets the held looks go after `limit` unless the test ended it first, so that
-// a window that waits for the share ends the test with a failure, not a hang.
-class HoldWatchdog {
- public:
-  HoldWatchdog(testutil::HeldFileLooks& held, std::chrono::seconds limit)
-      : thread_([this, &held, limit] {
-          std::unique_lock lock(mutex_);
-          if (ended_.wait_for(lock, limit, [this] { return end_; })) return;
-          fired_ = true;
-          held.release();
-        }) {}
-  ~HoldWatchdog() { end(); }
-  void end() {
-    {
-      std::lock_guard lock(mutex_);
-      end_ = true;
-    }
-    ended_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  bool fired() {
-    std::lock_guard lock(mutex_);
-    return fired_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool end_ = false;
-  bool fired_ = false;
-  std::thread thread_;
-};
-
 // A share whose every look waits (its name is what the held looks go by), a
 // local folder of links into it, and a plain local folder.
 struct HeldShareFolders {
@@ -509,8 +472,7 @@ TEST(FileDialogsOnAHeldShare, TheWindowAnswersWhileADialogListsTheShareAndWhenIt
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testutil::HeldFileLooks held("held_share");
-    HoldWatchdog watchdog(held, std::chrono::seconds(30));
+    testutil::TimedFileHold held("held_share");
     testutil::WindowThreadStats windowLooks("held_share");
 
     std::optional<FileDialogAnswer> answer;
@@ -519,14 +481,14 @@ TEST(FileDialogsOnAHeldShare, TheWindowAnswersWhileADialogListsTheShareAndWhenIt
     QFileDialog* dialog = shownFileDialog();
     EXPECT_EQ(dialog->directory().absolutePath(), c.opensAt);
     if (c.listsTheShare) {
-      testutil::waitUntil([&] { return held.waiting() > 0 || watchdog.fired(); }, testutil::kRealWorkMs);
+      testutil::waitUntil([&] { return held.waiting() > 0 || held.expired(); }, testutil::kRealWorkMs);
       ASSERT_GT(held.waiting(), 0) << "the dialog's listing reached the share";
     }
     dialog->reject();
     bool nextEvent = false;
     QTimer::singleShot(0, [&] { nextEvent = true; });
     ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value() && nextEvent; }, testutil::kRealWorkMs));
-    EXPECT_FALSE(watchdog.fired()) << "the window waited for the share";
+    EXPECT_FALSE(held.expired()) << "the window waited for the share";
 
     if (c.listsTheShare) {
       // The next dialog of the kind lists its folder while the last one waits.
@@ -542,7 +504,7 @@ TEST(FileDialogsOnAHeldShare, TheWindowAnswersWhileADialogListsTheShareAndWhenIt
       EXPECT_TRUE(again->isVisible() && !next) << "the dialog waits for the operator";
       again->reject();
       ASSERT_TRUE(testutil::waitUntil([&] { return next.has_value(); }, testutil::kRealWorkMs));
-      EXPECT_FALSE(watchdog.fired()) << "the window waited for the share";
+      EXPECT_FALSE(held.expired()) << "the window waited for the share";
     }
     windowLooks.stop();
     EXPECT_EQ(windowLooks.count(), 0) << "the window's thread looked into the share";
@@ -554,8 +516,7 @@ TEST(FileDialogsOnAHeldShare, TheWindowAnswersWhileADialogListsTheShareAndWhenIt
 // neither waited for the share nor looked into it.
 const testutil::ChildTask kSavedPlaces("file-dialog-saved-places", [](const testutil::ChildArgs& args) {
   const QString local = QString::fromStdString(args.at(0));
-  testutil::HeldFileLooks held("held_share");
-  HoldWatchdog watchdog(held, std::chrono::seconds(30));
+  testutil::TimedFileHold held("held_share");
   testutil::WindowThreadStats windowLooks("held_share");
   QWidget window;
   window.show();
@@ -566,7 +527,7 @@ const testutil::ChildTask kSavedPlaces("file-dialog-saved-places", [](const test
   shownFileDialog()->reject();
   if (!testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs)) return 3;
   windowLooks.stop();
-  return watchdog.fired() || windowLooks.count() > 0 ? 1 : 0;
+  return held.expired() || windowLooks.count() > 0 ? 1 : 0;
 });
 
 // Qt's file dialogs restore, as they are made, the places any Qt program of
