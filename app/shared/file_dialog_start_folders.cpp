@@ -11,10 +11,13 @@
 
 namespace {
 
-// A folder the dialog can list. Asks the file system: only on a worker.
-bool isListableFolder(const QString& path) {
+// A folder the dialog can list, where `fileName`, when given, answers too
+// (whether it is there or not). Asks the file system: only on a worker.
+bool isListableFolder(const QString& path, const QString& fileName) {
   const QFileInfo info(path);
-  return info.isDir() && info.isReadable() && info.isExecutable();
+  if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return false;
+  if (!fileName.isEmpty()) (void)QFileInfo::exists(QDir(path).filePath(fileName));
+  return true;
 }
 
 }  // namespace
@@ -26,7 +29,7 @@ FileDialogStartFolders::FileDialogStartFolders()
 
 FileDialogStartFolders::~FileDialogStartFolders() = default;
 
-QCoro::Task<QString> FileDialogStartFolders::resolve(QString wanted) {
+QCoro::Task<QString> FileDialogStartFolders::resolve(QString wanted, QString fileName) {
   QStringList candidates;
   // Made absolute without asking the file system.
   if (!wanted.isEmpty()) candidates << QDir::cleanPath(QDir::current().absoluteFilePath(wanted));
@@ -34,7 +37,8 @@ QCoro::Task<QString> FileDialogStartFolders::resolve(QString wanted) {
   if (!pictures.isEmpty()) candidates << QDir::cleanPath(pictures);
   for (const QString& folder : candidates) {
     // Named: g++ 12 mishandles temporaries inside a co_await expression.
-    QFuture<std::optional<bool>> looking = looks_->run(folder, [folder] { return isListableFolder(folder); });
+    QFuture<std::optional<bool>> looking =
+        looks_->run(folder, [folder, fileName] { return isListableFolder(folder, fileName); });
     const std::optional<bool> listable = co_await looking;
     if (listable.value_or(false)) co_return folder;
   }

@@ -30,8 +30,10 @@ class FileDialogStartFolders {
 
   // `wanted` itself when it is a folder that answered within the limit, else
   // the Pictures folder when it is one, else the home folder. Always an
-  // absolute, clean path.
-  QCoro::Task<QString> resolve(QString wanted);
+  // absolute, clean path. A save dialog's suggested `fileName` is asked in
+  // the folder too: Qt asks it on the window's thread as the dialog opens, and
+  // a share's folder may answer while its files do not.
+  QCoro::Task<QString> resolve(QString wanted, QString fileName = {});
 
  private:
   std::unique_ptr<FileWorkPool> looks_;

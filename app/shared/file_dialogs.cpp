@@ -86,7 +86,7 @@ QCoro::Task<FileDialogAnswer> QtFileDialogs::pickFolder(QPointer<QWidget> parent
 QCoro::Task<FileDialogAnswer> QtFileDialogs::ask(QPointer<QWidget> parent, Ask ask) {
   const bool overWindow = !parent.isNull();
   const QString wanted = ask.settings.folder.isEmpty() ? lastFolder_ : ask.settings.folder;
-  QCoro::Task<QString> resolving = startFolders_->resolve(wanted);
+  QCoro::Task<QString> resolving = startFolders_->resolve(wanted, ask.settings.fileName);
   ask.settings.folder = co_await std::move(resolving);
   // The screen that asked went while its folder was asked.
   if (overWindow && !parent) co_return FileDialogAnswer::cancelled();

@@ -108,13 +108,24 @@ void KeptFileDialog::prepare(QWidget* window, const Ask& ask) {
   dialog_->setDirectory(ask.folder);
   dialog_->setWindowTitle(ask.title);
   dialog_->setLayoutDirection(AppLocale::direction());
-  if (kind_ == Kind::OpenFiles)
-    dialog_->setFileMode(ask.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  // Set again for every kind: Qt then weighs its Open or Save button for this
+  // folder, not for the last use's names, which went unheard.
+  switch (kind_) {
+    case Kind::OpenFiles:
+      dialog_->setFileMode(ask.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+      break;
+    case Kind::SaveFile:
+      dialog_->setFileMode(QFileDialog::AnyFile);
+      break;
+    case Kind::PickFolder:
+      dialog_->setFileMode(QFileDialog::Directory);
+      break;
+  }
   // Given none, Qt would keep the last use's in force.
   if (kind_ != Kind::PickFolder) dialog_->setNameFilters(ask.nameFilters.isEmpty() ? everyFile_ : ask.nameFilters);
   if (kind_ == Kind::SaveFile) dialog_->setDefaultSuffix(ask.defaultSuffix);
-  // What the operator left in the last use: a typed name, then the selection
-  // (an emptied name selects the folder itself).
+  // Gone already when the last use ended (rest()); cleared again in case Qt
+  // put a name back meanwhile.
   if (auto* typed = dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed->clear();
   if (auto* list = dialog_->findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
     list->selectionModel()->clear();
@@ -131,6 +142,17 @@ void KeptFileDialog::prepare(QWidget* window, const Ask& ask) {
 void KeptFileDialog::rest() {
   inUse_ = false;
   lastFolder_ = dialog_->directory().absolutePath();
+  // The names typed or selected go at once, unheard: while a name is left in
+  // the dialog, Qt asks the file of that name on this thread whenever the
+  // selection or the folder changes, and the share may have stopped answering.
+  if (auto* typed = dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    const QSignalBlocker quiet(typed);
+    typed->clear();
+  }
+  if (auto* list = dialog_->findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel()) {
+    const QSignalBlocker quiet(list->selectionModel());
+    list->selectionModel()->clear();
+  }
   if (QWindow* own = dialog_->windowHandle()) own->setTransientParent(nullptr);
   if (!model_ || restingFolder_.isEmpty() || model_->rootPath() == restingFolder_) return;
   QDir().mkpath(restingFolder_);

@@ -456,24 +456,32 @@ TEST(FileDialogsOnAHeldShare, TheWindowAnswersWhileADialogListsTheShareAndWhenIt
   const Ask pick = [&](const QString& folder) {
     return dialogs.pickFolder(parent, {QStringLiteral("Folder"), folder});
   };
+  // A name suggested on the share, in a folder of its that still answers.
+  const Ask saveOnTheShare = [&](const QString& folder) {
+    return dialogs.saveFile(parent, {QStringLiteral("Save"), folder, QStringLiteral("held_share_collage.png"), {},
+                                     QStringLiteral("png")});
+  };
   struct Case {
     const char* what;
     const Ask& ask;
     QString folder;
     QString opensAt;
     bool listsTheShare;
+    const char* held = "held_share";  // the paths that give no answer
   };
   const Case cases[] = {
       {"the upload dialog asked for the share's folder", open, folders.share, home.pictures(), false},
       {"an open dialog over links into the share", open, folders.links, folders.links, true},
       {"a save dialog over them", save, folders.links, folders.links, true},
       {"a folder picker over them", pick, folders.links, folders.links, true},
+      {"a save whose suggested name does not answer", saveOnTheShare, folders.local, home.pictures(), false,
+       "local/held_share_collage"},
   };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testutil::TimedFileHold held("held_share");
-    testutil::WindowThreadStats windowLooks("held_share");
+    testutil::TimedFileHold held(c.held);
+    testutil::WindowThreadStats windowLooks(c.held);
 
     std::optional<FileDialogAnswer> answer;
     auto started = answerInto(answer, c.ask(c.folder));
@@ -507,6 +515,61 @@ TEST(FileDialogsOnAHeldShare, TheWindowAnswersWhileADialogListsTheShareAndWhenIt
       EXPECT_FALSE(held.expired()) << "the window waited for the share";
     }
     windowLooks.stop();
+    EXPECT_EQ(windowLooks.count(), 0) << "the window's thread looked into the share";
+  }
+}
+
+// A share whose folder still answers while its files do not: the names the
+// operator chose there last time are not asked again on the window's thread
+// when the kept dialog opens there again.
+TEST(FileDialogsOnAHeldShare, TheNamesChosenLastAreNotAskedWhenTheDialogOpensAgain) {
+  OwnHome home;
+  const QString share =
+      home.folder(QStringLiteral("share"), {QStringLiteral("held_1.jpg"), QStringLiteral("held_2.jpg")});
+  QDir().mkpath(share + QStringLiteral("/held_album"));
+  QWidget window;
+  window.show();
+  QtFileDialogs dialogs;
+  const QPointer<QWidget> parent(&window);
+  struct Case {
+    const char* what;
+    std::function<QCoro::Task<FileDialogAnswer>()> ask;
+    QString typed;  // what the operator chose, by name
+  };
+  const Case cases[] = {
+      {"photos", [&] { return dialogs.openFiles(parent, {QStringLiteral("Photos"), share, {}, true}); },
+       QStringLiteral("\"held_1.jpg\" \"held_2.jpg\"")},
+      {"a save", [&] { return dialogs.saveFile(parent, {QStringLiteral("Save"), share, {}, {}, {}}); },
+       QStringLiteral("held_new.png")},
+      {"a folder", [&] { return dialogs.pickFolder(parent, {QStringLiteral("Folder"), share}); },
+       QStringLiteral("held_album")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileDialogAnswer> chosen;
+    auto started = answerInto(chosen, c.ask());
+    ASSERT_TRUE(testutil::waitUntil([] { return shownFileDialog() != nullptr; }, testutil::kRealWorkMs));
+    QFileDialog* dialog = shownFileDialog();
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(model);
+    testutil::waitUntil([&] { return model->rowCount(model->index(share)) > 0; }, testutil::kRealWorkMs);
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.typed);
+    RestWatch resting(dialog);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(testutil::waitUntil([&] { return chosen.has_value(); }, testutil::kRealWorkMs));
+    ASSERT_TRUE(chosen->chosen());
+    ASSERT_TRUE(resting.waitUntilRested());
+
+    testutil::TimedFileHold held("held_");
+    testutil::WindowThreadStats windowLooks("held_");
+    std::optional<FileDialogAnswer> again;
+    auto startedAgain = answerInto(again, c.ask());
+    ASSERT_TRUE(testutil::waitUntil([] { return shownFileDialog() != nullptr; }, testutil::kRealWorkMs));
+    EXPECT_EQ(shownFileDialog(), dialog) << "the kept dialog is shown again";
+    shownFileDialog()->reject();
+    ASSERT_TRUE(testutil::waitUntil([&] { return again.has_value(); }, testutil::kRealWorkMs));
+    windowLooks.stop();
+    EXPECT_FALSE(held.expired()) << "the window waited for the share";
     EXPECT_EQ(windowLooks.count(), 0) << "the window's thread looked into the share";
   }
 }
