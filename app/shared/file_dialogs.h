@@ -1,12 +1,16 @@
 // The file dialogs of the screens: open files, save a file, pick a folder.
 //
 // Each call shows a dialog modal to the window of `parent` and answers once it
-// closes, without blocking the event loop. A screen asks through
-// FileDialogs::current(), so tests put a scripted stand-in in its place with
-// FileDialogs::setForTesting.
+// closes, without blocking the event loop. Nothing of it waits on the window's
+// thread for a folder that may not answer (a share that stopped answering): a
+// start folder that does not answer within a moment gives way to the Pictures
+// folder. A screen asks through FileDialogs::current(), so tests put a
+// scripted stand-in in its place by registering it.
 //
-//   FileDialogAnswer answer = co_await FileDialogs::current().pickFolder(this, {title, start});
-//   if (answer.status == FileDialogAnswer::Status::Chosen) use(answer.paths.front());
+//   PickFolderRequest request{title, start};
+//   QCoro::Task<FileDialogAnswer> picking = FileDialogs::current().pickFolder(this, std::move(request));
+//   const FileDialogAnswer answer = co_await std::move(picking);  // named: no temporaries in a co_await
+//   if (answer.chosen()) use(answer.paths.front());
 #pragma once
 
 #include <QCoro/QCoroTask>
@@ -14,6 +18,11 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
+#include <vector>
+
+class FileDialogStartFolders;
+class KeptFileDialog;
 
 struct FileDialogAnswer {
   enum class Status {
@@ -32,6 +41,7 @@ struct FileDialogAnswer {
 
 struct OpenFilesRequest {
   QString title;
+  // Empty: where the last dialog was closed.
   QString startFolder;
   // Qt name filters, for example "Pictures (*.jpg *.png)"; empty: every file.
   QStringList nameFilters;
@@ -40,6 +50,7 @@ struct OpenFilesRequest {
 
 struct SaveFileRequest {
   QString title;
+  // Empty: where the last dialog was closed.
   QString startFolder;
   QString fileName;
   QStringList nameFilters;
@@ -49,6 +60,7 @@ struct SaveFileRequest {
 
 struct PickFolderRequest {
   QString title;
+  // Empty: where the last dialog was closed.
   QString startFolder;
 };
 
@@ -64,10 +76,25 @@ class FileDialogs {
   static FileDialogs& current();
 };
 
-// Qt's file dialogs, shown with open() and awaited through their finished signal.
+// Qt's file dialogs, one kept for each kind and shown again for the next ask
+// (KeptFileDialog says why), awaited through their finished signal.
 class QtFileDialogs : public FileDialogs {
  public:
+  QtFileDialogs();
+  // Not while an ask is under way. Its dialogs are left to the process's end.
+  ~QtFileDialogs() override;
+  QtFileDialogs(const QtFileDialogs&) = delete;
+  QtFileDialogs& operator=(const QtFileDialogs&) = delete;
+
   QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget> parent, OpenFilesRequest request) override;
   QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget> parent, SaveFileRequest request) override;
   QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget> parent, PickFolderRequest request) override;
+
+ private:
+  struct Ask;
+  QCoro::Task<FileDialogAnswer> ask(QPointer<QWidget> parent, Ask ask);
+
+  std::unique_ptr<FileDialogStartFolders> startFolders_;
+  std::vector<KeptFileDialog*> kept_;  // never deleted
+  QString lastFolder_;  // where the last dialog was closed
 };

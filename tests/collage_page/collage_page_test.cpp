@@ -344,10 +344,12 @@ TEST_F(CollagePageTest, TheSaveDialogHasTheKeyboardWhenItOpens) {
   dialogs_->realSaveDialog = true;
   QCoro::Task<void> exporting = page->exportCollage();
   QFileDialog* dialog = nullptr;
+  // A window of its own, over the progress.
   ASSERT_TRUE(testutil::waitUntil([&] {
-    dialog = root()->window()->findChild<QFileDialog*>();
-    return dialog && dialog->isVisible();
-  }));
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<QFileDialog*>(w); shown && shown->isVisible()) dialog = shown;
+    return dialog != nullptr;
+  }, testutil::kRealWorkMs));
   EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == dialog; }))
       << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
   QWidget* typing = QApplication::focusWidget();

@@ -514,10 +514,12 @@ TEST_F(HomeImportTest, NamesTypedIntoTheRealPickerAreAllChosen) {
   auto pick = [&]() -> QCoro::Task<void> { answer = co_await qtDialogs.openFiles(QPointer<QWidget>(&state()), request); };
   auto picking = pick();
   QFileDialog* dialog = nullptr;
+  // A window of its own, kept for the program's life, not a child of the window.
   ASSERT_TRUE(testutil::waitUntil([&] {
-    dialog = state().window()->findChild<QFileDialog*>();
-    return dialog && dialog->isVisible();
-  }));
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<QFileDialog*>(w); shown && shown->isVisible()) dialog = shown;
+    return dialog != nullptr;
+  }, testutil::kRealWorkMs));
   auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(testutil::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 3; }));

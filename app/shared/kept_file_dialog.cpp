@@ -1,0 +1,177 @@
+#include "app/shared/kept_file_dialog.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoro/QCoroFuture>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFuture>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPromise>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QWindow>
+#include <memory>
+
+#include "app/core/localization/app_locale.h"
+#include "app/shared/unreadable_names_notice.h"
+
+namespace {
+
+// An empty folder on the local disk, private to the user, with no hidden
+// folder on its way (a hidden one would change the rows the views were told
+// of, while the model goes there unheard). Empty when it cannot be made.
+QString makeRestingFolder() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) return {};
+  const QString folder = QDir::cleanPath(runtime + QStringLiteral("/stickora_file_dialog_rest"));
+  return QDir().mkpath(folder) ? folder : QString();
+}
+
+}  // namespace
+
+KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
+    : kind_(kind), dialog_(new QFileDialog(nullptr, QString(), folder)) {
+  dialog_->setObjectName(QStringLiteral("keptFileDialog"));
+  dialog_->setIconProvider(&icons_);
+  everyFile_ = dialog_->nameFilters();
+  switch (kind_) {
+    case Kind::OpenFiles:
+      dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+      break;
+    case Kind::SaveFile:
+      dialog_->setAcceptMode(QFileDialog::AcceptSave);
+      dialog_->setFileMode(QFileDialog::AnyFile);
+      break;
+    case Kind::PickFolder:
+      dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+      dialog_->setFileMode(QFileDialog::Directory);
+      dialog_->setOption(QFileDialog::ShowDirsOnly, true);
+      break;
+  }
+  model_ = dialog_->findChild<QFileSystemModel*>();
+  if (kind_ == Kind::OpenFiles) notice_ = UnreadableNamesNotice::addTo(dialog_);
+  if (!model_) return;
+  restingFolder_ = makeRestingFolder();
+  if (restingFolder_.isEmpty()) return;
+  // Known to the model, and to its views, from the start.
+  (void)model_->index(restingFolder_);
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    if (resting_ && path == restingFolder_) resting_ = false;
+  });
+}
+
+QCoro::Task<FileDialogAnswer> KeptFileDialog::ask(QPointer<QWidget> parent, Ask ask) {
+  inUse_ = true;
+  const QPointer<QWidget> window = parent ? parent->window() : nullptr;
+  prepare(window, ask);
+  QFuture<int> closing = closed(window);
+  dialog_->show();
+  const int code = co_await closing;
+  const QStringList paths = code == QDialog::Accepted ? dialog_->selectedFiles() : QStringList{};
+  rest();
+  if (paths.isEmpty()) co_return FileDialogAnswer::cancelled();
+  co_return FileDialogAnswer::chosenPaths(paths);
+}
+
+QFuture<int> KeptFileDialog::closed(QWidget* window) {
+  // Heard at once and only the first time: a dialog closed twice before the
+  // event loop turns (two quick Escapes) finishes twice, and a second answer
+  // would resume a wait that is over.
+  auto answer = std::make_shared<QPromise<int>>();
+  answer->start();
+  auto finishing = std::make_shared<QMetaObject::Connection>();
+  auto windowGoing = std::make_shared<QMetaObject::Connection>();
+  *finishing = connect(
+      dialog_, &QDialog::finished, this,
+      [answer, finishing, windowGoing](int code) {
+        disconnect(*finishing);
+        disconnect(*windowGoing);
+        answer->addResult(code);
+        answer->finish();
+      },
+      Qt::DirectConnection);
+  // Its window going cancels it.
+  if (window) *windowGoing = connect(window, &QObject::destroyed, dialog_, &QDialog::reject);
+  return answer->future();
+}
+
+void KeptFileDialog::prepare(QWidget* window, const Ask& ask) {
+  // The folder first: what follows has Qt look at names in the dialog's
+  // folder on this thread, which must be the one that just answered, not the
+  // one the last use ended in.
+  if (notice_) notice_->startOver(ask.nameFilters, ask.folder);
+  dialog_->setDirectory(ask.folder);
+  dialog_->setWindowTitle(ask.title);
+  dialog_->setLayoutDirection(AppLocale::direction());
+  // Set again for every kind: Qt then weighs its Open or Save button for this
+  // folder, not for the last use's names, which went unheard.
+  switch (kind_) {
+    case Kind::OpenFiles:
+      dialog_->setFileMode(ask.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+      break;
+    case Kind::SaveFile:
+      dialog_->setFileMode(QFileDialog::AnyFile);
+      break;
+    case Kind::PickFolder:
+      dialog_->setFileMode(QFileDialog::Directory);
+      break;
+  }
+  // Given none, Qt would keep the last use's in force.
+  if (kind_ != Kind::PickFolder) dialog_->setNameFilters(ask.nameFilters.isEmpty() ? everyFile_ : ask.nameFilters);
+  if (kind_ == Kind::SaveFile) dialog_->setDefaultSuffix(ask.defaultSuffix);
+  // Gone already when the last use ended (rest()); cleared again in case Qt
+  // put a name back meanwhile.
+  if (auto* typed = dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed->clear();
+  if (auto* list = dialog_->findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
+    list->selectionModel()->clear();
+  if (kind_ == Kind::SaveFile && !ask.fileName.isEmpty()) dialog_->selectFile(QDir(ask.folder).filePath(ask.fileName));
+
+  // Over the asking window, centred on it again, and modal to it.
+  QWindow* over = window ? window->windowHandle() : nullptr;
+  dialog_->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+  (void)dialog_->winId();
+  if (QWindow* own = dialog_->windowHandle()) own->setTransientParent(over);
+  dialog_->setAttribute(Qt::WA_Moved, false);
+}
+
+void KeptFileDialog::rest() {
+  inUse_ = false;
+  lastFolder_ = dialog_->directory().absolutePath();
+  // The names typed or selected go at once, unheard: while a name is left in
+  // the dialog, Qt asks the file of that name on this thread whenever the
+  // selection or the folder changes, and the share may have stopped answering.
+  if (auto* typed = dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    const QSignalBlocker quiet(typed);
+    typed->clear();
+  }
+  if (auto* list = dialog_->findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel()) {
+    const QSignalBlocker quiet(list->selectionModel());
+    list->selectionModel()->clear();
+  }
+  if (QWindow* own = dialog_->windowHandle()) own->setTransientParent(nullptr);
+  if (!model_ || restingFolder_.isEmpty() || model_->rootPath() == restingFolder_) return;
+  QDir().mkpath(restingFolder_);
+  resting_ = true;
+  {
+    // The dialog's history and the notice do not follow the model there.
+    const QSignalBlocker quiet(model_);
+    model_->setRootPath(restingFolder_);
+  }
+  // A folder that is gone is not listed: nothing to wait for.
+  if (model_->rootPath() != restingFolder_) {
+    resting_ = false;
+    return;
+  }
+  // Nor do the views and the name completion stay at the folder left, where
+  // they would have the model list it again after the resting folder.
+  const QModelIndex rest = model_->index(restingFolder_);
+  for (auto* view : dialog_->findChildren<QAbstractItemView*>())
+    if (view->model() == model_) view->setRootIndex(rest);
+  for (auto* completer : dialog_->findChildren<QCompleter*>())
+    if (completer->model() == model_) completer->setCompletionPrefix(restingFolder_ + QLatin1Char('/'));
+}
