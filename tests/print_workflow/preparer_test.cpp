@@ -133,6 +133,34 @@ TEST_F(Preparer, ANewerRequestOfOtherPagesStopsTheRunningOneForPrintToJoin) {
   EXPECT_EQ(flow->started, (QStringList{key(1), key(2)})) << "the print joined the newer preparation";
 }
 
+// A request of other pages that comes while a Print waits, on its own
+// preparation or on the one it joined, waits its turn: stopping that run
+// would leave the Print without its pages.
+TEST_F(Preparer, ARequestOfOtherPagesWaitsWhileAPrintDoes) {
+  for (const bool joined : {false, true}) {
+    SCOPED_TRACE(joined ? "the print joined the running preparation" : "the print's own preparation");
+    // Each job has a folder of its own: a replaced job's files go a moment later.
+    const qsizetype before = flow->started.size();
+    flow->hold = true;
+    if (joined) request(1);
+    auto got = begin(preparer->prepareNowAndGet(photos(1), {}, settings()));
+    ASSERT_TRUE(settle([&] { return flow->started.size() == before + 1; }));
+    request(2);
+    flow->advance();  // the running preparation's next report
+    flow->release();
+    ASSERT_TRUE(settle([&] { return got->done; }));
+    ASSERT_FALSE(got->failure);
+    ASSERT_TRUE(got->value->has_value()) << "the print lost its preparation";
+    EXPECT_EQ((*got->value)->cacheKey, key(1));
+    EXPECT_EQ(flow->started.mid(before).count(key(1)), 1) << "the print's pages were made once";
+
+    flow->hold = false;
+    while (flow->holding()) flow->release();
+    ASSERT_TRUE(settle([&] { return !preparer->isPreparing(); }));
+    preparer->invalidate();
+  }
+}
+
 TEST_F(Preparer, NewKeyReplacesTheJobAndDeletesItsFiles) {
   request(1);
   ASSERT_TRUE(readyFor(1));

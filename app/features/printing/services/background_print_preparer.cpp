@@ -1,6 +1,7 @@
 #include "app/features/printing/services/background_print_preparer.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <exception>
 #include <stdexcept>
 
@@ -101,7 +102,9 @@ QCoro::Task<void> BackgroundPrintPreparer::run(QList<ImageItem> images, Backgrou
     // copies still coming in when it began) is stopped at its next report,
     // its finished pages kept in the page cache: left to run, it would be
     // what a Print finds running, "other pages", and the rest made twice.
-    if (*runningKey_ != key) stopRunning();
+    // While a Print waits, the run is its own or the one it joined: the
+    // request waits its turn.
+    if (*runningKey_ != key && printsWaiting_ == 0) stopRunning();
     pendingRequest_ = Request{std::move(images), key, std::move(settings)};
     co_return;
   }
@@ -166,6 +169,10 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
   pendingRequest_.reset();
 
   QPointer<BackgroundPrintPreparer> self(this);
+  ++printsWaiting_;
+  const auto waited = qScopeGuard([self] {
+    if (self) --self->printsWaiting_;
+  });
   const int waiter = ++nextWaiter_;
   const auto called = [&isCancelled] { return isCancelled && isCancelled(); };
   // Only this call's own listener goes: a newer caller may have attached its own meanwhile.

@@ -115,4 +115,5 @@ class BackgroundPrintPreparer : public QObject {
   PrintProgressCallback progressListener_;
   int listenerOwner_ = 0;  // the prepareNowAndGet call whose listener is attached
   int nextWaiter_ = 0;
+  int printsWaiting_ = 0;  // prepareNowAndGet calls not yet ended
 };
