@@ -143,9 +143,9 @@ std::optional<QString> generateOptimized(const QString& source, const QString& c
 
 // Worker: the fast bake, written to `cacheFile` when one is given. A photo
 // that does not decode gives its own bytes, one that cannot be read gives
-// empty bytes. Every photo of an import is baked at once: a file is decoded
-// from the disk, since a large one's bytes held beside its decode would
-// count twice; anything else (a pipe) is read once, whole.
+// empty bytes. A file is handed to the decoder by its path (which reads it
+// whole before it waits for the decodes' room); anything else (a pipe) is
+// read here once, whole.
 PrintSourceProvider::Baked generateFastBake(const QString& source, const QString& cacheFile, int maxEdge) {
   using Outcome = PrintSourceProvider::CopyOutcome;
   std::optional<QByteArray> bytes;
@@ -418,7 +418,10 @@ QFuture<std::optional<PrintSourceProvider::Look>> PrintSourceProvider::lookAt(co
     return found;
   });
   looking_.insert(key, look);
-  base::onFinished(look, this, [this, key](const QFuture<std::optional<Look>>&) { looking_.remove(key); });
+  // A later look that took the key meanwhile and still runs stays.
+  base::onFinished(look, this, [this, key](const QFuture<std::optional<Look>>&) {
+    if (const auto entry = looking_.constFind(key); entry != looking_.cend() && entry->isFinished()) looking_.remove(key);
+  });
   return look;
 }
 
