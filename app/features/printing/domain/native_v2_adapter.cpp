@@ -19,9 +19,13 @@ CellBakeSizing NativeV2Adapter::computeCellBakeSizing(int columns, const Margins
 
 int NativeV2Adapter::printCopyMaxEdge(const BackgroundPrintSettings& settings, int fallback) const {
   if (!settings.paper) return fallback;
+  return printCopyMaxEdge(settings.cols, settings.marginsMm(), *settings.paper, settings.rows, fallback);
+}
+
+int NativeV2Adapter::printCopyMaxEdge(int columns, const MarginsMm& marginsMm, const PaperSizeModel& paper, int rows,
+                                      int fallback) const {
   try {
-    const int edge =
-        computeCellBakeSizing(settings.cols, settings.marginsMm(), *settings.paper, settings.rows).bakeSourceMaxEdge;
+    const int edge = computeCellBakeSizing(columns, marginsMm, paper, rows).bakeSourceMaxEdge;
     return edge > 0 ? edge : fallback;
   } catch (...) {
     return fallback;

@@ -32,6 +32,8 @@ class NativeV2Adapter {
   // The longest edge of a photo's print copy for `settings` (its paper, margins
   // and grid); `fallback` when they give none or cannot be sized.
   int printCopyMaxEdge(const BackgroundPrintSettings& settings, int fallback) const;
+  int printCopyMaxEdge(int columns, const MarginsMm& marginsMm, const PaperSizeModel& paper, int rows,
+                       int fallback) const;
 
   // The same with the magnet size given: `isPredefined` tells a built-in size.
   static CellBakeSizing computeCellBakeSizing(int columns, const MarginsMm& marginsMm, const PaperSizeModel& paper,

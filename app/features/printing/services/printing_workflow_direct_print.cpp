@@ -134,10 +134,8 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRe
 
   // The photos' print copies (the direct path keeps no page or cell of its
   // own, but the copies are the pictures the compositors read).
-  int maxEdge = PrintSourceProvider::kDefaultMaxEdge;
-  if (const int sized = deps_.adapter.computeCellBakeSizing(r.columns, r.marginsMm, r.paper, r.rows).bakeSourceMaxEdge;
-      sized > 0)
-    maxEdge = sized;
+  const int maxEdge =
+      deps_.adapter.printCopyMaxEdge(r.columns, r.marginsMm, r.paper, r.rows, PrintSourceProvider::kDefaultMaxEdge);
   QStringList photos;
   QSet<QString> asked;
   for (int i = 0; i < cellCount; ++i) {
