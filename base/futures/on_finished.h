@@ -10,7 +10,8 @@
 //   QFuture<bool> saved = base::thenOn(writing, this, [](const QFuture<Outcome>& done) { return ...; });
 //
 // Called on the thread of `context`. Nothing runs once `context` is gone; the
-// future thenOn returns is then cancelled.
+// future thenOn returns then ends with a default-made result, so that an
+// awaiter that reads its result finds one.
 #pragma once
 
 #include <QFuture>
@@ -38,19 +39,32 @@ void onFinished(const QFuture<T>& future, QObject* context, Handler handler) {
   watcher->setFuture(future);
 }
 
+namespace detail {
+// A promise that, dropped unanswered, ends with a default result.
+template <typename R>
+struct Answer {
+  QPromise<R> promise;
+  Answer() { promise.start(); }
+  ~Answer() {
+    if (promise.future().isFinished()) return;
+    if constexpr (!std::is_void_v<R>) promise.addResult(R{});
+    promise.finish();
+  }
+};
+}  // namespace detail
+
 // The handler's result as a future of its own.
 template <typename T, typename Handler, typename R = std::invoke_result_t<Handler&, const QFuture<T>&>>
 QFuture<R> thenOn(const QFuture<T>& future, QObject* context, Handler handler) {
-  auto promise = std::make_shared<QPromise<R>>();
-  promise->start();
-  QFuture<R> next = promise->future();
-  onFinished(future, context, [promise, handler = std::move(handler)](const QFuture<T>& done) mutable {
+  auto answer = std::make_shared<detail::Answer<R>>();
+  QFuture<R> next = answer->promise.future();
+  onFinished(future, context, [answer, handler = std::move(handler)](const QFuture<T>& done) mutable {
     if constexpr (std::is_void_v<R>) {
       handler(done);
     } else {
-      promise->addResult(handler(done));
+      answer->promise.addResult(handler(done));
     }
-    promise->finish();
+    answer->promise.finish();
   });
   return next;
 }

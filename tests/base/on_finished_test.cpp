@@ -44,7 +44,8 @@ TEST(OnFinished, AHandlerAttachedWhileTheWorkerFinishesRunsOnceEachTime) {
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(OnFinished, NothingRunsOnceTheContextIsGoneAndTheChainedFutureIsCancelled) {
+// The chained future still ends, with a default result an awaiter can read.
+TEST(OnFinished, NothingRunsOnceTheContextIsGoneAndTheChainedFutureEndsWithADefault) {
   QThreadPool pool;
   auto release = std::make_shared<QAtomicInt>(0);
   const QFuture<int> working = QtConcurrent::run(&pool, [release] {
@@ -62,8 +63,9 @@ TEST(OnFinished, NothingRunsOnceTheContextIsGoneAndTheChainedFutureIsCancelled) 
   pool.waitForDone();
   testutil::pump(50);
   EXPECT_FALSE(ran);
-  EXPECT_TRUE(chained.isFinished());
-  EXPECT_TRUE(chained.isCanceled());
+  ASSERT_TRUE(chained.isFinished());
+  ASSERT_EQ(chained.resultCount(), 1);
+  EXPECT_EQ(chained.result(), 0);
 }
 
 TEST(OnFinished, TheChainedFutureCarriesTheHandlersResult) {
