@@ -350,6 +350,10 @@ TEST(FramedCellSources, APhotoWhoseFileDoesNotAnswerBlanksOnlyItsOwnCell) {
     EXPECT_GT(held.waiting(), 0) << "the share was not held throughout";
     stats.stop();
     EXPECT_EQ(stats.count(), 0);
+
+    // Once the share answers, its photos show without being asked for.
+    held.release();
+    ASSERT_TRUE(testutil::waitUntil([&] { return shows(away, Content::Picture); }, 60'000));
   }
 }
 

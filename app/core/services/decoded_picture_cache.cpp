@@ -34,10 +34,13 @@ struct DecodedPictureCache::Shared {
     return work();
   }
 
-  void stuck(const QString& file, int change) {
+  // Whether no file of `file`'s folder is stuck any more.
+  bool stuck(const QString& file, int change) {
     const QString folder = folderOf(file);
     QMutexLocker lock(&mutex);
-    if ((stuckFolders[folder] += change) <= 0) stuckFolders.remove(folder);
+    if ((stuckFolders[folder] += change) > 0) return false;
+    stuckFolders.remove(folder);
+    return true;
   }
 
   static QString folderOf(const QString& file) {
@@ -55,8 +58,9 @@ DecodedPictureCache::DecodedPictureCache(Options options, QObject* parent)
   pool_ = std::make_unique<FileWorkPool>(QStringLiteral("DecodedPictureCache"), threads, options_.limit);
   // Direct: the folder is marked before a spare thread takes up the work behind.
   connect(pool_.get(), &FileWorkPool::fileStuck, this, [shared = shared_](const QString& file) { shared->stuck(file, 1); });
-  connect(pool_.get(), &FileWorkPool::fileUnstuck, this,
-          [shared = shared_](const QString& file) { shared->stuck(file, -1); });
+  connect(pool_.get(), &FileWorkPool::fileUnstuck, this, [this](const QString& file) {
+    if (shared_->stuck(file, -1)) emit folderAnswers(Shared::folderOf(file));
+  });
 }
 
 DecodedPictureCache::~DecodedPictureCache() {

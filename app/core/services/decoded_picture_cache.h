@@ -98,6 +98,8 @@ class DecodedPictureCache : public QObject {
  signals:
   void loaded(const QString& key, const QPixmap& picture);
   void failed(const QString& key);
+  // The folder's files, failed while one of them gave no answer, may be asked again.
+  void folderAnswers(const QString& folder);
 
  private:
   struct Shared;

@@ -46,6 +46,13 @@ InteractiveFramedImage::InteractiveFramedImage(const ImageItem& imageItem, Image
   if (auto* cache = ServiceLocator::tryGet<DecodedPictureCache>()) {
     connect(cache, &DecodedPictureCache::loaded, this, &InteractiveFramedImage::onPictureLoaded);
     connect(cache, &DecodedPictureCache::failed, this, &InteractiveFramedImage::onPictureFailed);
+    // A photo that failed while its share gave no answer is asked again once it answers.
+    connect(cache, &DecodedPictureCache::folderAnswers, this, [this](const QString& folder) {
+      const auto inFolder = [&folder](const QString& path) { return path.left(path.lastIndexOf(u'/')) == folder; };
+      if (photoErrorKey_.isEmpty() || !(inFolder(working_.path) || (displaySrc_ && inFolder(*displaySrc_)))) return;
+      photoErrorKey_.clear();
+      rebuild();
+    });
   }
   if (auto* renderer = ServiceLocator::tryGet<EffectsRenderer>())
     connect(renderer, &EffectsRenderer::rendered, this, &InteractiveFramedImage::onRendered);
