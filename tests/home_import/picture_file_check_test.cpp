@@ -104,7 +104,8 @@ TEST(PictureFileCheck, TellsWholePicturesFromUnreadableAndCutFiles) {
 // whatever scale it decodes to (1.5 GiB for that one), and the other formats
 // are read whole before they are scaled (16384 x 16384, the most pixels the
 // decoder takes, fill that room on their own). The check itself stays in
-// bounded memory.
+// bounded memory. A BMP or an uncompressed TIFF whose few bytes claim such a
+// size is damaged first: its file ends before its pixels.
 TEST(PictureFileCheck, PicturesClaimingHugeSizesAreTooLargeAndCheckedInBoundedMemory) {
   QTemporaryDir dir;
   using Write = std::function<bool(const QString&)>;
@@ -136,7 +137,9 @@ TEST(PictureFileCheck, PicturesClaimingHugeSizesAreTooLargeAndCheckedInBoundedMe
     ASSERT_TRUE(c.write(path)) << c.name;
     const std::optional<Checked> checked = checkInChild(path);
     ASSERT_TRUE(checked) << c.name;
-    EXPECT_EQ(checked->problem, PictureFileProblem::TooLarge) << c.name;
+    const bool uncompressed = QByteArray(c.name) == "big.tiff" || QByteArray(c.name) == "big.bmp";
+    EXPECT_EQ(checked->problem, uncompressed ? PictureFileProblem::PixelsMissing : PictureFileProblem::TooLarge)
+        << c.name;
     EXPECT_LT(checked->peakGrowthKiB, 300 * 1024) << c.name;
   }
 }

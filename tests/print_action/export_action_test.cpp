@@ -80,6 +80,9 @@ TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
        loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", loc::isolated("zero.jpg"))},
       {"a photo too large to decode", {"a.jpg", "huge.png", "c.jpg"}, "", 2, "huge.png",
        loc::tr("תמונות גדולות מדי, לא יוצאו: {0}", loc::isolated("huge.png"))},
+      // Damaged, though at print size its decode would not fit either.
+      {"a picture whose file ends before its pixels", {"a.jpg", "short.bmp", "c.jpg"}, "", 2, "short.bmp",
+       loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", loc::isolated("short.bmp"))},
       {"an unwritable picture", {"a.jpg", "b.jpg", "c.jpg"}, unwritable, 2, unwritable,
        loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolated(unwritable), loc::tr("קיימת תיקייה בשם זה"))},
   };
@@ -88,7 +91,7 @@ TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
     ExportRig r({});
     QList<ImageItem> photos;
     for (const QString& file : c.files) {
-      const bool made = file == "zero.jpg" || file == "huge.png";
+      const bool made = file == "zero.jpg" || file == "huge.png" || file == "short.bmp";
       const QString path = made ? r.dir.filePath(file) : r.rig.env.flow.photo(file, Qt::red);
       QFile empty(path);
       if (file == "zero.jpg") {
@@ -97,6 +100,9 @@ TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
       if (file == "huge.png") {
         // Grey: decoded whole before it is reduced, 2 GB for 16000 x 16000.
         ASSERT_TRUE(hostile::writeInflatingPng(path, 16000, 16000));
+      }
+      if (file == "short.bmp") {
+        ASSERT_TRUE(hostile::writeShortOfPixels(path, hostile::kShortOfPixels[0]));  // 16000 x 16000, 24 bits
       }
       photos.append(flowtest::photoItem(file, path, 1));
     }

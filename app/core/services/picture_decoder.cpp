@@ -233,6 +233,11 @@ QImage readerDecode(QImageReader& reader, const QByteArray& bytes, const Picture
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
   const std::optional<PictureDecoder::Info> info = readerInfo(reader, nullptr, &bytes);
+  // Damaged, whatever size it claims.
+  if (info && info->pixelsMissing) {
+    setError(error, pictures::pixelsMissingError());
+    return {};
+  }
   if (info && tooLarge(info->storedSize)) {
     setError(error, QStringLiteral("picture too large"));
     return {};
@@ -240,10 +245,6 @@ QImage readerDecode(QImageReader& reader, const QByteArray& bytes, const Picture
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
   if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
-  if (info && info->pixelsMissing) {
-    setError(error, pictures::pixelsMissingError());
-    return {};
-  }
   const bool ownScaling = scaled && !pictures::reducesWell(reader.imageFormat());
   if (scaled && !ownScaling) {
     // The reader scales the stored picture before turning it upright.

@@ -91,13 +91,14 @@ PictureFileProblem check(const QString& path) {
   if (!QFileInfo(path).isFile()) return PictureFileProblem::Unreadable;
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
   if (!info) return PictureFileProblem::Unreadable;
+  // A file that ends before its pixels is damaged, whatever size it claims.
+  if (info->pixelsMissing) return PictureFileProblem::PixelsMissing;
   // A few bytes may claim gigapixels: refused before anything is decoded.
   if (tooLarge(info->storedSize.width(), info->storedSize.height())) return PictureFileProblem::TooLarge;
   // Nor is one whose small decode alone would not fit in the decoder's room
   // (a format read whole before it is scaled, a progressive JPEG).
   const QSize probe = PictureDecoder::fitWithin(info->size, {64, 64});
   if (PictureDecoder::tooLargeToDecode(*info, probe)) return PictureFileProblem::TooLarge;
-  if (info->pixelsMissing) return PictureFileProblem::PixelsMissing;
   if (info->format == "jpeg") {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return PictureFileProblem::Unreadable;

@@ -18,6 +18,7 @@
 #include "app/features/effects/rendering/pixel_effects.h"
 #include "app/features/effects/rendering/stroke_utils.h"
 #include "app/features/effects/rendering/transform_mapper.h"
+#include "base/pictures/picture_file.h"
 
 namespace {
 
@@ -132,6 +133,9 @@ Result<ComposedCell> composeCell(const CellComposeRequest& request) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(request.source);
   if (!info || info->size.isEmpty())
     return Failure{ImageError(QStringLiteral("Could not decode the photo: not a picture the decoder reads"))};
+  // A file that ends before its pixels is damaged, not too large.
+  if (info->pixelsMissing)
+    return Failure{ImageError(QStringLiteral("Could not decode the photo: ") + pictures::pixelsMissingError())};
   const QSize decodeAt = PrintCanvasComposer::decodeSize(box, scale, theta, info->size);
   if (PictureDecoder::tooLargeToDecode(*info, decodeAt == info->size ? QSize() : decodeAt))
     return Failure{ImageError(QStringLiteral("Could not decode the photo: too large"), QString(PrintCanvasComposer::kTooLarge))};
