@@ -8,7 +8,8 @@
 #include <vector>
 
 #include <libheif/heif.h>
-#include <zlib.h>
+
+#include "tests/support/png_bytes.h"
 
 namespace flat {
 namespace {
@@ -72,18 +73,6 @@ QByteArray scanHeader(const QByteArray& components, int first, int last) {
   for (const char c : components) b.append(c).append('\x00');
   b.append(char(first)).append(char(last)).append('\x00');
   return b;
-}
-
-void put32(QByteArray& b, quint32 v) {
-  put16(b, int(v >> 16));
-  put16(b, int(v & 0xffff));
-}
-
-void pngChunk(QByteArray& png, const char* type, const QByteArray& data) {
-  put32(png, quint32(data.size()));
-  const QByteArray body = QByteArray(type, 4) + data;
-  png.append(body);
-  put32(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
 }
 
 }  // namespace
@@ -176,35 +165,12 @@ bool writeHeic(const QString& path, int width, int height, int bitDepth) {
 }
 
 bool writePng(const QString& path, int width, int height) {
-  QByteArray header;
-  put32(header, quint32(width));
-  put32(header, quint32(height));
-  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, not interlaced
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
   // Each row: no filter, then grey pixels.
   std::vector<Bytef> row(std::size_t(width) * 3 + 1, 128);
   row[0] = 0;
-  QByteArray data;
-  std::vector<Bytef> out(1 << 20);
-  for (int y = 0; y <= height; ++y) {
-    const bool last = y == height;
-    z.next_in = row.data();
-    z.avail_in = last ? 0 : uInt(row.size());
-    do {
-      z.next_out = out.data();
-      z.avail_out = uInt(out.size());
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      data.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  pngChunk(png, "IHDR", header);
-  pngChunk(png, "IDAT", data);
-  pngChunk(png, "IEND", {});
+  const QByteArray png = pngbytes::repeatedRows(width, height, 2, row, height);
   QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
+  return !png.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
 }
 
 }  // namespace flat

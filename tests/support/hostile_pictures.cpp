@@ -5,14 +5,10 @@
 #include <QImage>
 #include <vector>
 
-#include <zlib.h>
+#include "tests/support/png_bytes.h"
 
 namespace hostile {
 namespace {
-
-void putBig32(QByteArray& b, quint32 v) {
-  for (int shift = 24; shift >= 0; shift -= 8) b.append(char((v >> shift) & 0xff));
-}
 
 void putLittle(QByteArray& b, quint32 v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.append(char((v >> (8 * i)) & 0xff));
@@ -22,41 +18,9 @@ void setLittle(QByteArray& b, qsizetype at, quint32 v, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
 }
 
-void pngChunk(QByteArray& png, const char* type, const QByteArray& data) {
-  putBig32(png, quint32(data.size()));
-  const QByteArray body = QByteArray(type, 4) + data;
-  png.append(body);
-  putBig32(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
-}
-
 // A grey 8-bit PNG claiming `width` × `height` whose data holds `rows` black rows.
 QByteArray greyPng(int width, int height, int rows) {
-  QByteArray header;
-  putBig32(header, quint32(width));
-  putBig32(header, quint32(height));
-  header.append("\x08\x00\x00\x00\x00", 5);  // 8 bits, grey, deflate, no filter, no interlace
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return {};
-  const std::vector<Bytef> row(std::size_t(width) + 1, 0);  // filter byte and the pixels
-  QByteArray data;
-  std::vector<Bytef> out(1 << 16);
-  for (int y = 0; y <= rows; ++y) {
-    const bool last = y == rows;
-    z.next_in = const_cast<Bytef*>(row.data());
-    z.avail_in = last ? 0 : uInt(row.size());
-    do {
-      z.next_out = out.data();
-      z.avail_out = uInt(out.size());
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      data.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  QByteArray png("\x89PNG\r\n\x1a\n", 8);
-  pngChunk(png, "IHDR", header);
-  pngChunk(png, "IDAT", data);
-  pngChunk(png, "IEND", {});
-  return png;
+  return pngbytes::repeatedRows(width, height, 0, std::vector<Bytef>(std::size_t(width) + 1, 0), rows);
 }
 
 // A grey 8-bit uncompressed TIFF claiming `width` × `height` with one strip of 16 bytes.
