@@ -41,6 +41,15 @@ QImage UprightPicture::read(QSize scaledTo) {
   if (scaledTo.isValid() && !scaledTo.isEmpty() && size_.isValid() && scaledTo != size_)
     target = turnsSides_ ? scaledTo.transposed() : scaledTo;
   const bool ownScaling = target.isValid() && !pictures::reducesWell(reader_.imageFormat());
+  // Read whole before the decode waits for the room, so that a file that
+  // stops answering holds this read alone, never the room.
+  const std::optional<QByteArray> bytes = pictures::readWhole(path_, &error_);
+  if (!bytes) return {};
+  // Damaged, whatever size it claims.
+  if (pictures::endsBeforeItsPixels(*bytes)) {
+    error_ = pictures::pixelsMissingError();
+    return {};
+  }
   qint64 cost = 0;
   if (size_.isValid()) {
     const QSize stored = turnsSides_ ? size_.transposed() : size_;
@@ -49,14 +58,6 @@ QImage UprightPicture::read(QSize scaledTo) {
       error_ = QStringLiteral("picture too large to decode");
       return {};
     }
-  }
-  // Read whole before the decode waits for the room, so that a file that
-  // stops answering holds this read alone, never the room.
-  const std::optional<QByteArray> bytes = pictures::readWhole(path_, &error_);
-  if (!bytes) return {};
-  if (pictures::endsBeforeItsPixels(*bytes)) {
-    error_ = pictures::pixelsMissingError();
-    return {};
   }
   QBuffer buffer;
   buffer.setData(*bytes);

@@ -284,6 +284,12 @@ TEST_F(MediaChannelsFixture, NoThumbnailOrUprightReadOfAPictureWhoseFileEndsBefo
     EXPECT_TRUE(upright.read().isNull());
     EXPECT_EQ(upright.errorString(), "damaged picture: its file ends before its pixels");
   }
+  // Damaged too when its decode would not fit: a 1054-byte BMP claiming 16000 x 16000 at 24 bits.
+  const QString huge = dir.filePath(QStringLiteral("huge-short.bmp"));
+  ASSERT_TRUE(hostile::writeShortOfPixels(huge, hostile::kShortOfPixels[0]));
+  host::UprightPicture upright(huge.toStdString());
+  EXPECT_TRUE(upright.read().isNull());
+  EXPECT_EQ(upright.errorString(), "damaged picture: its file ends before its pixels");
 }
 
 // The host decodes in the room the application's decodes share: while the
