@@ -659,14 +659,14 @@ TEST(FramedCellSources, AFrameThePrintLeavesOutIsLeftOutOfTheCellAndMarked) {
       return std::abs(at.red() - 0xFF) <= 8 && std::abs(at.green() - 0x98) <= 8 && at.blue() <= 8;
     };
     if (c.foundByPrint) {
-      ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->showsFrame() && bandIsFrame(); }));
+      ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->showsFrame() && bandIsFrame(); }, testutil::kRealWorkMs));
       EXPECT_FALSE(marked());
       EXPECT_TRUE(w.cell->box()->toolTip().isEmpty());
       c.spoil(path);
       looks.emplace("border.png");
       EXPECT_EQ(coretest::await(frames.checkFramePicture(path)), c.problem);
     }
-    EXPECT_TRUE(testutil::waitUntil([&] { return bandIsPhoto() && marked(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return bandIsPhoto() && marked(); }, testutil::kRealWorkMs));
     EXPECT_FALSE(w.cell->showsFrame());
     EXPECT_EQ(w.cell->box()->toolTip(), FrameManager::problemText(c.problem, path));
     looks->stop();
@@ -675,7 +675,7 @@ TEST(FramedCellSources, AFrameThePrintLeavesOutIsLeftOutOfTheCellAndMarked) {
 
     writeFrame(path, QColor(128, 128, 128));
     EXPECT_EQ(coretest::await(frames.checkFramePicture(path)), Problem::None);
-    EXPECT_TRUE(testutil::waitUntil([&] { return !marked() && bandIsFrame(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !marked() && bandIsFrame(); }, testutil::kRealWorkMs));
     EXPECT_TRUE(w.cell->showsFrame());
     EXPECT_TRUE(w.cell->box()->toolTip().isEmpty());
   }
