@@ -13,8 +13,8 @@
 
 namespace canvastest {
 
-CanvasEnv::CanvasEnv(int rows, int cols, double widthCm, double heightCm, DecodedPictureCache::FileDecoder decodeFile) {
-  ServiceLocator::registerSingleton(std::make_unique<DecodedPictureCache>(DecodedPictureCache::Options{decodeFile}));
+CanvasEnv::CanvasEnv(int rows, int cols, double widthCm, double heightCm, DecodedPictureCache::Options decodes) {
+  ServiceLocator::registerSingleton(std::make_unique<DecodedPictureCache>(std::move(decodes)));
   ServiceLocator::registerSingleton(std::make_unique<EffectsRenderer>());
   auto service = std::make_unique<CollageService>();
   service_ = service.get();

@@ -31,9 +31,9 @@ using collagetest::await;
 // project of `rows` × `cols` on a 10 × 15 cm magnet.
 class CanvasEnv {
  public:
-  // `decodeFile` replaces the picture cache's decoder (to count decodes).
+  // `decodes` sets up the picture cache (a decoder that counts, a short file limit).
   explicit CanvasEnv(int rows = 2, int cols = 2, double widthCm = 10, double heightCm = 10,
-                     DecodedPictureCache::FileDecoder decodeFile = {});
+                     DecodedPictureCache::Options decodes = {});
   ~CanvasEnv();
 
   CollageService& service() const { return *service_; }

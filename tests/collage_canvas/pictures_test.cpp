@@ -1,6 +1,8 @@
 // Decoding photos at their cover size and the effects preview.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <atomic>
 
@@ -9,6 +11,7 @@
 #include "app/features/collage/presentation/collage_photo_pictures.h"
 #include "app/features/collage/services/collage_service.h"
 #include "tests/collage_canvas/canvas_test_support.h"
+#include "tests/support/held_file_looks.h"
 
 namespace {
 
@@ -112,12 +115,30 @@ TEST(CollagePhotoPictures, AMissingFileIsBroken) {
   EXPECT_FALSE(pictures.picture("g"));
 }
 
+// A photo on a share that stops answering is broken while it is held, and
+// shows without being asked for once the share answers.
+TEST(CollagePhotoPictures, APhotoOnAShareThatGaveNoAnswerShowsOnceItAnswers) {
+  CanvasEnv env(2, 2, 10, 10, {.decodeFile = {}, .threads = 1, .limit = std::chrono::milliseconds(1500)});
+  ASSERT_TRUE(QDir().mkpath(env.path("share")));
+  const QString path = collagetest::writeSolid(env.path("share"), "away", {80, 60}, QColor(200, 40, 40));
+  const Pictures::Entry away{"a", path, {80, 60}, {80, 60}, std::nullopt};
+  Pictures pictures;
+  {
+    testutil::HeldFileLooks held(QFile::encodeName(env.path("share/")).toStdString());
+    pictures.sync({away}, 1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return pictures.isBroken("a"); }, testutil::kRealWorkMs));
+    EXPECT_GT(held.waiting(), 0) << "the share was not held throughout";
+  }
+  ASSERT_TRUE(testutil::waitUntil([&] { return pictures.picture("a").has_value(); }, 60'000));
+  EXPECT_FALSE(pictures.isBroken("a"));
+}
+
 TEST(CollagePhotoPictures, ZoomingThePhotoOrTheWorkspaceDecodesNothingAgain) {
   auto decodes = std::make_shared<std::atomic<int>>(0);
-  CanvasEnv env(2, 2, 10, 10, [decodes](const DecodedPictureCache::FileRequest& request) {
-    ++*decodes;
-    return DecodedPictureCache::decodeWithPictureDecoder(request);
-  });
+  CanvasEnv env(2, 2, 10, 10, {[decodes](const DecodedPictureCache::FileRequest& request) {
+                                 ++*decodes;
+                                 return DecodedPictureCache::decodeWithPictureDecoder(request);
+                               }});
   env.place(0, 0, env.solid("a", {400, 300}));
   CollageCanvas canvas(env.service());
   canvas.resize(416, 416);

@@ -42,12 +42,12 @@ struct DecodedPictureCache::Shared {
     stuckFolders.remove(folder);
     return true;
   }
-
-  static QString folderOf(const QString& file) {
-    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : file.left(slash);
-  }
 };
+
+QString DecodedPictureCache::folderOf(const QString& file) {
+  const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : file.left(slash);
+}
 
 DecodedPictureCache::DecodedPictureCache(QObject* parent) : DecodedPictureCache(Options{}, parent) {}
 
@@ -59,7 +59,7 @@ DecodedPictureCache::DecodedPictureCache(Options options, QObject* parent)
   // Direct: the folder is marked before a spare thread takes up the work behind.
   connect(pool_.get(), &FileWorkPool::fileStuck, this, [shared = shared_](const QString& file) { shared->stuck(file, 1); });
   connect(pool_.get(), &FileWorkPool::fileUnstuck, this, [this](const QString& file) {
-    if (shared_->stuck(file, -1)) emit folderAnswers(Shared::folderOf(file));
+    if (shared_->stuck(file, -1)) emit folderAnswers(folderOf(file));
   });
 }
 

@@ -95,6 +95,9 @@ class DecodedPictureCache : public QObject {
   // The default decoding of a file request through PictureDecoder.
   static QImage decodeWithPictureDecoder(const FileRequest& request);
 
+  // The folder folderAnswers names for `file`.
+  static QString folderOf(const QString& file);
+
  signals:
   void loaded(const QString& key, const QPixmap& picture);
   void failed(const QString& key);

@@ -48,7 +48,7 @@ InteractiveFramedImage::InteractiveFramedImage(const ImageItem& imageItem, Image
     connect(cache, &DecodedPictureCache::failed, this, &InteractiveFramedImage::onPictureFailed);
     // A photo that failed while its share gave no answer is asked again once it answers.
     connect(cache, &DecodedPictureCache::folderAnswers, this, [this](const QString& folder) {
-      const auto inFolder = [&folder](const QString& path) { return path.left(path.lastIndexOf(u'/')) == folder; };
+      const auto inFolder = [&folder](const QString& path) { return DecodedPictureCache::folderOf(path) == folder; };
       if (photoErrorKey_.isEmpty() || !(inFolder(working_.path) || (displaySrc_ && inFolder(*displaySrc_)))) return;
       photoErrorKey_.clear();
       rebuild();

@@ -54,6 +54,7 @@ CollagePhotoPictures::CollagePhotoPictures(QObject* parent) : QObject(parent) {
   if (auto* cache = ServiceLocator::tryGet<DecodedPictureCache>()) {
     connect(cache, &DecodedPictureCache::loaded, this, &CollagePhotoPictures::onLoaded);
     connect(cache, &DecodedPictureCache::failed, this, &CollagePhotoPictures::onFailed);
+    connect(cache, &DecodedPictureCache::folderAnswers, this, &CollagePhotoPictures::onFolderAnswers);
   }
   if (auto* renderer = ServiceLocator::tryGet<EffectsRenderer>()) {
     connect(renderer, &EffectsRenderer::rendered, this, &CollagePhotoPictures::onRendered);
@@ -128,6 +129,18 @@ void CollagePhotoPictures::onFailed(const QString& key) {
   for (Held& held : held_) {
     if (held.decodeKey != key) continue;
     held.failedKey = key;
+    changed = true;
+  }
+  if (changed) emit updated();
+}
+
+void CollagePhotoPictures::onFolderAnswers(const QString& folder) {
+  // A photo that failed while its share gave no answer is asked again.
+  bool changed = false;
+  for (Held& held : held_) {
+    if (held.failedKey.isEmpty() || DecodedPictureCache::folderOf(held.entry.path) != folder) continue;
+    held.failedKey.clear();
+    refresh(held);
     changed = true;
   }
   if (changed) emit updated();

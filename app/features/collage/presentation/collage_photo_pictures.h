@@ -69,6 +69,7 @@ class CollagePhotoPictures : public QObject {
   void refresh(Held& held);
   void onLoaded(const QString& key, const QPixmap& picture);
   void onFailed(const QString& key);
+  void onFolderAnswers(const QString& folder);
   void onRendered(const QString& key);
 
   QHash<QString, Held> held_;
