@@ -6,8 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/picture_decoder.h"
@@ -291,6 +294,78 @@ TEST_F(PreviewDialog, ClosingMidwayStopsTheWorkAndFreesThePictures) {
   EXPECT_EQ(decoder_.shared->started.load(), 2);  // pages 3 and 4 never started
   EXPECT_EQ(d->card(1)->content(), PreviewPageCard::Content::Loading);
   EXPECT_EQ(d->gammaPreviewCount(), 0);
+}
+
+// A print of hundreds of pages: only the pages in view and a few around them
+// are held decoded, whatever the page count, and every page in view shows its
+// own picture, from the first page to the last.
+TEST_F(PreviewDialog, ManyPagesHoldOnlyThoseAroundTheViewAndEachShowsItsOwn) {
+  constexpr int kPages = 250;
+  const auto colourOf = [](int i) { return QColor((i * 37) % 256, (i * 91 + 60) % 256, (i * 53 + 120) % 256); };
+  QStringList paths;
+  for (int i = 0; i < kPages; ++i) {
+    QImage page(42, 60, QImage::Format_RGB32);
+    page.fill(colourOf(i));
+    paths << pages_.path(QStringLiteral("flat_%1.png").arg(i));
+    ASSERT_TRUE(page.save(paths.last()));
+  }
+  PrintPreviewDialog* d = open(previewtest::request(paths, window_.root));
+  QWidget* viewport = d->pagesViewport();
+  for (int i = 0; i < 10; ++i) wheel(viewport, {}, {0, -120}, Qt::ControlModifier);  // half size: more pages in view
+  ASSERT_TRUE(testutil::waitUntil([d] { return d->card(0)->pageSize() == QSize(141, 200); }));
+  QScrollBar* bar = qobject_cast<QScrollArea*>(viewport->parentWidget())->verticalScrollBar();
+
+  const auto held = [d] {
+    QList<int> pages;
+    for (int i = 0; i < kPages; ++i)
+      if (d->card(i)->content() != PreviewPageCard::Content::Loading) pages << i;
+    return pages;
+  };
+  // The pages in view, by where their cards lie.
+  const auto inView = [d, viewport] {
+    QList<int> pages;
+    for (int i = 0; i < kPages; ++i) {
+      const QRect at(d->card(i)->mapTo(viewport, QPoint()), d->card(i)->size());
+      if (at.intersects(viewport->rect())) pages << i;
+    }
+    return pages;
+  };
+  qsizetype most = 0;
+  int shownPages = 0;
+  for (int position = 0;; position = std::min(position + bar->pageStep(), bar->maximum())) {
+    bar->setValue(position);
+    SCOPED_TRACE(testing::Message() << "scrolled to " << position);
+    QList<int> view;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      most = std::max(most, held().size());
+      view = inView();
+      return !view.isEmpty() && std::all_of(view.begin(), view.end(), [d](int i) {
+        return d->card(i)->content() == PreviewPageCard::Content::Picture;
+      });
+    }, testutil::kRealWorkMs));
+    // What is held lies around the view, at most as many pages again as it shows on each side.
+    QList<int> far;
+    for (int page : held())
+      if (page < view.first() - view.size() - 1 || page > view.last() + view.size() + 1) far << page;
+    EXPECT_TRUE(far.isEmpty()) << far.size() << " pages held far from the view, the first " << far.value(0) + 1;
+    const QImage shot = viewport->grab().toImage();
+    for (int i : view) {
+      const QRect page = QRect(d->card(i)->mapTo(viewport, d->card(i)->pageRect().topLeft()), d->card(i)->pageRect().size())
+                             .intersected(viewport->rect());
+      if (page.height() < 20) continue;
+      const QColor shown = shot.pixelColor(page.center() * shot.devicePixelRatio());
+      const QColor want = colourOf(i);
+      EXPECT_LE(std::abs(shown.red() - want.red()) + std::abs(shown.green() - want.green()) +
+                    std::abs(shown.blue() - want.blue()), 6)
+          << "page " << i + 1 << " shows " << shown.name().toStdString();
+      ++shownPages;
+    }
+    if (position == bar->maximum()) break;
+  }
+  EXPECT_EQ(inView().last(), kPages - 1);
+  EXPECT_GE(shownPages, kPages);
+  EXPECT_LE(most, PrintPreviewDialog::kMaxKeptPages);
+  EXPECT_EQ(d->card(0)->content(), PreviewPageCard::Content::Loading);  // freed on the way
 }
 
 TEST_F(PreviewDialog, AnUnreadablePageShowsAnErrorAndCanStillBePrinted) {

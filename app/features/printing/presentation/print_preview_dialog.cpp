@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -38,6 +39,9 @@ constexpr int kSummaryInset = 28;  // the summary box's own padding, both sides
 constexpr int kRowIcon = 18;
 // What one wheel line scrolls in the page column (QScrollArea's step).
 constexpr double kScrollLinePixels = 20;
+// The page column's margin around the cards and the space between two cards.
+constexpr int kCardsMargin = 12;
+constexpr int kCardSpacing = 24;
 
 
 QLabel* iconLabel(const QIcon& icon, int size, QWidget* parent) {
@@ -144,6 +148,7 @@ PrintPreviewDialog::PrintPreviewDialog(PrintPreviewRequest request, Options opti
   setModal(true);
   setLayoutDirection(AppLocale::direction());
   workers_.setMaxThreadCount(1);
+  if (base::printGammaApplies(request_.gamma)) gamma_ = base::printGammaTable(request_.gamma);
 
   const AppTheme& theme = AppTheme::of(parent);
   auto* column = new QVBoxLayout(this);
@@ -167,7 +172,6 @@ PrintPreviewDialog::PrintPreviewDialog(PrintPreviewRequest request, Options opti
           [this](const QVariant& value) { layoutCards(value.toDouble()); });
   layoutCards(state_.zoom());
   refresh();
-  loadPages();
 }
 
 PrintPreviewDialog::~PrintPreviewDialog() { stopLoading(); }
@@ -422,8 +426,8 @@ QWidget* PrintPreviewDialog::buildPagesArea() {
   pages_->viewport()->installEventFilter(this);
   auto* content = new QWidget(pages_);
   auto* cards = new QVBoxLayout(content);
-  cards->setContentsMargins(12, 12, 12, 12);
-  cards->setSpacing(24);
+  cards->setContentsMargins(kCardsMargin, kCardsMargin, kCardsMargin, kCardsMargin);
+  cards->setSpacing(kCardSpacing);
   const int n = state_.pageCount();
   for (int i = 0; i < n; ++i) {
     auto* card = new PreviewPageCard(i, n, [this](int index) {
@@ -438,6 +442,8 @@ QWidget* PrintPreviewDialog::buildPagesArea() {
   pages_->setWidget(content);
   content->setAutoFillBackground(false);
   content->installEventFilter(this);
+  connect(pages_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { keepPagesInView(); });
+  connect(pages_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { keepPagesInView(); });
   column->addWidget(pages_, 1);
   return area;
 }
@@ -547,6 +553,7 @@ void PrintPreviewDialog::layoutCards(double zoom) {
   shownZoom_ = zoom;
   const QSize size = pageSizeAt(zoom);
   for (PreviewPageCard* card : cards_) card->setPageSize(size);
+  keepPagesInView();
 }
 
 QWidget* PrintPreviewDialog::pagesViewport() const { return pages_->viewport(); }
@@ -560,6 +567,7 @@ QString PrintPreviewDialog::rowValue(const QString& caption) const {
 }
 
 bool PrintPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pages_->viewport() && event->type() == QEvent::Resize) keepPagesInView();
   const bool overPages = watched == pages_->viewport() || watched == pages_->widget() ||
                         cards_.contains(qobject_cast<PreviewPageCard*>(watched));
   if (overPages && event->type() == QEvent::Wheel) {
@@ -575,29 +583,86 @@ bool PrintPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
 
 // --- pictures ---------------------------------------------------------------------
 
+std::pair<int, int> PrintPreviewDialog::pagesInView() const {
+  const int n = static_cast<int>(cards_.size());
+  if (n == 0) return {0, -1};
+  // Every card is as high as the others, so the view's pages follow from the
+  // scroll position: from the first card whose bottom lies below the view's
+  // top to the last whose top lies above its bottom.
+  const int pitch = cardPitch();
+  const int cardHeight = pitch - kCardSpacing;
+  const int top = pages_->verticalScrollBar()->value() - kCardsMargin;
+  const int first = std::min(top - cardHeight < 0 ? 0 : (top - cardHeight) / pitch + 1, n - 1);
+  const int below = top + viewHeight();
+  return {first, std::clamp(below <= 0 ? 0 : (below - 1) / pitch, first, n - 1)};
+}
+
+std::pair<int, int> PrintPreviewDialog::keptPages() const {
+  const auto [first, last] = pagesInView();
+  if (first > last) return {first, last};
+  const int n = static_cast<int>(cards_.size());
+  const int around = std::max(0, std::min(viewHeight() / cardPitch() + 1, (kMaxKeptPages - (last - first + 1)) / 2));
+  return {std::max(0, first - around), std::min({n - 1, last + around, first + kMaxKeptPages - 1})};
+}
+
+int PrintPreviewDialog::cardPitch() const {
+  return PreviewPageCard::kLabelHeight + PreviewPageCard::kGap + pageSizeAt(shownZoom_).height() + kCardSpacing;
+}
+
+int PrintPreviewDialog::viewHeight() const { return std::max(1, pages_->viewport()->height()); }
+
+int PrintPreviewDialog::nextPageToLoad() const {
+  const auto missing = [this](int i) { return cards_[i]->content() == PreviewPageCard::Content::Loading; };
+  const auto [viewFirst, viewLast] = pagesInView();
+  for (int i = viewFirst; i <= viewLast; ++i)
+    if (missing(i)) return i;
+  // Then outwards, the next page below before the one above.
+  const auto [first, last] = keptPages();
+  for (int d = 1; viewLast + d <= last || viewFirst - d >= first; ++d) {
+    if (viewLast + d <= last && missing(viewLast + d)) return viewLast + d;
+    if (viewFirst - d >= first && missing(viewFirst - d)) return viewFirst - d;
+  }
+  return -1;
+}
+
 QCoro::Task<void> PrintPreviewDialog::loadPages() {
+  if (loading_ || closed_) co_return;
+  loading_ = true;
   const QPointer<PrintPreviewDialog> self(this);
-  const QStringList paths = request_.pagePaths;
   const PreviewPageDecoder decoder = decoder_;
-  std::optional<base::PrintGammaTable> gamma;
-  if (base::printGammaApplies(request_.gamma)) gamma = base::printGammaTable(request_.gamma);
-  for (int i = 0; i < paths.size(); ++i) {
-    if (!self || self->closed_) co_return;
-    const QString path = paths[i];
+  const std::optional<base::PrintGammaTable> gamma = gamma_;
+  for (int i = nextPageToLoad(); i >= 0; i = self->nextPageToLoad()) {
+    const QString path = self->request_.pagePaths[i];
     QFuture<QImage> decoding =
         QtConcurrent::run(&self->workers_, [decoder, path, gamma] { return decoder.load(path, gamma); });
     QImage picture = co_await decoding;
     // A closed dialog takes nothing more; the picture goes with this frame.
     if (!self || self->closed_) co_return;
-    if (gamma && !picture.isNull()) ++self->gammaPreviews_;
-    self->cards_[i]->setPicture(std::move(picture));
+    // A page scrolled far away meanwhile is not kept; it is decoded again when it comes back.
+    const auto [first, last] = self->keptPages();
+    if (i >= first && i <= last) self->cards_[i]->setPicture(std::move(picture));
   }
+  self->loading_ = false;
+}
+
+void PrintPreviewDialog::keepPagesInView() {
+  if (closed_) return;
+  const auto [first, last] = keptPages();
+  for (int i = 0; i < cards_.size(); ++i)
+    if ((i < first || i > last) && cards_[i]->content() != PreviewPageCard::Content::Loading) cards_[i]->clearPicture();
+  loadPages();
+}
+
+int PrintPreviewDialog::gammaPreviewCount() const {
+  if (!gamma_) return 0;
+  return static_cast<int>(std::count_if(cards_.begin(), cards_.end(), [](const PreviewPageCard* card) {
+    return card->content() == PreviewPageCard::Content::Picture;
+  }));
 }
 
 void PrintPreviewDialog::stopLoading() {
   closed_ = true;
   for (PreviewPageCard* card : cards_) card->clearPicture();
-  gammaPreviews_ = 0;
 }
 
 // --- dialog -----------------------------------------------------------------------

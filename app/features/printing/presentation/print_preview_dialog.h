@@ -8,8 +8,11 @@
 // dialog closes any other way (Cancel, the close button, Escape, its window gone).
 //
 // Pages are decoded for the screen one at a time on a worker, at most
-// PreviewPageDecoder::kMaxSide pixels on the longer side; a closed dialog
-// takes no more pictures and frees the ones it has.
+// PreviewPageDecoder::kMaxSide pixels on the longer side. Only the pages in
+// view and a few around them are held (keptPages), so a print of hundreds of
+// pages costs what a few cost: a page scrolled into view is decoded then, one
+// scrolled far away is freed. A closed dialog takes no more pictures and frees
+// the ones it has.
 #pragma once
 
 #include <QDialog>
@@ -19,6 +22,7 @@
 #include <QThreadPool>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
 
 #include "app/features/printing/presentation/print_preview_dialog_state.h"
@@ -45,6 +49,9 @@ class PrintPreviewDialog : public QDialog {
   static constexpr int kPageHeight = 400;  // at zoom 1
   static constexpr int kZoomSteps = 25;
   static constexpr int kZoomAnimationMs = 200;
+  // The most pages held decoded at once, whatever the view (each is up to
+  // about 8 MB at PreviewPageDecoder::kMaxSide).
+  static constexpr int kMaxKeptPages = 36;
 
   struct Options {
     // Decodes a page at a given size on the worker; empty: PictureDecoder.
@@ -64,8 +71,12 @@ class PrintPreviewDialog : public QDialog {
   // The answer once the dialog closed: set only by the Print button.
   const std::optional<QStringList>& outcome() const { return *outcome_; }
   bool isClosed() const { return closed_; }
-  // Pages shown corrected with the print's gamma so far.
-  int gammaPreviewCount() const { return gammaPreviews_; }
+  // Pages held corrected with the print's gamma.
+  int gammaPreviewCount() const;
+  // The pages to hold decoded, first to last: those in view and, on each
+  // side, as many again as the view holds, kMaxKeptPages at most in all.
+  // Empty (first > last) without pages.
+  std::pair<int, int> keptPages() const;
 
   // Parts, for the tests.
   PreviewPageCard* card(int index) const { return cards_.value(index); }
@@ -111,14 +122,23 @@ class PrintPreviewDialog : public QDialog {
   QSize pageSizeAt(double zoom) const;
   void fitToWindow();
   void stopLoading();
+  // The pages the view shows, first to last; empty (first > last) without pages.
+  std::pair<int, int> pagesInView() const;
+  int cardPitch() const;  // from one card's top to the next one's
+  int viewHeight() const;
+  // Frees the pages outside keptPages and decodes the missing ones inside.
+  void keepPagesInView();
+  // The page in keptPages to decode next, nearest the view first; -1: none.
+  int nextPageToLoad() const;
   QCoro::Task<void> loadPages();
 
   PrintPreviewRequest request_;
   PreviewPageDecoder decoder_;
   PrintPreviewDialogState state_;
   std::shared_ptr<std::optional<QStringList>> outcome_;
+  std::optional<base::PrintGammaTable> gamma_;
   bool closed_ = false;
-  int gammaPreviews_ = 0;
+  bool loading_ = false;
   QThreadPool workers_;  // one page at a time
   QVariantAnimation* zoomAnimation_ = nullptr;
   double shownZoom_ = 1.0;
