@@ -192,7 +192,8 @@ bool saveJpeg(const PageImage& image, const std::string& path, int quality, int 
   if (inPlace) {
     f = openFile(path, "wb");
   } else if (const int fd = ::mkstemp(written.data()); fd >= 0) {
-    ::fchmod(fd, 0644);
+    // The pages hold customers' photos: private to the user, as mkstemp makes it.
+    ::fchmod(fd, 0600);
     f = File(::fdopen(fd, "wb"));
     if (!f) {
       const int code = errno;

@@ -1,6 +1,8 @@
 // JPEG decoding at a reduced DCT scale against the full-size stb path, and pictures shared by the cells of a run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -207,6 +209,28 @@ TEST(JpegPages, BandsCodedAtOnceGiveTheSamePixels) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(bytes.find("\xFF\xDD"), std::string::npos);  // joined by restart markers
   }
+}
+
+TEST(JpegPages, PagesArePrivateWhateverTheUmask) {
+  // Pages hold customers' photos; an older page of wider access is replaced by a private one.
+  QTemporaryDir tmp;
+  const std::filesystem::path dir = tmp.path().toStdString();
+  const PageImage picture = fixtures::solid(16, 16, {200, 30, 30});
+  const mode_t before = ::umask(0);
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+    ::umask(mask);
+    const std::string path = (dir / "page_1.jpg").string();
+    ASSERT_TRUE(tilepress::saveJpeg(picture, path, 90));
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    ASSERT_TRUE(tilepress::saveJpeg(picture, path, 90));
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+  }
+  ::umask(before);
 }
 
 TEST(PictureReuse, EachFileIsDecodedOncePerRun) {
