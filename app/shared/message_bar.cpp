@@ -183,11 +183,11 @@ void MessageBar::makeRoom(int room) {
   room_ = room;
   // The dialog as it was before any room was made, then grown by `room`; one
   // that would then reach past its window's bottom rises, and one taller
-  // than the window keeps the window's height (its content gives way).
+  // than the window or at its largest keeps its height (its content gives way).
   const QRect area = AppDialog::hostArea(dialog);
   const int top = dialog->geometry().top() + lifted_;
   const int height = dialog->height() - grown_;
-  const int wanted = std::min(height + room, std::max(height, area.height()));
+  const int wanted = std::min({height + room, std::max(height, area.height()), std::max(height, dialog->maximumHeight())});
   const int lift = std::clamp(top + wanted - 1 - area.bottom(), 0, std::max(0, top - area.top()));
   const int grow = wanted - height - grown_;
   const int rise = lift - lifted_;
@@ -205,6 +205,9 @@ void MessageBar::makeRoom(int room) {
   };
   if (room > 0) {
     apply(dialog, margin, grow, rise);
+    // What the dialog took (its minimum and maximum size have the last word) is what is given back.
+    grown_ = dialog->height() - height;
+    lifted_ = top - dialog->geometry().top();
     return;
   }
   // Given back on the next turn: the dialog may be closing, or in its destruction, as the bar goes.

@@ -126,10 +126,20 @@ TEST(MessageBar, InADialogItCoversNoneOfItsControls) {
     dialog->setGeometry(window->geometry().adjusted(40, 30, -40, -30));
     return dialog;
   };
+  // At its largest already (as a dialog at its cap): the content gives way, and the dialog keeps its size.
+  const auto largest = [preview](QWidget* window) -> QDialog* {
+    QDialog* dialog = preview(window);
+    dialog->setMaximumSize(dialog->size());
+    return dialog;
+  };
   const struct {
     const char* name;
     std::function<QDialog*(QWidget*)> make;
-  } cases[] = {{"progress", progress}, {"question", question}, {"laid out by hand", byHand}, {"preview", preview}};
+  } cases[] = {{"progress", progress},
+               {"question", question},
+               {"laid out by hand", byHand},
+               {"preview", preview},
+               {"at its largest", largest}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QWidget window;
@@ -159,31 +169,36 @@ TEST(MessageBar, InADialogItCoversNoneOfItsControls) {
     const QString longText = shortText + QStringLiteral("\nline two\nline three\nline four");
     MessageBar::Style brief;
     brief.durationMs = 100;
-    for (const QString& text : {shortText, longText, shortText}) {
-      MessageBar::show(screen, text, brief);
-      QCoreApplication::processEvents();
-      MessageBar* bar = MessageBar::current(screen);
-      ASSERT_NE(bar, nullptr);
-      ASSERT_EQ(bar->parentWidget(), dialog);
-      EXPECT_TRUE(dialog->rect().contains(bar->geometry())) << text.size();
-      EXPECT_TRUE(window.geometry().contains(dialog->geometry()) || !window.geometry().contains(before))
-          << "the dialog reaches past its window";
-      for (QWidget* control : controls()) {
-        const QRect at(control->mapTo(dialog, QPoint(0, 0)), control->size());
-        EXPECT_FALSE(at.intersects(bar->geometry()))
-            << control->metaObject()->className() << ", a message of " << text.size() << " letters";
+    // Every visit gives back all it took: the second finds the dialog as the first did.
+    for (int visit = 1; visit <= 2; ++visit) {
+      SCOPED_TRACE(visit);
+      for (const QString& text : {shortText, longText, shortText}) {
+        MessageBar::show(screen, text, brief);
+        QCoreApplication::processEvents();
+        MessageBar* bar = MessageBar::current(screen);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->parentWidget(), dialog);
+        EXPECT_TRUE(dialog->rect().contains(bar->geometry())) << text.size();
+        EXPECT_TRUE(window.geometry().contains(dialog->geometry()) || !window.geometry().contains(before))
+            << "the dialog reaches past its window";
+        for (QWidget* control : controls()) {
+          const QRect at(control->mapTo(dialog, QPoint(0, 0)), control->size());
+          EXPECT_FALSE(at.intersects(bar->geometry()))
+              << control->metaObject()->className() << ", a message of " << text.size() << " letters";
+        }
       }
-    }
-    testutil::saveScreenshot(dialog, QStringLiteral("message_bar_in_%1").arg(QString::fromLatin1(c.name).replace(' ', '_')));
-    // The controls stay where they were and read as they did.
-    EXPECT_EQ(controls(), shownControls);
+      if (visit == 1)
+        testutil::saveScreenshot(dialog, QStringLiteral("message_bar_in_%1").arg(QString::fromLatin1(c.name).replace(' ', '_')));
+      // The controls stay where they were and read as they did.
+      EXPECT_EQ(controls(), shownControls);
 
-    clock->advance(100);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(MessageBar::current(screen), nullptr);
-    EXPECT_EQ(dialog->geometry(), before);
-    if (dialog->layout()) {
-      EXPECT_EQ(dialog->layout()->contentsMargins(), margins);
+      clock->advance(100);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(MessageBar::current(screen), nullptr);
+      EXPECT_EQ(dialog->geometry(), before);
+      if (dialog->layout()) {
+        EXPECT_EQ(dialog->layout()->contentsMargins(), margins);
+      }
     }
     delete dialog;
   }
