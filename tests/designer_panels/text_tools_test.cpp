@@ -22,6 +22,7 @@
 #include "app/shared/toggle_switch.h"
 #include "app/features/frame_designer/presentation/colour_picker.h"
 #include "app/features/frame_designer/presentation/design_text.h"
+#include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/frame_designer/presentation/text_edit_dialog.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
 #include "app/shared/app_dialog.h"
@@ -320,6 +321,51 @@ TEST(TextToolsTest, WideButtonsStartAtTheLanguagesEdge) {
         EXPECT_LE(firstInk, 20);
         EXPECT_GE(labelStart, 30);  // the icon first
         EXPECT_LE(labelStart, 50);
+      }
+    }
+  }
+  AppLocale::setEnglish(false);
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// In the designer's side panel, with its scroll bar showing, every wide button
+// shows its whole label in either language and theme: a long one wraps and
+// the button grows to hold its lines.
+TEST(TextToolsTest, WideButtonsShowTheirWholeLabelInTheSidePanel) {
+  const auto letters = [](QString text) { return text.remove(QLatin1Char(' ')); };
+  for (const bool english : {false, true}) {
+    AppLocale::setEnglish(english);
+    QGuiApplication::setLayoutDirection(AppLocale::direction());
+    for (const bool dark : {false, true}) {
+      for (const std::optional<DesignerElement>& selected :
+           {std::optional<DesignerElement>(), std::optional(textElement({.color = 0xFFF44336}, 6))}) {
+        Calls calls;
+        QWidget panel;
+        const AppTheme theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+        panel.setPalette(theme.palette());
+        panel.setStyleSheet(theme.styleSheet());
+        panel.setLayoutDirection(AppLocale::direction());
+        auto* layout = new QHBoxLayout(&panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new TextTools(callbacks(calls), selected, nullptr, nullptr));
+        panel.setFixedSize(FrameDesignerPage::kSidePanelWidth, 600);
+        panel.show();
+        testutil::pump(50);
+        for (const char* name : {"addTextButton", "customTextColourButton", "sampleColourButton", "customStrokeColourButton"}) {
+          auto* button = panel.findChild<QPushButton*>(QLatin1String(name));
+          if (!button || !button->isVisible()) continue;
+          SCOPED_TRACE(std::string(english ? "English, " : "Hebrew, ") + (dark ? "dark, " : "light, ") + name);
+          DrawnText drawn;
+          button->render(&drawn);
+          QString shown;
+          for (const DrawnText::Run& run : drawn.runs()) {
+            shown += run.text;
+            EXPECT_GE(run.left, 0);
+            EXPECT_LE(run.left + run.width, button->width());
+          }
+          EXPECT_EQ(letters(shown), letters(button->text()));
+          EXPECT_GE(button->height(), drawn.runs().size() * button->fontMetrics().lineSpacing());
+        }
       }
     }
   }

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <algorithm>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
@@ -88,9 +89,23 @@ QFrame* divider() {
 
 // A wide button of the panel: its frame and colours as the theme draws a
 // button, its icon and label from the line's start, as a sheet's rows lay them.
+// The panel is narrow: a label longer than a line wraps and the button grows
+// to hold it; only a single word wider than the line is cut.
 class WideButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const QRect box = labelBox(QRect(0, 0, width, kMinHeight));
+    const QRect label = fontMetrics().boundingRect(box, Qt::TextWordWrap, shownLabel(box.width()));
+    return std::max(kMinHeight, label.height() + 2 * kLinePadding);
+  }
+  QSize sizeHint() const override {
+    QSize hint = QPushButton::sizeHint();
+    return {hint.width(), heightForWidth(hint.width())};
+  }
+  QSize minimumSizeHint() const override { return {1, kMinHeight}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -106,27 +121,45 @@ class WideButton : public QPushButton {
     if (withIcon) icon().paint(&painter, places.icon, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     painter.setLayoutDirection(layoutDirection());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    const QString label = fontMetrics().elidedText(text(), Qt::ElideRight, places.text.width());
-    painter.drawText(places.text, Qt::AlignVCenter | places.textSide, label);
+    painter.drawText(places.text, Qt::AlignVCenter | Qt::TextWordWrap | places.textSide,
+                     shownLabel(places.text.width()));
   }
 
  private:
   static constexpr int kPadding = 12;
   static constexpr int kIconSize = 18;
   static constexpr int kGap = 8;
+  static constexpr int kMinHeight = 36;
+  static constexpr int kLinePadding = 8;  // above and below a wrapped label
+
+  QRect labelBox(const QRect& button) const {
+    return SheetEntry::placesIn(button.adjusted(kPadding, 0, -kPadding, 0), layoutDirection(),
+                                icon().isNull() ? 0 : kIconSize, kGap)
+        .text;
+  }
+  // The label with each word wider than the line cut to it.
+  QString shownLabel(int lineWidth) const {
+    QStringList words = text().split(QLatin1Char(' '));
+    for (QString& word : words)
+      if (fontMetrics().horizontalAdvance(word) > lineWidth)
+        word = fontMetrics().elidedText(word, Qt::ElideRight, lineWidth);
+    return words.join(QLatin1Char(' '));
+  }
 };
 
 QPushButton* wideButton(const QIcon& icon, const QString& text, const char* name) {
   auto* button = new WideButton(icon, text);
   button->setObjectName(QString::fromLatin1(name));
   button->setProperty("variant", QStringLiteral("outlined"));
-  button->setMinimumHeight(36);
-  // The panel is narrow: a long label may be cut rather than widen the panel past its edge.
+  // The panel is narrow: a long label wraps rather than widen the panel past its edge.
   button->setMinimumWidth(1);
   button->setStyleSheet(QStringLiteral("QPushButton { padding-left: 6px; padding-right: 6px; }"));
   QFont small = button->font();
   small.setPixelSize(13);
   button->setFont(small);
+  QSizePolicy policy = button->sizePolicy();
+  policy.setHeightForWidth(true);
+  button->setSizePolicy(policy);
   return button;
 }
 
