@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <tuple>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
@@ -28,6 +29,7 @@
 #include "app/startup/vexilo_pro_app.h"
 #include "tests/core/core_test_util.h"
 #include "tests/starred_page/starred_page_support.h"
+#include "tests/support/drawn_text.h"
 #include "tests/support/clear_pictures.h"
 
 using namespace starredtest;
@@ -85,7 +87,7 @@ TEST(StarredPageGeometry, CellsFollowTheWindowColumnsAndSize) {
   EXPECT_NEAR(panorama.width(), 2 * 168.8 / 3, 1e-9);
   EXPECT_NEAR(panorama.height() - 50, panorama.width() / 3, 1e-9);
 
-  EXPECT_EQ(StarredPage::sizeLabel(sizeOf(7.5, 10)), QString::fromUtf8("7.5×10 ס״מ"));
+  EXPECT_EQ(StarredPage::sizeLabel(sizeOf(7.5, 10)), loc::leftToRight(QString::fromUtf8("7.5×10")) + QString::fromUtf8(" ס״מ"));
   EXPECT_EQ(StarredPage::sizeLabel(std::nullopt), QString::fromUtf8("גודל"));
   EXPECT_EQ(StarredPage::toShadowId(QStringLiteral("a")), QStringLiteral("seff_a"));
   EXPECT_EQ(StarredPage::fromShadowId(QStringLiteral("seff_a")), QStringLiteral("a"));
@@ -307,10 +309,17 @@ TEST(StarredPage, AChosenSizeBecomesTheApplicationsSize) {
   StarredPage& page = w.page();
   const MagnetSizeModel size = sizeOf(20, 30);
   page.applySize(size);
-  EXPECT_EQ(page.sizeButton()->text(), QString::fromUtf8("20×30 ס״מ"));
+  EXPECT_EQ(page.sizeButton()->text(), loc::leftToRight(QString::fromUtf8("20×30")) + QString::fromUtf8(" ס״מ"));
   EXPECT_EQ(ServiceLocator::get<MagnetSizeManager>().currentSize(), size);
   const QSizeF cell = StarredPage::cellSize(w.page().window()->width(), 5, size, page.items()[0]);
   EXPECT_EQ(page.cellFor(QStringLiteral("a"))->size(), QSize(int(std::lround(cell.width())), int(std::lround(cell.height()))));
+  // As drawn in the Hebrew line: the width first, read from the left as it is written.
+  for (const auto& [width, height, order] : {std::tuple{7.5, 10.0, "71"}, std::tuple{20.0, 30.0, "23"}}) {
+    page.applySize(sizeOf(width, height));
+    DrawnText drawn;
+    page.sizeButton()->render(&drawn);
+    EXPECT_EQ(drawn.leftToRight(QString::fromLatin1(order)), QString::fromLatin1(order)) << width << "x" << height;
+  }
 }
 
 TEST(StarredHome, StarsAreStoredAndTheCountFollowsTheStore) {

@@ -50,7 +50,8 @@ ImageItem StarredPage::withShadowId(const ImageItem& item) { return item.copyWit
 
 QString StarredPage::sizeLabel(const std::optional<MagnetSizeModel>& size) {
   if (!size) return loc::tr("גודל");
-  return loc::tr("{0}×{1} ס״מ", {MagnetSizeDialog::sideText(size->widthCm), MagnetSizeDialog::sideText(size->heightCm)});
+  // Both sides as one left-to-right run (isolate opened with the first, closed with the second): a Hebrew line shows "7.5×10", not "10×7.5".
+  return loc::tr("{0}×{1} ס״מ", {QChar(0x2066) + MagnetSizeDialog::sideText(size->widthCm), MagnetSizeDialog::sideText(size->heightCm) + QChar(0x2069)});
 }
 
 QString StarredPage::strokeText(double stroke) {
