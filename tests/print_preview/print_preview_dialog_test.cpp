@@ -9,8 +9,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
+#include <thread>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/picture_decoder.h"
@@ -294,6 +296,27 @@ TEST_F(PreviewDialog, ClosingMidwayStopsTheWorkAndFreesThePictures) {
   EXPECT_EQ(decoder_.shared->started.load(), 2);  // pages 3 and 4 never started
   EXPECT_EQ(d->card(1)->content(), PreviewPageCard::Content::Loading);
   EXPECT_EQ(d->gammaPreviewCount(), 0);
+}
+
+// A page file that holds its decode (a slow disk) does not hold the window
+// when the dialog closes and goes: the decode ends on its own, unanswered.
+TEST_F(PreviewDialog, AClosingDialogGoesWithoutWaitingForAPageBeingRead) {
+  decoder_.shared->holdPage = 0;
+  PrintPreviewDialog* d = open(2);
+  ASSERT_TRUE(testutil::waitUntil([this] { return decoder_.shared->started.load() == 1; }, testutil::kRealWorkMs));
+  // A window that waited for the page would wait until this lets it go.
+  std::thread letGo([shared = decoder_.shared] {
+    for (int waited = 0; !shared->release && waited < testutil::kRealWorkMs; waited += 10) QThread::msleep(10);
+    shared->release = true;
+  });
+  d->reject();
+  delete d;
+  EXPECT_EQ(decoder_.shared->finished.load(), 0);  // gone while its page was still read
+  decoder_.shared->release = true;
+  letGo.join();
+  ASSERT_TRUE(testutil::waitUntil([this] { return decoder_.shared->finished.load() == 1; }, testutil::kRealWorkMs));
+  testutil::pump(50);  // the answer finds no dialog
+  EXPECT_EQ(decoder_.shared->started.load(), 1);
 }
 
 // A print of hundreds of pages: only the pages in view and a few around them

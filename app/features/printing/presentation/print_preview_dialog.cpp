@@ -147,7 +147,7 @@ PrintPreviewDialog::PrintPreviewDialog(PrintPreviewRequest request, Options opti
   setAttribute(Qt::WA_TranslucentBackground);
   setModal(true);
   setLayoutDirection(AppLocale::direction());
-  workers_.setMaxThreadCount(1);
+  workers_->setMaxThreadCount(1);
   if (base::printGammaApplies(request_.gamma)) gamma_ = base::printGammaTable(request_.gamma);
 
   const AppTheme& theme = AppTheme::of(parent);
@@ -631,10 +631,11 @@ QCoro::Task<void> PrintPreviewDialog::loadPages() {
   const QPointer<PrintPreviewDialog> self(this);
   const PreviewPageDecoder decoder = decoder_;
   const std::optional<base::PrintGammaTable> gamma = gamma_;
+  const std::shared_ptr<QThreadPool> workers = workers_;
   for (int i = nextPageToLoad(); i >= 0; i = self->nextPageToLoad()) {
     const QString path = self->request_.pagePaths[i];
     QFuture<QImage> decoding =
-        QtConcurrent::run(&self->workers_, [decoder, path, gamma] { return decoder.load(path, gamma); });
+        QtConcurrent::run(workers.get(), [decoder, path, gamma] { return decoder.load(path, gamma); });
     QImage picture = co_await decoding;
     // A closed dialog takes nothing more; the picture goes with this frame.
     if (!self || self->closed_) co_return;

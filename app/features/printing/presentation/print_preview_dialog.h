@@ -139,7 +139,9 @@ class PrintPreviewDialog : public QDialog {
   std::optional<base::PrintGammaTable> gamma_;
   bool closed_ = false;
   bool loading_ = false;
-  QThreadPool workers_;  // one page at a time
+  // One page at a time. Shared with the decode under way, so that a dialog
+  // closed meanwhile goes at once instead of waiting for the page file.
+  std::shared_ptr<QThreadPool> workers_ = std::make_shared<QThreadPool>();
   QVariantAnimation* zoomAnimation_ = nullptr;
   double shownZoom_ = 1.0;
 
