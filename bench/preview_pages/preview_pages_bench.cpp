@@ -11,7 +11,7 @@
 // above it while scrolling, what it still held after it closed, the most
 // pages held decoded at once and how long the scroll took.
 //
-//   preview_pages_bench [pages, default 250]
+//   preview_pages_bench [pages, default 250] [zoom 0.5 to 3, default 1]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,6 +32,7 @@
 #include "app/core/theme/theme_service.h"
 #include "app/features/printing/presentation/preview_page_card.h"
 #include "app/features/printing/presentation/print_preview_dialog.h"
+#include "app/shared/value_slider.h"
 #include "app/startup/vexilo_pro_app.h"
 
 namespace {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 250;
+  const double zoom = argc > 2 ? std::atof(argv[2]) : 1.0;
   std::printf("writing %d pages of 1654 x 2339...\n", count);
   QStringList paths;
   for (int i = 0; i < count; ++i) paths << QDir(dir.path()).filePath(QStringLiteral("page_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
 
   ThemeService theme(ThemeModeSetting::Light);
   auto* root = new VexiloProApp(theme);
-  root->resize(1400, 900);
+  root->resize(1920, 1080);
   root->show();
   runUntil([] { return false; }, 500);
   const long before = statusMb("VmRSS:");
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
   auto* dialog = new PrintPreviewDialog(request, {}, root);
   dialog->open();
   QWidget* viewport = dialog->pagesViewport();
+  // As the operator's slider sets it: at half size twice as many pages are in view.
+  if (zoom != 1.0) dialog->zoomSlider()->onChanged(zoom);
   QScrollBar* bar = qobject_cast<QScrollArea*>(viewport->parentWidget())->verticalScrollBar();
   long most = 0;
   int mostHeld = 0;
@@ -154,6 +158,7 @@ int main(int argc, char** argv) {
 
   std::printf("\n%-52s %10s\n", "", "");
   std::printf("%-52s %10d\n", "pages", count);
+  std::printf("%-52s %10.2f\n", "zoom", zoom);
   std::printf("%-52s %10ld\n", "program before the preview (MB)", before);
   std::printf("%-52s %10ld\n", "most above it while scrolling to the last page (MB)", most);
   std::printf("%-52s %10ld\n", "above it after the preview closed (MB)", after);
