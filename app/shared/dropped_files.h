@@ -13,8 +13,11 @@ class DroppedFiles {
 
   // The local file paths of the drop's URLs, in drop order; other URLs are left out.
   static QStringList localPaths(const QMimeData* data);
-  // jpg, jpeg, png, tiff, tif, bmp, webp or heic, in any letter case.
+  // jpg, jpeg, png, gif, tiff, tif, bmp, webp or heic, in any letter case:
+  // every kind the upload dialog offers.
   static bool isAcceptedPicture(const QString& path);
   // The accepted pictures among `paths`, in their order.
   static QStringList acceptedPictures(const QStringList& paths);
+  // The rest of `paths`, in their order: the drop names them, as it takes none.
+  static QStringList notTaken(const QStringList& paths);
 };

@@ -42,6 +42,10 @@ KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
   switch (kind_) {
     case Kind::OpenFiles:
       dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+      // A pipe or a device named as a photo is listed too: chosen, it is named
+      // by what reads it. Unlisted, a typed name of one is dropped unsaid as
+      // soon as a listed name is typed beside it.
+      dialog_->setFilter(dialog_->filter() | QDir::System);
       break;
     case Kind::SaveFile:
       dialog_->setAcceptMode(QFileDialog::AcceptSave);

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,9 +222,11 @@ TEST_F(HomeImportTest, ADropRegistersItsFramesAndReplacesThePhotos) {
 TEST_F(HomeImportTest, WhatADropHoldsDecidesWhatItIs) {
   open();
   env.addPhoto(QStringLiteral("kept"), QSize(40, 30));
-  // Other kinds of file alone: reported, and the photos stay.
-  drop({text("notes.gif"), text("paper.pdf"), text("README")});
-  EXPECT_EQ(messages, QStringList{he("הועלו 0 תמונות ו-0 מסגרות")});
+  // Other kinds of file alone: named, and the photos stay.
+  drop({text("notes.txt"), text("paper.pdf"), text("README")});
+  EXPECT_EQ(messages, (QStringList{he("קבצים שאינם תמונות נתמכות, לא הועלו: \u2068notes.txt\u2069, "
+                                      "\u2068paper.pdf\u2069, \u2068README\u2069"),
+                                   he("הועלו 0 תמונות ו-0 מסגרות")}));
   EXPECT_EQ(names(), QStringList{"kept"});
   EXPECT_TRUE(images().batchHistory().isEmpty());
 
@@ -238,6 +241,71 @@ TEST_F(HomeImportTest, WhatADropHoldsDecidesWhatItIs) {
   EXPECT_EQ(names(), QStringList{"opaque.png"});
   EXPECT_TRUE(messages.contains(he("חלק מהתמונות לא הועלו: Failed to add 1 images")));
   EXPECT_TRUE(messages.contains(he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068gone.jpg\u2069")));
+}
+
+// Every file of a drop is imported or named: each kind the upload dialog
+// offers is taken, and what is not taken or cannot be read is named.
+TEST_F(HomeImportTest, EveryDroppedFileIsImportedOrNamed) {
+  open();
+  const QString notTaken = he("קבצים שאינם תמונות נתמכות, לא הועלו: {0}");
+  const QString unreadable = he("קבצים שלא ניתן לקרוא, לא יודפסו: {0}");
+  struct Case {
+    const char* name;
+    std::function<bool(const QString&)> make;
+    const QString* namedIn;  // the message that names it; none: imported
+    bool listed = false;     // named, and shown without copies as the picker shows it
+  };
+  const auto picture = [](const char* format) {
+    return [format](const QString& path) {
+      QImage image(48, 32, QImage::Format_RGB32);
+      image.fill(Qt::darkCyan);
+      return image.save(path, format);
+    };
+  };
+  const auto textFile = [](const QString& path) { return phototest::writeText(path, "not a picture"); };
+  const Case cases[] = {
+      {"anim.gif", [](const QString& path) { return phototest::writeGif(path, 40, 30); }, nullptr},
+      {"LOUD.GIF", [](const QString& path) { return phototest::writeGif(path, 30, 40); }, nullptr},
+      {"phone.heic", [](const QString& path) { return phototest::writeHeic(path, 64, 48); }, nullptr},
+      {"web.webp", picture("webp"), nullptr},
+      {"scan.tif", picture("tiff"), nullptr},
+      {"old.bmp", picture("bmp"), nullptr},
+      {"good.jpg", picture("jpeg"), nullptr},
+      {"pipe.jpg", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+       &unreadable},
+      {"fake.gif", textFile, &unreadable, true},
+      {"notes.txt", textFile, &notTaken},
+      {"vector.svg", textFile, &notTaken},
+      {"album", [](const QString& path) { return QDir().mkpath(path); }, &notTaken},
+      {"album.jpg", [](const QString& path) { return QDir().mkpath(path); }, &unreadable},
+  };
+  QStringList paths;
+  int uploaded = 0;
+  QStringList shown;
+  QMap<const QString*, QStringList> named;
+  for (const Case& c : cases) {
+    const QString path = env.file(c.name);
+    ASSERT_TRUE(c.make(path)) << c.name;
+    paths << path;
+    if (c.namedIn) named[c.namedIn] << path;
+    uploaded += c.namedIn ? 0 : 1;
+    if (!c.namedIn || c.listed) shown << c.name;
+  }
+  drop(paths);
+  ASSERT_TRUE(waitForMessage(he("הועלו {0} תמונות ו-0 מסגרות").replace("{0}", QString::number(uploaded))))
+      << messages.join('\n').toStdString();
+  shown.sort();
+  EXPECT_EQ(names(), shown);
+  for (auto it = named.cbegin(); it != named.cend(); ++it) {
+    const QString message = QString(*it.key()).replace("{0}", fileNameList(it.value()));
+    EXPECT_TRUE(messages.contains(message)) << message.toStdString() << "\n" << messages.join('\n').toStdString();
+  }
+
+  // A reader left on the pipe gets its end.
+  for (int writer; (writer = ::open(QFile::encodeName(env.file("pipe.jpg")).constData(), O_WRONLY | O_NONBLOCK)) >= 0;) {
+    ::close(writer);
+    testutil::pump(50);
+  }
 }
 
 TEST_F(HomeImportTest, SquareFramesFillPortraitThenLandscapeAndAFailedOneIsSkipped) {
@@ -495,43 +563,72 @@ TEST_F(HomeImportTest, PicturesWhoseFilesEndBeforeTheirPixelsAreNamedDamagedWith
     EXPECT_EQ(p.duplicateCount, p.path == good ? 1 : 0) << p.displayName().toStdString();
 }
 
+// Every name typed into Qt's own dialog with the import's filter is chosen:
+// kinds the list shows, and a pipe named as a photo, which the import names.
 TEST_F(HomeImportTest, NamesTypedIntoTheRealPickerAreAllChosen) {
   open();
   dialogs->open = FileDialogAnswer::cancelled();
   controller()->uploadImages();
   ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->openRequests.size() == 1; }));
-  OpenFilesRequest request = dialogs->openRequests[0];
-  const QString folder = env.file("shoot");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  request.startFolder = folder;
-  const QStringList typed{jpeg("shoot/a.jpg"), env.file("shoot/b.heic"), env.file("shoot/c.heic")};
-  ASSERT_TRUE(phototest::writeHeic(typed[1], 64, 48));
-  ASSERT_TRUE(phototest::writeHeic(typed[2], 64, 48));
-
-  // Qt's own dialog with the import's filter: the operator types three names.
-  std::optional<FileDialogAnswer> answer;
+  const OpenFilesRequest asked = dialogs->openRequests[0];
+  const auto heic = [](const QString& path) { return phototest::writeHeic(path, 64, 48); };
+  const auto jpg = [](const QString& path) { return phototest::writeJpeg(path, {.width = 64, .height = 48}); };
+  const auto pipe = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+  struct Case {
+    const char* folder;
+    std::vector<std::pair<const char*, std::function<bool(const QString&)>>> files;
+  };
+  const Case cases[] = {
+      {"shoot", {{"a.jpg", jpg}, {"b.heic", heic}, {"c.heic", heic}}},
+      {"piped", {{"a.jpg", jpg}, {"b.jpg", jpg}, {"photo.jpg", pipe}}},
+  };
   QtFileDialogs qtDialogs;
-  auto pick = [&]() -> QCoro::Task<void> { answer = co_await qtDialogs.openFiles(QPointer<QWidget>(&state()), request); };
-  auto picking = pick();
-  QFileDialog* dialog = nullptr;
-  // A window of its own, kept for the program's life, not a child of the window.
-  ASSERT_TRUE(testutil::waitUntil([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* shown = qobject_cast<QFileDialog*>(w); shown && shown->isVisible()) dialog = shown;
-    return dialog != nullptr;
-  }, testutil::kRealWorkMs));
-  auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(testutil::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 3; }));
-  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  ASSERT_NE(name, nullptr);
-  name->setFocus();
-  QTest::keyClicks(name, QStringLiteral("\"a.jpg\" \"b.heic\" \"c.heic\""));
-  QTest::keyClick(name, Qt::Key_Return);
-  ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }));
-  QStringList chosen = answer->paths;
-  chosen.sort();
-  EXPECT_EQ(chosen, typed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    OpenFilesRequest request = asked;
+    request.startFolder = env.file(c.folder);
+    ASSERT_TRUE(QDir().mkpath(request.startFolder));
+    QStringList typed;
+    QStringList quoted;
+    for (const auto& [name, make] : c.files) {
+      typed << QDir(request.startFolder).filePath(name);
+      quoted << QStringLiteral("\"%1\"").arg(name);
+      ASSERT_TRUE(make(typed.last())) << name;
+    }
+
+    // Qt's own dialog with the import's filter: the operator types the names.
+    std::optional<FileDialogAnswer> answer;
+    auto pick = [&]() -> QCoro::Task<void> { answer = co_await qtDialogs.openFiles(QPointer<QWidget>(&state()), request); };
+    auto picking = pick();
+    QFileDialog* dialog = nullptr;
+    // A window of its own, kept for the program's life, not a child of the window.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<QFileDialog*>(w); shown && shown->isVisible()) dialog = shown;
+      return dialog != nullptr;
+    }, testutil::kRealWorkMs));
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(testutil::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= int(c.files.size()); }));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, quoted.join(' '));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }));
+    QStringList chosen = answer->paths;
+    chosen.sort();
+    typed.sort();
+    EXPECT_EQ(chosen, typed);
+    // Listing the pipe opened it nowhere: no reader waits on it.
+    for (const QString& path : typed) {
+      if (!QFileInfo(path).isFile()) {
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        EXPECT_LT(writer, 0) << "a reader waits on " << path.toStdString();
+        if (writer >= 0) ::close(writer);
+      }
+    }
+  }
 }
 
 TEST_F(HomeImportTest, StartCopiesFollowTheStoredSetting) {

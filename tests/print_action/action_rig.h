@@ -80,7 +80,10 @@ struct FakeServices : PrintActionServices {
     if (onProgress) onProgress(2, 4, QStringLiteral("Creating print pages..."), std::nullopt);
     auto waiting = waitWhile(holdPreparation);
     co_await waiting;
-    co_return prepared;
+    // A copy: co_return moves from an lvalue it is given, which would leave
+    // the next call a job without pages.
+    std::optional<PreparedPrintJob> job = prepared;
+    co_return job;
   }
   void cancelPreparation() override {}
   void invalidatePreparation() override {}

@@ -542,9 +542,12 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
       QStringList named;
       for (size_t m = messagesBefore; m < r.messages.size(); ++m)
         if (r.messages[m].kind == Kind::Missing) named << r.messages[m].text;
-      const QStringList leftOut = p.leftOut.isEmpty() ? QStringList()
-                                                      : QStringList{loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}",
-                                                                            {fileNameList(p.leftOut)})};
+      QStringList leftOut;
+      if (!p.leftOut.isEmpty()) {
+        leftOut << loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(p.leftOut)});
+        // The print's last word names them too.
+        if (!p.printed.isEmpty()) leftOut << PrintAction::successMessage(1, 0, "₪") + "\n" + leftOut.first();
+      }
       EXPECT_EQ(named, leftOut);
       // One more thread for each file that holds its worker, not one per time it was asked for.
       EXPECT_LE(sources.threadLimit(), ownThreads + heldFiles + int(scene.heldReads.size()));
@@ -653,31 +656,50 @@ TEST(PrintAction, UnreadablePhotosWithCopiesAreLeftOutAndNamed) {
 
 // Photos the preparation could get no picture of after all (a copy that ran
 // out of time on a busy machine, a failed pre-render) are named with those
-// the check named, in one message, whichever path prints the pages.
-TEST(PrintAction, PhotosThePreparationLeftOutAreNamedWithTheUnreadableOnes) {
+// the check named, whichever path prints the pages; the print's last word
+// names them too, and the statistics count only the copies that printed.
+// With no photo left, nothing is sent and the operator is told why.
+TEST(PrintAction, PhotosThePreparationLeftOutAreNamedAndNotCounted) {
   ImageItem broken = photo(QStringLiteral("broken"), 1, QStringLiteral("/photos/broken.jpg"));
   broken.dimensions = QSizeF();
-  const ImageItem late = photo(QStringLiteral("late"), 1, QStringLiteral("/photos/late.heic"));
+  const ImageItem late = photo(QStringLiteral("late"), 2, QStringLiteral("/photos/late.heic"));
   const QString named = loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList({broken.path, late.path})});
-  for (const bool direct : {false, true}) {
-    SCOPED_TRACE(direct ? "direct path" : "prepared job");
-    QList<ImageItem> photos = tenPhotos();
+  struct Case {
+    const char* name;
+    bool direct;
+    bool nothingLeft;
+  };
+  for (const Case c : {Case{"prepared job", false, false}, Case{"direct path", true, false},
+                       Case{"prepared job, nothing left", false, true}, Case{"direct path, nothing left", true, true}}) {
+    SCOPED_TRACE(c.name);
+    QList<ImageItem> photos = c.nothingLeft ? QList<ImageItem>{} : tenPhotos();
     photos << broken << late;
     ActionRig r(photos);
-    if (direct) {
+    if (c.direct) {
       r.services->directLeftOut = {late.path};
+      if (c.nothingLeft) r.services->directAnswer = Failure{GenericError(QString(), QStringLiteral("ALL_LEFT_OUT"))};
     } else {
-      r.services->prepared = jobOf(2);
+      r.services->prepared = jobOf(c.nothingLeft ? 0 : 2);
       r.services->prepared->leftOut = {late.path};
     }
     r.print();
-    ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && !r.services->recorded.empty(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return r.settled() && r.messages.size() >= 2; }));
+    testutil::pump(20);
     QStringList missing;
     for (const auto& message : r.messages)
       if (message.kind == Kind::Missing) missing << message.text;
-    ASSERT_FALSE(missing.isEmpty());
-    EXPECT_EQ(missing.last(), named);
-    EXPECT_EQ(r.messages.back().kind, Kind::Success) << "the rest printed";
+    EXPECT_TRUE(missing.contains(named));
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_EQ(r.messages.back().kind, Kind::Missing);
+    if (c.nothingLeft) {
+      EXPECT_EQ(r.messages.back().text, named);
+      EXPECT_TRUE(r.services->recorded.empty());
+      EXPECT_TRUE(r.services->fastCalls.empty());
+      continue;
+    }
+    EXPECT_EQ(r.messages.back().text, loc::tr("הודפסו {0} דפים", "1") + "\n" + named) << "the rest printed";
+    ASSERT_EQ(r.services->recorded.size(), 1u);
+    EXPECT_EQ(r.services->recorded[0].meta.totalDuplicates, 10);
   }
 }
 

@@ -435,6 +435,51 @@ TEST_F(PrintToCups, APageReplacedDuringThePreviewIsNotSent) {
   EXPECT_EQ(cups.lastJobId(), jobsBefore);
 }
 
+// A photo of which no print copy can be had any more (its file replaced by a
+// text file since it was read) takes no cell on the printed page: the photo
+// after it moves into its place, and no blank cell is left where it was.
+TEST_F(PrintToCups, APhotoWithoutAPrintCopyTakesNoCellOnThePrintedPage) {
+  QList<ImageItem> images;
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+  for (int i = 0; i < 3; ++i) {
+    const QString path = dir.filePath(QStringLiteral("primary_%1.jpg").arg(i));
+    QImage picture(300, 400, QImage::Format_RGB32);
+    picture.fill(colours[i]);
+    ASSERT_TRUE(picture.save(path, nullptr, 95));
+    ImageItem item;
+    item.id = QStringLiteral("C%1").arg(i);
+    item.path = path;
+    item.dimensions = QSizeF(300, 400);
+    item.orientation = ImageOrientation::Portrait;
+    item.duplicateCount = 1;
+    images.append(item);
+  }
+  QFile replaced(images[1].path);
+  ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  replaced.write("not a picture any more");
+  replaced.close();
+
+  testutil::AppWindow window(false, {1200, 900});
+  const QImage page = printWithWorkflow(images, window.root);
+  ASSERT_FALSE(page.isNull());
+  saveForReview(page, QStringLiteral("left_out_photo_page.png"));
+  const auto boundsOf = [&](QColor colour) {
+    QRect bounds;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (gridtest::near(page.pixelColor(x, y), colour, 60)) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+  };
+  const QRect red = boundsOf(Qt::red);
+  const QRect blue = boundsOf(Qt::blue);
+  ASSERT_FALSE(red.isEmpty());
+  ASSERT_FALSE(blue.isEmpty());
+  EXPECT_TRUE(boundsOf(Qt::green).isEmpty());
+  // Beside the red photo, in the first row of cells, not a row below a blank cell.
+  EXPECT_LT(std::abs(blue.center().y() - red.center().y()), red.height() / 4)
+      << "red " << red.y() << "+" << red.height() << ", blue " << blue.y() << "+" << blue.height();
+}
+
 // A print killed right after CUPS created its job leaves the job held without
 // its pages: the next start's settle cancels it and counts nothing.
 TEST_F(PrintToCups, TheSettleCancelsTheEmptyJobOfAKilledPrint) {

@@ -77,7 +77,8 @@ TEST_F(DirectPath, RendersEveryPageIntoAFreshFolderAndPrints) {
 
 // The compositors read neither every kind of picture nor a damaged one: each
 // cell is drawn from its photo's print copy (JPEG, upright), and a photo no
-// copy can be had of is named and its cell left empty, without its frame.
+// copy can be had of is named and takes no cell, frame and all; with no photo
+// left, nothing is composed or printed.
 TEST_F(DirectPath, CellsAreDrawnFromPrintCopiesAndAPhotoWithoutOneIsLeftOut) {
   auto owned = std::make_unique<FailingSources>(PrintSourceProvider::Options{env.work() + "/sources", 4});
   FailingSources* sources = owned.get();
@@ -89,29 +90,40 @@ TEST_F(DirectPath, CellsAreDrawnFromPrintCopiesAndAPhotoWithoutOneIsLeftOut) {
   const QString lost = env.photo("lost.webp", Qt::yellow);
   ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, env.photo("frame.png", Qt::black)))
                   .isSuccess());
-  ImageItem framedLost = photoItem("L", lost, 1);
+  ImageItem framedLost = photoItem("L", lost, 2);
   framedLost.frameType = FrameType::Landscape;
   sources->photo = lost;
   sources->fault = FailingSources::Fault::NoPicture;
 
-  DirectPrintRequest r = request({photoItem("H", heic, 1), photoItem("W", env.photo("green.webp", Qt::green), 1),
-                                  photoItem("T", env.photo("blue.tiff", Qt::blue), 1), framedLost});
+  DirectPrintRequest r = request({photoItem("H", heic, 1), framedLost, photoItem("W", env.photo("green.webp", Qt::green), 1),
+                                  photoItem("T", env.photo("blue.tiff", Qt::blue), 1)});
   QStringList named;
   r.onLeftOut = [&](const QStringList& photos) { named = photos; };
   const Result<int> result = finish(flow->printImagesWithLayoutAdvanced(r));
   ASSERT_TRUE(result.isSuccess()) << result.error()->message.toStdString();
 
   const QStringList handed = host.gridList(0, "imagePaths");
-  ASSERT_EQ(handed.size(), 4);
-  const QColor drawn[] = {Qt::red, Qt::green, Qt::blue, Qt::white};
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(QImageReader(handed[k]).format(), k < 3 ? "jpeg" : "png") << k;
+  ASSERT_EQ(handed.size(), 3) << "no cell for the photo left out";
+  const QColor drawn[] = {Qt::red, Qt::green, Qt::blue};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(QImageReader(handed[k]).format(), "jpeg") << k;
     const QImage picture(handed[k]);
     ASSERT_FALSE(picture.isNull()) << k;
     EXPECT_TRUE(gridtest::near(picture.pixelColor(picture.width() / 2, picture.height() / 2), drawn[k])) << k;
   }
+  EXPECT_EQ(host.gridList(0, "framePaths"), QStringList(3, QString()));
+  EXPECT_EQ(host.gridList(0, "outputPaths").size(), 1);
   EXPECT_EQ(named, QStringList{lost});
-  EXPECT_EQ(host.gridList(0, "framePaths")[3], QString()) << "a left-out cell has no frame";
+
+  // The lost photo alone: named, and nothing goes to the compositor or the printer.
+  named.clear();
+  r.images = {framedLost};
+  const Result<int> none = finish(flow->printImagesWithLayoutAdvanced(r));
+  ASSERT_TRUE(none.isFailure());
+  EXPECT_EQ(none.error()->code, "ALL_LEFT_OUT");
+  EXPECT_EQ(named, QStringList{lost});
+  EXPECT_EQ(host.gridRequests.size(), 1u);
+  EXPECT_EQ(host.printRequests.size(), 1u);
 }
 
 TEST_F(DirectPath, ClosedPreviewIsCancelledAndPrintsNothing) {

@@ -1,7 +1,6 @@
 // A photo whose print copy or pre-render fails, through the host's real
 // page-grid jobs and tilepress: its cell is drawn right or the photo is named
-// and its cell left out, a page with a blank cell is never cached, and the
-// next print after the copy exists draws the photo.
+// and takes no cell, and the next print after the copy exists draws the photo.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -104,15 +103,28 @@ TEST_F(FailedCopies, APhotoIsDrawnRightOrNamedAndNoBlankCellIsCached) {
       if (c.drawnNow) {
         EXPECT_TRUE(gridtest::near(cells[0], Qt::red)) << cells[0].name().toStdString();
         EXPECT_TRUE(job.leftOut.isEmpty());
+        for (int k = 1; k < 4; ++k) EXPECT_TRUE(gridtest::near(cells[k], Qt::green)) << k;
       } else {
         EXPECT_EQ(job.leftOut, QStringList{red}) << "the photo is named";
-        EXPECT_TRUE(gridtest::near(cells[0], Qt::white)) << "its cell is left out: " << cells[0].name().toStdString();
+        // No cell of its own: the others move up, and the page ends after them.
+        for (int k = 0; k < 3; ++k)
+          EXPECT_TRUE(gridtest::near(cells[k], Qt::green)) << k << ": " << cells[k].name().toStdString();
+        EXPECT_TRUE(gridtest::near(cells[3], Qt::white)) << "no fourth cell";
       }
-      for (int k = 1; k < 4; ++k) EXPECT_TRUE(gridtest::near(cells[k], Qt::green)) << k;
+      // Every page of these photos has three cells or four: none is blank.
       const QDir cache(env.work() + "/page_cache");
       for (const QString& page : cache.entryList({"*.jpg"}, QDir::Files))
-        for (const QColor& cell : cellColours(cache.filePath(page)))
+        for (const QColor& cell : cellColours(cache.filePath(page)).mid(0, 3))
           EXPECT_FALSE(gridtest::near(cell, Qt::white)) << "a cached page with a blank cell";
+
+      // Alone, it leaves nothing to print: a job without pages that names it.
+      if (!c.drawnNow) {
+        ImageItem alone = failing;
+        alone.id = QStringLiteral("alone");
+        const PreparedPrintJob none = prepare({alone});
+        EXPECT_TRUE(none.pagePaths.isEmpty());
+        EXPECT_EQ(none.leftOut, QStringList{red});
+      }
 
       // The copy exists now: the next print draws the photo.
       sources->fault = Fault::None;

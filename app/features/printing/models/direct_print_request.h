@@ -29,7 +29,7 @@ struct DirectPrintRequest {
   PrintProgressCallback onProgress;
   // Runs just before the pages go to the printer.
   PrintSendingCallback onSending;
-  // Runs before the preview with the photos whose cells were left blank (see
+  // Runs before the preview with the photos left out of the pages (see
   // PreparedPrintJob::leftOut), when there are any.
   std::function<void(const QStringList&)> onLeftOut;
   PaperSizeModel paper;

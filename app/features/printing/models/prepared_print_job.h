@@ -19,9 +19,10 @@ struct PreparedPrintJob {
   int rows = 0;
   int cols = 0;
   QStringList tempFiles;  // further files or folders deleted with the job
-  // The photos whose cells were left blank, as no picture the compositor
-  // reads could be had of them (each once, in cell order). The operator is
-  // told; a later print prepares such a job again rather than reusing it.
+  // The photos left out of the pages, as no picture the compositor reads
+  // could be had of them (each once): they take no cell. The operator is
+  // told; a later print prepares such a job again rather than reusing it. A
+  // job whose every photo was left out has no pages.
   QStringList leftOut;
 
   bool operator==(const PreparedPrintJob&) const = default;

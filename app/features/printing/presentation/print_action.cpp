@@ -121,12 +121,18 @@ PrintJobMeta PrintAction::metaFor(const QList<ImageItem>& images) const {
                     {QStringLiteral("bottom"), m.bottom},
                     {QStringLiteral("left"), m.left}};
   meta.imagesCount = static_cast<int>(images.size());
-  for (const ImageItem& photo : images)
-    if (photo.duplicateCount > 0) meta.totalDuplicates += photo.duplicateCount;
+  meta.totalDuplicates = copiesPrinted(images, {});
   meta.showCutGrid = state_.showCutGrid();
   meta.cutGridWidthMm = state_.cutGridWidthMm();
   meta.gridColor = state_.gridColor();
   return meta;
+}
+
+int PrintAction::copiesPrinted(const QList<ImageItem>& images, const QStringList& leftOut) {
+  int copies = 0;
+  for (const ImageItem& photo : images)
+    if (photo.duplicateCount > 0 && !leftOut.contains(photo.path)) copies += photo.duplicateCount;
+  return copies;
 }
 
 DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
@@ -294,16 +300,24 @@ QCoro::Task<void> PrintAction::run() {
   // preparation could get no picture of after all are named with the rest.
   if (!unreadable.isEmpty() || !frames.isEmpty())
     emit state_.messageRequested(Kind::Missing, leftOutText(unreadable, frames));
-  const LeftOutCallback onLeftOut = [self, token, unreadable, frames, leftOutText](const QStringList& photos) {
-    if (!self || self->printGeneration_ != token) return;
-    QStringList named = unreadable;
+  // The photos left out of this print, and what the statistics count of it:
+  // only the copies that print.
+  const auto named = std::make_shared<QStringList>(unreadable);
+  const auto meta = std::make_shared<PrintJobMeta>(metaFor(images));
+  const LeftOutCallback onLeftOut = [self, token, images, named, meta, frames, leftOutText](const QStringList& photos) {
     for (const QString& photo : photos)
-      if (!named.contains(photo)) named << photo;
-    emit self->state_.messageRequested(Kind::Missing, leftOutText(named, frames));
+      if (!named->contains(photo)) *named << photo;
+    meta->totalDuplicates = copiesPrinted(images, *named);
+    if (!self || self->printGeneration_ != token) return;
+    emit self->state_.messageRequested(Kind::Missing, leftOutText(*named, frames));
+  };
+  // The print's last word names what it left out as well, or it would go unsaid.
+  const auto withLeftOut = [named, frames, leftOutText](const QString& text) {
+    const QString lines = leftOutText(*named, frames);
+    return lines.isEmpty() ? text : text + QLatin1Char('\n') + lines;
   };
   state_.setPrinting(true);
 
-  const PrintJobMeta meta = metaFor(images);
   const auto sent = std::make_shared<QStringList>();
   const PrintSendingCallback onSending = keepPending(services, meta, sent);
   std::optional<Result<int>> outcome;
@@ -346,19 +360,25 @@ QCoro::Task<void> PrintAction::run() {
   if (accepted) {
     // A print the host accepted counts even after Cancel or with the panel gone.
     const QString message =
-        recordPrint(*services, meta, outcome->value(), sent->isEmpty() ? QString() : sent->last());
+        recordPrint(*services, *meta, outcome->value(), sent->isEmpty() ? QString() : sent->last());
     if (self) {
       // The result first: the queue's state takes as long as the print server
       // takes to answer.
       finishRun(runId);
-      emit state_.messageRequested(Kind::Success, message);
+      const bool whole = named->isEmpty() && frames.isEmpty();
+      emit state_.messageRequested(whole ? Kind::Success : Kind::Missing, withLeftOut(message));
       // A paused queue holds the pages until it is started again: counted, but the operator is told.
       auto asking = services->printerState(printer);
       if ((co_await asking) == PrintQueueState::Paused && self) {
         const auto [cost, currency] = priceOf(*services, outcome->value());
-        emit state_.messageRequested(Kind::Missing, pausedMessage(printer, outcome->value(), cost, currency));
+        emit state_.messageRequested(Kind::Missing,
+                                     withLeftOut(pausedMessage(printer, outcome->value(), cost, currency)));
       }
     }
+  } else if (outcome && outcome->isFailure() && outcome->error()->code == QStringLiteral("ALL_LEFT_OUT") && self &&
+             printGeneration_ == token) {
+    // Nothing was left to print: nothing is sent, and the operator learns why.
+    emit state_.messageRequested(Kind::Missing, leftOutText(*named, frames));
   } else if (outcome && outcome->isFailure() && outcome->error()->code != QStringLiteral("CANCELLED") && self &&
              printGeneration_ == token) {
     emit state_.messageRequested(Kind::Error, printErrorText(outcome->error()->message));
@@ -413,6 +433,11 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
     co_return co_await printing;
   }
   if (!job->leftOut.isEmpty()) onLeftOut(job->leftOut);
+  // Every photo was left out: no page to show or send.
+  if (job->pagePaths.isEmpty()) {
+    services->invalidatePreparation();
+    co_return Result<int>(Failure{GenericError(QString(), QStringLiteral("ALL_LEFT_OUT"))});
+  }
 
   services->cancelPreparation();
   auto entering = enterStage(token, loc::tr("מכין תצוגה מקדימה..."));
@@ -454,11 +479,12 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   co_return co_await printing;
 }
 
-PrintSendingCallback PrintAction::keepPending(std::shared_ptr<PrintActionServices> services, PrintJobMeta meta,
+PrintSendingCallback PrintAction::keepPending(std::shared_ptr<PrintActionServices> services,
+                                              std::shared_ptr<const PrintJobMeta> meta,
                                               std::shared_ptr<QStringList> sent) {
   return [services, meta, sent](int pages, QString printTag) {
     sent->append(printTag);
-    return keepOnePending(services, meta, pages, std::move(printTag));
+    return keepOnePending(services, *meta, pages, std::move(printTag));
   };
 }
 

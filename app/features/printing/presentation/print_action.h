@@ -57,12 +57,15 @@ class PrintAction : public QObject {
   DirectPrintRequest directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
                                    PrintSendingCallback onSending, LeftOutCallback onLeftOut);
   PrintJobMeta metaFor(const QList<ImageItem>& images) const;
+  // The copies of `images` that print: none of a photo in `leftOut`.
+  static int copiesPrinted(const QList<ImageItem>& images, const QStringList& leftOut);
   // The closing of a run: the dialog and the button, only for the latest run.
   void finishRun(int runId);
   // Keeps each print about to be sent as pending in the statistics, on the
-  // disk before its pages leave, and adds its tag to `sent`.
-  static PrintSendingCallback keepPending(std::shared_ptr<PrintActionServices> services, PrintJobMeta meta,
-                                          std::shared_ptr<QStringList> sent);
+  // disk before its pages leave, and adds its tag to `sent`. `meta` is read
+  // at each sending: what the preparation left out by then is not counted.
+  static PrintSendingCallback keepPending(std::shared_ptr<PrintActionServices> services,
+                                          std::shared_ptr<const PrintJobMeta> meta, std::shared_ptr<QStringList> sent);
   // Cost and statistics of the pages sent with `printTag`; the success message. Never fails.
   static QString recordPrint(PrintActionServices& services, const PrintJobMeta& meta, int pages,
                              const QString& printTag);

@@ -150,7 +150,6 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRe
       gridRequest(g, r.rows, r.columns, r.jpegQuality, r.showCutGrid, r.cutGridWidthMm, r.cutGridColor, r.dpi);
   QStringList preRenderedFiles;
   QStringList leftOut;
-  QString blank;
   QList<PrintCell> drawn;
   for (int i = 0; i < cellCount; ++i) {
     QString source;
@@ -163,24 +162,20 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRe
       source = copies.value(cells[i].item.path);
       frame = cells[i].frameFile;
     }
-    // No picture of it to draw: the cell stays empty, and the operator is told.
-    const bool left = source.isEmpty();
-    if (left) {
+    // No picture of it to draw: it takes no cell, as a photo the print-time
+    // check left out, and the operator is told.
+    if (source.isEmpty()) {
       if (!leftOut.contains(cells[i].item.path)) leftOut.append(cells[i].item.path);
-      if (blank.isEmpty()) {
-        auto writing = leftOutCell(printFolder);
-        blank = co_await writing;
-      }
-      source = blank;
-      frame.clear();
+      continue;
     }
     request.imagePaths.append(source);
     request.framePaths.append(frame);
-    drawn.append(cellAsDrawn(cells[i], left));
+    drawn.append(cells[i]);
   }
   request.imageEffects = PrintCellList::requestEffects(drawn);
   if (!leftOut.isEmpty() && r.onLeftOut) r.onLeftOut(leftOut);
-  const int pages = PrintPageGeometry::pageCount(cellCount, r.rows, r.columns);
+  if (drawn.isEmpty()) co_return allLeftOut();
+  const int pages = PrintPageGeometry::pageCount(static_cast<int>(drawn.size()), r.rows, r.columns);
   QStringList pagePaths;
   for (int p = 0; p < pages; ++p) pagePaths.append(pagePath(printFolder, p));
   request.outputPaths = pagePaths;

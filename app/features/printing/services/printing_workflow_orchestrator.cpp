@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <filesystem>
@@ -12,7 +11,6 @@
 
 #include "app/core/services/app_console.h"
 #include "app/core/services/frame_manager.h"
-#include "app/core/services/picture_encoder.h"
 #include "app/core/services/print_file_cleanup.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
@@ -207,18 +205,6 @@ QCoro::Task<QHash<QString, QString>> PrintingWorkflowOrchestrator::printSources(
     report(onProgress, k + 1, count, kPreparingImages);
   }
   co_return sources;
-}
-
-QCoro::Task<QString> PrintingWorkflowOrchestrator::leftOutCell(QString printFolder) {
-  const QString path = QDir(printFolder).filePath(QStringLiteral("left_out.png"));
-  auto writing = QtConcurrent::run(&files_, [path] {
-    QImage blank(8, 8, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    // Unwritten, it is a file the compositors cannot read: they leave the cell white all the same.
-    (void)PrintCacheFiles::writeReplacing(path, PictureEncoder::encode(blank, "png"));
-  });
-  co_await writing;
-  co_return path;
 }
 
 // --- clean-up ----------------------------------------------------------------------

@@ -136,9 +136,11 @@ class PrintingWorkflowOrchestrator : public QObject {
   int pendingCleanups() const { return static_cast<int>(cleanups_.size()); }
 
  private:
+  // `leftOut`: the photos an earlier pass found no picture of; `images` no
+  // longer gives them copies.
   QCoro::Task<Result<PreparedPrintJob>> runPreparation(QList<ImageItem> images, PrintProgressCallback onProgress,
                                                        BackgroundPrintSettings settings, QString key,
-                                                       FileStamps stamps);
+                                                       FileStamps stamps, QStringList leftOut = {});
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request);
 
   // The frame file of each kind for this print, colour-baked where adjusted:
@@ -158,9 +160,6 @@ class PrintingWorkflowOrchestrator : public QObject {
   // Without the registered print sources, the photos themselves.
   QCoro::Task<QHash<QString, QString>> printSources(QStringList photos, int maxEdge, QString printFolder,
                                                     PrintProgressCallback onProgress);
-  // A blank picture in `printFolder` for the cells left out: the compositors
-  // draw it as an empty cell. Written on a worker; its path.
-  QCoro::Task<QString> leftOutCell(QString printFolder);
   // What the pre-render of `cell` is made from, its files' stamps taken from `stamps`.
   static PreRenderInputs preRenderInputs(const PrintCell& cell, const PageGeometry& geometry, int jpegQuality,
                                          const FileStamps& stamps);

@@ -129,7 +129,15 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::prepareForPr
 QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparation(QList<ImageItem> images,
                                                                                   PrintProgressCallback onProgress,
                                                                                   BackgroundPrintSettings settings,
-                                                                                  QString key, FileStamps stamps) {
+                                                                                  QString key, FileStamps stamps,
+                                                                                  QStringList leftOut) {
+  // Every photo was left out: a job without pages, which says so.
+  if (!leftOut.isEmpty() && PrintCellList::expand(images).isEmpty()) {
+    PreparedPrintJob none;
+    none.cacheKey = key;
+    none.leftOut = leftOut;
+    co_return Success{none};
+  }
   const PageGeometry g = geometryFor(settings.cols, settings.rows, settings.marginsMm(), settings.dpi, settings.paper);
   const QString work = workDirOrThrow();
   const QString printFolder = createPrintFolderOrThrow(work, QStringLiteral("print_bg_"));
@@ -171,11 +179,11 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   QStringList sources;
   QStringList frames;
   QStringList preRenderedFiles;
-  std::vector<bool> leftOut(static_cast<size_t>(cellCount), false);
+  std::vector<bool> preRenderFailed(static_cast<size_t>(cellCount), false);
   for (int i = 0; i < cellCount; ++i) {
     const PrintCell& cell = cells[i];
     if (const auto& result = preRendered[static_cast<size_t>(i)]) {
-      leftOut[static_cast<size_t>(i)] = result->path.isEmpty();
+      preRenderFailed[static_cast<size_t>(i)] = result->path.isEmpty();
       sources.append(result->path);
       frames.append(result->framePath);
       if (result->preRendered) preRenderedFiles.append(result->path);
@@ -222,7 +230,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
     for (int i = first; i < last && !transient; ++i) {
       // A page that does not show every cell as asked is neither taken from
       // the cache nor kept in it.
-      if (leftOut[static_cast<size_t>(i)]) {
+      if (preRenderFailed[static_cast<size_t>(i)]) {
         transient = true;
         break;
       }
@@ -278,24 +286,27 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   }
   auto asking = printSources(photos, maxEdge, printFolder, onProgress);
   const QHash<QString, QString> printCopies = co_await asking;
-  QStringList leftOutPhotos;
-  QString blank;
+  QStringList nothingToDraw;
   for (int p = 0; p < pages; ++p) {
-    PagePlan& plan = plans[static_cast<size_t>(p)];
-    if (!plan.render) continue;
+    if (!plans[static_cast<size_t>(p)].render) continue;
     for (int i = p * perPage; i < std::min((p + 1) * perPage, cellCount); ++i) {
       if (!preRendered[static_cast<size_t>(i)]) sources[i] = printCopies.value(cells[i].item.path);
-      if (!sources[i].isEmpty()) continue;
-      // No picture of it to draw: the cell stays empty, and the operator is told.
-      if (!leftOutPhotos.contains(cells[i].item.path)) leftOutPhotos.append(cells[i].item.path);
-      if (blank.isEmpty()) {
-        auto writing = leftOutCell(printFolder);
-        blank = co_await writing;
-      }
-      sources[i] = blank;
-      frames[i].clear();
-      plan.cacheFile.clear();
+      if (sources[i].isEmpty() && !nothingToDraw.contains(cells[i].item.path)) nothingToDraw.append(cells[i].item.path);
     }
+  }
+  if (!nothingToDraw.isEmpty()) {
+    // No picture of them to draw: the pages are laid out again without them,
+    // as without a photo the print-time check left out, rather than with
+    // blank cells; the operator is told. Each pass leaves out at least one
+    // more photo, so the passes end.
+    AppConsole::print(QStringLiteral("BG_PREPARER: laying out the pages again without ") +
+                      QString::number(nothingToDraw.size()) + QStringLiteral(" photo(s)"));
+    for (ImageItem& photo : images)
+      if (nothingToDraw.contains(photo.path)) photo.duplicateCount = 0;
+    auto again = runPreparation(std::move(images), std::move(onProgress), std::move(settings), std::move(key),
+                                std::move(stamps), leftOut + nothingToDraw);
+    Result<PreparedPrintJob> prepared = co_await again;
+    co_return prepared;
   }
 
   report(onProgress, 0, pages, kCreatingPages);
@@ -315,7 +326,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       for (int i = p * perPage; i < std::min((p + 1) * perPage, cellCount); ++i) {
         request.imagePaths.append(sources[i]);
         request.framePaths.append(frames[i]);
-        requestCells.append(cellAsDrawn(cells[i], sources[i] == blank));
+        requestCells.append(cells[i]);
       }
     }
     request.imageEffects = PrintCellList::requestEffects(requestCells);
@@ -403,7 +414,7 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
   job.rows = settings.rows;
   job.cols = settings.cols;
   job.tempFiles = tempFiles;
-  job.leftOut = leftOutPhotos;
+  job.leftOut = leftOut;
   succeeded = true;
   co_return Success{job};
 }

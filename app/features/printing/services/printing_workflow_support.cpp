@@ -27,6 +27,7 @@ Failure gridError(const QString& why) {
   return Failure{GenericError(loc::tr("כשל ביצירת דפי הדפסה: {0}", why), QStringLiteral("GRID_ERROR"))};
 }
 Failure cancelled() { return Failure{GenericError(loc::tr("בחירה בוטלה"), QStringLiteral("CANCELLED"))}; }
+Failure allLeftOut() { return Failure{GenericError(loc::tr("אין תמונות להכנה"), QStringLiteral("ALL_LEFT_OUT"))}; }
 
 Failure printFailure(std::exception_ptr error, const QString& printerName, const QString& code) {
   try {
@@ -80,11 +81,6 @@ PrintCellList::FrameFileOf frameFilesOf(std::map<FrameType, QString> baked) {
     if (auto* frames = ServiceLocator::tryGet<FrameManager>()) return frames->getFrameFileForType(type).value_or(QString());
     return {};
   };
-}
-
-PrintCell cellAsDrawn(PrintCell cell, bool leftOut) {
-  if (leftOut) cell.effects.clear();
-  return cell;
 }
 
 QString workDirOrThrow() {

@@ -27,6 +27,9 @@ void report(const PrintProgressCallback& onProgress, int current, int total, con
 Failure noImages();
 Failure gridError(const QString& why);
 Failure cancelled();
+// Every photo given copies was left out, as no picture of it could be had:
+// nothing to print ("ALL_LEFT_OUT"); the photos are named as left out.
+Failure allLeftOut();
 
 // A print failure: when the host said that CUPS refused the printer, that
 // cause in the interface's language ("PRINTER_UNAVAILABLE": printing again
@@ -40,9 +43,6 @@ CellPhotoEffects effectsOf(const ImageItem& photo);
 
 // The frame file of a kind for this print: its baked copy, else FrameManager's file.
 PrintCellList::FrameFileOf frameFilesOf(std::map<FrameType, QString> baked);
-
-// The cell as the compositor is to draw it: a left-out one stays plain white, without its effects.
-PrintCell cellAsDrawn(PrintCell cell, bool leftOut);
 
 QString workDirOrThrow();
 
