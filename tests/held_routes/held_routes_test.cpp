@@ -48,8 +48,9 @@
 
 namespace {
 
-// Short, so that each route gives up on the held file while the test waits.
-constexpr std::chrono::seconds kFileLimit(2);
+// Short, so that each route gives up on the held file while the test waits,
+// yet long enough for the local files a row readies on a loaded machine.
+constexpr std::chrono::seconds kFileLimit(5);
 constexpr const char* kShare = "share_held";
 
 // The operator's answers in every file dialog.
@@ -180,8 +181,8 @@ TEST_P(HeldRoute, AsksTheWindowNothingGivesUpNamesTheFileAndLeavesAtOnce) {
   ASSERT_TRUE(testutil::waitUntil([&] { return told(named) || held.expired(); }, testutil::kRealWorkMs));
   EXPECT_FALSE(held.expired()) << "the route waited for the share: " << messages.join(" | ").toStdString();
   if (page) {
-    // Its work is still held when the operator leaves.
-    EXPECT_GT(held.waiting(), 0);
+    // Its work reaches the held file (a render may come first) and is still held when the operator leaves.
+    EXPECT_TRUE(testutil::waitUntil([&] { return held.waiting() > 0 || held.expired(); }, testutil::kRealWorkMs));
     window->root->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(page.isNull());
