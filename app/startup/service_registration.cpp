@@ -57,7 +57,11 @@ QCoro::Task<void> registerCoreServices(ServiceConfig config) {
   co_return;
 }
 
-QCoro::Task<void> registerPhotoEffectAndPrintServices() {
+QCoro::Task<void> registerPhotoEffectAndPrintServices(std::chrono::milliseconds fileLimit) {
+  // Created on first use: the metadata workers with the first import that needs
+  // them. Registered first, as their limit is every photo's and page's file limit.
+  ServiceLocator::registerLazySingleton<ImageMetaIsolatePool>(
+      [fileLimit] { return std::make_unique<ImageMetaIsolatePool>(0, ImageMetaIsolatePool::Work{}, fileLimit); });
   auto frames = std::make_unique<FrameManager>();
   FrameManager& frameManager = *frames;
   ServiceLocator::registerSingleton(std::move(frames));
@@ -65,9 +69,7 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices() {
   auto images = std::make_unique<ImageManager>(frameManager, &ServiceLocator::get<PreferencesStore>());
   images->loadCropLockDefault();
   ServiceLocator::registerSingleton(std::move(images));
-  // Created on first use: the metadata workers with the first import that needs
-  // them, the thumbnail cache with the first placeholder.
-  ServiceLocator::registerLazySingleton<ImageMetaIsolatePool>([] { return std::make_unique<ImageMetaIsolatePool>(); });
+  // Created on first use: the thumbnail cache with the first placeholder.
   ServiceLocator::registerLazySingleton<ThumbnailProvider>([] { return std::make_unique<ThumbnailProvider>(); });
   // The photo cells' decoded pictures, with the first cell shown.
   ServiceLocator::registerLazySingleton<DecodedPictureCache>([] { return std::make_unique<DecodedPictureCache>(); });
@@ -111,8 +113,9 @@ void registerFontServices() {
 }  // namespace
 
 QCoro::Task<void> registerServices(ServiceConfig config) {
+  const std::chrono::milliseconds fileLimit = config.fileLimit;
   co_await registerCoreServices(std::move(config));
-  co_await registerPhotoEffectAndPrintServices();
+  co_await registerPhotoEffectAndPrintServices(fileLimit);
   registerFontServices();
   // The open collage, made on first use and kept while its screen is closed and opened again.
   ServiceLocator::registerLazySingleton<CollageService>([] { return std::make_unique<CollageService>(); });

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <qcoro/qcorotask.h>
+
+#include "app/core/services/file_work_pool.h"
 
 namespace engine {
 class BinaryMessenger;
@@ -14,6 +17,9 @@ struct ServiceConfig {
   // The host's messenger; without it (some tests) HostChannels is not registered
   // and services that call the host find no channels.
   engine::BinaryMessenger* messenger = nullptr;
+  // How long the photos' and the pages' work waits on any one file before it
+  // is given up and told (tests shorten it).
+  std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit;
 };
 
 // Fills ServiceLocator, each group awaited before the next: first the core

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_cell_actions.h"
@@ -126,7 +127,6 @@ struct ReplaceEnv {
         {.photoItems = QList<CollagePhotoItem>{env.project().photoItems.front().copyWith(
              {.rotation = 12, .offset = QPointF(3, -4), .scale = 1.7})}}));
     before = *env.service().getPhotoAt(0, 0);
-    readers.setMaxThreadCount(1);
   }
   void answer(const QStringList& paths) { dialog.next = FileDialogAnswer::chosenPaths(paths); }
   CollageCellActions::Replaced replace(CollageCell cell) {
@@ -135,7 +135,7 @@ struct ReplaceEnv {
   CanvasEnv env;
   ScriptedOpenDialog& dialog = ScriptedOpenDialog::install();
   CollagePhotoItem before;
-  QThreadPool readers;
+  FileWorkPool readers{QStringLiteral("replacements"), 1, FileWorkPool::kDefaultLimit};
 };
 
 TEST(CollageCellActions, ReplaceKeepsIdFramingAndEffectsAndTakesTheNewSize) {

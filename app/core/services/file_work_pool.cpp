@@ -44,7 +44,7 @@ FileWorkPool::FileWorkPool(const QString& name, int threads, std::chrono::millis
 
 FileWorkPool::~FileWorkPool() {
   sweeper_.stop();
-  const qint64 wait = stuck_ > 0 ? 2000 : limit_.count();
+  const qint64 wait = !waitsAtEnd_ ? 0 : stuck_ > 0 ? 2000 : limit_.count();
   if (!pool_->waitForDone(static_cast<int>(std::min<qint64>(wait, INT_MAX)))) (void)pool_.release();
   // Nobody waits forever on a pool that is gone.
   for (const auto& piece : QList(live_)) {

@@ -46,7 +46,13 @@ class FileWorkPool : public QObject {
   FileWorkPool(const QString& name, int threads, std::chrono::milliseconds limit, QObject* parent = nullptr);
   // Work under way ends within the limit, or is stuck and is left to the
   // process's end: a worker that never returns would hold the closing forever.
+  // A pool that waits for nothing at its end (see waitForNothingAtEnd) leaves
+  // its work under way to the process's end at once.
   ~FileWorkPool() override;
+
+  // For a pool a page owns: its end waits for no work, so leaving the page
+  // never waits on a file. Its work must hold nothing of the page.
+  void waitForNothingAtEnd() { waitsAtEnd_ = false; }
 
   // Runs `work`, which asks `file`, on a thread of the pool; nullopt when it
   // gave no answer within the limit.
@@ -100,6 +106,7 @@ class FileWorkPool : public QObject {
 
   const int own_;
   const std::chrono::milliseconds limit_;
+  bool waitsAtEnd_ = true;
   QList<std::shared_ptr<Piece>> live_;  // not yet answered
   int stuck_ = 0;
   QHash<QString, int> stuckFiles_;  // file -> its stuck workers

@@ -33,6 +33,7 @@
 #include "app/shared/app_icon.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/page_file_work.h"
 #include "app/shared/toggle_switch.h"
 
 namespace {
@@ -203,6 +204,8 @@ void SettingsPage::showMessage(const QString& text, bool error) {
   MessageBar::show(this, text, style);
 }
 
+SettingsPage::~SettingsPage() = default;
+
 QFuture<QStringList> SettingsPage::clearFoldersInBackground() {
   // Made outside the coroutine: g++ 12 mishandles temporaries inside a co_await expression.
   return QtConcurrent::run(&pool_, [folders = LocalDataCleaner::Folders::standard(), remover = hooks_.remover] {
@@ -278,9 +281,14 @@ QCoro::Task<void> SettingsPage::runExport(QPointer<SettingsPage> self) {
     self->showMessage(loc::tr("נבחר לבטל ייצוא דיאגנוסטיקה"), false);
   } else {
     const QString path = QDir(*folder).filePath(DiagnosticsReport::fileName(localTime));
-    const Result<void> written = writeFileBytes(path, report.toUtf8());
-    if (written.isFailure()) {
-      self->showMessage(loc::tr("שגיאה ביצוא דיאגנוסטיקה: {0}", written.error()->message), true);
+    if (!self->writes_) self->writes_ = pageFileWork(QStringLiteral("diagnostics_writes"), 1);
+    QFuture<std::optional<Result<void>>> writing =
+        self->writes_->run(*folder, [path, bytes = report.toUtf8()] { return writeFileBytes(path, bytes); });
+    const std::optional<Result<void>> written = co_await writing;
+    if (!self) co_return;
+    if (!written || written->isFailure()) {
+      const QString why = written ? written->error()->message : folderGaveNoAnswer(*folder);
+      self->showMessage(loc::tr("שגיאה ביצוא דיאגנוסטיקה: {0}", why), true);
     } else {
       self->showMessage(loc::tr("דוח נשמר: {0}", loc::isolatedPath(path)), false);
     }

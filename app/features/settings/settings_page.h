@@ -9,10 +9,12 @@
 #include <QThreadPool>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 #include "app/features/settings/local_data_cleaner.h"
 
+class FileWorkPool;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -33,6 +35,7 @@ class SettingsPage : public QWidget {
   };
 
   explicit SettingsPage(QWidget* parent = nullptr);
+  ~SettingsPage() override;
 
   void setHooksForTesting(Hooks hooks) { hooks_ = std::move(hooks); }
 
@@ -75,6 +78,9 @@ class SettingsPage : public QWidget {
 
   Hooks hooks_;
   QThreadPool pool_;  // clearing folders and measuring them
+  // The report is written here: a folder on a share that stopped answering
+  // holds neither the window nor the page's end.
+  std::unique_ptr<FileWorkPool> writes_;
   QWidget* topBar_ = nullptr;
   QToolButton* back_ = nullptr;
   QLabel* title_ = nullptr;

@@ -15,6 +15,7 @@
 #include "app/features/magnet/magnet_size_manager.h"
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/starred/starred_storage_service.h"
+#include "app/shared/page_file_work.h"
 
 StarredPage::StarredPage(QWidget* parent)
     : QWidget(parent),
@@ -24,7 +25,7 @@ StarredPage::StarredPage(QWidget* parent)
   setObjectName(QStringLiteral("starredPage"));
   setAutoFillBackground(true);
   setAcceptDrops(true);
-  readers_.setMaxThreadCount(2);
+  readers_ = pageFileWork(QStringLiteral("starred_drop_reads"), 2);
   if (magnetSizeManager_) size_ = magnetSizeManager_->currentSize();
   build();
   rebuild();

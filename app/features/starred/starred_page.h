@@ -13,8 +13,8 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QThreadPool>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +23,7 @@
 
 class EffectsManager;
 class EffectsSidebar;
+class FileWorkPool;
 class ImageGridItem;
 class ImageManager;
 class MagnetSizeManager;
@@ -163,7 +164,9 @@ class StarredPage : public QWidget {
   std::optional<QString> selectedId_;
   bool dragging_ = false;
   bool loaded_ = false;
-  QThreadPool readers_;  // checks that dropped pictures decode
+  // Checks that dropped pictures decode: a file on a share that stopped
+  // answering holds neither the window nor the page's end.
+  std::unique_ptr<FileWorkPool> readers_;
 
   QToolButton* back_ = nullptr;
   QLabel* starIcon_ = nullptr;

@@ -6,7 +6,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <chrono>
 
@@ -16,6 +15,7 @@
 #include "app/features/starred/starred_storage_service.h"
 #include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/page_file_work.h"
 
 namespace {
 
@@ -47,15 +47,27 @@ QCoro::Task<void> StarredPage::runDrop(QPointer<StarredPage> self, QStringList p
   const qint64 micros =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
-  QList<ImageItem> added;
-  QStringList unreadable;
+  // Every read asked at once: files that give no answer take their limit together, not one after the other.
+  QList<std::pair<int, QFuture<std::optional<std::optional<QSize>>>>> reads;
   for (int j = 0; j < pictures.size(); ++j) {
     const QString path = pictures[j];
     if (present.contains(path)) continue;
     present.insert(path);
-    auto reading = QtConcurrent::run(&self->readers_, &readablePictureSize, path);
-    const std::optional<QSize> size = co_await reading;
+    reads.append({j, self->readers_->run(path, [path] { return readablePictureSize(path); })});
+  }
+  QList<ImageItem> added;
+  QStringList unreadable;
+  QStringList unanswered;
+  for (const auto& [j, read] : reads) {
+    const QString path = pictures[j];
+    QFuture<std::optional<std::optional<QSize>>> reading = read;
+    const std::optional<std::optional<QSize>> answered = co_await reading;
     if (!self) co_return;
+    if (!answered) {
+      unanswered << path;
+      continue;
+    }
+    const std::optional<QSize> size = *answered;
     if (!size) {
       unreadable << fileNameAfterLastSlash(path);
       continue;
@@ -73,8 +85,10 @@ QCoro::Task<void> StarredPage::runDrop(QPointer<StarredPage> self, QStringList p
     added << item;
   }
   if (added.isEmpty()) {
-    self->say(unreadable.isEmpty() ? loc::tr("כל התמונות שנגררו כבר קיימות בהגדלות")
-                                   : loc::tr("חלק מהתמונות לא הועלו: {0}", {unreadable.join(QStringLiteral(", "))}));
+    if (unreadable.isEmpty() && unanswered.isEmpty()) self->say(loc::tr("כל התמונות שנגררו כבר קיימות בהגדלות"));
+    if (!unreadable.isEmpty())
+      self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {unreadable.join(QStringLiteral(", "))}));
+    if (!unanswered.isEmpty()) self->say(filesGaveNoAnswer(unanswered));
     co_return;
   }
   self->items_ << added;
@@ -82,6 +96,7 @@ QCoro::Task<void> StarredPage::runDrop(QPointer<StarredPage> self, QStringList p
   for (const ImageItem& item : added) self->copyEffectsToShadow(item);
   self->say(loc::tr("נוספו {0} תמונות להגדלות", {QString::number(added.size())}));
   if (!unreadable.isEmpty()) self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {unreadable.join(QStringLiteral(", "))}));
+  if (!unanswered.isEmpty()) self->say(filesGaveNoAnswer(unanswered));
 }
 
 void StarredPage::say(const QString& text) {

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/text_direction.h"
@@ -27,6 +28,7 @@
 #include "app/shared/file_dialogs.h"
 #include "app/shared/flow_layout.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/page_file_work.h"
 
 namespace {
 
@@ -367,12 +369,16 @@ QCoro::Task<void> StatsPage::exportCsv() {
   const QString name =
       QStringLiteral("print_stats_") + svc_->now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".csv");
   const QString path = QDir(*folder).filePath(name);
-  const Result<void> written = writeFileBytes(path, buildStatsCsv(svc_->history()));
-  if (written.isSuccess()) {
+  if (!writes_) writes_ = pageFileWork(QStringLiteral("stats_csv_writes"), 1);
+  QFuture<std::optional<Result<void>>> writing =
+      writes_->run(*folder, [path, csv = buildStatsCsv(svc_->history())] { return writeFileBytes(path, csv); });
+  const std::optional<Result<void>> written = co_await writing;
+  if (!self) co_return;
+  if (written && written->isSuccess()) {
     MessageBar::show(this, loc::tr("CSV נשמר: {0}", loc::isolatedPath(QDir::toNativeSeparators(path))));
   } else {
-    MessageBar::show(this, loc::tr("שגיאה בייצוא CSV: {0}", written.error()->message),
-                     {.background = AppTheme::of(this).colors.error});
+    const QString why = written ? written->error()->message : folderGaveNoAnswer(*folder);
+    MessageBar::show(this, loc::tr("שגיאה בייצוא CSV: {0}", why), {.background = AppTheme::of(this).colors.error});
   }
 }
 

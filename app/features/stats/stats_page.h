@@ -8,11 +8,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "app/features/stats/date_range_dialog.h"
 
 class EventStatsService;
+class FileWorkPool;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -67,4 +69,7 @@ class StatsPage : public QWidget {
   QToolButton* export_;
   QScrollArea* scroll_;
   QWidget* content_;
+  // The CSV is written here: a folder on a share that stopped answering holds
+  // neither the window nor the page's end.
+  std::unique_ptr<FileWorkPool> writes_;
 };

@@ -13,8 +13,8 @@
 #include <QSet>
 #include <QSizeF>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +23,7 @@
 #include "app/features/collage/presentation/collage_photo_pictures.h"
 
 class CollageService;
+class FileWorkPool;
 class QMenu;
 
 class CollageCanvas : public QWidget {
@@ -127,7 +128,9 @@ class CollageCanvas : public QWidget {
 
   QPointer<CollageService> service_;
   CollagePhotoPictures pictures_;
-  QThreadPool readers_;  // picture sizes of replacements
+  // Picture sizes of replacements: a file on a share that stopped answering
+  // holds neither the window nor the canvas's end.
+  std::unique_ptr<FileWorkPool> readers_;
   double zoom_ = 1;
   CollageCanvasLayout::Placement placement_;
   bool laidOut_ = false;

@@ -1,17 +1,18 @@
 #include "app/features/collage/presentation/collage_cell_actions.h"
 
 #include <QDateTime>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <optional>
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/picture_decoder.h"
+#include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_canvas_layout.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/file_name_list.h"
+#include "app/shared/message_bar.h"
+#include "app/shared/page_file_work.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ QString CollageCellActions::placedMessage(const QString& added, const Dropped& d
 
 QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(CollageService* service, CollageCell cell,
                                                                            QPointer<QWidget> dialogParent,
-                                                                           QThreadPool* readers) {
+                                                                           FileWorkPool* readers) {
   QPointer<CollageService> guard(service);
   QCoro::Task<FileDialogAnswer> asking = FileDialogs::current().openFiles(dialogParent, pictureRequest());
   const FileDialogAnswer answer = co_await asking;
@@ -87,8 +88,15 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
     co_return co_await adding == CollageService::Placing::Placed ? Replaced::Added : Replaced::Failed;
   }
 
-  QFuture<std::optional<QSize>> reading = QtConcurrent::run(readers, readSize, path);
-  const std::optional<QSize> size = co_await reading;
+  QFuture<std::optional<std::optional<QSize>>> reading = readers->run(path, [path] { return readSize(path); });
+  const std::optional<std::optional<QSize>> answered = co_await reading;
+  if (!answered) {
+    if (dialogParent)
+      MessageBar::show(dialogParent, filesGaveNoAnswer({path}),
+                       {.background = AppTheme::of(dialogParent).colors.error});
+    co_return Replaced::NoAnswer;
+  }
+  const std::optional<QSize> size = *answered;
   // A good photo is not swapped for one that cannot be shown.
   if (!size) co_return Replaced::Failed;
   // Written into the project as it is now: photos placed while the file was

@@ -13,7 +13,7 @@
 #include "app/features/collage/models/collage_cell_span.h"
 #include "app/features/collage/services/collage_service.h"
 
-class QThreadPool;
+class FileWorkPool;
 
 class CollageCellActions {
  public:
@@ -35,8 +35,9 @@ class CollageCellActions {
     Replaced,   // the photo shows the new file, its id, framing and effects kept
     Failed,     // the dialog could not be shown, the file does not read as a picture,
                 // or the collage or the photo went away: nothing changed
+    NoAnswer,   // the file gave no answer within the limit: nothing changed, told on `dialogParent`
   };
   // Asks for one picture and puts it into the cell. The size is read on `readers`.
   static QCoro::Task<Replaced> replacePhoto(CollageService* service, CollageCell cell, QPointer<QWidget> dialogParent,
-                                            QThreadPool* readers);
+                                            FileWorkPool* readers);
 };

@@ -10,23 +10,25 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "app/core/services/service_locator.h"
+#include "app/core/theme/app_theme.h"
 #include "app/features/frame_designer/presentation/element_asset_mime.h"
 #include "app/features/frame_designer/presentation/text_edit_dialog.h"
 #include "app/shared/font_resolver.h"
+#include "app/shared/message_bar.h"
+#include "app/shared/page_file_work.h"
 
 using Part = SelectionChrome::Part;
 
 DesignCanvas::DesignCanvas(QWidget* parent) : QWidget(parent), dataFolder_(DesignAssetPath::defaultDataFolder()) {
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
-  pool_.setMaxThreadCount(2);
+  pool_ = pageFileWork(QStringLiteral("designer_canvas_pictures"), 2);
 }
 
-DesignCanvas::~DesignCanvas() { pool_.waitForDone(); }
+DesignCanvas::~DesignCanvas() = default;
 
 void DesignCanvas::setProject(const DesignProject& project) {
   const bool otherDesign =
@@ -380,10 +382,13 @@ void DesignCanvas::ensureTemplateImageLoaded() {
 }
 
 QCoro::Task<void> DesignCanvas::loadTemplatePicture(QPointer<DesignCanvas> self, QString path, QString localPath) {
-  QFuture<QImage> decoding =
-      QtConcurrent::run(&self->pool_, [localPath] { return DesignPictures::decodePicture(localPath); });
-  const QImage image = co_await decoding;
+  QFuture<std::optional<QImage>> decoding =
+      self->pool_->run(localPath, [localPath] { return DesignPictures::decodePicture(localPath); });
+  const std::optional<QImage> answered = co_await decoding;
   if (!self) co_return;
+  if (!answered && self->wantedTemplatePath_ == path)
+    MessageBar::show(self, filesGaveNoAnswer({localPath}), {.background = AppTheme::of(self).colors.error});
+  const QImage image = answered.value_or(QImage());
   // A late answer for a template the canvas has moved on from is dropped; a
   // picture that does not load leaves the one held before.
   if (self->wantedTemplatePath_ == path) {
@@ -420,13 +425,14 @@ void DesignCanvas::requestElementPictures() {
 
 QCoro::Task<void> DesignCanvas::loadElementPicture(QPointer<DesignCanvas> self, QString localPath, bool vector) {
   QThread* uiThread = self->thread();
-  QFuture<std::pair<QImage, std::shared_ptr<QSvgRenderer>>> loading =
-      QtConcurrent::run(&self->pool_, [localPath, vector, uiThread] {
+  QFuture<std::optional<std::pair<QImage, std::shared_ptr<QSvgRenderer>>>> loading =
+      self->pool_->run(localPath, [localPath, vector, uiThread] {
         return vector ? std::make_pair(QImage(), DesignPictures::readVector(localPath, uiThread))
                       : std::make_pair(DesignPictures::decodePicture(localPath), std::shared_ptr<QSvgRenderer>());
       });
-  const auto loaded = co_await loading;
+  const auto answered = co_await loading;
   if (!self) co_return;
+  const auto loaded = answered.value_or(std::pair<QImage, std::shared_ptr<QSvgRenderer>>());
   self->pendingPictures_.remove(localPath);
   // A missing or damaged file draws nothing and is not tried again.
   if (vector && loaded.second) {

@@ -13,7 +13,6 @@
 #include <QSet>
 #include <QSizeF>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -26,6 +25,8 @@
 #include "app/features/frame_designer/presentation/design_element_edits.h"
 #include "app/features/frame_designer/presentation/design_pictures.h"
 #include "app/features/frame_designer/presentation/selection_chrome.h"
+
+class FileWorkPool;
 
 class DesignCanvas : public QWidget {
   Q_OBJECT
@@ -151,5 +152,7 @@ class DesignCanvas : public QWidget {
   DesignPictures pictures_;
   QSet<QString> pendingPictures_;
   QSet<QString> failedPictures_;
-  QThreadPool pool_;
+  // The pictures' reads: a custom frame on a share that stopped answering
+  // holds neither the window nor the canvas's end.
+  std::unique_ptr<FileWorkPool> pool_;
 };

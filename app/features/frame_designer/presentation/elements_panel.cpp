@@ -21,7 +21,6 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "app/core/localization/tr.h"
@@ -37,6 +36,7 @@
 #include "app/shared/file_dialogs.h"
 #include "app/shared/file_name_list.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/page_file_work.h"
 
 namespace {
 
@@ -81,7 +81,10 @@ QLabel* label(const QString& text, int pixelSize, bool bold, const QColor& colou
 
 ElementsPanel::ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, std::optional<QSizeF> canvasSize,
                              QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)), canvasSize_(canvasSize) {
+    : QWidget(parent),
+      callbacks_(std::move(callbacks)),
+      canvasSize_(canvasSize),
+      readers_(pageFileWork(QStringLiteral("element_uploads"), 1)) {
   setObjectName(QStringLiteral("elementsPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -146,6 +149,8 @@ ElementsPanel::ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, 
   setElements(std::move(elements));
 }
 
+ElementsPanel::~ElementsPanel() = default;
+
 void ElementsPanel::setElements(QList<ElementAsset> elements) {
   // The cards read their pictures: the same list keeps the cards it has.
   if (!cards_.isEmpty() && elements == elements_) return;
@@ -195,9 +200,15 @@ QCoro::Task<void> ElementsPanel::uploadElement() {
   if (!self || !answer.chosen()) co_return;
   const QString path = answer.paths.front();
   if (path.isEmpty() || !callbacks_.onUploadElement) co_return;
-  QFuture<std::optional<QSizeF>> reading = QtConcurrent::run(&readers_, &ElementsPanel::uploadSize, path);
-  const std::optional<QSizeF> read = co_await reading;
+  QFuture<std::optional<std::optional<QSizeF>>> reading =
+      readers_->run(path, [path] { return ElementsPanel::uploadSize(path); });
+  const std::optional<std::optional<QSizeF>> answered = co_await reading;
   if (!self) co_return;
+  if (!answered) {
+    MessageBar::show(self, filesGaveNoAnswer({path}), {.background = AppTheme::of(self).colors.error});
+    co_return;
+  }
+  const std::optional<QSizeF> read = *answered;
   if (!read) {
     // An empty or damaged file would make an invisible element and a blank card.
     MessageBar::show(self, loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", fileNameList({path})),

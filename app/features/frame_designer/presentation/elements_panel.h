@@ -8,7 +8,6 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
-#include <QThreadPool>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "app/features/frame_designer/models/element_asset.h"
 
 class ElementCard;
+class FileWorkPool;
 class QStackedWidget;
 class QSvgRenderer;
 
@@ -37,6 +37,7 @@ class ElementsPanel : public QWidget {
 
   ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, std::optional<QSizeF> canvasSize,
                 QWidget* parent = nullptr);
+  ~ElementsPanel() override;
 
   void setElements(QList<ElementAsset> elements);
   void setCanvasSize(std::optional<QSizeF> canvasSize) { canvasSize_ = canvasSize; }
@@ -80,7 +81,9 @@ class ElementsPanel : public QWidget {
   QWidget* grid_;
   QList<ElementCard*> cards_;
   int cardsBuilt_ = 0;
-  QThreadPool readers_;  // uploads read before they are stored
+  // Uploads read before they are stored: a file on a share that stopped
+  // answering holds neither the window nor the panel's end.
+  std::unique_ptr<FileWorkPool> readers_;
 };
 
 // One saved element: its picture over its name, a remove button at the corner.

@@ -19,12 +19,15 @@
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/shared/app_icon.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/page_file_work.h"
 
 using designerpage::kGrey;
 using designerpage::kIconSize;
 
 FrameDesignerPage::FrameDesignerPage(FrameDesignerService* service, QWidget* parent)
-    : QWidget(parent), service_(service ? service : &FrameDesignerService::instance()) {
+    : QWidget(parent),
+      service_(service ? service : &FrameDesignerService::instance()),
+      files_(pageFileWork(QStringLiteral("designer_files"), 2)) {
   setObjectName(QStringLiteral("frameDesignerPage"));
   setAutoFillBackground(true);
   column_ = new QVBoxLayout(this);

@@ -15,8 +15,8 @@
 #include <QRgb>
 #include <QSizeF>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -27,6 +27,7 @@
 
 class DesignCanvas;
 class ElementsPanel;
+class FileWorkPool;
 class FrameDesignerService;
 class QLabel;
 class QPushButton;
@@ -144,5 +145,7 @@ class FrameDesignerPage : public QWidget {
   QVBoxLayout* canvasArea_ = nullptr;
   DesignCanvas* canvas_ = nullptr;
   QList<QLabel*> status_;
-  QThreadPool pool_;  // template reads and exports
+  // The custom frame's reads and the exports: a file on a share that stopped
+  // answering holds neither the window nor the page's end.
+  std::unique_ptr<FileWorkPool> files_;
 };

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
@@ -22,6 +21,7 @@
 #include "app/shared/file_dialogs.h"
 #include "app/shared/font_resolver.h"
 #include "app/shared/message_bar.h"
+#include "app/shared/page_file_work.h"
 
 namespace {
 
@@ -85,7 +85,18 @@ QCoro::Task<void> FrameDesignerPage::exportProject() {
   const QString chosen = answer.paths.front();
   const QString path = FramePngExport::withPngSuffix(chosen);
   // The dialog asked about the name it returned, not about the one with the suffix.
-  if (path != chosen && QFileInfo::exists(path)) {
+  bool taken = false;
+  if (path != chosen) {
+    QFuture<std::optional<bool>> looking = files_->run(path, [path] { return QFileInfo::exists(path); });
+    const std::optional<bool> exists = co_await looking;
+    if (!self) co_return;
+    if (!exists) {
+      showMessage(loc::tr("שגיאה בייצוא: {0}", folderGaveNoAnswer(QFileInfo(path).path())), true);
+      co_return;
+    }
+    taken = *exists;
+  }
+  if (taken) {
     QCoro::Task<bool> asked = confirmReplace(path);
     const bool replace = co_await asked;
     if (!self) co_return;
@@ -104,11 +115,18 @@ QCoro::Task<void> FrameDesignerPage::exportProject() {
   const DesignText::FontLookup fonts = fontSnapshot(project, live);
   isExporting_ = true;
   refreshAppBar();
-  QFuture<ExportOutcome> exporting = QtConcurrent::run(&pool_, renderAndWrite, project, fonts, path);
-  const ExportOutcome outcome = co_await exporting;
+  QFuture<std::optional<ExportOutcome>> exporting =
+      files_->run(path, [project, fonts, path] { return renderAndWrite(project, fonts, path); });
+  const std::optional<ExportOutcome> answered = co_await exporting;
   if (!self) co_return;
   isExporting_ = false;
   refreshAppBar();
+  // The design's own frame picture is read as it is drawn: either file may be the one that gave no answer.
+  QStringList asked;
+  if (project.frameTemplate.customImagePath && !project.frameTemplate.customImagePath->isEmpty())
+    asked << *project.frameTemplate.customImagePath;
+  asked << path;
+  const ExportOutcome outcome = answered.value_or(ExportOutcome{ExportOutcome::Kind::Failed, filesGaveNoAnswer(asked)});
   switch (outcome.kind) {
     case ExportOutcome::Kind::Saved: {
       MessageBar::Style style;

@@ -3,7 +3,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/text_direction.h"
@@ -11,6 +10,7 @@
 #include "app/features/frame_designer/presentation/design_pictures.h"
 #include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/shared/file_dialogs.h"
+#include "app/shared/page_file_work.h"
 
 void FrameDesignerPage::createNewProject(const FrameTemplate& frameTemplate) {
   service_->createNewProject(frameTemplate);
@@ -30,9 +30,15 @@ QCoro::Task<void> FrameDesignerPage::uploadCustomFrame() {
   }
   if (!answer.chosen() || answer.paths.front().isEmpty()) co_return;
   const QString path = answer.paths.front();
-  QFuture<std::optional<QSize>> reading = QtConcurrent::run(&pool_, &DesignPictures::readPictureSize, path);
-  const std::optional<QSize> size = co_await reading;
+  QFuture<std::optional<std::optional<QSize>>> reading =
+      files_->run(path, [path] { return DesignPictures::readPictureSize(path); });
+  const std::optional<std::optional<QSize>> read = co_await reading;
   if (!self) co_return;
+  if (!read) {
+    showMessage(filesGaveNoAnswer({path}), true);
+    co_return;
+  }
+  const std::optional<QSize> size = *read;
   if (!size) {
     showMessage(loc::tr("שגיאה בטעינת קובץ התמונה"), true);
     co_return;

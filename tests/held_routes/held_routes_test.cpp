@@ -1,0 +1,328 @@
+// Every route that takes a file or folder from the operator, walked with that
+// file on a share that stopped answering (the held-file seam holds every look
+// at it): the window's thread asks the share nothing, the route gives up
+// within its limit and names what it left out, and a page the operator leaves
+// meanwhile goes at once, its work still held.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app/core/services/frame_manager.h"
+#include "app/core/services/image_manager.h"
+#include "app/core/services/service_locator.h"
+#include "app/features/collage/presentation/collage_canvas.h"
+#include "app/features/collage/presentation/collage_page.h"
+#include "app/features/collage/services/collage_service.h"
+#include "app/features/frame_designer/presentation/elements_panel.h"
+#include "app/features/frame_designer/presentation/frame_designer_page.h"
+#include "app/features/home/presentation/batch_history_dialog.h"
+#include "app/features/home/presentation/batch_thumbnail.h"
+#include "app/features/home/presentation/home_batch_history.h"
+#include "app/features/home/presentation/home_frame_actions.h"
+#include "app/features/home/presentation/home_import_controller.h"
+#include "app/features/home/presentation/home_page.h"
+#include "app/features/home/presentation/home_page_state.h"
+#include "app/features/settings/settings_page.h"
+#include "app/features/starred/starred_page.h"
+#include "app/features/stats/stats_page.h"
+#include "app/shared/file_dialogs.h"
+#include "app/shared/message_bar.h"
+#include "app/startup/service_registration.h"
+#include "app/startup/vexilo_pro_app.h"
+#include "tests/core/core_test_util.h"
+#include "tests/support/app_window.h"
+#include "tests/support/test_util.h"
+#include "tests/support/timed_file_hold.h"
+#include "tests/support/window_thread_stats.h"
+
+namespace {
+
+// Short, so that each route gives up on the held file while the test waits,
+// yet long enough for the local files a row readies on a loaded machine.
+constexpr std::chrono::seconds kFileLimit(5);
+constexpr const char* kShare = "share_held";
+
+// The operator's answers in every file dialog.
+struct Answers : FileDialogs {
+  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest) override {
+    const QStringList chosen = open;
+    co_return FileDialogAnswer::chosenPaths(chosen);
+  }
+  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override {
+    const QString chosen = save;
+    co_return FileDialogAnswer::chosenPaths({chosen});
+  }
+  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
+    const QString chosen = folder;
+    co_return FileDialogAnswer::chosenPaths({chosen});
+  }
+  QStringList open;
+  QString save;
+  QString folder;
+};
+
+// The real services with a short file limit, the application's window, and a
+// share folder holding a photo, a frame and an element, all readable until
+// the row holds the share.
+class HeldRoutes : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ServiceConfig config;
+    config.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
+    config.fileLimit = kFileLimit;
+    coretest::await(registerServices(config));
+    auto answers = std::make_unique<Answers>();
+    dialogs = answers.get();
+    ServiceLocator::registerSingleton<FileDialogs>(std::move(answers));
+    ASSERT_TRUE(QDir().mkpath(share()));
+    ASSERT_TRUE(picture(QSize(300, 400), Qt::darkCyan).save(local(QStringLiteral("local.jpg"))));
+    ASSERT_TRUE(picture(QSize(300, 400), Qt::darkYellow).save(shared(QStringLiteral("photo.jpg"))));
+    ASSERT_TRUE(picture(QSize(400, 400), Qt::transparent).save(shared(QStringLiteral("frame.png"))));
+    ASSERT_TRUE(picture(QSize(60, 60), Qt::red).save(shared(QStringLiteral("element.png"))));
+    window = std::make_unique<testutil::AppWindow>(true, QSize(1400, 900));
+    auto* page = qobject_cast<HomePage*>(window->root->currentPage());
+    ASSERT_NE(page, nullptr);
+    home = page->state();
+    QObject::connect(home->importController(), &HomeImportController::messageShown,
+                     [this](const QString& text) { messages << text; });
+  }
+  void TearDown() override {
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  static QImage picture(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+  }
+  QString share() const { return dir.filePath(QString::fromLatin1(kShare)); }
+  QString shared(const QString& name) const { return QDir(share()).filePath(name); }
+  QString local(const QString& name) const { return dir.filePath(name); }
+
+  // Whether a message seen so far names `name`.
+  bool told(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      QList<MessageBar*> bars = top->findChildren<MessageBar*>();
+      if (auto* bar = qobject_cast<MessageBar*>(top)) bars << bar;
+      for (MessageBar* bar : bars)
+        if (bar->isVisible()) messages << bar->text();
+    }
+    messages.removeDuplicates();
+    for (const QString& text : messages)
+      if (text.contains(name)) return true;
+    return false;
+  }
+
+  template <class Page>
+  Page* pushed(std::function<void()> open) {
+    open();
+    Page* page = nullptr;
+    EXPECT_TRUE(testutil::waitUntil([&] { return (page = qobject_cast<Page*>(window->root->currentPage())); }));
+    return page;
+  }
+
+  FrameDesignerPage* designerWithAProject() {
+    auto* page = pushed<FrameDesignerPage>([this] { home->openFrameDesigner(); });
+    if (page) page->createNewProject(FrameTemplate::getDefaultTemplates().front());
+    testutil::pump(50);
+    return page;
+  }
+
+  coretest::CleanState clean;
+  QTemporaryDir dir;
+  testutil::ScopedEnv work{"STICKORA_WORK_DIR", dir.filePath("work").toStdString()};
+  testutil::ScopedEnv cache{"XDG_CACHE_HOME", dir.filePath("cache").toStdString()};
+  testutil::ScopedEnv data{"XDG_DATA_HOME", dir.filePath("data").toStdString()};
+  Answers* dialogs = nullptr;
+  std::unique_ptr<testutil::AppWindow> window;
+  HomePageState* home = nullptr;
+  QStringList messages;
+};
+
+struct Route {
+  const char* name;
+  // Why the row is not walked yet: the route is bounded by other work.
+  const char* waitsFor;
+  // What the route's message names when it leaves the held file out.
+  const char* named;
+  // Readies the route with the share still answering; the page the route
+  // runs on, or null for the home page (which is never left).
+  std::function<QWidget*(HeldRoutes&)> ready;
+  // Starts the route on the held share.
+  std::function<void(HeldRoutes&, QWidget*)> start;
+};
+
+class HeldRoute : public HeldRoutes, public ::testing::WithParamInterface<Route> {};
+
+TEST_P(HeldRoute, AsksTheWindowNothingGivesUpNamesTheFileAndLeavesAtOnce) {
+  const Route& route = GetParam();
+  if (route.waitsFor) GTEST_SKIP() << route.name << ": " << route.waitsFor;
+  QPointer<QWidget> page = route.ready(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  testutil::pump(100);
+  messages.clear();
+
+  testutil::TimedFileHold held(kShare);
+  testutil::WindowThreadStats stats(kShare);
+  route.start(*this, page);
+  const QString named = QString::fromLatin1(route.named);
+  ASSERT_TRUE(testutil::waitUntil([&] { return told(named) || held.expired(); }, testutil::kRealWorkMs));
+  EXPECT_FALSE(held.expired()) << "the route waited for the share: " << messages.join(" | ").toStdString();
+  if (page) {
+    // Its work reaches the held file (a render may come first) and is still held when the operator leaves.
+    EXPECT_TRUE(testutil::waitUntil([&] { return held.waiting() > 0 || held.expired(); }, testutil::kRealWorkMs));
+    window->root->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_FALSE(held.expired()) << "leaving the page waited for the share";
+    EXPECT_GT(held.waiting(), 0) << "the page went only once the share answered";
+  }
+  stats.stop();
+  EXPECT_EQ(stats.count(), 0);
+  held.release();
+}
+
+QWidget* onHome(HeldRoutes&) { return nullptr; }
+
+const Route kRoutes[] = {
+    {"upload", nullptr, "photo.jpg", onHome,
+     [](HeldRoutes& t, QWidget*) {
+       t.dialogs->open = {t.shared("photo.jpg")};
+       t.home->importController()->uploadImages();
+     }},
+    {"drop", nullptr, "photo.jpg", onHome,
+     [](HeldRoutes& t, QWidget*) { t.home->importController()->handleDroppedFiles({t.shared("photo.jpg")}); }},
+    {"history", nullptr, "photo.jpg",
+     [](HeldRoutes& t) -> QWidget* {
+       ImageManager& images = ServiceLocator::get<ImageManager>();
+       t.home->importController()->handleDroppedFiles({t.shared("photo.jpg")});
+       EXPECT_TRUE(testutil::waitUntil([&] { return images.images().size() == 1; }, testutil::kRealWorkMs));
+       images.clearAllImages();
+       return nullptr;
+     },
+     [](HeldRoutes& t, QWidget*) {
+       t.home->batchHistory()->showBatchHistory();
+       BatchHistoryDialog* dialog = nullptr;
+       ASSERT_TRUE(testutil::waitUntil([&] {
+         return (dialog = t.window->root->window()->findChild<BatchHistoryDialog*>()) && !dialog->tiles().isEmpty();
+       }));
+       dialog->tiles().first()->click();
+     }},
+    {"frame chip", nullptr, "frame.png", onHome,
+     [](HeldRoutes& t, QWidget*) {
+       t.dialogs->open = {t.shared("frame.png")};
+       t.home->frameActions()->handleFrameTypeSelection(FrameType::Landscape);
+     }},
+    {"frame sheet", nullptr, "frame.png",
+     [](HeldRoutes& t) -> QWidget* {
+       const QString first = t.local("first_frame.png");
+       EXPECT_TRUE(HeldRoutes::picture(QSize(400, 400), Qt::transparent).save(first));
+       t.dialogs->open = {first};
+       t.home->frameActions()->handleFrameTypeSelection(FrameType::Landscape);
+       EXPECT_TRUE(testutil::waitUntil([] { return ServiceLocator::get<FrameManager>().hasFrameFileForType(FrameType::Landscape); },
+                                       testutil::kRealWorkMs));
+       return nullptr;
+     },
+     [](HeldRoutes& t, QWidget*) {
+       t.dialogs->open = {t.shared("frame.png")};
+       t.home->frameActions()->replaceFrame(FrameType::Landscape);
+     }},
+    {"designer frame", nullptr, "frame.png",
+     [](HeldRoutes& t) -> QWidget* { return t.pushed<FrameDesignerPage>([&] { t.home->openFrameDesigner(); }); },
+     [](HeldRoutes& t, QWidget* page) {
+       t.dialogs->open = {t.shared("frame.png")};
+       static_cast<FrameDesignerPage*>(page)->uploadCustomFrame();
+     }},
+    {"designer element", nullptr, "element.png", [](HeldRoutes& t) -> QWidget* { return t.designerWithAProject(); },
+     [](HeldRoutes& t, QWidget* page) {
+       t.dialogs->open = {t.shared("element.png")};
+       ElementsPanel* panel = static_cast<FrameDesignerPage*>(page)->elementsPanel();
+       ASSERT_NE(panel, nullptr);
+       panel->uploadElement();
+     }},
+    {"designer export", nullptr, "design.png", [](HeldRoutes& t) -> QWidget* { return t.designerWithAProject(); },
+     [](HeldRoutes& t, QWidget* page) {
+       t.dialogs->save = t.shared("design.png");
+       static_cast<FrameDesignerPage*>(page)->exportProject();
+     }},
+    {"collage add", "the collage's own reads (helper export)", "photo.jpg", nullptr, nullptr},
+    {"collage replace", nullptr, "photo.jpg",
+     [](HeldRoutes& t) -> QWidget* {
+       CollageService& collage = ServiceLocator::get<CollageService>();
+       MagnetSizeModel size;
+       size.widthCm = 5;
+       size.heightCm = 5;
+       collage.createNewProject(QStringLiteral("held"), size, 1, 1);
+       EXPECT_EQ(coretest::await(collage.addReadablePhotoToCell(0, 0, t.local("local.jpg"))),
+                 CollageService::Placing::Placed);
+       auto* page = t.pushed<CollagePage>([&] { t.home->openCollage(); });
+       EXPECT_TRUE(testutil::waitUntil([&] { return page && page->canvas() && page->canvas()->canvasSize(); }));
+       return page;
+     },
+     [](HeldRoutes& t, QWidget* page) {
+       t.dialogs->open = {t.shared("photo.jpg")};
+       CollageCanvas* canvas = static_cast<CollagePage*>(page)->canvas();
+       ASSERT_TRUE(canvas->canvasSize());
+       const QPoint middle = canvas->fromCanvas(QPointF(canvas->canvasSize()->width() / 2,
+                                                        canvas->canvasSize()->height() / 2))
+                                 .toPoint();
+       QContextMenuEvent event(QContextMenuEvent::Mouse, middle, canvas->mapToGlobal(middle));
+       QApplication::sendEvent(canvas, &event);
+       auto* menu = canvas->findChild<QMenu*>(QStringLiteral("collageCellMenu"));
+       ASSERT_NE(menu, nullptr);
+       menu->actions().front()->trigger();
+       menu->close();
+     }},
+    {"collage drop", "the collage's own reads (helper export)", "photo.jpg", nullptr, nullptr},
+    {"collage export", "the collage export (helper export)", "collage.png", nullptr, nullptr},
+    {"starred drop", nullptr, "photo.jpg",
+     [](HeldRoutes& t) -> QWidget* { return t.pushed<StarredPage>([&] { t.home->openStarred(); }); },
+     [](HeldRoutes& t, QWidget* page) { static_cast<StarredPage*>(page)->handleDroppedFiles({t.shared("photo.jpg")}); }},
+    {"export of single pictures", "the export service (helper export)", "photo.jpg", nullptr, nullptr},
+    {"statistics CSV", nullptr, kShare,
+     [](HeldRoutes& t) -> QWidget* { return t.pushed<StatsPage>([&] { t.home->openStatistics(); }); },
+     [](HeldRoutes& t, QWidget* page) {
+       t.dialogs->folder = t.share();
+       static_cast<StatsPage*>(page)->exportCsv();
+     }},
+    {"diagnostics report", nullptr, kShare,
+     [](HeldRoutes& t) -> QWidget* { return t.pushed<SettingsPage>([&] { t.home->openSettings(); }); },
+     [](HeldRoutes& t, QWidget* page) {
+       t.dialogs->folder = t.share();
+       static_cast<SettingsPage*>(page)->exportDiagnostics();
+     }},
+    {"enhancement", "the enhancement's analysis (helper frames)", "photo.jpg", nullptr, nullptr},
+    {"faces", "the face detector's reads, on its own pool without a limit", "photo.jpg",
+     [](HeldRoutes& t) -> QWidget* {
+       ImageManager& images = ServiceLocator::get<ImageManager>();
+       t.home->importController()->handleDroppedFiles({t.shared("photo.jpg")});
+       EXPECT_TRUE(testutil::waitUntil([&] { return images.images().size() == 1; }, testutil::kRealWorkMs));
+       return nullptr;
+     },
+     [](HeldRoutes& t, QWidget*) {
+       t.home->detectFaceSingle(ServiceLocator::get<ImageManager>().images().first());
+     }},
+    {"Print", "a printer: the print's own suite (home_print) holds its photos", "photo.jpg", nullptr, nullptr},
+};
+
+std::string rowName(const ::testing::TestParamInfo<Route>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoute, HeldRoute, ::testing::ValuesIn(kRoutes), rowName);
+
+}  // namespace
