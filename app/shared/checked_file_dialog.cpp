@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -14,6 +15,8 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QUrl>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -119,6 +122,9 @@ bool openable(QFileDialog::FileMode mode, const QList<Found>& found) {
       return std::all_of(found.begin(), found.end(), [](const Found& f) { return f.exists; });
   }
 }
+
+// The role in which Qt's side list keeps the address of each place.
+constexpr int kPlaceUrlRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -410,4 +416,21 @@ void CheckedFileDialog::tellNotFound(const QString& name) {
 
 void CheckedFileDialog::hideCompletion() {
   if (QCompleter* completer = name_->completer(); completer && completer->popup()) completer->popup()->hide();
+}
+
+void CheckedFileDialog::changeEvent(QEvent* event) {
+  QFileDialog::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) nameTheComputer();
+}
+
+void CheckedFileDialog::nameTheComputer() {
+  // Qt names the side list's first place once, as the list is made.
+  auto* sidebar = findChild<QListView*>(QStringLiteral("sidebar"));
+  auto* model = findChild<QFileSystemModel*>();
+  auto* places = sidebar ? qobject_cast<QStandardItemModel*>(sidebar->model()) : nullptr;
+  if (!places || !model) return;
+  for (int row = 0; row < places->rowCount(); ++row) {
+    QStandardItem* place = places->item(row);
+    if (place && place->data(kPlaceUrlRole).toUrl().path().isEmpty()) place->setText(model->myComputer().toString());
+  }
 }

@@ -52,6 +52,9 @@ class CheckedFileDialog : public QFileDialog {
     long maxNameLength = -1;  // saving a name not there yet: its folder's limit, -1 when unknown
   };
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   bool checked() const { return name_ != nullptr; }
   QPushButton* okButton() const;
@@ -69,6 +72,7 @@ class CheckedFileDialog : public QFileDialog {
   void tellNoAnswer(const QString& folder);
   void tellNotFound(const QString& name);
   void hideCompletion();
+  void nameTheComputer();
 
   QLineEdit* name_ = nullptr;
   QListView* list_ = nullptr;

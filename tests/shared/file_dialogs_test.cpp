@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/qt_own_texts.h"
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
@@ -571,6 +572,37 @@ TEST(FileDialogs, TheCompletionOffersTheNamesTypedAndGoesWithTheDialog) {
     ASSERT_TRUE(resting.waitUntilRested());
     testutil::pump(100);
     EXPECT_FALSE(completer->popup()->isVisible()) << "the completion's list stays over the window";
+  }
+}
+
+// After a change of language, the side list names the computer in the new one.
+TEST(FileDialogs, TheSideListNamesTheComputerInTheLanguageShown) {
+  QtOwnTexts qtTexts;
+  qtTexts.follow(false);
+  if (!qtTexts.hebrewInstalled()) GTEST_SKIP() << "Qt's Hebrew texts are not installed";
+  OwnHome home;
+  QWidget window;
+  window.show();
+  QtFileDialogs dialogs;
+  struct Case {
+    bool english;
+    QString computer;
+  };
+  const Case cases[] = {{false, QStringLiteral("מחשב")}, {true, QStringLiteral("Computer")},
+                        {false, QStringLiteral("מחשב")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english ? "English" : "Hebrew");
+    qtTexts.follow(c.english);
+    testutil::pump(50);  // the change of language reaches every window
+    std::optional<FileDialogAnswer> answer;
+    auto started = answerInto(answer, dialogs.pickFolder(&window, {QStringLiteral("Folder"), home.pictures()}));
+    ASSERT_TRUE(testutil::waitUntil([] { return shownFileDialog() != nullptr; }, testutil::kRealWorkMs));
+    QFileDialog* dialog = shownFileDialog();
+    auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(places);
+    EXPECT_EQ(places->model()->index(0, 0).data().toString(), c.computer);
+    dialog->reject();
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
   }
 }
 
