@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/core/localization/app_locale.h"
+#include "app/shared/checked_file_dialog.h"
 #include "app/shared/unreadable_names_notice.h"
 
 namespace {
@@ -35,7 +36,7 @@ QString makeRestingFolder() {
 }  // namespace
 
 KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
-    : kind_(kind), dialog_(new QFileDialog(nullptr, QString(), folder)) {
+    : kind_(kind), dialog_(new CheckedFileDialog(folder)) {
   dialog_->setObjectName(QStringLiteral("keptFileDialog"));
   dialog_->setIconProvider(&icons_);
   everyFile_ = dialog_->nameFilters();
@@ -76,7 +77,7 @@ QCoro::Task<FileDialogAnswer> KeptFileDialog::ask(QPointer<QWidget> parent, Ask 
   QFuture<int> closing = closed(window);
   dialog_->show();
   const int code = co_await closing;
-  const QStringList paths = code == QDialog::Accepted ? dialog_->selectedFiles() : QStringList{};
+  const QStringList paths = code == QDialog::Accepted ? dialog_->chosenPaths() : QStringList{};
   rest();
   if (paths.isEmpty()) co_return FileDialogAnswer::cancelled();
   co_return FileDialogAnswer::chosenPaths(paths);
@@ -134,6 +135,7 @@ void KeptFileDialog::prepare(QWidget* window, const Ask& ask) {
   if (auto* list = dialog_->findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel())
     list->selectionModel()->clear();
   if (kind_ == Kind::SaveFile && !ask.fileName.isEmpty()) dialog_->selectFile(QDir(ask.folder).filePath(ask.fileName));
+  dialog_->startOver();
 
   // Over the asking window, centred on it again, and modal to it.
   QWindow* over = window ? window->windowHandle() : nullptr;
@@ -157,6 +159,9 @@ void KeptFileDialog::rest() {
     const QSignalBlocker quiet(list->selectionModel());
     list->selectionModel()->clear();
   }
+  // Answers still to come of this use go unheard, and the completion's list
+  // goes with the dialog: a list of its own, it would stay over the window.
+  dialog_->startOver();
   if (QWindow* own = dialog_->windowHandle()) own->setTransientParent(nullptr);
   if (!model_ || restingFolder_.isEmpty() || model_->rootPath() == restingFolder_) return;
   QDir().mkpath(restingFolder_);
@@ -177,5 +182,8 @@ void KeptFileDialog::rest() {
   for (auto* view : dialog_->findChildren<QAbstractItemView*>())
     if (view->model() == model_) view->setRootIndex(rest);
   for (auto* completer : dialog_->findChildren<QCompleter*>())
-    if (completer->model() == model_) completer->setCompletionPrefix(restingFolder_ + QLatin1Char('/'));
+    if (completer->model() == model_) {
+      completer->setCompletionPrefix(restingFolder_ + QLatin1Char('/'));
+      completer->popup()->hide();
+    }
 }

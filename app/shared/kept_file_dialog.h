@@ -32,7 +32,7 @@
 #include "app/shared/file_dialogs.h"
 #include "app/shared/listed_file_icons.h"
 
-class QFileDialog;
+class CheckedFileDialog;
 class QFileSystemModel;
 class UnreadableNamesNotice;
 
@@ -75,7 +75,7 @@ class KeptFileDialog : public QObject {
 
   const Kind kind_;
   ListedFileIcons icons_;      // the dialog's; outlives it
-  QFileDialog* const dialog_;  // never deleted
+  CheckedFileDialog* const dialog_;  // never deleted
   QFileSystemModel* model_ = nullptr;  // the dialog's; none for a dialog of the desktop's
   UnreadableNamesNotice* notice_ = nullptr;
   QStringList everyFile_;  // the name filter of a dialog given none

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +26,9 @@
 #include <unistd.h>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/qt_own_texts.h"
+#include "app/core/localization/text_direction.h"
+#include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/shared/file_dialogs.h"
 #include "tests/support/test_util.h"
@@ -412,6 +418,194 @@ TEST(FileDialogs, ADialogClosedTwiceInARowAnswersOnce) {
   }
 }
 
+namespace {
+
+// The name field and the message under it of a dialog shown.
+QLineEdit* nameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+QLabel* typedNameMessage(QFileDialog* dialog) { return dialog->findChild<QLabel*>(QStringLiteral("typedNameMessage")); }
+QString notFound(const QString& name) {
+  return loc::tr("לא נמצא: {0}. יש לבדוק את השם שהוקלד.", loc::isolated(name));
+}
+
+// A folder of photos and folders whose names begin alike.
+struct TypedNamesFolder {
+  explicit TypedNamesFolder(const OwnHome& home)
+      : path(home.folder(QStringLiteral("typed"), {QStringLiteral("photo1.jpg"), QStringLiteral("photo2.jpg")})) {
+    for (const char* folder : {"photos1", "photos2"}) QDir().mkpath(path + QLatin1Char('/') + QLatin1String(folder));
+  }
+  QString operator/(const char* name) const { return path + QLatin1Char('/') + QLatin1String(name); }
+  const QString path;
+};
+
+// Shows the ask's dialog, once its folder is listed.
+QFileDialog* shownAndListed(const QString& folder) {
+  if (!testutil::waitUntil([] { return shownFileDialog() != nullptr; }, testutil::kRealWorkMs)) return nullptr;
+  QFileDialog* dialog = shownFileDialog();
+  auto* model = dialog->findChild<QFileSystemModel*>();
+  if (!model) return nullptr;
+  testutil::waitUntil([&] { return model->rowCount(model->index(folder)) > 0; }, testutil::kRealWorkMs);
+  return dialog;
+}
+
+}  // namespace
+
+// Names typed in a local folder, as an operator chooses by name: the files or
+// folder named are chosen, a folder named in a file dialog is entered, and a
+// name that is not there is refused and told.
+TEST(FileDialogs, ANameTypedIsChosenEnteredOrRefused) {
+  OwnHome home;
+  const TypedNamesFolder folder(home);
+  QWidget window;
+  window.show();
+  QtFileDialogs dialogs;
+  const QPointer<QWidget> parent(&window);
+  using Ask = std::function<QCoro::Task<FileDialogAnswer>()>;
+  const Ask open = [&] { return dialogs.openFiles(parent, {QStringLiteral("Photos"), folder.path, {}, true}); };
+  const Ask save = [&] {
+    return dialogs.saveFile(parent, {QStringLiteral("Save"), folder.path, {}, {}, QStringLiteral("png")});
+  };
+  const Ask pick = [&] { return dialogs.pickFolder(parent, {QStringLiteral("Folder"), folder.path}); };
+  struct Case {
+    const char* what;
+    const Ask& ask;
+    QString typed;
+    QStringList chosen;  // none: refused
+    QString told;        // the message of a refusal, if any
+    QString entered;     // the folder shown after a refusal, if another
+  };
+  const Case cases[] = {
+      {"a photo", open, QStringLiteral("photo1.jpg"), {folder / "photo1.jpg"}, {}, {}},
+      {"two photos", open, QStringLiteral("\"photo1.jpg\" \"photo2.jpg\""),
+       {folder / "photo1.jpg", folder / "photo2.jpg"}, {}, {}},
+      {"a photo by its path", open, folder / "photo2.jpg", {folder / "photo2.jpg"}, {}, {}},
+      {"a photo not there", open, QStringLiteral("photo3.jpg"), {}, notFound(QStringLiteral("photo3.jpg")), {}},
+      {"a folder in the upload dialog", open, QStringLiteral("photos1"), {}, {}, folder / "photos1"},
+      {"a new name, its suffix added", save, QStringLiteral("collage"), {folder / "collage.png"}, {}, {}},
+      {"a name longer than a folder takes", save, QString(300, QLatin1Char('n')), {}, {}, {}},
+      {"a folder", pick, QStringLiteral("photos2"), {folder / "photos2"}, {}, {}},
+      {"a folder not there", pick, QStringLiteral("photos3"), {}, notFound(QStringLiteral("photos3")), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileDialogAnswer> answer;
+    auto started = answerInto(answer, c.ask());
+    QFileDialog* dialog = shownAndListed(folder.path);
+    ASSERT_TRUE(dialog);
+    QLineEdit* name = nameField(dialog);
+    name->setFocus();
+    QTest::keyClicks(name, c.typed);
+    QTest::keyClick(name, Qt::Key_Return);
+    if (!c.chosen.isEmpty()) {
+      ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
+      QStringList chosen = answer->paths;
+      chosen.sort();
+      EXPECT_EQ(chosen, c.chosen);
+      continue;
+    }
+    if (!c.told.isEmpty()) {
+      QLabel* message = typedNameMessage(dialog);
+      ASSERT_TRUE(message);
+      EXPECT_TRUE(testutil::waitUntil([&] { return message->isVisible(); }, testutil::kRealWorkMs));
+      EXPECT_EQ(message->text(), c.told);
+    } else if (!c.entered.isEmpty()) {
+      EXPECT_TRUE(testutil::waitUntil([&] { return dialog->directory().absolutePath() == c.entered; },
+                                      testutil::kRealWorkMs));
+      EXPECT_EQ(name->text(), QString());
+    } else {
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      QPushButton* ok = buttons->button(QDialogButtonBox::Save);
+      EXPECT_TRUE(testutil::waitUntil([&] { return !ok->isEnabled(); }, testutil::kRealWorkMs));
+      ok->click();
+    }
+    testutil::pump(100);  // an answer, were there one, comes now
+    EXPECT_TRUE(dialog->isVisible() && !answer) << "refused";
+    dialog->reject();
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
+  }
+}
+
+// The completion offers the names that begin as typed; its list goes when
+// Enter chooses, with the dialog, and does not come back over the window.
+TEST(FileDialogs, TheCompletionOffersTheNamesTypedAndGoesWithTheDialog) {
+  OwnHome home;
+  const TypedNamesFolder folder(home);
+  QWidget window;
+  window.show();
+  QtFileDialogs dialogs;
+  const QPointer<QWidget> parent(&window);
+  using Ask = std::function<QCoro::Task<FileDialogAnswer>()>;
+  struct Case {
+    const char* what;
+    Ask ask;
+    int offered;  // after "photo"
+    QString rest;
+    QString chosen;
+  };
+  const Case cases[] = {
+      {"photos", [&] { return dialogs.openFiles(parent, {QStringLiteral("Photos"), folder.path, {}, true}); }, 4,
+       QStringLiteral("1.jpg"), folder / "photo1.jpg"},
+      {"a save",
+       [&] { return dialogs.saveFile(parent, {QStringLiteral("Save"), folder.path, {}, {}, QStringLiteral("jpg")}); },
+       4, QStringLiteral("3"), folder / "photo3.jpg"},
+      {"a folder", [&] { return dialogs.pickFolder(parent, {QStringLiteral("Folder"), folder.path}); }, 2,
+       QStringLiteral("s2"), folder / "photos2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileDialogAnswer> answer;
+    auto started = answerInto(answer, c.ask());
+    QFileDialog* dialog = shownAndListed(folder.path);
+    ASSERT_TRUE(dialog);
+    QLineEdit* name = nameField(dialog);
+    QCompleter* completer = name->completer();
+    ASSERT_TRUE(completer);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("photo"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return completer->popup()->isVisible(); }, testutil::kRealWorkMs));
+    EXPECT_EQ(completer->completionCount(), c.offered);
+
+    RestWatch resting(dialog);
+    QTest::keyClicks(name, c.rest);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
+    EXPECT_EQ(answer->paths, QStringList{c.chosen});
+    ASSERT_TRUE(resting.waitUntilRested());
+    testutil::pump(100);
+    EXPECT_FALSE(completer->popup()->isVisible()) << "the completion's list stays over the window";
+  }
+}
+
+// After a change of language, the side list names the computer in the new one.
+TEST(FileDialogs, TheSideListNamesTheComputerInTheLanguageShown) {
+  QtOwnTexts qtTexts;
+  qtTexts.follow(false);
+  if (!qtTexts.hebrewInstalled()) GTEST_SKIP() << "Qt's Hebrew texts are not installed";
+  OwnHome home;
+  QWidget window;
+  window.show();
+  QtFileDialogs dialogs;
+  struct Case {
+    bool english;
+    QString computer;
+  };
+  const Case cases[] = {{false, QStringLiteral("מחשב")}, {true, QStringLiteral("Computer")},
+                        {false, QStringLiteral("מחשב")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english ? "English" : "Hebrew");
+    qtTexts.follow(c.english);
+    testutil::pump(50);  // the change of language reaches every window
+    std::optional<FileDialogAnswer> answer;
+    auto started = answerInto(answer, dialogs.pickFolder(&window, {QStringLiteral("Folder"), home.pictures()}));
+    ASSERT_TRUE(testutil::waitUntil([] { return shownFileDialog() != nullptr; }, testutil::kRealWorkMs));
+    QFileDialog* dialog = shownFileDialog();
+    auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(places);
+    EXPECT_EQ(places->model()->index(0, 0).data().toString(), c.computer);
+    dialog->reject();
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
+  }
+}
+
 // --- a share that stopped answering -----------------------------------------------
 
 // A share whose every look waits (its name is what the held looks go by), a
@@ -605,4 +799,59 @@ TEST(FileDialogsOnAHeldShare, PlacesSavedByQtProgramsOnTheShareAreNotAsked) {
   saved.write("[FileDialog]\nlastVisited=" + share + "\nhistory=" + share + "\nshortcuts=file:, " + share + "\n");
   saved.close();
   EXPECT_EQ(testutil::runChild("file-dialog-saved-places", {folders.local.toStdString()}), 0);
+}
+
+// A name typed in a folder that stopped answering after the dialog listed it,
+// and Open: the window's thread asks the folder nothing, and the dialog says
+// that the folder does not answer instead of waiting for it.
+TEST(FileDialogsOnAHeldShare, ANameTypedInAFolderThatStoppedAnsweringIsToldNotWaitedFor) {
+  OwnHome home;
+  const QString share =
+      home.folder(QStringLiteral("held_share"), {QStringLiteral("1.jpg"), QStringLiteral("2.jpg")});
+  QDir().mkpath(share + QStringLiteral("/album"));
+  QWidget window;
+  window.show();
+  QtFileDialogs dialogs;
+  const QPointer<QWidget> parent(&window);
+  struct Case {
+    const char* what;
+    std::function<QCoro::Task<FileDialogAnswer>()> ask;
+    QString typed;
+  };
+  const Case cases[] = {
+      {"a photo's path", [&] { return dialogs.openFiles(parent, {QStringLiteral("Photos"), share, {}, true}); },
+       share + QStringLiteral("/3.jpg")},
+      {"a photo's name", [&] { return dialogs.openFiles(parent, {QStringLiteral("Photos"), share, {}, false}); },
+       QStringLiteral("1.jpg")},
+      {"a save", [&] { return dialogs.saveFile(parent, {QStringLiteral("Save"), share, {}, {}, {}}); },
+       QStringLiteral("collage.png")},
+      {"a folder", [&] { return dialogs.pickFolder(parent, {QStringLiteral("Folder"), share}); },
+       QStringLiteral("album")},
+  };
+  const QString told = loc::tr("התיקייה {0} אינה עונה כעת. אפשר לנסות שוב בעוד רגע או לבחור תיקייה אחרת.",
+                               loc::isolatedPath(share));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileDialogAnswer> answer;
+    auto started = answerInto(answer, c.ask());
+    QFileDialog* dialog = shownAndListed(share);
+    ASSERT_TRUE(dialog);
+    QLineEdit* name = nameField(dialog);
+    {
+      testutil::TimedFileHold held("held_share");
+      testutil::WindowThreadStats windowLooks("held_share");
+      name->setFocus();
+      QTest::keyClicks(name, c.typed);
+      QTest::keyClick(name, Qt::Key_Return);
+      QLabel* message = typedNameMessage(dialog);
+      EXPECT_TRUE(message && testutil::waitUntil([&] { return message->isVisible(); }, testutil::kRealWorkMs));
+      if (message) EXPECT_EQ(message->text(), told);
+      EXPECT_TRUE(dialog->isVisible() && !answer) << "nothing chosen";
+      windowLooks.stop();
+      EXPECT_FALSE(held.expired()) << "the window waited for the share";
+      EXPECT_EQ(windowLooks.count(), 0) << "the window's thread looked into the share";
+    }
+    dialog->reject();
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
+  }
 }
