@@ -126,16 +126,14 @@ struct ReplaceEnv {
         {.photoItems = QList<CollagePhotoItem>{env.project().photoItems.front().copyWith(
              {.rotation = 12, .offset = QPointF(3, -4), .scale = 1.7})}}));
     before = *env.service().getPhotoAt(0, 0);
-    readers.setMaxThreadCount(1);
   }
   void answer(const QStringList& paths) { dialog.next = FileDialogAnswer::chosenPaths(paths); }
   CollageCellActions::Replaced replace(CollageCell cell) {
-    return await(CollageCellActions::replacePhoto(&env.service(), cell, nullptr, &readers));
+    return await(CollageCellActions::replacePhoto(&env.service(), cell, nullptr));
   }
   CanvasEnv env;
   ScriptedOpenDialog& dialog = ScriptedOpenDialog::install();
   CollagePhotoItem before;
-  QThreadPool readers;
 };
 
 TEST(CollageCellActions, ReplaceKeepsIdFramingAndEffectsAndTakesTheNewSize) {
@@ -206,7 +204,7 @@ TEST(CollageCellActions, ReplaceKeepsPhotosPlacedWhileTheDialogWasOpen) {
   // The lambda lives in a variable: its coroutine refers to its captures.
   auto run = [&]() -> QCoro::Task<void> {
     QCoro::Task<CollageCellActions::Replaced> replacing =
-        CollageCellActions::replacePhoto(&r.env.service(), {0, 0}, nullptr, &r.readers);
+        CollageCellActions::replacePhoto(&r.env.service(), {0, 0}, nullptr);
     result = co_await replacing;
   };
   QCoro::Task<void> started = run();

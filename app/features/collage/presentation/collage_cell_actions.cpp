@@ -1,13 +1,9 @@
 #include "app/features/collage/presentation/collage_cell_actions.h"
 
 #include <QDateTime>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <optional>
-#include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
-#include "app/core/services/picture_decoder.h"
 #include "app/features/collage/presentation/collage_canvas_layout.h"
 #include "app/features/collage/services/collage_service.h"
 #include "app/shared/file_dialogs.h"
@@ -20,12 +16,6 @@ OpenFilesRequest pictureRequest() {
   request.title = loc::tr("בחר תמונה");
   request.nameFilters = {loc::tr("תמונות ({0})", QStringLiteral("*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic"))};
   return request;
-}
-
-std::optional<QSize> readSize(const QString& path) {
-  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
-  if (!info) return std::nullopt;
-  return info->size;
 }
 
 }  // namespace
@@ -56,7 +46,7 @@ QCoro::Task<CollageCellActions::Dropped> CollageCellActions::placeAtDrop(Collage
         ++dropped.placed;
         break;
       }
-      dropped.unreadable << paths[next - 1];
+      (placing == CollageService::Placing::TooLarge ? dropped.tooLarge : dropped.unreadable) << paths[next - 1];
     }
   }
   co_return dropped;
@@ -64,15 +54,15 @@ QCoro::Task<CollageCellActions::Dropped> CollageCellActions::placeAtDrop(Collage
 
 QString CollageCellActions::placedMessage(const QString& added, const Dropped& dropped) {
   QStringList parts;
-  if (dropped.placed > 0 || dropped.unreadable.isEmpty()) parts << added;
+  if (dropped.placed > 0 || (dropped.unreadable.isEmpty() && dropped.tooLarge.isEmpty())) parts << added;
   if (!dropped.unreadable.isEmpty())
     parts << loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", fileNameList(dropped.unreadable));
+  if (!dropped.tooLarge.isEmpty()) parts << loc::tr("תמונות גדולות מדי ולא נוספו: {0}", fileNameList(dropped.tooLarge));
   return parts.join(QStringLiteral(" • "));
 }
 
 QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(CollageService* service, CollageCell cell,
-                                                                           QPointer<QWidget> dialogParent,
-                                                                           QThreadPool* readers) {
+                                                                           QPointer<QWidget> dialogParent) {
   QPointer<CollageService> guard(service);
   QCoro::Task<FileDialogAnswer> asking = FileDialogs::current().openFiles(dialogParent, pictureRequest());
   const FileDialogAnswer answer = co_await asking;
@@ -87,10 +77,11 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
     co_return co_await adding == CollageService::Placing::Placed ? Replaced::Added : Replaced::Failed;
   }
 
-  QFuture<std::optional<QSize>> reading = QtConcurrent::run(readers, readSize, path);
-  const std::optional<QSize> size = co_await reading;
+  QCoro::Task<CollageService::PhotoSize> reading = guard->readPhotoSize(path);
+  const CollageService::PhotoSize read = co_await std::move(reading);
   // A good photo is not swapped for one that cannot be shown.
-  if (!size) co_return Replaced::Failed;
+  if (!read.size) co_return Replaced::Failed;
+  const QSize size = *read.size;
   // Written into the project as it is now: photos placed while the file was
   // read stay; only this photo changes, if it is still there.
   if (!guard || !guard->currentProject()) co_return Replaced::Failed;
@@ -99,7 +90,7 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
   bool found = false;
   for (CollagePhotoItem& item : items) {
     if (item.id != before.id) continue;
-    item = item.copyWith({.imagePath = path, .imageWidth = double(size->width()), .imageHeight = double(size->height())});
+    item = item.copyWith({.imagePath = path, .imageWidth = double(size.width()), .imageHeight = double(size.height())});
     found = true;
   }
   if (!found) co_return Replaced::Failed;
