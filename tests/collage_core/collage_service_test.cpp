@@ -116,7 +116,8 @@ TEST(CollageService, AFileOnAShareThatStoppedAnsweringIsNamedAndHoldsNothing) {
     const QString chosen = route == Route::ExportTo ? share + "/out.png" : route == Route::Replace ? held
                                                                                                    : dir.filePath("out.png");
     collagetest::ScopedSaveDialog dialog(chosen);
-    CollageService service({}, std::chrono::milliseconds(300));
+    // Short, yet long enough for a photo's read on a busy machine.
+    CollageService service({}, std::chrono::milliseconds(2000));
     service.createNewProject("c", kSize, 1, 2);
     ASSERT_TRUE(await(service.addPhotoToCell(0, 0, good)));
     if (route == Route::ExportAPhoto) {

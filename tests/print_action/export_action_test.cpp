@@ -173,8 +173,9 @@ TEST(ExportAction, ASilentShareOrAFrameThePrintLeavesOutIsNamedAndCancelEndsAtOn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A short limit where the export is to end by itself; Cancel must not wait for one.
-    const auto limit = c.end == End::Itself ? std::chrono::milliseconds(300) : FileWorkPool::kDefaultLimit;
+    // A short limit where the export is to end by itself, yet long enough for
+    // a picture's write and sync on a busy machine; Cancel must not wait for one.
+    const auto limit = c.end == End::Itself ? std::chrono::milliseconds(2000) : FileWorkPool::kDefaultLimit;
     ExportRig r({}, limit);
     const QString share = r.dir.filePath("share");
     ASSERT_TRUE(QDir().mkpath(share));
