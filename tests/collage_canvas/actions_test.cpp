@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include "app/core/localization/app_locale.h"
-#include "app/core/services/file_work_pool.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_cell_actions.h"
@@ -130,12 +129,11 @@ struct ReplaceEnv {
   }
   void answer(const QStringList& paths) { dialog.next = FileDialogAnswer::chosenPaths(paths); }
   CollageCellActions::Replaced replace(CollageCell cell) {
-    return await(CollageCellActions::replacePhoto(&env.service(), cell, nullptr, &readers));
+    return await(CollageCellActions::replacePhoto(&env.service(), cell, nullptr));
   }
   CanvasEnv env;
   ScriptedOpenDialog& dialog = ScriptedOpenDialog::install();
   CollagePhotoItem before;
-  FileWorkPool readers{QStringLiteral("replacements"), 1, FileWorkPool::kDefaultLimit};
 };
 
 TEST(CollageCellActions, ReplaceKeepsIdFramingAndEffectsAndTakesTheNewSize) {
@@ -206,7 +204,7 @@ TEST(CollageCellActions, ReplaceKeepsPhotosPlacedWhileTheDialogWasOpen) {
   // The lambda lives in a variable: its coroutine refers to its captures.
   auto run = [&]() -> QCoro::Task<void> {
     QCoro::Task<CollageCellActions::Replaced> replacing =
-        CollageCellActions::replacePhoto(&r.env.service(), {0, 0}, nullptr, &r.readers);
+        CollageCellActions::replacePhoto(&r.env.service(), {0, 0}, nullptr);
     result = co_await replacing;
   };
   QCoro::Task<void> started = run();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -9,7 +10,14 @@
 #include <atomic>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/localization/text_direction.h"
+#include "app/core/localization/tr.h"
+#include "app/features/collage/presentation/collage_cell_actions.h"
+#include "app/shared/file_name_list.h"
 #include "tests/collage_core/collage_test_support.h"
+#include "tests/support/hostile_pictures.h"
+#include "tests/support/timed_file_hold.h"
+#include "tests/support/window_thread_stats.h"
 
 using collagetest::await;
 
@@ -88,6 +96,96 @@ TEST(CollageService, AReadablePlacementLeavesTheCellAsItWasForAFileThatIsNoPictu
             CollageService::Placing::Unreadable);
   EXPECT_EQ(*service.currentProject(), before);
   EXPECT_EQ(changes.count(), 0);
+}
+
+// Every route of the collage that reads or writes a file the operator chose
+// asks it on a worker within the file limit: a file on a share that stopped
+// answering is named as one that cannot be read (or, written, as a folder that
+// does not answer), the rest goes on, and the window's thread asks the share
+// nothing.
+TEST(CollageService, AFileOnAShareThatStoppedAnsweringIsNamedAndHoldsNothing) {
+  enum class Route { Add, Replace, ExportAPhoto, ExportTo };
+  const char* names[] = {"add", "replace", "export a photo on the share", "export to the share"};
+  for (const Route route : {Route::Add, Route::Replace, Route::ExportAPhoto, Route::ExportTo}) {
+    SCOPED_TRACE(names[int(route)]);
+    QTemporaryDir dir;
+    const QString share = dir.filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    const QString good = collagetest::writeSolid(dir.path(), "good", QSize(40, 30), Qt::red);
+    const QString held = collagetest::writeSolid(share, "held", QSize(40, 30), Qt::blue);
+    const QString chosen = route == Route::ExportTo ? share + "/out.png" : route == Route::Replace ? held
+                                                                                                   : dir.filePath("out.png");
+    collagetest::ScopedSaveDialog dialog(chosen);
+    // Short, yet long enough for a photo's read on a busy machine.
+    CollageService service({}, std::chrono::milliseconds(2000));
+    service.createNewProject("c", kSize, 1, 2);
+    ASSERT_TRUE(await(service.addPhotoToCell(0, 0, good)));
+    if (route == Route::ExportAPhoto) {
+      ASSERT_TRUE(await(service.addPhotoToCell(0, 1, held)));
+    }
+    const CollageProject before = *service.currentProject();
+
+    testutil::TimedFileHold share_(QFile::encodeName(share + "/").toStdString());
+    testutil::WindowThreadStats stats(QFile::encodeName(share + "/").toStdString());
+    switch (route) {
+      case Route::Add: {
+        const CollageService::Filled filled = await(service.autoFillWithPhotos({held, good}));
+        EXPECT_EQ(filled.placed, 1);
+        EXPECT_EQ(filled.unreadable, QStringList{held});
+        EXPECT_EQ(service.getPhotoAt(0, 1)->imagePath, good);
+        break;
+      }
+      case Route::Replace:
+        EXPECT_EQ(await(CollageCellActions::replacePhoto(&service, {0, 0}, nullptr)),
+                  CollageCellActions::Replaced::Failed);
+        EXPECT_EQ(*service.currentProject(), before);
+        break;
+      case Route::ExportAPhoto: {
+        const Result<CollageService::Exported> exported = await(service.exportToPng(200, 100));
+        ASSERT_TRUE(exported.isSuccess()) << exported.error()->message.toStdString();
+        EXPECT_EQ(exported.value().blank, QStringList{held});
+        const QImage written(chosen);
+        EXPECT_EQ(written.pixelColor(50, 50), QColor(Qt::red)) << "the other photo is drawn";
+        break;
+      }
+      case Route::ExportTo: {
+        const Result<CollageService::Exported> exported = await(service.exportToPng(200, 100));
+        ASSERT_TRUE(exported.isFailure());
+        EXPECT_EQ(exported.error()->code, "WRITE_ERROR");
+        EXPECT_EQ(exported.error()->message,
+                  loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolatedPath(chosen), loc::tr("התיקייה אינה עונה")));
+        break;
+      }
+    }
+    stats.stop();
+    EXPECT_EQ(stats.count(), 0) << "the window's thread asked the share";
+    EXPECT_FALSE(share_.expired());
+  }
+}
+
+// A picture too large for any decode is named as too large, not as a file
+// that does not read as a picture, and takes no cell.
+TEST(CollageService, APictureTooLargeToDecodeIsNamedAsTooLarge) {
+  QTemporaryDir dir;
+  // More pixels than any decode takes, whatever its kind.
+  const QString huge = dir.filePath("huge.png");
+  ASSERT_TRUE(hostile::writeInflatingPng(huge, 16400, 16400));
+  QFile text(dir.filePath("notes.jpg"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("a shopping list, not a picture");
+  text.close();
+  const QString good = collagetest::writeSolid(dir.path(), "good", QSize(40, 30), Qt::red);
+  CollageService service;
+  service.createNewProject("c", kSize, 1, 2);
+  const CollageService::Filled filled = await(service.autoFillWithPhotos({huge, text.fileName(), good}));
+  EXPECT_EQ(filled.placed, 1);
+  EXPECT_EQ(filled.tooLarge, QStringList{huge});
+  EXPECT_EQ(filled.unreadable, QStringList{text.fileName()});
+  EXPECT_EQ(CollageCellActions::placedMessage("1", filled),
+            QStringList({"1", loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", fileNameList({text.fileName()})),
+                         loc::tr("תמונות גדולות מדי ולא נוספו: {0}", fileNameList({huge}))})
+                .join(QStringLiteral(" • ")));
+  EXPECT_EQ(await(service.addReadablePhotoToCell(0, 1, huge)), CollageService::Placing::TooLarge);
 }
 
 TEST(CollageService, APhotoReadWhileTheProjectGoesAwayIsNotPlaced) {

@@ -28,7 +28,8 @@ void keepForViewing(const QString& path, const QString& name) {
 }
 
 QCoro::Task<FileDialogAnswer> ScriptedSaveDialog::openFiles(QPointer<QWidget>, OpenFilesRequest) {
-  co_return FileDialogAnswer::unavailable();
+  if (!answer_) co_return FileDialogAnswer::cancelled();
+  co_return FileDialogAnswer::chosenPaths({*answer_});
 }
 
 QCoro::Task<FileDialogAnswer> ScriptedSaveDialog::saveFile(QPointer<QWidget>, SaveFileRequest request) {

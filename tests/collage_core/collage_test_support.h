@@ -32,7 +32,8 @@ QString writeSolid(const QString& folder, const QString& name, QSize size, QColo
 // Copies an exported file to <build>/screenshots/<name>.png, where it can be looked at.
 void keepForViewing(const QString& path, const QString& name);
 
-// The save dialog: answers `answer` (a path is chosen) or cancels, and keeps the request.
+// The save dialog, and the open dialog likewise: answers `answer` (a path is
+// chosen) or cancels, and keeps the save request.
 class ScriptedSaveDialog : public FileDialogs {
  public:
   explicit ScriptedSaveDialog(std::optional<QString> answer, SaveFileRequest* seen = nullptr)

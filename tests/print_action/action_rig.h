@@ -70,6 +70,7 @@ struct FakeServices : PrintActionServices {
     co_return failed;
   }
   QCoro::Task<QStringList> unreadableFrames(QList<ImageItem>) override { co_return QStringList(); }
+  QStringList tooLargeFrames(const QStringList&) override { return {}; }
   QCoro::Task<QString> buildCacheKey(QList<ImageItem>, BackgroundPrintSettings) override { co_return "key"; }
   std::optional<PreparedPrintJob> getJob(const QString&) override { return ready; }
   bool isPreparing() override { return false; }

@@ -2,14 +2,20 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "app/core/localization/text_direction.h"
 #include "app/features/printing/presentation/export_action.h"
 #include "app/features/printing/services/export_service.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/file_name_list.h"
+#include "tests/core/core_test_util.h"
 #include "tests/print_action/action_rig.h"
 #include "tests/support/hostile_pictures.h"
+#include "tests/support/test_util.h"
+#include "tests/support/timed_file_hold.h"
+#include "tests/support/window_thread_stats.h"
 
 namespace {
 
@@ -22,8 +28,9 @@ struct ExportRig : ActionRig {
   QStringList opened;
   std::unique_ptr<ExportAction> exporter;
 
-  explicit ExportRig(QList<ImageItem> images) : ActionRig(std::move(images)) {
-    ServiceLocator::registerSingleton(std::make_unique<ExportService>());
+  explicit ExportRig(QList<ImageItem> images, std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit)
+      : ActionRig(std::move(images)) {
+    ServiceLocator::registerSingleton(std::make_unique<ExportService>(fileLimit));
     ExportAction::Steps steps;
     steps.openFolder = [this](const QString& folder) {
       opened.append(folder);
@@ -129,12 +136,155 @@ TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
   }
 }
 
+// A share that stops answering holds no export: a photo there is named with
+// those that cannot be read, a folder there is named, and Cancel (its button
+// or Escape) ends the export at once, saying what was written. A frame the
+// print leaves out is left out of the pictures too, and named. The window's
+// thread asks the share nothing meanwhile.
+TEST(ExportAction, ASilentShareOrAFrameThePrintLeavesOutIsNamedAndCancelEndsAtOnce) {
+  enum class Held { Nothing, PhotoB, Folder, Writes };
+  enum class End { Itself, CancelButton, Escape };
+  enum class Frame { None, TooLarge, NotAPicture };
+  struct Case {
+    const char* name;
+    Held held;
+    End end;
+    Frame frame;
+    QStringList written;  // the photos whose pictures are written
+    Kind kind;
+    // The message's lines after the count, with the folder as "<out>" and
+    // the pictures' folder left off.
+    QStringList lines;
+  };
+  const QString a = "a_1772x2362_600dpi_000.jpg", b = "b_1772x2362_600dpi_001.jpg", c = "c_1772x2362_600dpi_002.jpg";
+  const QString cancelled = loc::tr("הייצוא בוטל");
+  const std::vector<Case> cases = {
+      {"a photo on the share", Held::PhotoB, End::Itself, Frame::None, {a, c}, Kind::Missing,
+       {loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", fileNameList({"b.jpg"}))}},
+      {"the folder on the share", Held::Folder, End::Itself, Frame::None, {}, Kind::Error, {}},
+      {"the folder stops answering once made", Held::Writes, End::Itself, Frame::None, {}, Kind::Error,
+       {loc::tr("לא ניתן לכתוב את {0}: {1}", fileNameList({a, b, c}), loc::tr("התיקייה אינה עונה"))}},
+      {"Cancel while a photo does not answer", Held::PhotoB, End::CancelButton, Frame::None, {a}, Kind::Missing, {}},
+      {"Escape while a photo does not answer", Held::PhotoB, End::Escape, Frame::None, {a}, Kind::Missing, {}},
+      {"a frame replaced by a picture too large to draw", Held::Nothing, End::Itself, Frame::TooLarge, {a, b, c},
+       Kind::Missing, {loc::tr("מסגרות גדולות מדי, לא יוצאו: {0}", fileNameList({"frame.png"}))}},
+      {"a frame replaced by a file that is no picture", Held::Nothing, End::Itself, Frame::NotAPicture, {a, b, c},
+       Kind::Missing, {loc::tr("מסגרות שלא ניתן לקרוא, לא יוצאו: {0}", fileNameList({"frame.png"}))}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A short limit where the export is to end by itself, yet long enough for
+    // a picture's write and sync on a busy machine; Cancel must not wait for one.
+    const auto limit = c.end == End::Itself ? std::chrono::milliseconds(2000) : FileWorkPool::kDefaultLimit;
+    ExportRig r({}, limit);
+    const QString share = r.dir.filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share));
+    QList<ImageItem> photos;
+    for (const QString name : {"a", "b", "c"}) {
+      const QString at = c.held == Held::PhotoB && name == "b" ? share + "/b.jpg" : r.dir.filePath(name + ".jpg");
+      QImage picture(120, 90, QImage::Format_RGB32);
+      picture.fill(Qt::red);
+      ASSERT_TRUE(picture.save(at));
+      ImageItem photo = flowtest::photoItem(name, at, 1);
+      if (c.frame != Frame::None) photo.frameType = FrameType::Landscape;
+      photos << photo;
+    }
+    if (c.frame != Frame::None) {
+      // Chosen while it was a good frame, then replaced on the disk.
+      const QString frame = r.dir.filePath("frame.png");
+      QImage band(120, 90, QImage::Format_ARGB32);
+      band.fill(QColor(0, 0, 255, 200));
+      ASSERT_TRUE(band.save(frame));
+      ASSERT_TRUE(coretest::await(r.rig.env.flow.frames->setFrameFileForType(FrameType::Landscape, frame)).isSuccess());
+      if (c.frame == Frame::TooLarge) {
+        ASSERT_TRUE(hostile::writeInflatingPng(frame, 16000, 16000));
+      } else {
+        QFile text(frame);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        text.write("not a picture");
+      }
+    }
+    r.state().setImages(photos);
+    const QString out = c.held == Held::Folder ? share + "/out" : r.folder();
+    if (c.held == Held::Folder) {
+      ASSERT_TRUE(QDir().mkpath(out));
+    }
+    r.rig.dialogs->folderAnswer = FileDialogAnswer::chosenPaths({out});
+    const std::string fragment = c.held == Held::Writes ? QFile::encodeName(out + "/.stickora-").toStdString()
+                                                        : QFile::encodeName(share + "/").toStdString();
+    testutil::TimedFileHold held(fragment);
+    testutil::WindowThreadStats stats(fragment);
+
+    r.exporter->start();
+    if (c.end != End::Itself) {
+      ASSERT_TRUE(testutil::waitUntil([&] { return held.waiting() > 0; }, testutil::kRealWorkMs));
+      ASSERT_TRUE(r.progress().isOpen());
+      if (c.end == End::CancelButton) {
+        r.pressCancel();
+      } else {
+        QTest::keyClick(r.progress().dialog(), Qt::Key_Escape);
+      }
+      // At once: the share still holds the photo.
+      EXPECT_GT(held.waiting(), 0);
+      EXPECT_FALSE(r.progress().isOpen());
+      EXPECT_FALSE(r.state().isExporting());
+    } else {
+      ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && !r.state().isExporting(); },
+                                      testutil::kRealWorkMs));
+    }
+    stats.stop();
+    EXPECT_EQ(stats.count(), 0) << "the window's thread asked the share";
+    EXPECT_FALSE(held.expired());
+    held.release();
+
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].kind, c.kind);
+    QStringList lines = r.messages[0].text.split('\n');
+    if (c.end != End::Itself) {
+      ASSERT_FALSE(lines.isEmpty());
+      EXPECT_EQ(lines.takeFirst(), cancelled);
+    }
+    ASSERT_FALSE(lines.isEmpty()) << r.messages[0].text.toStdString();
+    const QString first = lines.takeFirst();
+    if (c.held == Held::Folder) {
+      EXPECT_TRUE(first.startsWith(loc::tr("שגיאה ביצוא: {0}", ""))) << first.toStdString();
+      EXPECT_TRUE(first.contains(out)) << first.toStdString();
+      continue;
+    }
+    EXPECT_EQ(first, loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(c.written.size()), loc::isolatedPath(out)));
+    EXPECT_EQ(lines, c.lines);
+    // What was written stays, and nothing is written after a Cancel. The
+    // write the share held lands once the share answers again.
+    const QStringList onDisk = c.held == Held::Writes ? QStringList{a} : c.written;
+    QStringList files;
+    EXPECT_TRUE(testutil::waitUntil([&] { return (files = QDir(out).entryList(QDir::Files)) == onDisk; },
+                                    testutil::kRealWorkMs))
+        << files.join(' ').toStdString();
+    testutil::pump(50);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), onDisk);
+    if (c.end != End::Itself) {
+      EXPECT_EQ(r.exporter->question(), nullptr);
+    }
+    // A frame left out is drawn on no picture: each shows its photo.
+    if (c.frame != Frame::None) {
+      for (const QString& file : files) {
+        const QImage written(QDir(out).filePath(file));
+        ASSERT_FALSE(written.isNull());
+        const QColor centre = written.pixelColor(written.rect().center());
+        EXPECT_GT(centre.red(), 200) << file.toStdString() << " " << centre.name().toStdString();
+        EXPECT_LT(centre.blue(), 60) << file.toStdString() << " " << centre.name().toStdString();
+      }
+    }
+  }
+}
+
 TEST(ExportAction, AlwaysAt600DpiAndQuality98AndYesOpensTheFolder) {
   ActionRig base({paneltest::photo("a", 2)});
   int dpi = 0, quality = 0;
   QStringList opened;
   ExportAction::Steps steps;
-  steps.exportImages = [&](int d, QList<ImageItem>, int q, QString folder) -> QCoro::Task<Result<ExportOutcome>> {
+  steps.exportImages = [&](int d, QList<ImageItem>, int q, QString folder,
+                          ExportWatch) -> QCoro::Task<Result<ExportOutcome>> {
     dpi = d;
     quality = q;
     ExportOutcome outcome;
@@ -204,7 +354,8 @@ TEST(ExportAction, PrintAndExportAtOnce) {
   ExportRig r({paneltest::photo("a", 2)});
   ExportAction::Steps steps;
   bool holdExport = true;
-  steps.exportImages = [&](int, QList<ImageItem>, int, QString folder) -> QCoro::Task<Result<ExportOutcome>> {
+  steps.exportImages = [&](int, QList<ImageItem>, int, QString folder,
+                          ExportWatch) -> QCoro::Task<Result<ExportOutcome>> {
     auto waiting = actiontest::waitWhile(holdExport);
     co_await waiting;
     ExportOutcome outcome;

@@ -285,6 +285,7 @@ struct RealCheck : actiontest::FakeServices {
   QCoro::Task<QStringList> unreadableFrames(QList<ImageItem> photos) override {
     return real->unreadableFrames(std::move(photos));
   }
+  QStringList tooLargeFrames(const QStringList& frames) override { return real->tooLargeFrames(frames); }
 };
 
 // The panel's action over `services`, and every progress message shown.
@@ -560,8 +561,8 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
 }
 
 // A frame whose file was replaced, after it was chosen, by a picture too large
-// to draw at print (16000 x 16000) is named at Print with the photo that cannot be
-// read; the other photos print, their cells without that frame.
+// to draw at print (16000 x 16000) is named at Print, as too large, with the
+// photo that cannot be read; the other photos print, their cells without that frame.
 TEST(PrintAction, AFrameThatCannotBeDrawnIsNamedWithThePhotosThatCannotBeRead) {
   QTemporaryDir dir;
   const QString frame = dir.filePath("frame.png");
@@ -589,7 +590,7 @@ TEST(PrintAction, AFrameThatCannotBeDrawnIsNamedWithThePhotosThatCannotBeRead) {
   ASSERT_FALSE(r.messages.empty());
   EXPECT_EQ(r.messages[0].kind, Kind::Missing);
   EXPECT_EQ(r.messages[0].text, loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", loc::isolated("notes.jpg")) + "\n" +
-                                    loc::tr("מסגרות שלא ניתן לקרוא, לא יודפסו: {0}", loc::isolated("frame.png")));
+                                    loc::tr("מסגרות גדולות מדי, לא יודפסו: {0}", loc::isolated("frame.png")));
   QMap<QString, int> copies;
   for (const ImageItem& sent : services->directCalls[0].images) copies[sent.id] = sent.duplicateCount;
   EXPECT_EQ(copies, (QMap<QString, int>{{"framed", 1}, {"plain", 1}, {"notes", 0}}));

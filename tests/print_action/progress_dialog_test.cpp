@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "app/core/localization/app_locale.h"
 #include "app/shared/app_dialog.h"
 #include "tests/print_action/action_rig.h"
@@ -34,7 +36,7 @@ TEST(ProgressState, FromEngine) {
   }
 }
 
-TEST(PrintProgressDialog, SecondOpenUpdatesTheOneDialogAndItsCancelHandler) {
+TEST(PrintProgressDialog, SecondOpenUpdatesTheOneDialogAndItsCancelHandlerWhichEscapePresses) {
   ActionRig r({paneltest::photo("a", 1)});
   PrintProgressDialog& progress = r.progress();
   int first = 0, second = 0;
@@ -48,10 +50,17 @@ TEST(PrintProgressDialog, SecondOpenUpdatesTheOneDialogAndItsCancelHandler) {
   r.pressCancel();
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
+  // Escape is its Cancel.
+  QTest::keyClick(progress.dialog(), Qt::Key_Escape);
+  EXPECT_EQ(second, 2);
 
-  // Without a handler there is no Cancel button.
+  // Without a handler there is no Cancel button, and Escape does not close it.
   progress.open("three");
   EXPECT_EQ(progress.content()->cancelButton(), nullptr);
+  QTest::keyClick(progress.dialog(), Qt::Key_Escape);
+  testutil::pump(30);
+  EXPECT_TRUE(progress.isOpen());
+  EXPECT_EQ(second, 2);
   progress.close();
   progress.close();  // harmless when closed
   EXPECT_FALSE(progress.isOpen());

@@ -2,12 +2,10 @@
 
 #include "app/features/collage/models/collage_geometry.h"
 #include "app/features/collage/services/collage_service.h"
-#include "app/shared/page_file_work.h"
 
 CollageCanvas::CollageCanvas(CollageService& service, QWidget* parent) : QWidget(parent), service_(&service) {
   setAcceptDrops(true);
   setMouseTracking(true);
-  readers_ = pageFileWork(QStringLiteral("collage_replacements"), 1);
   connect(&service, &CollageService::changed, this, [this] {
     relayout();
     loadCaptionFonts();

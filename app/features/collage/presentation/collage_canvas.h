@@ -128,9 +128,6 @@ class CollageCanvas : public QWidget {
 
   QPointer<CollageService> service_;
   CollagePhotoPictures pictures_;
-  // Picture sizes of replacements: a file on a share that stopped answering
-  // holds neither the window nor the canvas's end.
-  std::unique_ptr<FileWorkPool> readers_;
   double zoom_ = 1;
   CollageCanvasLayout::Placement placement_;
   bool laidOut_ = false;

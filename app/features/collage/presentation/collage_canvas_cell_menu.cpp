@@ -39,7 +39,7 @@ void CollageCanvas::showContextMenu(QPoint globalPos, CollageCell cell) {
 
 QCoro::Task<void> CollageCanvas::replace(QPointer<CollageCanvas> self, CollageCell cell) {
   QCoro::Task<CollageCellActions::Replaced> replacing =
-      CollageCellActions::replacePhoto(self->service_, cell, self.data(), self->readers_.get());
+      CollageCellActions::replacePhoto(self->service_, cell, self.data());
   const CollageCellActions::Replaced result = co_await replacing;
   if (!self) co_return;
   if (result == CollageCellActions::Replaced::Replaced) MessageBar::show(self, loc::tr("התמונה הוחלפה"));

@@ -2,10 +2,8 @@
 
 #include <QDateTime>
 #include <optional>
-#include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
-#include "app/core/services/picture_decoder.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_canvas_layout.h"
 #include "app/features/collage/services/collage_service.h"
@@ -21,12 +19,6 @@ OpenFilesRequest pictureRequest() {
   request.title = loc::tr("בחר תמונה");
   request.nameFilters = {loc::tr("תמונות ({0})", QStringLiteral("*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic"))};
   return request;
-}
-
-std::optional<QSize> readSize(const QString& path) {
-  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
-  if (!info) return std::nullopt;
-  return info->size;
 }
 
 }  // namespace
@@ -57,7 +49,7 @@ QCoro::Task<CollageCellActions::Dropped> CollageCellActions::placeAtDrop(Collage
         ++dropped.placed;
         break;
       }
-      dropped.unreadable << paths[next - 1];
+      (placing == CollageService::Placing::TooLarge ? dropped.tooLarge : dropped.unreadable) << paths[next - 1];
     }
   }
   co_return dropped;
@@ -65,15 +57,15 @@ QCoro::Task<CollageCellActions::Dropped> CollageCellActions::placeAtDrop(Collage
 
 QString CollageCellActions::placedMessage(const QString& added, const Dropped& dropped) {
   QStringList parts;
-  if (dropped.placed > 0 || dropped.unreadable.isEmpty()) parts << added;
+  if (dropped.placed > 0 || (dropped.unreadable.isEmpty() && dropped.tooLarge.isEmpty())) parts << added;
   if (!dropped.unreadable.isEmpty())
     parts << loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", fileNameList(dropped.unreadable));
+  if (!dropped.tooLarge.isEmpty()) parts << loc::tr("תמונות גדולות מדי ולא נוספו: {0}", fileNameList(dropped.tooLarge));
   return parts.join(QStringLiteral(" • "));
 }
 
 QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(CollageService* service, CollageCell cell,
-                                                                           QPointer<QWidget> dialogParent,
-                                                                           FileWorkPool* readers) {
+                                                                           QPointer<QWidget> dialogParent) {
   QPointer<CollageService> guard(service);
   QCoro::Task<FileDialogAnswer> asking = FileDialogs::current().openFiles(dialogParent, pictureRequest());
   const FileDialogAnswer answer = co_await asking;
@@ -88,17 +80,16 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
     co_return co_await adding == CollageService::Placing::Placed ? Replaced::Added : Replaced::Failed;
   }
 
-  QFuture<std::optional<std::optional<QSize>>> reading = readers->run(path, [path] { return readSize(path); });
-  const std::optional<std::optional<QSize>> answered = co_await reading;
-  if (!answered) {
+  QCoro::Task<CollageService::PhotoSize> reading = guard->readPhotoSize(path);
+  const CollageService::PhotoSize read = co_await std::move(reading);
+  if (read.noAnswer) {
     if (dialogParent)
-      MessageBar::show(dialogParent, filesGaveNoAnswer({path}),
-                       {.background = AppTheme::of(dialogParent).colors.error});
+      MessageBar::show(dialogParent, filesGaveNoAnswer({path}), {.background = AppTheme::of(dialogParent).colors.error});
     co_return Replaced::NoAnswer;
   }
-  const std::optional<QSize> size = *answered;
   // A good photo is not swapped for one that cannot be shown.
-  if (!size) co_return Replaced::Failed;
+  if (!read.size) co_return Replaced::Failed;
+  const QSize size = *read.size;
   // Written into the project as it is now: photos placed while the file was
   // read stay; only this photo changes, if it is still there.
   if (!guard || !guard->currentProject()) co_return Replaced::Failed;
@@ -107,7 +98,7 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
   bool found = false;
   for (CollagePhotoItem& item : items) {
     if (item.id != before.id) continue;
-    item = item.copyWith({.imagePath = path, .imageWidth = double(size->width()), .imageHeight = double(size->height())});
+    item = item.copyWith({.imagePath = path, .imageWidth = double(size.width()), .imageHeight = double(size.height())});
     found = true;
   }
   if (!found) co_return Replaced::Failed;

@@ -13,8 +13,6 @@
 #include "app/features/collage/models/collage_cell_span.h"
 #include "app/features/collage/services/collage_service.h"
 
-class FileWorkPool;
-
 class CollageCellActions {
  public:
   CollageCellActions() = delete;
@@ -26,18 +24,18 @@ class CollageCellActions {
   // placed.
   static QCoro::Task<Dropped> placeAtDrop(CollageService* service, QStringList paths, CollageCell target);
   // The message after files were placed: `added` (the count of placed photos
-  // in words) and the names of the files that did not read as pictures.
+  // in words) and the names of the files that did not read as pictures or
+  // were too large.
   static QString placedMessage(const QString& added, const Dropped& dropped);
 
   enum class Replaced {
     Cancelled,  // no file chosen
     Added,      // the cell was empty: the file was placed as a new photo
     Replaced,   // the photo shows the new file, its id, framing and effects kept
-    Failed,     // the dialog could not be shown, the file does not read as a picture,
-                // or the collage or the photo went away: nothing changed
+    Failed,     // the dialog could not be shown, the file does not read as a picture
+                // or is too large, or the collage or the photo went away: nothing changed
     NoAnswer,   // the file gave no answer within the limit: nothing changed, told on `dialogParent`
   };
-  // Asks for one picture and puts it into the cell. The size is read on `readers`.
-  static QCoro::Task<Replaced> replacePhoto(CollageService* service, CollageCell cell, QPointer<QWidget> dialogParent,
-                                            FileWorkPool* readers);
+  // Asks for one picture and puts it into the cell. The size is read by the service.
+  static QCoro::Task<Replaced> replacePhoto(CollageService* service, CollageCell cell, QPointer<QWidget> dialogParent);
 };

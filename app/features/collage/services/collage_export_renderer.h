@@ -1,7 +1,8 @@
-// Draws a snapshot of a collage into a picture of the export's pixel size, on a
-// worker thread: background, each photo decoded no larger than it is drawn,
-// with its previewed effects, zoom, turn and shift under the cover rule, then
-// the captions.
+// Draws a snapshot of a collage into a picture of the export's pixel size:
+// background, each photo decoded no larger than it is drawn, with its
+// previewed effects, zoom, turn and shift under the cover rule, then the
+// captions. Reading the photos' files and drawing are apart, so that each
+// read can run where a file that gives no answer holds nothing else.
 #pragma once
 
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <optional>
@@ -36,6 +38,23 @@ class CollageExportRenderer {
     QList<Skipped> skipped;
   };
 
+  // A photo's picture as the export draws it.
+  struct Photo {
+    QImage picture;  // null when it gave none: its cell stays blank
+    QSizeF size;     // the photo's pixel size its pose is reckoned with
+    QString reason;  // why it gave none, for the console
+  };
+
+  // The photos the export draws, in drawing order: placed in a cell of the
+  // grid that no merge covers.
+  static QList<CollagePhotoItem> drawnPhotos(const CollageExportJob& job);
+  // Reads `item`'s file and decodes it no larger than the export draws it.
+  // Asks the file: run it where a file that gives no answer may wait.
+  static Photo readPhoto(const CollageExportJob& job, const CollagePhotoItem& item);
+  // Draws the collage with the photos read, by item id; a drawn photo without
+  // a picture there leaves its cell blank and is named. Asks no file.
+  static Output draw(const CollageExportJob& job, const QHash<QString, Photo>& photos);
+  // Both, on the calling thread.
   static Output render(const CollageExportJob& job);
 
   // Why a photo file gave no picture, for the console.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
 #include "app/core/services/file_bytes.h"
@@ -24,13 +25,14 @@ namespace {
 
 // The photo's size, when its header reads and its pixels decode: a file whose
 // header reads but whose pixels do not would show a broken picture and export
-// as a blank cell.
-std::optional<QSize> readDecodableSize(const QString& path) {
+// as a blank cell. One no decode could hold is told apart: it is a picture.
+CollageService::PhotoSize readDecodableSize(const QString& path) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
-  if (!info) return std::nullopt;
-  if (PictureDecoder::decode(path, {.scaledSize = PictureDecoder::fitWithin(info->size, QSize(64, 64))}).isNull())
-    return std::nullopt;
-  return info->size;
+  if (!info) return {};
+  const QSize probe = PictureDecoder::fitWithin(info->size, QSize(64, 64));
+  if (!info->pixelsMissing && PictureDecoder::tooLargeToDecode(*info, probe)) return {std::nullopt, true};
+  if (PictureDecoder::decode(path, {.scaledSize = probe}).isNull()) return {};
+  return {info->size};
 }
 
 QList<CollageGridTemplate> makeDefaultTemplates() {
@@ -74,13 +76,19 @@ struct DrawnCollage {
   QList<CollageExportRenderer::Skipped> skipped;
 };
 
-// Runs on a worker.
-DrawnCollage drawCollage(const CollageExportJob& job) {
-  CollageExportRenderer::Output out = CollageExportRenderer::render(job);
+// Runs on a worker; asks no file.
+DrawnCollage drawCollage(const CollageExportJob& job, const QHash<QString, CollageExportRenderer::Photo>& photos) {
+  CollageExportRenderer::Output out = CollageExportRenderer::draw(job, photos);
   // The page asks for the magnet's pixel size, which is at 300 dots per inch.
   PictureEncoder::setDpi(out.image, MagnetSizeModel::kPixelSizeDpi);
   return {out.image.isNull() ? QByteArray() : PictureEncoder::encode(out.image, "png"), out.skipped};
 }
+
+// What a read of a photo's size found, with why it found none.
+struct SizeRead {
+  CollageService::PhotoSize size;
+  QString reason;
+};
 
 SaveFileRequest pngSaveRequest(const QString& baseName) {
   SaveFileRequest request;
@@ -92,9 +100,13 @@ SaveFileRequest pngSaveRequest(const QString& baseName) {
 
 }  // namespace
 
-CollageService::CollageService(SizeReader sizeReader, QObject* parent)
-    : QObject(parent), sizeReader_(sizeReader ? std::move(sizeReader) : SizeReader(readDecodableSize)) {
+CollageService::CollageService(SizeReader sizeReader, std::chrono::milliseconds fileLimit, QObject* parent)
+    : QObject(parent),
+      sizeReader_(sizeReader ? std::move(sizeReader) : SizeReader(readDecodableSize)),
+      files_(std::make_unique<FileWorkPool>(QStringLiteral("collage_files"), 2, fileLimit)) {
   templates_ = makeDefaultTemplates();
+  drawing_.setObjectName(QStringLiteral("collage_drawing"));
+  drawing_.setMaxThreadCount(1);
 }
 
 CollageService::~CollageService() = default;
@@ -190,13 +202,25 @@ void CollageService::enforceCoverForAllPhotos() {
   project_ = project_->copyWith({.photoItems = items, .modifiedAt = QDateTime::currentDateTime()});
 }
 
-QCoro::Task<std::optional<QSize>> CollageService::readPhotoSize(QString path) {
+QCoro::Task<CollageService::PhotoSize> CollageService::readPhotoSize(QString path) {
   // The future is a named local: with the call inside the co_await expression
   // GCC 12 destroyed the captured path twice.
-  QFuture<std::optional<QSize>> reading = QtConcurrent::run(&pool_, sizeReader_, path);
-  const std::optional<QSize> size = co_await reading;
-  if (!size) printUnreadable(path, CollageExportRenderer::unreadableReason(path));
-  co_return size;
+  QFuture<std::optional<SizeRead>> reading = files_->run(path, [reader = sizeReader_, path] {
+    SizeRead read{reader(path), {}};
+    if (!read.size.size)
+      read.reason = read.size.tooLarge ? QStringLiteral("too large to decode") : CollageExportRenderer::unreadableReason(path);
+    return read;
+  });
+  const std::optional<SizeRead> read = co_await reading;
+  // One that gives no answer is named with those that cannot be read.
+  if (!read) {
+    printUnreadable(path, QStringLiteral("no answer in time"));
+    PhotoSize none;
+    none.noAnswer = true;
+    co_return none;
+  }
+  if (!read->size.size) printUnreadable(path, read->reason);
+  co_return read->size;
 }
 
 QCoro::Task<bool> CollageService::addPhotoToCell(int row, int col, QString imagePath) {
@@ -212,12 +236,14 @@ QCoro::Task<CollageService::Placing> CollageService::addReadablePhotoToCell(int 
 QCoro::Task<CollageService::Placing> CollageService::placePhoto(int row, int col, QString imagePath,
                                                                 bool keepUnreadable) {
   if (!project_) co_return Placing::Gone;
+  QPointer<CollageService> self(this);
   const QString projectId = project_->id;
-  const std::optional<QSize> size = co_await readPhotoSize(imagePath);
+  QCoro::Task<PhotoSize> reading = readPhotoSize(imagePath);
+  const PhotoSize read = co_await std::move(reading);
   // Closed, or another collage started, while the file was read.
-  if (!project_ || project_->id != projectId) co_return Placing::Gone;
-  if (!size && !keepUnreadable) co_return Placing::Unreadable;
-  const QSizeF pixels = size ? QSizeF(*size) : QSizeF(0, 0);
+  if (!self || !project_ || project_->id != projectId) co_return Placing::Gone;
+  if (!read.size && !keepUnreadable) co_return read.tooLarge ? Placing::TooLarge : Placing::Unreadable;
+  const QSizeF pixels = read.size ? QSizeF(*read.size) : QSizeF(0, 0);
   CollageProject next = project_->addPhoto(row, col, imagePath, pixels.width(), pixels.height());
   replaceProject(std::move(next));
   co_return Placing::Placed;
@@ -242,9 +268,9 @@ QCoro::Task<CollageService::Filled> CollageService::autoFillWithPhotos(QStringLi
       QCoro::Task<Placing> placing = addReadablePhotoToCell(row, col, path);
       const Placing placed = co_await placing;
       if (placed == Placing::Gone) break;
-      if (placed == Placing::Unreadable) {
+      if (placed != Placing::Placed) {
         // The cell stays free for the next file.
-        filled.unreadable << path;
+        (placed == Placing::TooLarge ? filled.tooLarge : filled.unreadable) << path;
         continue;
       }
       ++filled.placed;
@@ -402,20 +428,38 @@ QCoro::Task<Result<CollageService::Exported>> CollageService::exportToPng(int wi
     job.captionFonts.insert(caption.id, resolver ? resolver->font(family, weight) : QFont());
   }
 
-  QFuture<DrawnCollage> drawing = QtConcurrent::run(&pool_, drawCollage, job);
+  // Each photo is read where a file that gives no answer holds nothing else;
+  // the drawing then asks no file.
+  QPointer<CollageService> self(this);
+  QHash<QString, CollageExportRenderer::Photo> photos;
+  const auto shared = std::make_shared<const CollageExportJob>(job);
+  for (const CollagePhotoItem& item : CollageExportRenderer::drawnPhotos(job)) {
+    QFuture<std::optional<CollageExportRenderer::Photo>> reading =
+        files_->run(item.imagePath, [shared, item] { return CollageExportRenderer::readPhoto(*shared, item); });
+    const std::optional<CollageExportRenderer::Photo> read = co_await reading;
+    if (!self) co_return exportFailure(ExportStep::Drawing);
+    if (read) photos.insert(item.id, *read);
+  }
+  QFuture<DrawnCollage> drawing = QtConcurrent::run(&drawing_, drawCollage, job, photos);
   const DrawnCollage drawn = co_await drawing;
+  if (!self) co_return exportFailure(ExportStep::Drawing);
   for (const CollageExportRenderer::Skipped& skipped : drawn.skipped) printUnreadable(skipped.path, skipped.reason);
   if (drawn.png.isEmpty()) co_return exportFailure(ExportStep::Drawing);
 
   const FileDialogAnswer answer =
       co_await FileDialogs::current().saveFile(dialogParent, pngSaveRequest(sanitizeFileName(baseName)));
+  if (!self) co_return exportFailure(ExportStep::Dialog);
   if (answer.status == FileDialogAnswer::Status::Cancelled) co_return exportFailure(ExportStep::Cancelled);
   if (!answer.chosen()) co_return exportFailure(ExportStep::Dialog);
 
   const QString path = answer.paths.front();
-  QFuture<Result<void>> writing = QtConcurrent::run(&pool_, writeFileBytes, path, drawn.png);
-  const Result<void> written = co_await writing;
-  if (written.isFailure()) co_return exportFailure(ExportStep::Writing, written.error()->message);
+  const QByteArray png = drawn.png;
+  QFuture<std::optional<Result<void>>> writing = files_->run(path, [path, png] { return writeFileBytes(path, png); });
+  const std::optional<Result<void>> written = co_await writing;
+  if (!written)
+    co_return exportFailure(ExportStep::Writing,
+                            loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolatedPath(path), loc::tr("התיקייה אינה עונה")));
+  if (written->isFailure()) co_return exportFailure(ExportStep::Writing, written->error()->message);
   Exported exported{path, {}};
   for (const CollageExportRenderer::Skipped& skipped : drawn.skipped)
     if (!exported.blank.contains(skipped.path)) exported.blank.append(skipped.path);

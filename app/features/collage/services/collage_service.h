@@ -16,10 +16,13 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/core/models/result.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/features/collage/models/collage_grid_template.h"
 #include "app/features/collage/models/collage_layout_preset.h"
 #include "app/features/collage/models/collage_project.h"
@@ -27,11 +30,22 @@
 class CollageService : public QObject {
   Q_OBJECT
  public:
-  // The upright pixel size of a picture file, none when it cannot be read; runs on a worker.
-  using SizeReader = std::function<std::optional<QSize>(const QString& path)>;
+  // What a read of a photo's file found: its upright pixel size, or none
+  // when it cannot be placed (not a picture, too large, no answer in time).
+  struct PhotoSize {
+    PhotoSize(std::optional<QSize> read = std::nullopt, bool large = false) : size(read), tooLarge(large) {}
+    std::optional<QSize> size;
+    bool tooLarge = false;  // a picture, but no decode could hold it
+    bool noAnswer = false;  // the file gave no answer within the limit
+  };
+  // Reads a picture file's size; runs on a worker.
+  using SizeReader = std::function<PhotoSize(const QString& path)>;
 
-  // `sizeReader` defaults to the picture decoder's header read.
-  explicit CollageService(SizeReader sizeReader = {}, QObject* parent = nullptr);
+  // `sizeReader` defaults to the picture decoder's header read and a small
+  // decode. `fileLimit`: how long a photo's file, or the chosen file, may take
+  // to answer one read or write.
+  explicit CollageService(SizeReader sizeReader = {},
+                          std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit, QObject* parent = nullptr);
   ~CollageService() override;
 
   const std::optional<CollageProject>& currentProject() const { return project_; }
@@ -62,18 +76,22 @@ class CollageService : public QObject {
   // at scale 1, unturned, unshifted. An unreadable photo is placed at 0 × 0.
   // True when placed: false when the project was closed or replaced meanwhile.
   QCoro::Task<bool> addPhotoToCell(int row, int col, QString imagePath);
-  enum class Placing { Placed, Unreadable, Gone };
-  // The same, except that a file that does not read as a picture changes
-  // nothing (Unreadable): a drop must not swap a photo for a broken one.
+  enum class Placing { Placed, Unreadable, TooLarge, Gone };
+  // The same, except that a file that does not read as a picture (or gives no
+  // answer in time) or is too large changes nothing: a drop must not swap a
+  // photo for a broken one.
   QCoro::Task<Placing> addReadablePhotoToCell(int row, int col, QString imagePath);
   struct Filled {
     int placed = 0;
     QStringList unreadable;  // files that did not read as pictures: left out, nothing changed
+    QStringList tooLarge;    // pictures no decode could hold: left out likewise
   };
   // Places the paths one after the other into the free uncovered cells, row by
   // row; a file that does not read as a picture takes no cell. Ends early when
   // the project goes away.
   QCoro::Task<Filled> autoFillWithPhotos(QStringList paths);
+  // The size of the picture at `path`, read on a worker within the file limit.
+  QCoro::Task<PhotoSize> readPhotoSize(QString path);
   // The cell's photo or its placeholder; none without a project.
   std::optional<CollagePhotoItem> getPhotoAt(int row, int col) const;
   bool hasPhotoAt(int row, int col) const;
@@ -119,10 +137,12 @@ class CollageService : public QObject {
   };
   // Draws the current collage at width × height pixels off the UI thread, asks
   // for a path in the save dialog (suggesting the cleaned name followed by
-  // "_collage.png") and writes the PNG there. What was written, or a Failure:
-  // code "CANCELLED" when the operator closed the dialog, "WRITE_ERROR" with
-  // the reason in the interface's language when the file could not be
-  // written, else the reason.
+  // "_collage.png") and writes the PNG there. Each photo is read within the
+  // file limit: one that gives no answer is left blank and named as one that
+  // cannot be read. What was written, or a Failure: code "CANCELLED" when the
+  // operator closed the dialog, "WRITE_ERROR" with the reason in the
+  // interface's language when the file could not be written (or gave no
+  // answer), else the reason.
   QCoro::Task<Result<Exported>> exportToPng(int width, int height, std::optional<QString> suggestedFileName = {},
                                            QPointer<QWidget> dialogParent = {});
 
@@ -142,7 +162,6 @@ class CollageService : public QObject {
   // The photo of the cell being edited takes the pose the export draws it in,
   // as its editing ends (edit mode left, or another cell selected); no notification.
   void settleEditedPhoto();
-  QCoro::Task<std::optional<QSize>> readPhotoSize(QString path);
   QCoro::Task<Placing> placePhoto(int row, int col, QString imagePath, bool keepUnreadable);
 
   SizeReader sizeReader_;
@@ -153,5 +172,8 @@ class CollageService : public QObject {
   bool editingActive_ = false;
   std::optional<QString> selectedTextId_;
   std::optional<QSizeF> canvasSize_;
-  QThreadPool pool_;  // size reads, export drawing and writing
+  // Every read and write of a photo's or the chosen file: a share that stops
+  // answering holds none of them past the limit, nor the closing.
+  std::unique_ptr<FileWorkPool> files_;
+  QThreadPool drawing_;  // the export's drawing, which asks no file
 };

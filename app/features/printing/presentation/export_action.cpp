@@ -31,6 +31,11 @@ QString outcomeMessage(const ExportOutcome& outcome, const QString& folder) {
   if (!outcome.unreadable.isEmpty())
     lines << loc::tr("קבצים שלא ניתן לקרוא, לא יוצאו: {0}", fileNameList(outcome.unreadable));
   if (!outcome.tooLarge.isEmpty()) lines << loc::tr("תמונות גדולות מדי, לא יוצאו: {0}", fileNameList(outcome.tooLarge));
+  // The photos were written without these frames, as a print draws them.
+  if (!outcome.framesUnreadable.isEmpty())
+    lines << loc::tr("מסגרות שלא ניתן לקרוא, לא יוצאו: {0}", fileNameList(outcome.framesUnreadable));
+  if (!outcome.framesTooLarge.isEmpty())
+    lines << loc::tr("מסגרות גדולות מדי, לא יוצאו: {0}", fileNameList(outcome.framesTooLarge));
   // One line per reason, each naming its own files.
   QStringList reasons;
   for (const QString& reason : outcome.unwrittenReasons)
@@ -50,8 +55,9 @@ ExportAction::ExportAction(PrintSidebarState& state, QWidget* panel, PrintProgre
                            QObject* parent)
     : QObject(parent), state_(state), panel_(panel), progress_(progress), steps_(std::move(steps)) {
   if (!steps_.exportImages) {
-    steps_.exportImages = [](int dpi, QList<ImageItem> images, int quality, QString folder) {
-      return ServiceLocator::get<ExportService>().exportImages(dpi, std::move(images), quality, std::move(folder));
+    steps_.exportImages = [](int dpi, QList<ImageItem> images, int quality, QString folder, ExportWatch watch) {
+      return ServiceLocator::get<ExportService>().exportImages(dpi, std::move(images), quality, std::move(folder),
+                                                               std::move(watch));
     };
   }
   if (!steps_.openFolder) steps_.openFolder = [](const QString& folder) { return FolderOpener::open(folder); };
@@ -72,18 +78,29 @@ QCoro::Task<void> ExportAction::run() {
   if (!self || !answer.chosen()) co_return;
   const QString folder = answer.paths.first();
 
+  auto current = std::make_shared<Run>();
+  current->folder = folder;
   state_.setExporting(true);
-  progress_.open(loc::tr("מכין קבצים להורדה..."));
+  progress_.open(loc::tr("מכין קבצים להורדה..."), [self, current] {
+    if (self) self->cancel(current);
+  });
+  ExportWatch watch;
+  watch.onProgress = [current](const ExportOutcome& sofar) { current->sofar = sofar; };
+  watch.isCancelled = [current] { return current->over; };
   try {
     state_.savePrefsIfNeeded();
-    auto exporting = steps_.exportImages(state_.exportDpi(), state_.images(), state_.exportJpegQuality(), folder);
+    auto exporting =
+        steps_.exportImages(state_.exportDpi(), state_.images(), state_.exportJpegQuality(), folder, watch);
     const Result<ExportOutcome> done = co_await exporting;
-    if (!self) co_return;
+    // Cancelled: told already.
+    if (!self || current->over) co_return;
+    current->over = true;
     if (done.isSuccess()) {
       const ExportOutcome& outcome = done.value();
       const int count = static_cast<int>(outcome.written.size());
-      const bool leftOut =
-          !outcome.unreadable.isEmpty() || !outcome.tooLarge.isEmpty() || !outcome.unwritten.isEmpty();
+      const bool leftOut = !outcome.unreadable.isEmpty() || !outcome.tooLarge.isEmpty() ||
+                           !outcome.unwritten.isEmpty() || !outcome.framesTooLarge.isEmpty() ||
+                           !outcome.framesUnreadable.isEmpty();
       const Kind kind = !leftOut ? Kind::Success : count > 0 ? Kind::Missing : Kind::Error;
       emit state_.messageRequested(kind, outcomeMessage(outcome, folder));
       if (count > 0) questionLater_.start(kQuestionDelayMs, [this, folder, count] { askOpenFolder(folder, count); });
@@ -91,13 +108,27 @@ QCoro::Task<void> ExportAction::run() {
       emit state_.messageRequested(Kind::Error, loc::tr("שגיאה ביצוא: {0}", done.error()->message));
     }
   } catch (const std::exception& e) {
-    if (self) emit state_.messageRequested(Kind::Error, loc::tr("שגיאה ביצוא: {0}", QString::fromStdString(e.what())));
+    if (self && !current->over) {
+      current->over = true;
+      emit state_.messageRequested(Kind::Error, loc::tr("שגיאה ביצוא: {0}", QString::fromStdString(e.what())));
+    }
   }
   if (!self) co_return;
   QTimer::singleShot(0, this, [this] {
     progress_.close();
     state_.setExporting(false);
   });
+}
+
+void ExportAction::cancel(const std::shared_ptr<Run>& run) {
+  if (run->over) return;
+  // The export stops before its next step; a read or write under way on a
+  // share that gives no answer is not waited for.
+  run->over = true;
+  emit state_.messageRequested(Kind::Missing,
+                               loc::tr("הייצוא בוטל") + QLatin1Char('\n') + outcomeMessage(run->sofar, run->folder));
+  progress_.close();
+  state_.setExporting(false);
 }
 
 void ExportAction::askOpenFolder(const QString& folder, int count) {

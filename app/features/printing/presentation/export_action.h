@@ -1,12 +1,14 @@
 // The print panel's "download" button: every copy of the photos as its own
 // magnet picture (600 dpi, quality 98) in a folder the operator picks, then
-// the offer to open that folder.
+// the offer to open that folder. Its progress has a Cancel that ends the
+// export at once and says what was written until then.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_item.h"
@@ -25,7 +27,8 @@ class ExportAction : public QObject {
 
   struct Steps {
     // Empty: the registered ExportService.
-    std::function<QCoro::Task<Result<ExportOutcome>>(int dpi, QList<ImageItem> images, int quality, QString folder)>
+    std::function<QCoro::Task<Result<ExportOutcome>>(int dpi, QList<ImageItem> images, int quality, QString folder,
+                                                     ExportWatch watch)>
         exportImages;
     // Empty: FolderOpener::open.
     std::function<Result<void>(const QString& folder)> openFolder;
@@ -41,7 +44,14 @@ class ExportAction : public QObject {
   AppDialog* question() const { return question_; }
 
  private:
+  // One export from the operator's folder choice to its message.
+  struct Run {
+    QString folder;
+    ExportOutcome sofar;
+    bool over = false;  // told: finished or cancelled
+  };
   QCoro::Task<void> run();
+  void cancel(const std::shared_ptr<Run>& run);
   void askOpenFolder(const QString& folder, int count);
 
   PrintSidebarState& state_;

@@ -275,10 +275,14 @@ QCoro::Task<void> PrintAction::run() {
     state_.setUndrawable(undrawable);
   }
   const QList<ImageItem> images = state_.printImages();
-  const auto leftOutText = [](const QStringList& photos, const QStringList& frames) {
+  const auto leftOutText = [services](const QStringList& photos, const QStringList& frames) {
     QStringList lines;
     if (!photos.isEmpty()) lines << loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(photos)});
-    if (!frames.isEmpty()) lines << loc::tr("מסגרות שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(frames)});
+    const QStringList tooLarge = services->tooLargeFrames(frames);
+    QStringList unreadable = frames;
+    for (const QString& frame : tooLarge) unreadable.removeAll(frame);
+    if (!unreadable.isEmpty()) lines << loc::tr("מסגרות שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unreadable)});
+    if (!tooLarge.isEmpty()) lines << loc::tr("מסגרות גדולות מדי, לא יודפסו: {0}", {fileNameList(tooLarge)});
     return lines.join(QLatin1Char('\n'));
   };
   const QStringList unreadable = state_.unreadableWithCopies();

@@ -115,6 +115,13 @@ class RegisteredPrintServices : public PrintActionServices {
     }
     co_return unreadable;
   }
+  QStringList tooLargeFrames(const QStringList& frames) override {
+    const FrameManager* manager = ServiceLocator::tryGet<FrameManager>();
+    QStringList tooLarge;
+    for (const QString& file : frames)
+      if (manager && manager->lastProblem(file) == FrameManager::PictureProblem::TooLarge) tooLarge << file;
+    return tooLarge;
+  }
   QCoro::Task<QString> buildCacheKey(QList<ImageItem> images, BackgroundPrintSettings settings) override {
     auto keying = ServiceLocator::get<PrintingWorkflowOrchestrator>().buildCacheKey(std::move(images), std::move(settings));
     co_return co_await keying;

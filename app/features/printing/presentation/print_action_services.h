@@ -48,6 +48,9 @@ class PrintActionServices {
   // cannot be drawn (too large, not a picture, no answer in time): their
   // cells print without the frame.
   virtual QCoro::Task<QStringList> unreadableFrames(QList<ImageItem> photos) = 0;
+  // Of the `frames` unreadableFrames named, those it found readable but too
+  // large to draw, so the operator is told why.
+  virtual QStringList tooLargeFrames(const QStringList& frames) = 0;
 
   // The photos' files are asked about on a worker.
   virtual QCoro::Task<QString> buildCacheKey(QList<ImageItem> images, BackgroundPrintSettings settings) = 0;

@@ -7,11 +7,17 @@
 
 namespace {
 
-// A click outside or Escape does not close it: only its Cancel or its owner.
+// A click outside does not close it, and Escape only as its Cancel does:
+// without a cancel handler only its owner closes it.
 class ModalProgress : public QDialog {
  public:
-  using QDialog::QDialog;
-  void reject() override {}
+  ModalProgress(QWidget* parent, std::function<void()> onEscape) : QDialog(parent), onEscape_(std::move(onEscape)) {}
+  void reject() override {
+    if (onEscape_) onEscape_();
+  }
+
+ private:
+  std::function<void()> onEscape_;
 };
 
 }  // namespace
@@ -28,7 +34,11 @@ void PrintProgressDialog::open(const QString& message, std::function<void()> onC
     rebuildContent(state);
     return;
   }
-  auto* dialog = new ModalProgress(context_->window());
+  QPointer<PrintProgressDialog> self(this);
+  auto* dialog = new ModalProgress(context_->window(), [self] {
+    if (!self) return;
+    if (auto handler = self->onCancel_) handler();
+  });
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setModal(true);
   dialog->setLayoutDirection(context_->layoutDirection());

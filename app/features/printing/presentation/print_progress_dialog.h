@@ -1,6 +1,6 @@
 // The print panel's one modal progress dialog: a message, the progress ring
-// and, when a cancel handler is given, a Cancel button. Opening it while open
-// only changes its message and cancel handler.
+// and, when a cancel handler is given, a Cancel button, which Escape presses
+// too. Opening it while open only changes its message and cancel handler.
 #pragma once
 
 #include <QDialog>

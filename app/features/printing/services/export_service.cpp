@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -69,12 +69,12 @@ bool isKeptCharacter(QChar c) {
 
 }  // namespace
 
-ExportService::ExportService(QObject* parent) : QObject(parent), styleStep_(&PrintCellRenderer::registeredStyle) {
-  files_.setObjectName(QStringLiteral("export_files"));
-  files_.setMaxThreadCount(1);
-}
+ExportService::ExportService(std::chrono::milliseconds fileLimit, QObject* parent)
+    : QObject(parent),
+      files_(std::make_unique<FileWorkPool>(QStringLiteral("export_files"), 1, fileLimit)),
+      styleStep_(&PrintCellRenderer::registeredStyle) {}
 
-ExportService::~ExportService() { files_.waitForDone(); }
+ExportService::~ExportService() = default;
 
 QSize ExportService::pictureSize(const MagnetSizeModel& magnet, int dpi) {
   const double k = dpi / 2.54;
@@ -120,10 +120,11 @@ QString ExportService::fileName(const ImageItem& photo, QSize size, int dpi, int
 }
 
 QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<ImageItem> images, int jpegQuality,
-                                                             QString folder) {
+                                                             QString folder, ExportWatch watch) {
   const int quality = std::clamp(jpegQuality, 1, 100);
   QSize size;
   QList<PhotoPlan> plans;
+  QStringList frameFiles;
   try {
     if (dpi < 1) co_return exportFailure(QStringLiteral("Resolution must be at least 1 dpi"));
     size = pictureSize(ServiceLocator::get<MagnetSizeManager>().currentSize(), dpi);
@@ -146,6 +147,7 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
         // As in print: the frame is coloured unless all three adjustments are 0.
         if (plan.frameFile && !ColorMatrixBuilder::frameColorIsNeutral(b, s, t))
           plan.frameColorMatrix = ColorMatrixBuilder::createFrameColorMatrix(b, s, t);
+        if (plan.frameFile && !frameFiles.contains(*plan.frameFile)) frameFiles << *plan.frameFile;
       }
       plans.append(plan);
     }
@@ -155,32 +157,71 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
 
   QPointer<ExportService> self(this);
   const QString gone = QStringLiteral("the export service was closed");
-  QFuture<Folder> making = QtConcurrent::run(&files_, &makeFolder, folder);
-  const Folder made = co_await making;
-  if (!made.made) co_return exportFailure(loc::tr("לא ניתן ליצור את התיקייה {0}", loc::isolatedPath(folder)));
+  ExportOutcome outcome;
+  const auto cancelled = [&watch, &outcome] {
+    outcome.cancelled = watch.isCancelled && watch.isCancelled();
+    return outcome.cancelled;
+  };
+  const auto told = [&watch, &outcome] {
+    if (watch.onProgress) watch.onProgress(outcome);
+  };
+
+  QFuture<std::optional<Folder>> making = files_->run(folder, [folder] { return makeFolder(folder); });
+  const std::optional<Folder> made = co_await making;
   if (!self) co_return exportFailure(gone);
+  if (!made || !made->made) co_return exportFailure(loc::tr("לא ניתן ליצור את התיקייה {0}", loc::isolatedPath(folder)));
+
+  // A frame the print would leave out is left out here too, rather than drawn
+  // over the photo at whatever size its decode could reach. The ones that
+  // pass are read once, within the limit, so the composer asks no file.
+  QHash<QString, QByteArray> frameBytes;
+  for (const QString& file : frameFiles) {
+    if (cancelled()) co_return Success{outcome};
+    QPointer<FrameManager> frames = ServiceLocator::tryGet<FrameManager>();
+    if (!frames) break;
+    QCoro::Task<FrameManager::PictureProblem> checking = frames->checkFramePicture(file);
+    const FrameManager::PictureProblem problem = co_await std::move(checking);
+    if (!self) co_return exportFailure(gone);
+    if (problem == FrameManager::PictureProblem::None) {
+      QFuture<std::optional<Result<QByteArray>>> reading = files_->run(file, [file] { return readFileBytes(file); });
+      const std::optional<Result<QByteArray>> read = co_await reading;
+      if (!self) co_return exportFailure(gone);
+      if (read && read->isSuccess()) {
+        frameBytes.insert(file, read->value());
+        continue;
+      }
+    }
+    AppConsole::print(QStringLiteral("ERROR: ExportService - frame left out: ") + file);
+    (problem == FrameManager::PictureProblem::TooLarge ? outcome.framesTooLarge : outcome.framesUnreadable) << file;
+    told();
+  }
 
   PageGeometry cell;
   cell.effectiveCellWidthPx = size.width();
   cell.effectiveCellHeightPx = size.height();
-  ExportOutcome outcome;
   // A photo that cannot be used is left out, named and logged; its numbers
   // stay unused so that the others keep their names.
   auto leaveOut = [&](const PhotoPlan& plan, const QString& why, QStringList& named) {
     AppConsole::print(QStringLiteral("ERROR: ExportService - left out ") + plan.photo.path + QStringLiteral(": ") + why);
     if (!named.contains(plan.photo.path)) named.append(plan.photo.path);
+    told();
   };
   int index = 0;
   for (const PhotoPlan& plan : plans) {
-    QFuture<Result<QByteArray>> reading = QtConcurrent::run(&files_, &readFileBytes, plan.photo.path);
-    const Result<QByteArray> read = co_await reading;
+    if (cancelled()) co_return Success{outcome};
+    const QString photoPath = plan.photo.path;
+    QFuture<std::optional<Result<QByteArray>>> reading =
+        files_->run(photoPath, [photoPath] { return readFileBytes(photoPath); });
+    const std::optional<Result<QByteArray>> read = co_await reading;
     if (!self) co_return exportFailure(gone);
-    if (read.isFailure()) {
-      leaveOut(plan, read.error()->message, outcome.unreadable);
+    // A photo that gave no answer is named with those that cannot be read.
+    if (!read || read->isFailure()) {
+      leaveOut(plan, read ? read->error()->message : QStringLiteral("no answer in time"), outcome.unreadable);
       index += plan.photo.duplicateCount;
       continue;
     }
-    QByteArray source = read.value();
+    QByteArray source = read->value();
+    if (cancelled()) co_return Success{outcome};
 
     if (plan.preset != StylePreset::none && styleStep_) {
       // A style that fails leaves the photo unstyled.
@@ -191,6 +232,7 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
       } catch (...) {
       }
       if (!self) co_return exportFailure(gone);
+      if (cancelled()) co_return Success{outcome};
     }
 
     // Every copy of a photo is the same picture: composed once, written per copy.
@@ -205,8 +247,10 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
     request.dpi = dpi;
     request.rotated = PrintCellList::isTurned(cell, plan.photo.dimensions);
     request.source = std::move(source);
-    request.framePngPath = plan.frameFile;
-    request.frameColorMatrix = plan.frameColorMatrix;
+    if (plan.frameFile && frameBytes.contains(*plan.frameFile)) {
+      request.framePngBytes = frameBytes.value(*plan.frameFile);
+      request.frameColorMatrix = plan.frameColorMatrix;
+    }
     request.imageRotationDeg = plan.photo.imageRotation;
     QCoro::Task<Result<ComposedCell>> composing = composer_.compose(std::move(request));
     const Result<ComposedCell> composed = co_await std::move(composing);
@@ -219,18 +263,24 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
     }
 
     for (int copy = 0; copy < plan.photo.duplicateCount; ++copy, ++index) {
-      const QString path = QDir(folder).filePath(fileName(plan.photo, size, dpi, index, made.nameLimit));
-      QFuture<Writing> writing = QtConcurrent::run(&files_, &writePicture, path, composed.value().bytes);
-      const Writing wrote = co_await writing;
+      if (cancelled()) co_return Success{outcome};
+      const QString path = QDir(folder).filePath(fileName(plan.photo, size, dpi, index, made->nameLimit));
+      const QByteArray bytes = composed.value().bytes;
+      // Asked under the folder's name: once one write there gives no answer,
+      // the others are told at once instead of each waiting its limit.
+      QFuture<std::optional<Writing>> writing = files_->run(folder, [path, bytes] { return writePicture(path, bytes); });
+      const std::optional<Writing> wrote = co_await writing;
       if (!self) co_return exportFailure(gone);
-      if (wrote.written) {
+      if (wrote && wrote->written) {
         outcome.written.append(path);
+        told();
         continue;
       }
       AppConsole::print(QStringLiteral("ERROR: ExportService - cannot write ") + path + QStringLiteral(": ") +
-                        QString::fromStdString(wrote.error.text));
+                        (wrote ? QString::fromStdString(wrote->error.text) : QStringLiteral("no answer in time")));
       outcome.unwritten.append(path);
-      outcome.unwrittenReasons.append(writeFailureReason(wrote.error));
+      outcome.unwrittenReasons.append(wrote ? writeFailureReason(wrote->error) : loc::tr("התיקייה אינה עונה"));
+      told();
     }
   }
   co_return Success{outcome};

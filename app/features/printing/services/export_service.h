@@ -9,12 +9,15 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_item.h"
 #include "app/core/models/result.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/features/effects/models/style_preset.h"
 #include "app/features/effects/rendering/print_canvas_composer.h"
 #include "app/features/printing/services/print_cell_renderer.h"
@@ -28,6 +31,19 @@ struct ExportOutcome {
   QStringList tooLarge;     // photos left out: no decode could hold them, even alone
   QStringList unwritten;         // pictures that could not be written
   QStringList unwrittenReasons;  // why each of them was not, in the interface's language
+  // Frame files drawn on no picture, as the print leaves them out: the photos
+  // are written without them.
+  QStringList framesTooLarge;
+  QStringList framesUnreadable;  // also those that gave no answer in time
+  bool cancelled = false;        // it ended at the operator's word, before its end
+};
+
+// Follows an export while it runs; both are called on the UI thread.
+struct ExportWatch {
+  // What the export did so far, after each picture written or left out.
+  std::function<void(const ExportOutcome&)> onProgress;
+  // Asked before each step: true ends the export there, keeping what was written.
+  std::function<bool()> isCancelled;
 };
 
 class ExportService : public QObject {
@@ -37,19 +53,25 @@ class ExportService : public QObject {
   // none. By default the registered AdvancedEffectsService; tests replace it.
   using StyleStep = PrintCellRenderer::StyleStep;
 
-  explicit ExportService(QObject* parent = nullptr);
+  // `fileLimit`: how long a photo, a frame or the folder may take to answer
+  // one read or write.
+  explicit ExportService(std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit, QObject* parent = nullptr);
   ~ExportService() override;
 
   void setStyleStep(StyleStep step) { styleStep_ = std::move(step); }
 
   // Creates `folder` (with its parents) and writes the copies one after the
   // other, in list order. A photo that cannot be read, decoded or held in
-  // memory is left out and a picture that cannot be written is skipped; the others are written
-  // all the same, and the outcome names both. Failure (a PrintError
+  // memory, or gives no answer in time, is left out and a picture that cannot
+  // be written (or whose folder gives no answer) is skipped; the others are
+  // written all the same, and the outcome names both. A frame the print would
+  // leave out (FrameManager's check) is left out of every picture and named.
+  // Every file is asked on workers within the limit. Failure (a PrintError
   // "EXPORT_ERROR" with the translated message and the reason) only when
   // nothing could be tried: a resolution or size out of range, or a folder
   // that cannot be made.
-  QCoro::Task<Result<ExportOutcome>> exportImages(int dpi, QList<ImageItem> images, int jpegQuality, QString folder);
+  QCoro::Task<Result<ExportOutcome>> exportImages(int dpi, QList<ImageItem> images, int jpegQuality, QString folder,
+                                                  ExportWatch watch = {});
 
   // The longest file name most Linux file systems take, in bytes.
   static constexpr int kDefaultNameMax = 255;
@@ -79,6 +101,8 @@ class ExportService : public QObject {
 
  private:
   PrintCanvasComposer composer_{1};
-  QThreadPool files_;  // folder creation, reading photos, writing pictures
+  // Folder creation, reading photos and frames, writing pictures: a share
+  // that stops answering holds none of them past the limit, nor the closing.
+  std::unique_ptr<FileWorkPool> files_;
   StyleStep styleStep_;
 };
