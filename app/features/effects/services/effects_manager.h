@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -24,8 +25,10 @@ class PreferencesStore;
 class EffectsManager : public QObject {
   Q_OBJECT
  public:
-  // Without a store, the registered preferences store is looked up on first use.
-  explicit EffectsManager(PreferencesStore* store = nullptr, QObject* parent = nullptr);
+  // Without a store, the registered preferences store is looked up on first
+  // use. `enhanceLimit` bounds the automatic enhancement's look at each photo.
+  explicit EffectsManager(PreferencesStore* store = nullptr, QObject* parent = nullptr,
+                          std::chrono::milliseconds enhanceLimit = std::chrono::minutes(1));
   ~EffectsManager() override;
 
   // The id's model; an id without one gets a fresh model seeded from the
@@ -63,10 +66,12 @@ class EffectsManager : public QObject {
 
   // Merges the suggested values into the id's model as it is when the
   // analysis ends, and answers the description; none (nothing changed) when
-  // the photo could not be analysed.
+  // the photo could not be analysed, and the text that names it when its file
+  // gave no answer within the limit.
   QCoro::Task<std::optional<QString>> autoEnhanceImage(QString id, QString path, double strength);
   // One photo after another; answers how many were changed, or the
-  // no-photos text for an empty list.
+  // no-photos text for an empty list, and names the photos whose files gave
+  // no answer.
   QCoro::Task<QString> autoEnhanceAllImages(QList<ImageItem> photos, double strength);
   AutoEnhanceService& autoEnhancer() { return *autoEnhance_; }
 
