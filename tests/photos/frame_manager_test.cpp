@@ -11,6 +11,7 @@
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/photos/photo_test_support.h"
 #include "tests/support/test_util.h"
+#include "tests/support/timed_file_hold.h"
 #include "tests/support/window_thread_stats.h"
 
 TEST(FrameManager, ColourAdjustmentsAreClampedAndCounted) {
@@ -174,4 +175,29 @@ TEST(FrameManager, AFrameFileIsReadWholeOncePerContent) {
     EXPECT_EQ(setAndCheck(FrameType::Landscape), c.problem);
     EXPECT_EQ(frames.picturesRead(), before + c.reads);
   }
+}
+
+// The screen's check of a frame on a share that stopped answering holds no
+// check someone waits for: Print's check of the other frame answers while the
+// screen's still waits.
+TEST(FrameManager, APrintsCheckNeverWaitsBehindTheScreens) {
+  phototest::PhotoEnv env;
+  FrameManager frames;
+  const QString shared = env.file("held_share_frame.png");
+  const QString local = env.file("local_frame.png");
+  ASSERT_TRUE(phototest::writePng(shared, 80, 80, true));
+  ASSERT_TRUE(phototest::writePng(local, 80, 80, true));
+  ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, shared)).isSuccess());
+  ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Landscape, local)).isSuccess());
+  QStringList checked;
+  QObject::connect(&frames, &FrameManager::framePictureChecked, [&](const QString& path) { checked << path; });
+
+  testutil::TimedFileHold share("held_share_frame");
+  frames.checkAsShown(shared);
+  ASSERT_TRUE(testutil::waitUntil([&] { return share.waiting() > 0; }, testutil::kRealWorkMs));
+  EXPECT_EQ(coretest::await(frames.checkFramePicture(local)), FrameManager::PictureProblem::None);
+  EXPECT_EQ(checked, QStringList{local});
+  EXPECT_GT(share.waiting(), 0);
+  share.release();
+  EXPECT_FALSE(share.expired());
 }
