@@ -49,9 +49,9 @@ class FrameManager : public QObject {
   // within a time limit; a file that gives no answer in time, and one that is
   // not a plain file (never opened), is Unreadable. A file is read whole once
   // per content: while its size, times, device and inode stay those of the
-  // last check that could read it, that check's answer stands. A check of a file already under
-  // way is joined. The checks run on a worker of their own, never behind the
-  // screen's (checkAsShown).
+  // last check that could read it, that check's answer stands. A check of a
+  // file already under way is joined. The checks run on a worker of their
+  // own, never behind the screen's (checkAsShown).
   QCoro::Task<PictureProblem> checkFramePicture(QString path);
   // What `problem` of the frame picture at `path` is, in the interface's language.
   static QString problemText(PictureProblem problem, const QString& path);

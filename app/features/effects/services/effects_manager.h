@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_item.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/change_counter.h"
 #include "app/features/effects/models/effect_type.h"
 #include "app/features/effects/models/image_effects_model.h"
@@ -28,7 +29,7 @@ class EffectsManager : public QObject {
   // Without a store, the registered preferences store is looked up on first
   // use. `enhanceLimit` bounds the automatic enhancement's look at each photo.
   explicit EffectsManager(PreferencesStore* store = nullptr, QObject* parent = nullptr,
-                          std::chrono::milliseconds enhanceLimit = std::chrono::minutes(1));
+                          std::chrono::milliseconds enhanceLimit = FileWorkPool::kDefaultLimit);
   ~EffectsManager() override;
 
   // The id's model; an id without one gets a fresh model seeded from the
