@@ -2,12 +2,19 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <vector>
 
+#include "app/core/localization/tr.h"
 #include "app/core/models/image_item.h"
 #include "app/core/services/preferences_store.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "tests/core/core_test_util.h"
+#include "app/shared/file_name_list.h"
 #include "tests/effects/effects_test_util.h"
+#include "tests/support/timed_file_hold.h"
+#include "tests/support/window_thread_stats.h"
 
 namespace {
 
@@ -237,4 +244,41 @@ TEST_F(EffectsManagerTest, AutoEnhanceAllCountsThePhotosChanged) {
   EXPECT_EQ(bad.count(), 0);
   EXPECT_NEAR(manager.getImageEffects("good").getEffect(EffectType::saturation), 0.566, 1e-9);
   EXPECT_EQ(manager.getImageEffects("bad"), ImageEffectsModel());
+}
+
+// A photo whose file gives no answer (a share that stopped answering): the
+// enhancement ends within its limit, changes nothing of that photo and names
+// it, and the window's thread asks the file nothing.
+TEST_F(EffectsManagerTest, AutoEnhanceOfAPhotoThatDoesNotAnswerEndsWithinTheLimitAndNamesIt) {
+  EffectsManager bounded(&store, nullptr, std::chrono::milliseconds(300));
+  const QString stuck = effectstest::writeFlatPicture(dir, "held_photo.png", QColor(30, 30, 34));
+  const QString grey = effectstest::writeFlatPicture(dir, "grey.png", QColor(128, 128, 128));
+  const QString named = fileNameList({stuck});
+  const QList<ImageItem> both{photo("held", stuck), photo("grey", grey)};
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<std::optional<QString>>()> enhance;
+    QString told;
+  };
+  const std::vector<Case> cases{
+      {"one photo", [&] { return bounded.autoEnhanceImage("held", stuck, 1); },
+       loc::tr("התמונה לא ענתה בזמן ולא תוקנה: {0}", {named})},
+      {"all photos",
+       [&]() -> QCoro::Task<std::optional<QString>> {
+         const QString told = co_await bounded.autoEnhanceAllImages(both, 1);
+         co_return told;
+       },
+       loc::tr("תוקנו {0} תמונות אוטומטית", 1) + "\n" + loc::tr("תמונות שלא ענו בזמן ולא תוקנו: {0}", {named})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::TimedFileHold share("held_photo");
+    testutil::WindowThreadStats looks("held_photo");
+    EXPECT_EQ(coretest::await(c.enhance()), c.told);
+    looks.stop();
+    EXPECT_EQ(looks.count(), 0);
+    EXPECT_FALSE(share.expired());
+    EXPECT_EQ(bounded.getImageEffects("held"), ImageEffectsModel());
+  }
+  EXPECT_NE(bounded.getImageEffects("grey"), ImageEffectsModel());
 }

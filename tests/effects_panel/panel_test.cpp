@@ -6,11 +6,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
-#include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
@@ -33,6 +30,7 @@
 #include "tests/effects_panel/panel_test_support.h"
 #include "tests/support/app_window.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/timed_file_hold.h"
 
 using namespace paneltest;
 
@@ -419,18 +417,14 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
   EXPECT_FALSE(panel->isEnhancing());
 
   ASSERT_TRUE(panel->enhanceButton()->isEnabled());
-  // The analysis waits behind a held worker, so the test sees it running.
-  QThreadPool& workers = env.effects().autoEnhancer().workers();
-  workers.setMaxThreadCount(1);
-  QSemaphore gate;
-  workers.start([&gate] { gate.acquire(); });
-  auto opened = qScopeGuard([&gate] { gate.release(); });
+  // The analysis waits on the photo's file, held as on a share, so the test sees it running.
+  testutil::TimedFileHold held("dark.png");
   panel->enhanceButton()->click();
   testutil::pump(30);
   EXPECT_TRUE(panel->isEnhancing());
   EXPECT_FALSE(panel->enhanceButton()->isEnabled());
-  opened.dismiss();
-  gate.release();
+  held.release();
+  EXPECT_FALSE(held.expired());
   ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 1; }, 15000));
   EXPECT_TRUE(panel->enhanceButton()->isEnabled());
   EXPECT_GT(effectOf(dark, EffectType::exposure), 0);

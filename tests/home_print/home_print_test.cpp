@@ -313,4 +313,86 @@ TEST_F(HomePrint, TheWindowsThreadAsksNothingOfTheFilesOfDropsHistoryFramesAndTh
   }
 }
 
+// One square frame picture chosen for the portrait photos and for the
+// landscape ones, then the portrait frame replaced by the same file through
+// its sheet, with photos of both kinds on screen: the frame is read whole
+// once, its checks come to rest, and Print reaches its preview. A frame file
+// changed on disk is read again, once.
+TEST_F(HomePrint, OneFrameFileForBothKindsIsReadOnceAndPrintReachesItsPreview) {
+  PrintPreferencesService::saveHomeStartFromZero(false);
+  QStringList photos;
+  for (int i = 0; i < 6; ++i) {
+    const QSize size = i < 3 ? QSize(300, 400) : QSize(400, 300);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv(i * 50, 200, 220));
+    photos << dir.filePath(QStringLiteral("photo_%1.jpg").arg(i));
+    ASSERT_TRUE(picture.save(photos.back()));
+  }
+  const QString square = dir.filePath(QStringLiteral("square_frame.png"));
+  const auto writeFrame = [&](QColor band) {
+    QImage frame(400, 400, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    p.fillRect(QRect(0, 0, 400, 30), band);
+    p.end();
+    ASSERT_TRUE(frame.save(square, "png"));
+  };
+  writeFrame(QColor(200, 160, 40));
+  auto picker = std::make_unique<PickedPhotos>(photos);
+  PickedPhotos& picked = *picker;
+  ServiceLocator::registerSingleton<FileDialogs>(std::move(picker));
+
+  testutil::AppWindow window(false, {1400, 900});
+  auto* home = qobject_cast<HomePage*>(window.root->currentPage());
+  ASSERT_NE(home, nullptr);
+  HomePageState& state = *home->state();
+  ImageManager& images = ServiceLocator::get<ImageManager>();
+  FrameManager& frames = ServiceLocator::get<FrameManager>();
+  PrintSidebarState& panel = state.printPanel()->state();
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    return panel.selectedPrinter() && panel.selectedPaper() && !panel.loadingPapers();
+  }, testutil::kRealWorkMs));
+  state.importController()->uploadImages();
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    return images.images().size() == photos.size() && !state.importController()->isUploading();
+  }, testutil::kRealWorkMs));
+
+  picked.paths = {square};
+  state.frameActions()->handleFrameTypeSelection(FrameType::Portrait);
+  ASSERT_TRUE(testutil::waitUntil([&] { return frames.hasFrameFileForType(FrameType::Portrait); },
+                                  testutil::kRealWorkMs));
+  state.frameActions()->handleFrameTypeSelection(FrameType::Landscape);
+  ASSERT_TRUE(testutil::waitUntil([&] { return frames.hasFrameFileForType(FrameType::Landscape); },
+                                  testutil::kRealWorkMs));
+  // The screen's check of the file as set the last time has answered.
+  QSignalSpy checked(&frames, &FrameManager::framePictureChecked);
+  state.frameActions()->replaceFrame(FrameType::Portrait);
+  ASSERT_TRUE(testutil::waitUntil([&] { return frames.frameFileRevision(FrameType::Portrait) == 2; },
+                                  testutil::kRealWorkMs));
+  ASSERT_TRUE(testutil::waitUntil([&] { return checked.count() > 0; }, testutil::kRealWorkMs));
+  testutil::pump(300);
+  checked.clear();
+  testutil::pump(1000);
+  EXPECT_EQ(checked.count(), 0) << "the frame is checked again and again";
+  EXPECT_EQ(frames.picturesRead(), 1);
+
+  state.printPanel()->printButton()->click();
+  PrintPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    preview = window.root->findChild<PrintPreviewDialog*>();
+    return preview && preview->state().pageCount() > 0;
+  }, testutil::kRealWorkMs));
+  EXPECT_EQ(frames.picturesRead(), 1);
+  preview->cancelButton()->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel.isPrinting(); }, testutil::kRealWorkMs));
+
+  // The file changed on disk, and chosen again: read once more, whoever asks.
+  writeFrame(QColor(40, 160, 200));
+  state.frameActions()->replaceFrame(FrameType::Landscape);
+  ASSERT_TRUE(testutil::waitUntil([&] { return frames.frameFileRevision(FrameType::Landscape) == 2; },
+                                  testutil::kRealWorkMs));
+  EXPECT_EQ(coretest::await(frames.checkFramePicture(square)), FrameManager::PictureProblem::None);
+  EXPECT_EQ(frames.picturesRead(), 2);
+}
+
 }  // namespace

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 #include "app/core/services/frame_manager.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/photos/photo_test_support.h"
+#include "tests/support/test_util.h"
+#include "tests/support/timed_file_hold.h"
 #include "tests/support/window_thread_stats.h"
 
 TEST(FrameManager, ColourAdjustmentsAreClampedAndCounted) {
@@ -91,4 +96,108 @@ TEST(FrameManager, TheWindowsThreadNeverAsksAFrameFile) {
   EXPECT_EQ(coretest::await(frames.checkFramePicture(pipe)), FrameManager::PictureProblem::Unreadable);
   stats.stop();
   EXPECT_EQ(stats.count(), 0);
+}
+
+namespace {
+
+// Sets the modification time of `path` to `when` (seconds, nanoseconds).
+bool setModified(const QString& path, timespec when) {
+  const timespec times[2] = {{0, UTIME_OMIT}, when};
+  return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+timespec modifiedOf(const QString& path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st.st_mtim;
+}
+
+}  // namespace
+
+// One frame file shared by kinds, set again and checked again, is read whole
+// once per content: a change of its size, its times or the file under its
+// name (its inode) reads it again, once, even when the size and the
+// modification time were kept. One that cannot be read is read at each check
+// (its share may answer again).
+TEST(FrameManager, AFrameFileIsReadWholeOncePerContent) {
+  using Problem = FrameManager::PictureProblem;
+  phototest::PhotoEnv env;
+  FrameManager frames;
+  const QString square = env.file("square.png");
+  ASSERT_TRUE(phototest::writePng(square, 80, 80, true));
+  const auto setAndCheck = [&](FrameType type) {
+    (void)coretest::await(frames.setFrameFileForType(type, square));
+    return coretest::await(frames.checkFramePicture(square));
+  };
+  EXPECT_EQ(setAndCheck(FrameType::Portrait), Problem::None);
+  EXPECT_EQ(setAndCheck(FrameType::Landscape), Problem::None);
+  EXPECT_EQ(setAndCheck(FrameType::Portrait), Problem::None);
+  int checked = 0;
+  QObject::connect(&frames, &FrameManager::framePictureChecked, [&] { ++checked; });
+  frames.checkAsShown(square);
+  frames.checkAsShown(square);
+  ASSERT_TRUE(testutil::waitUntil([&] { return checked == 1; }, testutil::kRealWorkMs));
+  EXPECT_EQ(frames.picturesRead(), 1);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    Problem problem;
+    int reads;  // by the three asks after the change
+  };
+  const std::vector<Case> cases{
+      {"written anew", [&] { ASSERT_TRUE(phototest::writePng(square, 90, 90, true)); }, Problem::None, 1},
+      {"the same bytes in another file, its times kept",
+       [&] {
+         const QString copy = env.file("copy.png");
+         ASSERT_TRUE(QFile::copy(square, copy));
+         ASSERT_TRUE(setModified(copy, modifiedOf(square)));
+         ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(square).constData()), 0);
+       },
+       Problem::None, 1},
+      {"spoiled in place, its size and modification time kept",
+       [&] {
+         const timespec modified = modifiedOf(square);
+         QFile file(square);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         const qint64 size = file.size();
+         file.write(QByteArray(size, 'x'));
+         file.close();
+         ASSERT_TRUE(setModified(square, modified));
+       },
+       Problem::Unreadable, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = frames.picturesRead();
+    c.change();
+    EXPECT_EQ(coretest::await(frames.checkFramePicture(square)), c.problem);
+    EXPECT_EQ(setAndCheck(FrameType::Landscape), c.problem);
+    EXPECT_EQ(frames.picturesRead(), before + c.reads);
+  }
+}
+
+// The screen's check of a frame on a share that stopped answering holds no
+// check someone waits for: Print's check of the other frame answers while the
+// screen's still waits.
+TEST(FrameManager, APrintsCheckNeverWaitsBehindTheScreens) {
+  phototest::PhotoEnv env;
+  FrameManager frames;
+  const QString shared = env.file("held_share_frame.png");
+  const QString local = env.file("local_frame.png");
+  ASSERT_TRUE(phototest::writePng(shared, 80, 80, true));
+  ASSERT_TRUE(phototest::writePng(local, 80, 80, true));
+  ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, shared)).isSuccess());
+  ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Landscape, local)).isSuccess());
+  QStringList checked;
+  QObject::connect(&frames, &FrameManager::framePictureChecked, [&](const QString& path) { checked << path; });
+
+  testutil::TimedFileHold share("held_share_frame");
+  frames.checkAsShown(shared);
+  ASSERT_TRUE(testutil::waitUntil([&] { return share.waiting() > 0; }, testutil::kRealWorkMs));
+  EXPECT_EQ(coretest::await(frames.checkFramePicture(local)), FrameManager::PictureProblem::None);
+  EXPECT_EQ(checked, QStringList{local});
+  EXPECT_GT(share.waiting(), 0);
+  share.release();
+  EXPECT_FALSE(share.expired());
 }

@@ -1,7 +1,9 @@
 #include "app/core/services/frame_manager.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
@@ -26,25 +28,13 @@ FrameManager::PictureProblem pictureProblem(const QString& path) {
   return PictureDecoder::decode(path).isNull() ? Problem::Unreadable : Problem::None;
 }
 
-// What a look at a frame file found: whether it is a file at all, then what
-// keeps its picture from being drawn.
-struct FileLook {
-  bool isFile = false;
-  FrameManager::PictureProblem problem = FrameManager::PictureProblem::Unreadable;
-};
-
-FileLook lookAt(const QString& path) {
-  // A pipe, a folder or a device is not opened: opening a pipe waits for a
-  // writer that may never come.
-  if (!QFileInfo(path).isFile()) return {};
-  return {true, pictureProblem(path)};
-}
-
 }  // namespace
 
 FrameManager::FrameManager(QObject* parent)
     : QObject(parent),
-      decoder_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_check"), 1, FileWorkPool::kDefaultLimit)) {
+      checks_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_check"), 1, FileWorkPool::kDefaultLimit)),
+      screenChecks_(
+          std::make_unique<FileWorkPool>(QStringLiteral("frame_file_shown_check"), 1, FileWorkPool::kDefaultLimit)) {
   for (FrameType t : kFramedFrameTypes) {
     brightness_[t] = 0.0;
     saturation_[t] = 0.0;
@@ -72,16 +62,18 @@ QList<FrameType> FrameManager::getFrameTypesWithFiles() const {
 QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QString path) {
   try {
     if (type == FrameType::None) co_return Failure{GenericError(QStringLiteral("Failed to set frame file: no frame kind"))};
+    QPointer<FrameManager> self(this);
     // Asked on a worker: the file may be on a share that stopped answering.
-    QFuture<std::optional<FileLook>> looking = decoder_->run(path, [path] { return lookAt(path); });
-    const std::optional<FileLook> look = co_await looking;
-    if (look && !look->isFile)
+    auto looking = look(*checks_, path);
+    const std::optional<Look> found = co_await looking;
+    if (!self) co_return Failure{GenericError(QStringLiteral("Failed to set frame file: the frames were closed"))};
+    if (found && !found->content)
       co_return Failure{FileSystemError(QStringLiteral("Frame file does not exist: ") + path)};
-    const PictureProblem problem = look ? look->problem : PictureProblem::Unreadable;
-    lastProblems_[path] = problem;
+    const PictureProblem problem = found ? found->problem : PictureProblem::Unreadable;
     if (problem != PictureProblem::None) co_return Failure{ImageError(problemText(problem, path))};
     frameFiles_[type] = path;
     frameFileRevisions_[type] += 1;
+    settings_[path] += 1;
     emit frameFilesChanged();
     co_return Result<void>::success();
   } catch (const std::exception& e) {
@@ -89,14 +81,60 @@ QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QStr
   }
 }
 
+FrameManager::Look FrameManager::lookAt(const QString& path, std::optional<Checked> known) {
+  // A pipe, a folder or a device is not opened: opening a pipe waits for a
+  // writer that may never come.
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  const Content content{qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim), quint64(st.st_dev), quint64(st.st_ino)};
+  if (known && known->content == content) return {content, known->problem, false};
+  return {content, pictureProblem(path), true};
+}
+
+QCoro::Task<std::optional<FrameManager::Look>> FrameManager::look(FileWorkPool& pool, QString path) {
+  QPointer<FrameManager> self(this);
+  std::shared_ptr<Flight> flight;
+  if (const auto it = flights_.find(path);
+      it != flights_.end() && (it->second->pool == &pool || &pool == screenChecks_.get()))
+    flight = it->second;
+  if (!flight) {
+    std::optional<Checked> known;
+    if (const auto it = checked_.find(path); it != checked_.end()) known = it->second;
+    flight = std::make_shared<Flight>();
+    flight->pool = &pool;
+    flight->answer = pool.run(path, [path, known] { return lookAt(path, known); });
+    flights_[path] = flight;
+  }
+  QFuture<std::optional<Look>> answer = flight->answer;
+  const std::optional<Look> found = co_await answer;
+  if (self && !flight->recorded) {
+    flight->recorded = true;
+    if (const auto it = self->flights_.find(path); it != self->flights_.end() && it->second == flight)
+      self->flights_.erase(it);
+    self->record(path, found);
+  }
+  co_return found;
+}
+
+void FrameManager::record(const QString& path, const std::optional<Look>& found) {
+  if (found && found->read) ++picturesRead_;
+  // A file that gave no answer, is gone or could not be read is read whole at
+  // its next check: a share may answer again, a permission may be mended.
+  if (found && found->content && found->problem != PictureProblem::Unreadable) {
+    checked_[path] = {*found->content, found->problem};
+  } else {
+    checked_.erase(path);
+  }
+  lastProblems_[path] = found ? found->problem : PictureProblem::Unreadable;
+}
+
 QCoro::Task<FrameManager::PictureProblem> FrameManager::checkFramePicture(QString path) {
   QPointer<FrameManager> self(this);
-  QFuture<std::optional<PictureProblem>> checking = decoder_->run(path, [path] { return lookAt(path).problem; });
-  const PictureProblem problem = (co_await checking).value_or(PictureProblem::Unreadable);
-  if (self) {
-    self->lastProblems_[path] = problem;
-    emit self->framePictureChecked(path);
-  }
+  auto looking = look(*checks_, path);
+  const std::optional<Look> found = co_await looking;
+  const PictureProblem problem = found ? found->problem : PictureProblem::Unreadable;
+  if (self) emit self->framePictureChecked(path);
   co_return problem;
 }
 
@@ -106,12 +144,21 @@ std::optional<FrameManager::PictureProblem> FrameManager::lastProblem(const QStr
   return it->second;
 }
 
-void FrameManager::checkAsShown(const QString& path, const QString& shown) {
-  const auto [it, first] = checkedAsShown_.try_emplace(path, shown);
-  if (!first && it->second == shown) return;
-  it->second = shown;
+void FrameManager::checkAsShown(const QString& path) {
+  // Every cell of every kind that shows the file asks: one check for them all.
+  const int settings = settings_[path];
+  const auto [it, first] = shownChecks_.try_emplace(path, settings);
+  if (!first && it->second == settings) return;
+  it->second = settings;
   // Runs to its end by itself; the answer comes by framePictureChecked.
-  [](QCoro::Task<PictureProblem>) {}(checkFramePicture(path));
+  [](QCoro::Task<void>) {}(checkForScreen(path));
+}
+
+QCoro::Task<void> FrameManager::checkForScreen(QString path) {
+  QPointer<FrameManager> self(this);
+  auto looking = look(*screenChecks_, path);
+  co_await looking;
+  if (self) emit self->framePictureChecked(path);
 }
 
 QString FrameManager::problemText(PictureProblem problem, const QString& path) {

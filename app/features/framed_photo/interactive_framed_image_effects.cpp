@@ -163,9 +163,8 @@ void InteractiveFramedImage::refreshFrame(DecodedPictureCache* cache, double dpr
   const int revision = frames ? frames->frameFileRevision(working_.frameType) : 0;
   const DecodedPictureCache::FileRequest request{*file, DecodedPictureCache::Limit::Width, width, revision};
   frameKey_ = DecodedPictureCache::fileKey(request);
-  // The file the screen decodes now is judged as the print will judge it, once each time it is read anew.
-  if (frames)
-    frames->checkAsShown(*file, DecodedPictureCache::fileKey({*file, DecodedPictureCache::Limit::None, 0, revision}));
+  // The file the screen shows is judged as the print will judge it, once each time it is set anew.
+  if (frames) frames->checkAsShown(*file);
   showOrRequest(*cache, request, frameKey_, frameErrorKey_, frame_);
   if (frame_.key == frameKey_) frameKind_ = working_.frameType;
 

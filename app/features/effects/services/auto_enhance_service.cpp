@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
@@ -28,21 +27,28 @@ const double* find(const EffectValueList& list, EffectType type) {
 
 }  // namespace
 
-AutoEnhanceService::AutoEnhanceService() {
-  pool_.setMaxThreadCount(2);
-  pool_.setObjectName(QStringLiteral("AutoEnhanceService"));
-}
+AutoEnhanceService::AutoEnhanceService(std::chrono::milliseconds limit)
+    : pool_(std::make_unique<FileWorkPool>(QStringLiteral("AutoEnhanceService"), 2, limit)) {}
 
-AutoEnhanceService::~AutoEnhanceService() { pool_.waitForDone(); }
+AutoEnhanceService::~AutoEnhanceService() = default;
 
-QCoro::Task<std::optional<AutoEnhanceResult>> AutoEnhanceService::analyzeAndEnhance(QString path, double strength) {
-  const std::optional<ImageStats> stats = co_await QtConcurrent::run(&pool_, &AutoEnhanceService::analyzeFile, path);
-  if (!stats) co_return std::nullopt;
+QCoro::Task<AutoEnhanceAnswer> AutoEnhanceService::analyze(QString path, double strength) {
+  // The photo may be on a share that stopped answering: asked within the limit.
+  QFuture<std::optional<std::optional<ImageStats>>> analysing =
+      pool_->run(path, [path] { return AutoEnhanceService::analyzeFile(path); });
+  const std::optional<std::optional<ImageStats>> stats = co_await analysing;
+  if (!stats) co_return AutoEnhanceAnswer{std::nullopt, false};
+  if (!*stats) co_return AutoEnhanceAnswer{};
   // The description is translated here, on the UI thread that owns the language.
   AutoEnhanceResult result;
-  result.adjustments = blend(computeAdjustments(*stats), strength);
+  result.adjustments = blend(computeAdjustments(**stats), strength);
   result.description = buildDescription(result.adjustments);
-  co_return result;
+  co_return AutoEnhanceAnswer{std::move(result), true};
+}
+
+QCoro::Task<std::optional<AutoEnhanceResult>> AutoEnhanceService::analyzeAndEnhance(QString path, double strength) {
+  auto analysing = analyze(std::move(path), strength);
+  co_return (co_await analysing).result;
 }
 
 std::optional<ImageStats> AutoEnhanceService::analyzeFile(const QString& path) {

@@ -4,11 +4,13 @@
 
 #include <QByteArrayView>
 #include <QString>
-#include <QThreadPool>
 #include <array>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "app/core/services/file_work_pool.h"
 #include "app/features/effects/models/effect_type.h"
 
 struct AutoEnhanceResult {
@@ -36,22 +38,30 @@ struct ImageStats {
   bool operator==(const ImageStats&) const = default;
 };
 
+// What the analysis of one photo came to.
+struct AutoEnhanceAnswer {
+  // None when the file is missing, is no picture, cannot be analysed or gave
+  // no answer.
+  std::optional<AutoEnhanceResult> result;
+  // False when the file gave no answer within the limit (a share that stopped answering).
+  bool answered = true;
+};
+
 class AutoEnhanceService {
  public:
   static constexpr int kSampleSize = 100;
 
-  AutoEnhanceService();
+  explicit AutoEnhanceService(std::chrono::milliseconds limit = FileWorkPool::kDefaultLimit);
   ~AutoEnhanceService();
   AutoEnhanceService(const AutoEnhanceService&) = delete;
   AutoEnhanceService& operator=(const AutoEnhanceService&) = delete;
 
-  // Suggested values for the photo at `path` with `strength` clamped to 0..1;
-  // none when the file is missing, is no picture or cannot be analysed.
-  // Reading, decoding and the statistics run on the service's own workers;
-  // several analyses may be in flight at once.
+  // Suggested values for the photo at `path` with `strength` clamped to 0..1.
+  // Reading, decoding and the statistics run on the service's own workers,
+  // each within the limit; several analyses may be in flight at once.
+  QCoro::Task<AutoEnhanceAnswer> analyze(QString path, double strength);
+  // analyze's result alone.
   QCoro::Task<std::optional<AutoEnhanceResult>> analyzeAndEnhance(QString path, double strength);
-  // The analyses' workers: a test that holds them sees an analysis in flight.
-  QThreadPool& workers() { return pool_; }
 
   // The steps, public for tests.
 
@@ -69,5 +79,7 @@ class AutoEnhanceService {
   static QString buildDescription(const EffectValueList& adjustments);
 
  private:
-  QThreadPool pool_;
+  // On the heap: a worker stuck on a file that never answers is left to the
+  // process's end, not waited for.
+  std::unique_ptr<FileWorkPool> pool_;
 };

@@ -5,6 +5,7 @@
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/auto_enhance_service.h"
+#include "app/shared/file_name_list.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ bool isRememberedDefault(EffectType type) { return type == EffectType::sharpness
 
 }  // namespace
 
-EffectsManager::EffectsManager(PreferencesStore* store, QObject* parent)
-    : QObject(parent), store_(store), autoEnhance_(std::make_unique<AutoEnhanceService>()) {}
+EffectsManager::EffectsManager(PreferencesStore* store, QObject* parent, std::chrono::milliseconds enhanceLimit)
+    : QObject(parent), store_(store), autoEnhance_(std::make_unique<AutoEnhanceService>(enhanceLimit)) {}
 
 EffectsManager::~EffectsManager() = default;
 
@@ -151,23 +152,30 @@ ImageEffectsModel EffectsManager::merged(const QString& id, const EffectValueLis
 
 QCoro::Task<std::optional<QString>> EffectsManager::autoEnhanceImage(QString id, QString path, double strength) {
   QPointer<EffectsManager> self(this);
-  const auto result = co_await autoEnhance_->analyzeAndEnhance(path, strength);
-  if (!result || !self) co_return std::nullopt;
+  auto analysing = autoEnhance_->analyze(path, strength);
+  const AutoEnhanceAnswer answer = co_await analysing;
+  if (!answer.answered) co_return loc::tr("התמונה לא ענתה בזמן ולא תוקנה: {0}", {fileNameList({path})});
+  if (!answer.result || !self) co_return std::nullopt;
   // Read after the analysis, so changes made meanwhile survive.
-  self->setImageEffects(id, self->merged(id, result->adjustments));
-  co_return result->description;
+  self->setImageEffects(id, self->merged(id, answer.result->adjustments));
+  co_return answer.result->description;
 }
 
 QCoro::Task<QString> EffectsManager::autoEnhanceAllImages(QList<ImageItem> photos, double strength) {
   if (photos.isEmpty()) co_return loc::tr("אין תמונות לתיקון");
   QPointer<EffectsManager> self(this);
   int count = 0;
+  QStringList unanswered;
   for (const ImageItem& photo : photos) {
-    const auto result = co_await self->autoEnhance_->analyzeAndEnhance(photo.path, strength);
+    auto analysing = self->autoEnhance_->analyze(photo.path, strength);
+    const AutoEnhanceAnswer answer = co_await analysing;
     if (!self) break;
-    if (!result) continue;
-    self->setImageEffects(photo.id, self->merged(photo.id, result->adjustments));
+    if (!answer.answered) unanswered << photo.path;
+    if (!answer.result) continue;
+    self->setImageEffects(photo.id, self->merged(photo.id, answer.result->adjustments));
     ++count;
   }
-  co_return loc::tr("תוקנו {0} תמונות אוטומטית", count);
+  const QString done = loc::tr("תוקנו {0} תמונות אוטומטית", count);
+  if (unanswered.isEmpty()) co_return done;
+  co_return done + QLatin1Char('\n') + loc::tr("תמונות שלא ענו בזמן ולא תוקנו: {0}", {fileNameList(unanswered)});
 }

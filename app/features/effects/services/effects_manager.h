@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_item.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/change_counter.h"
 #include "app/features/effects/models/effect_type.h"
 #include "app/features/effects/models/image_effects_model.h"
@@ -24,8 +26,10 @@ class PreferencesStore;
 class EffectsManager : public QObject {
   Q_OBJECT
  public:
-  // Without a store, the registered preferences store is looked up on first use.
-  explicit EffectsManager(PreferencesStore* store = nullptr, QObject* parent = nullptr);
+  // Without a store, the registered preferences store is looked up on first
+  // use. `enhanceLimit` bounds the automatic enhancement's look at each photo.
+  explicit EffectsManager(PreferencesStore* store = nullptr, QObject* parent = nullptr,
+                          std::chrono::milliseconds enhanceLimit = FileWorkPool::kDefaultLimit);
   ~EffectsManager() override;
 
   // The id's model; an id without one gets a fresh model seeded from the
@@ -63,10 +67,12 @@ class EffectsManager : public QObject {
 
   // Merges the suggested values into the id's model as it is when the
   // analysis ends, and answers the description; none (nothing changed) when
-  // the photo could not be analysed.
+  // the photo could not be analysed, and the text that names it when its file
+  // gave no answer within the limit.
   QCoro::Task<std::optional<QString>> autoEnhanceImage(QString id, QString path, double strength);
   // One photo after another; answers how many were changed, or the
-  // no-photos text for an empty list.
+  // no-photos text for an empty list, and names the photos whose files gave
+  // no answer.
   QCoro::Task<QString> autoEnhanceAllImages(QList<ImageItem> photos, double strength);
   AutoEnhanceService& autoEnhancer() { return *autoEnhance_; }
 
