@@ -845,7 +845,9 @@ TEST(FileDialogsOnAHeldShare, ANameTypedInAFolderThatStoppedAnsweringIsToldNotWa
       QTest::keyClick(name, Qt::Key_Return);
       QLabel* message = typedNameMessage(dialog);
       EXPECT_TRUE(message && testutil::waitUntil([&] { return message->isVisible(); }, testutil::kRealWorkMs));
-      if (message) EXPECT_EQ(message->text(), told);
+      if (message) {
+        EXPECT_EQ(message->text(), told);
+      }
       EXPECT_TRUE(dialog->isVisible() && !answer) << "nothing chosen";
       windowLooks.stop();
       EXPECT_FALSE(held.expired()) << "the window waited for the share";
