@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/services/image_meta_worker.h"
 #include "app/core/services/picture_decoder.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/flat_pictures.h"
@@ -289,8 +290,9 @@ TEST(PictureDecoder, TheBytesOfAFileReadWholeAreCountedInTheRoom) {
 }
 
 // A file larger than a photo's is decoded as it is read, never held whole:
-// several large uncompressed PNGs reduced at once take a small part of one
-// file's size, however many there are.
+// several large uncompressed PNGs reduced at once, by the decoder and by the
+// import's look at a photo's size and date, take a small part of one file's
+// size, however many there are.
 TEST(PictureDecoder, LargeFilesDecodedAtOnceAreNotHeldWhole) {
   QTemporaryDir dir;
   const QString path = dir.filePath("large.png");
@@ -313,9 +315,13 @@ TEST(PictureDecoder, LargeFilesDecodedAtOnceAreNotHeldWhole) {
   QThreadPool workers;
   workers.setMaxThreadCount(3);
   QList<QFuture<QImage>> decodes;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 2; ++i)
     decodes << QtConcurrent::run(&workers, [path] { return PictureDecoder::decode(path, {.scaledSize = QSize(150, 200)}); });
+  QFuture<QVariantMap> look = QtConcurrent::run(&workers, [path] {
+    return imageMetaWorkerFromPath({{"path", path}, {"thumb", true}, {"longEdge", 200}});
+  });
   for (QFuture<QImage>& decode : decodes) EXPECT_EQ(decode.result().size(), QSize(150, 200));
+  EXPECT_EQ(look.result().value("height").toInt(), height);
   EXPECT_LT(testutil::statusKiB("VmHWM") - before, fileBytes / 2 / 1024);
 }
 
