@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace base {
 namespace {
@@ -71,15 +72,18 @@ std::int64_t bmpEnd(const std::string& head) {
 }
 
 // Where a PBM's, PGM's or PPM's pixels end at the least; 0 for anything else.
-std::int64_t pnmEnd(const std::string& head) {
+// A header that the file's end cuts off ends before its pixels too.
+std::int64_t pnmEnd(const std::string& head, std::int64_t fileSize) {
   if (head.size() < 3 || head[0] != 'P' || head[1] < '1' || head[1] > '6') return 0;
   const int kind = head[1] - '0';
   const bool bitmap = kind == 1 || kind == 4;
   std::int64_t field[3] = {0, 0, 0};  // width, height, largest sample
+  // Past what was read: the file's end, or more header than is read.
+  const std::int64_t cut = std::int64_t(head.size()) == fileSize ? kPast : 0;
   std::size_t at = 2;
   for (int f = 0; f < (bitmap ? 2 : 3); ++f) {
     for (;;) {  // blanks, and comments up to the line's end
-      if (at >= head.size()) return 0;
+      if (at >= head.size()) return cut;
       if (head[at] == ' ' || (head[at] >= '\t' && head[at] <= '\r')) {
         ++at;
       } else if (head[at] == '#') {
@@ -93,7 +97,7 @@ std::int64_t pnmEnd(const std::string& head) {
       field[f] = field[f] * 10 + (head[at++] - '0');
       if (field[f] > std::numeric_limits<std::int32_t>::max()) return 0;  // no reader takes it
     }
-    if (at >= head.size()) return 0;
+    if (at >= head.size()) return cut;
   }
   const std::int64_t dataAt = std::int64_t(at) + 1;  // one blank ends the header
   const std::int64_t width = field[0], height = field[1];
@@ -164,6 +168,111 @@ std::int64_t tiffEnd(const ByteReaderAt& read, const std::string& head) {
   return plus(8, data);  // after the file's own header
 }
 
+// The blocks of 8 × 8 samples a JPEG component codes, at the least: its
+// samples, at its share of the picture's size, in whole blocks.
+struct JpegComponent {
+  int id = 0;
+  std::int64_t blocks = 0;
+};
+
+// Whether a JPEG's coded data is far shorter than its frame's blocks take
+// at the least: every block of a scan coded with Huffman codes takes whole
+// codes of at least a bit each, two in a sequential scan (the average and the
+// end of the block), one in a progressive scan of the averages. A file whose
+// data could code no more than half of them holds no real part of the
+// picture it claims (a small picture whose size was changed in its header);
+// one cut short that holds more is left to its decoder. Arithmetic coding and
+// the lossless modes, whose blocks may take less, are not judged.
+bool jpegFarShortOfBlocks(const ByteReaderAt& read, const std::string& head, std::int64_t fileSize) {
+  if (head.size() < 4 || std::uint8_t(head[0]) != 0xFF || std::uint8_t(head[1]) != 0xD8) return false;
+  const auto byteAt = [&](std::int64_t at) -> int {
+    char c = 0;
+    return read(at, &c, 1) == 1 ? int(std::uint8_t(c)) : -1;
+  };
+  bool progressive = false;
+  std::vector<JpegComponent> components;
+  std::int64_t allBlocks = 0;
+  std::int64_t dataAt = -1;  // where the first scan's data starts
+  std::int64_t leastBits = 0;
+  std::vector<char> part;
+  // The most a progressive file's scans may count: the averages' first scan
+  // and thirteen scans of one more bit each.
+  const auto cannotBeShort = [&] { return dataAt >= 0 && (fileSize - dataAt) / 14 * 16 >= allBlocks; };
+  std::int64_t at = 2;
+  for (;;) {
+    if (byteAt(at) != 0xFF) return false;
+    int marker = 0xFF;
+    while (marker == 0xFF) marker = byteAt(++at);
+    ++at;
+    if (marker < 0 || marker == 0xD9) break;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    const int high = byteAt(at), low = byteAt(at + 1);
+    if (high < 0 || low < 0) break;
+    const std::int64_t length = high << 8 | low;
+    if (length < 2) return false;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame || marker == 0xDA) {
+      std::string segment(std::size_t(length - 2), '\0');
+      if (read(at + 2, segment.data(), length - 2) != length - 2) break;
+      const auto s = [&](std::size_t i) { return i < segment.size() ? int(std::uint8_t(segment[i])) : 0; };
+      if (frame) {
+        if (!components.empty()) return false;  // one frame only
+        if (marker != 0xC0 && marker != 0xC1 && marker != 0xC2) return false;
+        progressive = marker == 0xC2;
+        const std::int64_t height = s(1) << 8 | s(2), width = s(3) << 8 | s(4);
+        const int count = s(5);
+        if (height == 0 || width == 0 || count == 0 || segment.size() < std::size_t(6 + 3 * count)) return false;
+        int hMax = 1, vMax = 1;
+        for (int c = 0; c < count; ++c) {
+          hMax = std::max(hMax, s(7 + 3 * c) >> 4);
+          vMax = std::max(vMax, s(7 + 3 * c) & 15);
+        }
+        for (int c = 0; c < count; ++c) {
+          const std::int64_t h = std::max(1, s(7 + 3 * c) >> 4), v = std::max(1, s(7 + 3 * c) & 15);
+          const std::int64_t across = (width * h + hMax - 1) / hMax, down = (height * v + vMax - 1) / vMax;
+          components.push_back({s(6 + 3 * c), ((across + 7) / 8) * ((down + 7) / 8)});
+          allBlocks += components.back().blocks;
+        }
+      } else {
+        if (components.empty()) return false;
+        if (dataAt < 0) dataAt = at + length;
+        if (!progressive) {
+          leastBits = 2 * allBlocks;  // every block is in one of the scans
+          break;
+        }
+        if (cannotBeShort()) return false;
+        const int count = s(0);
+        const int first = s(1 + 2 * count);  // the scan's first coefficient: 0 for the averages
+        if (first == 0) {
+          for (int c = 0; c < count; ++c)
+            for (const JpegComponent& component : components)
+              if (component.id == s(1 + 2 * c)) leastBits += component.blocks;
+        }
+        // The scan's data runs to the next marker: 0xFF followed by neither
+        // a stuffed 0 nor a restart marker.
+        std::int64_t scan = at + length;
+        part.resize(std::size_t(64) * 1024);
+        for (bool found = false; !found;) {
+          const std::int64_t got = read(scan, part.data(), std::int64_t(part.size()));
+          if (got <= 0) return (fileSize - dataAt) * 16 < leastBits;
+          for (std::int64_t i = 0; i < got && !found; ++i) {
+            if (std::uint8_t(part[std::size_t(i)]) != 0xFF) continue;
+            const int next = i + 1 < got ? int(std::uint8_t(part[std::size_t(i + 1)])) : byteAt(scan + i + 1);
+            if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7)) {
+              found = true;
+              at = scan + i;
+            }
+          }
+          if (!found) scan += got;
+        }
+        continue;
+      }
+    }
+    at += length;
+  }
+  return dataAt >= 0 && (fileSize - dataAt) * 16 < leastBits;
+}
+
 // The first `bytes` of the file, fewer if it is shorter.
 std::string headOf(const ByteReaderAt& read, std::int64_t fileSize, std::int64_t bytes) {
   std::string head(std::size_t(std::min(fileSize, bytes)), '\0');
@@ -179,8 +288,8 @@ bool endsBeforeItsPixels(const ByteReaderAt& read, std::int64_t fileSize) {
   const std::string head = headOf(read, fileSize, kHeadBytes);
   std::int64_t end = bmpEnd(head);
   if (end == 0) end = tiffEnd(read, head);
-  if (end == 0 && head.size() >= 2 && head[0] == 'P') end = pnmEnd(headOf(read, fileSize, kTextHeadBytes));
-  return end > fileSize;
+  if (end == 0 && head.size() >= 2 && head[0] == 'P') end = pnmEnd(headOf(read, fileSize, kTextHeadBytes), fileSize);
+  return end > fileSize || (end == 0 && jpegFarShortOfBlocks(read, head, fileSize));
 }
 
 bool endsBeforeItsPixels(const void* data, std::int64_t size) {

@@ -1,9 +1,12 @@
-// Whether a picture stored without compression holds the pixels its header
-// claims. A BMP, an uncompressed TIFF or a PBM/PGM/PPM whose file ends before
-// them is damaged, and cheap to tell so from its header and its length; its
-// decoders would first allocate the whole picture claimed (a kilobyte may
-// claim a gigabyte) and then fill what is missing with black, or fail.
-// Compressed data and other formats are not judged here.
+// Whether a picture's file holds the pixels its header claims. A BMP, an
+// uncompressed TIFF or a PBM/PGM/PPM whose file ends before them is damaged,
+// and cheap to tell so from its header and its length; its decoders would
+// first allocate the whole picture claimed (a kilobyte may claim a gigabyte)
+// and then fill what is missing with black, or fail. So is a JPEG whose coded
+// data is far shorter than the blocks its frame claims take at the least (a
+// 12 KB file claiming 14000 x 14000), told from its markers and its length:
+// its decoders would fill the picture with grey. Other compressed data and
+// other formats are not judged here.
 //
 //   if (base::endsBeforeItsPixels(bytes.data(), bytes.size())) ...  // damaged
 #pragma once

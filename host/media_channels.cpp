@@ -189,21 +189,19 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
     // The reader scales the stored picture (reduced JPEG decoding) before turning it upright.
     if (scaled && !reduceTo.isValid()) readerScale = target;
   }
-  // Read whole before the decode waits for the room, so that a file that
-  // stops answering holds this thumbnail alone, never the room.
-  const std::optional<QByteArray> bytes = pictures::readWhole(path, nullptr);
-  // A file that ends before its pixels would come out black where they are missing.
-  if (!bytes || pictures::endsBeforeItsPixels(*bytes)) return {};
-  QBuffer buffer;
-  buffer.setData(*bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader decoding(&buffer, reader.format());
+  // A photo's file is read whole before the decode waits for the room, so
+  // that a file that stops answering holds this thumbnail alone, never the
+  // room; a larger one is decoded as it is read.
+  const std::unique_ptr<pictures::PictureFile> file = pictures::PictureFile::open(path, nullptr);
+  // A file that ends before its pixels would come out black or grey where they are missing.
+  if (!file || pictures::endsBeforeItsPixels(file->device())) return {};
+  QImageReader decoding(&file->device(), reader.format());
   decoding.setAutoTransform(true);
   if (readerScale.isValid()) decoding.setScaledSize(readerScale);
   QImage image;
   {
     // Within the room the application's decodes share: together they stay in it.
-    const pictures::RoomHold room(cost);
+    const pictures::RoomHold room(cost + file->heldBytes(reader.format()));
     image = decoding.read();
     if (image.isNull()) return {};
     if (reduceTo.isValid()) image = pictures::reducedThrough8Bit(std::move(image), reduceTo);

@@ -1,6 +1,5 @@
 #include "host/upright_picture.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTransform>
 
@@ -41,12 +40,13 @@ QImage UprightPicture::read(QSize scaledTo) {
   if (scaledTo.isValid() && !scaledTo.isEmpty() && size_.isValid() && scaledTo != size_)
     target = turnsSides_ ? scaledTo.transposed() : scaledTo;
   const bool ownScaling = target.isValid() && !pictures::reducesWell(reader_.imageFormat());
-  // Read whole before the decode waits for the room, so that a file that
-  // stops answering holds this read alone, never the room.
-  const std::optional<QByteArray> bytes = pictures::readWhole(path_, &error_);
-  if (!bytes) return {};
+  // A photo's file is read whole before the decode waits for the room, so
+  // that a file that stops answering holds this read alone, never the room;
+  // a larger one is decoded as it is read.
+  const std::unique_ptr<pictures::PictureFile> file = pictures::PictureFile::open(path_, &error_);
+  if (!file) return {};
   // Damaged, whatever size it claims.
-  if (pictures::endsBeforeItsPixels(*bytes)) {
+  if (pictures::endsBeforeItsPixels(file->device())) {
     error_ = pictures::pixelsMissingError();
     return {};
   }
@@ -59,14 +59,11 @@ QImage UprightPicture::read(QSize scaledTo) {
       return {};
     }
   }
-  QBuffer buffer;
-  buffer.setData(*bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, reader_.format());
+  QImageReader reader(&file->device(), reader_.format());
   reader.setAutoTransform(true);
   if (target.isValid() && !ownScaling) reader.setScaledSize(target);
   // Within the room the application's decodes share: together they stay in it.
-  const pictures::RoomHold room(cost);
+  const pictures::RoomHold room(cost + file->heldBytes(reader_.format()));
   QImage image = reader.read();
   if (image.isNull()) {
     error_ = reader.errorString();

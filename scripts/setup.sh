@@ -13,7 +13,7 @@ packages=(
   # Qt's own texts (file and printer dialogs, standard buttons) in Hebrew
   qt6-translations-l10n
   # libraries
-  nlohmann-json3-dev libcups2-dev libexiv2-dev libheif-dev libstb-dev libopencv-dev libjpeg-dev
+  nlohmann-json3-dev libcups2-dev libexiv2-dev libheif-dev libstb-dev libopencv-dev libjpeg-dev libpng-dev
   # tests write small PNGs of their own (CRC and deflate)
   zlib1g-dev
   # fonts with Hebrew for the offscreen screens, and the emoji some titles carry

@@ -76,8 +76,6 @@ std::optional<PageImage> decodeWithStb(const std::vector<std::uint8_t>& bytes) {
   if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels) || w <= 0 || h <= 0) return std::nullopt;
   const std::size_t pixelCount = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   if (pixelCount > kMaxPixels || pixelCount * kStbBytesPerPixel > kDecodeBudgetBytes) return std::nullopt;
-  // stb fills what a file cut short lacks with black.
-  if (base::endsBeforeItsPixels(bytes.data(), std::int64_t(bytes.size()))) return std::nullopt;
   const DecodeRoom room(pixelCount * kStbBytesPerPixel);
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
   if (!pixels) return std::nullopt;
@@ -94,6 +92,9 @@ std::pair<int, int> storedNeed(const PictureInfo& info, int width, int height) {
 std::optional<PendingPicture> loadPendingPicture(const std::string& path, const FitRule& fit) {
   const auto bytes = readWholeFile(path);
   if (!bytes) return std::nullopt;
+  // Its decoders fill what a file cut short lacks with black or grey: such
+  // a file stays out, before anything is allocated for the picture it claims.
+  if (base::endsBeforeItsPixels(bytes->data(), std::int64_t(bytes->size()))) return std::nullopt;
   decodeCount.fetch_add(1);
   PendingPicture picture;
   picture.info.orientation = exifOrientationFromBytes(bytes->data(), std::min(bytes->size(), kExifSearchBytes));

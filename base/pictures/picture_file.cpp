@@ -32,6 +32,28 @@ std::optional<QByteArray> readWhole(const QString& path, QString* error) {
   return bytes;
 }
 
+std::unique_ptr<PictureFile> PictureFile::open(const QString& path, QString* error) {
+  std::unique_ptr<PictureFile> opened(new PictureFile(path));
+  QFile& file = opened->file_;
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("cannot open the file: ") + file.errorString();
+    return nullptr;
+  }
+  if (!readsWholeFirst(file)) {
+    if (file.size() <= kRoomBytes) return opened;
+    if (error) *error = QStringLiteral("picture file too large");
+    return nullptr;
+  }
+  file.close();
+  opened->bytes_ = readWhole(path, error);
+  if (!opened->bytes_) return nullptr;
+  opened->buffer_.setBuffer(&*opened->bytes_);
+  opened->buffer_.open(QIODevice::ReadOnly);
+  return opened;
+}
+
+bool readsWholeFirst(const QFileDevice& file) { return file.isSequential() || file.size() <= kReadWholeFirstBytes; }
+
 bool endsBeforeItsPixels(QIODevice& device) {
   if (device.isSequential()) return false;
   const qint64 start = device.pos();

@@ -25,9 +25,10 @@ base::SharedRoom& room();
 // Holds a decode's `bytes` of the room while it lives. One within its share
 // (kPictureDecodeBudgetBytes) runs beside others; a larger one holds the
 // whole room, so it waits for the others to end and none starts beside it.
-// Decodes get the room in the order they asked for it. A decode must read
-// its file before it asks: one that waits on a file holding the room would
-// hold every decode after it.
+// Decodes get the room in the order they asked for it. A decode reads a
+// photo's file before it asks: one that waits on a file holding the room
+// would hold the decodes after it. Only a file too large to be held whole
+// beside the room (pictures::readsWholeFirst) is read within it.
 class RoomHold {
  public:
   explicit RoomHold(std::int64_t bytes);

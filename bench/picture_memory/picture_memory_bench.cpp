@@ -18,6 +18,8 @@
 //            and 64 at 10 bits a sample; baseline and progressive JPEG of
 //            108 and 200 megapixels
 //
+//   bigpng   four whole PNGs of 10000 x 10000 stored as they are, 300 MB each
+//
 //   tilepress  tilepress alone on two pages of 4 x 3 cells at 450 dpi: the huge
 //            set's pictures and a 4000 x 3000 photo in the cells, and a whole
 //            PNG frame of 16000 x 16000 on every cell
@@ -26,7 +28,7 @@
 // import, after the print (and the export) and a few seconds later, and
 // tilepress's peak.
 //
-//   picture_memory_bench damaged|huge|large|tilepress [path/to/tilepress]
+//   picture_memory_bench damaged|huge|large|bigpng|tilepress [path/to/tilepress]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -66,6 +68,7 @@
 #include "tests/host_printing/private_cups.h"
 #include "tests/support/flat_pictures.h"
 #include "tests/support/hostile_pictures.h"
+#include "tests/support/png_bytes.h"
 #include "tilepress/grid_config.h"
 
 namespace {
@@ -210,6 +213,17 @@ QStringList writeSet(const QDir& dir, const QString& set) {
                                   {.width = size.width(), .height = size.height(), .progressive = progressive}));
       }
     }
+  } else if (set == QLatin1String("bigpng")) {
+    // Rows of noise that deflate cannot shrink: 10000 x 10000 RGB, 300 MB each.
+    std::vector<Bytef> row(std::size_t(10000) * 3 + 1);
+    quint32 seed = 9;
+    for (Bytef& b : row) b = Bytef((seed = seed * 1664525u + 1013904223u) >> 24);
+    row[0] = 0;
+    const QByteArray png = pngbytes::repeatedRows(10000, 10000, 2, row, 10000);
+    for (int i = 0; i < 4; ++i) {
+      const QString name = QStringLiteral("scan_%1.png").arg(i);
+      add(name, write(dir.filePath(name), png));
+    }
   } else {
     for (const char* format : {"png", "tiff", "gif", "bmp"}) {
       const QString name = QStringLiteral("claim.%1").arg(QLatin1String(format));
@@ -296,9 +310,8 @@ int main(int argc, char** argv) {
   PrivateCups& cups = PrivateCups::instance();
   QApplication application(argc, argv);
   const QString set = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("damaged");
-  if (set != QLatin1String("damaged") && set != QLatin1String("huge") && set != QLatin1String("large") &&
-      set != QLatin1String("tilepress")) {
-    std::fprintf(stderr, "usage: picture_memory_bench damaged|huge|large|tilepress\n");
+  if (!QStringList{"damaged", "huge", "large", "bigpng", "tilepress"}.contains(set)) {
+    std::fprintf(stderr, "usage: picture_memory_bench damaged|huge|large|bigpng|tilepress\n");
     return 2;
   }
 

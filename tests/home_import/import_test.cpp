@@ -497,47 +497,35 @@ TEST_F(HomeImportOfStuckFiles, ADroppedPictureThatDoesNotAnswerIsNamedAndHoldsNo
   EXPECT_FALSE(held.expired());
 }
 
-// /proc/self/status's figure `field` ("VmRSS", "VmHWM") in KiB; -1 when unread.
-static long statusKiB(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray prefix = QByteArray(field) + ':';
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ')[0].toLong();
-  return -1;
-}
-
-// A 25 KB progressive JPEG may claim 30000 x 30000 pixels: the import names it
-// as too large, without decoding it, and it gets no copies.
+// A small PNG may claim 30000 x 30000 pixels, which its compressed data does
+// not tell from its length: the import names it as too large, without
+// decoding it, and it gets no copies.
 TEST_F(HomeImportTest, APictureClaimingGigapixelsIsNamedTooLargeWithoutBeingDecoded) {
   PrintPreferencesService::saveHomeStartFromZero(false);
   open();
   const QString good = jpeg("good.jpg");
-  const QString huge = env.file("huge.jpg");
-  ASSERT_TRUE(phototest::writeJpeg(huge, {.width = 320, .height = 240, .progressive = true}));
-  ASSERT_TRUE(phototest::claimJpegSize(huge, 30000, 30000));
-  // The peak resident memory starts again from here (writing 5 resets it).
-  {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
-  }
-  const long before = statusKiB("VmRSS");
+  const QString huge = env.file("huge.png");
+  ASSERT_TRUE(hostile::writeSizeClaim(huge, "png", 30000, 30000));
+  // The peak resident memory starts again from here.
+  ASSERT_TRUE(testutil::restartPeakMemory());
+  const long before = testutil::statusKiB("VmRSS");
   ASSERT_GT(before, 0);
   dialogs->open = FileDialogAnswer::chosenPaths({good, huge});
   controller()->uploadImages();
-  ASSERT_TRUE(waitForMessage(he("תמונות גדולות מדי, לא יודפסו: \u2068huge.jpg\u2069")));
+  ASSERT_TRUE(waitForMessage(he("תמונות גדולות מדי, לא יודפסו: \u2068huge.png\u2069")));
   EXPECT_TRUE(messages.contains(he("הועלו 1 תמונות")));  // the good one only
-  EXPECT_LT(statusKiB("VmHWM") - before, 300 * 1024);
+  EXPECT_LT(testutil::statusKiB("VmHWM") - before, 300 * 1024);
   QMap<QString, int> copies;
   for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);
-  EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"huge.jpg", 0}}));
+  EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"huge.png", 0}}));
 }
 
-// Pictures stored without compression whose files end before their pixels
-// (a 1054-byte BMP claiming 16000 x 16000 among them) are named as damaged,
-// as a JPEG cut short is. Nothing of them can be shown or printed, so they
-// are not counted as uploaded and get no copies, and the import allocates
-// nothing for the pictures they claim.
+// Pictures whose files end before their pixels (a 1054-byte BMP claiming
+// 16000 x 16000, a 6 KB JPEG whose header claims 16000 x 16000 among them)
+// are named as damaged, as a JPEG cut short is. Nothing of them can be shown
+// or printed, so they are not counted as uploaded and get no copies, and the
+// import allocates nothing for the pictures they claim. A JPEG cut short
+// that holds most of its picture is named, and uploaded with its copies.
 TEST_F(HomeImportTest, PicturesWhoseFilesEndBeforeTheirPixelsAreNamedDamagedWithoutBeingDecoded) {
   PrintPreferencesService::saveHomeStartFromZero(false);
   open();
@@ -548,19 +536,22 @@ TEST_F(HomeImportTest, PicturesWhoseFilesEndBeforeTheirPixelsAreNamedDamagedWith
     ASSERT_TRUE(hostile::writeShortOfPixels(damaged.last(), picture));
   }
   const QString good = jpeg("good.jpg");
+  const QString cut = jpeg("cut.jpg", {640, 480});
   {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+    QFile file(cut);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() * 6 / 10));
   }
-  const long before = statusKiB("VmRSS");
+  ASSERT_TRUE(testutil::restartPeakMemory());
+  const long before = testutil::statusKiB("VmRSS");
   ASSERT_GT(before, 0);
-  dialogs->open = FileDialogAnswer::chosenPaths(QStringList{good} + damaged);
+  dialogs->open = FileDialogAnswer::chosenPaths(QStringList{good, cut} + damaged);
   controller()->uploadImages();
-  ASSERT_TRUE(waitForMessage(loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", {fileNameList(damaged)})));
-  EXPECT_TRUE(messages.contains(he("הועלו 1 תמונות")));
-  EXPECT_LT(statusKiB("VmHWM") - before, 100 * 1024);
+  ASSERT_TRUE(waitForMessage(loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", {fileNameList(QStringList{cut} + damaged)})));
+  EXPECT_TRUE(messages.contains(he("הועלו 2 תמונות")));
+  EXPECT_LT(testutil::statusKiB("VmHWM") - before, 100 * 1024);
   for (const ImageItem& p : images().images())
-    EXPECT_EQ(p.duplicateCount, p.path == good ? 1 : 0) << p.displayName().toStdString();
+    EXPECT_EQ(p.duplicateCount, p.path == good || p.path == cut ? 1 : 0) << p.displayName().toStdString();
 }
 
 // Every name typed into Qt's own dialog with the import's filter is chosen:

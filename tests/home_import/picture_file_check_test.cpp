@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/features/home/picture_file_check.h"
+#include "base/pictures/picture_file.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/flat_pictures.h"
 #include "tests/support/hostile_pictures.h"
@@ -105,7 +106,8 @@ TEST(PictureFileCheck, TellsWholePicturesFromUnreadableAndCutFiles) {
 // are read whole before they are scaled (16384 x 16384, the most pixels the
 // decoder takes, fill that room on their own). The check itself stays in
 // bounded memory. A BMP or an uncompressed TIFF whose few bytes claim such a
-// size is damaged first: its file ends before its pixels.
+// size, or a small JPEG whose header does, is damaged first: its file ends
+// before its pixels.
 TEST(PictureFileCheck, PicturesClaimingHugeSizesAreTooLargeAndCheckedInBoundedMemory) {
   QTemporaryDir dir;
   using Write = std::function<bool(const QString&)>;
@@ -137,8 +139,8 @@ TEST(PictureFileCheck, PicturesClaimingHugeSizesAreTooLargeAndCheckedInBoundedMe
     ASSERT_TRUE(c.write(path)) << c.name;
     const std::optional<Checked> checked = checkInChild(path);
     ASSERT_TRUE(checked) << c.name;
-    const bool uncompressed = QByteArray(c.name) == "big.tiff" || QByteArray(c.name) == "big.bmp";
-    EXPECT_EQ(checked->problem, uncompressed ? PictureFileProblem::PixelsMissing : PictureFileProblem::TooLarge)
+    const bool shortOfPixels = QByteArrayList{"big.tiff", "big.bmp", "huge.jpg", "wide.jpg"}.contains(c.name);
+    EXPECT_EQ(checked->problem, shortOfPixels ? PictureFileProblem::PixelsMissing : PictureFileProblem::TooLarge)
         << c.name;
     EXPECT_LT(checked->peakGrowthKiB, 300 * 1024) << c.name;
   }
@@ -156,6 +158,49 @@ TEST(PictureFileCheck, PicturesWhoseFilesEndBeforeTheirPixelsAreDamagedAndChecke
     const std::optional<Checked> checked = checkInChild(path);
     ASSERT_TRUE(checked);
     EXPECT_EQ(checked->problem, PictureFileProblem::PixelsMissing);
+    EXPECT_LT(checked->peakGrowthKiB, 100 * 1024);
+  }
+}
+
+// A JPEG whose data ends long before its pixels: a real 320 x 240 photo,
+// progressive or baseline, whose frame header claims 14000 x 14000 or
+// 16000 x 16000, is damaged, told from its markers and its length without
+// decoding it. A whole JPEG, a flat one whose blocks take the least they may,
+// and one cut at 60 %, which still holds most of its picture and stays only
+// incomplete, are not. The check shared by every route says the same of
+// their bytes.
+TEST(PictureFileCheck, JpegsFarShorterThanTheirBlocksAreDamagedAndCheckedCheaply) {
+  QTemporaryDir dir;
+  using Write = std::function<bool(const QString&)>;
+  const auto photo = [](bool progressive, int claimed, double share) -> Write {
+    return [=](const QString& path) {
+      const QString whole = path + QStringLiteral(".whole");
+      return phototest::writeJpeg(whole, {.width = 320, .height = 240, .progressive = progressive}) &&
+             (claimed == 0 || phototest::claimJpegSize(whole, claimed, claimed)) && cutShort(whole, path, share);
+    };
+  };
+  struct Case {
+    const char* name;
+    Write write;
+    PictureFileProblem problem;
+  };
+  for (const Case& c :
+       {Case{"claim-progressive.jpg", photo(true, 14000, 1), PictureFileProblem::PixelsMissing},
+        Case{"claim.jpg", photo(false, 16000, 1), PictureFileProblem::PixelsMissing},
+        Case{"cut.jpg", photo(false, 0, 0.6), PictureFileProblem::Incomplete},
+        Case{"cut-progressive.jpg", photo(true, 0, 0.6), PictureFileProblem::Incomplete},
+        Case{"whole.jpg", photo(false, 0, 1), PictureFileProblem::None},
+        Case{"flat.jpg", [](const QString& path) { return flat::writeJpeg(path, {.width = 2000, .height = 2000, .progressive = true}); },
+             PictureFileProblem::None}}) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(c.write(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pictures::endsBeforeItsPixels(file.readAll()), c.problem == PictureFileProblem::PixelsMissing);
+    const std::optional<Checked> checked = checkInChild(path);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->problem, c.problem);
     EXPECT_LT(checked->peakGrowthKiB, 100 * 1024);
   }
 }

@@ -10,13 +10,18 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <cmath>
+#include <optional>
+#include <vector>
 
+#include "app/core/services/image_meta_worker.h"
 #include "app/core/services/picture_decoder.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/flat_pictures.h"
 #include "tests/support/held_file_reads.h"
 #include "tests/support/hostile_pictures.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -146,8 +151,9 @@ TEST(PictureDecoder, RequestedSizeBeyondThePixelLimitIsRefused) {
 // may are refused from their header by every path that decodes through here
 // (display, print copies, collage, designer, frame pictures): a progressive
 // JPEG keeps the whole picture's coefficients at any scale (1.5 GiB for
-// 16000 x 16000 with colour at full resolution), and a grey PNG is read whole
-// and then copied at 4 bytes a pixel to be scaled (2 GB for 16000 x 16000).
+// 16000 x 16000 with colour at full resolution), and a 16-bit grey PNG is
+// read whole and then copied at 8 bytes a pixel to be scaled (3 GB for
+// 16000 x 16000).
 // A progressive photo of 40 megapixels still decodes reduced.
 TEST(PictureDecoder, PicturesPastTheMemoryBudgetAreRefused) {
   QTemporaryDir dir;
@@ -247,6 +253,76 @@ TEST(PictureDecoder, AFileThatStopsAnsweringMidReadDoesNotHoldTheRoom) {
   EXPECT_TRUE(testutil::waitUntil([&] { return large.isFinished(); }, testutil::kRealWorkMs));
   held.release();
   EXPECT_EQ(stuck.result().size(), QSize(1200, 800));
+}
+
+// A photo's file is read whole before its decode waits for the room, and
+// then its bytes are held beside the decode's: they are counted in the room.
+// With less room left than the file, a reduced decode that alone would fit
+// waits for it.
+TEST(PictureDecoder, TheBytesOfAFileReadWholeAreCountedInTheRoom) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("noise.jpg");
+  QImage noise(2000, 1500, QImage::Format_RGB32);
+  quint32 seed = 5;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+  ASSERT_TRUE(noise.save(path, "jpeg", 95));
+  const qint64 fileBytes = QFileInfo(path).size();
+  const auto info = PictureDecoder::readInfo(path);
+  ASSERT_TRUE(info.has_value());
+  const qint64 left = fileBytes / 2;
+  ASSERT_LT(PictureDecoder::decodeBytes(*info, QSize(64, 48)), left);
+
+  // Two holds within one decode's share each fill the room but for `left`.
+  std::optional<PictureDecoder::RoomHold> first(std::in_place, PictureDecoder::kDecodeBudgetBytes);
+  std::optional<PictureDecoder::RoomHold> second(std::in_place, PictureDecoder::kDecodeBudgetBytes - left);
+  std::atomic<bool> waited{false};
+  QThreadPool workers;
+  QFuture<QImage> decoding = QtConcurrent::run(&workers, [&] {
+    const pictures::RoomWaitWatch watch([&](bool waiting) { waited = waited || waiting; });
+    return PictureDecoder::decode(path, {.scaledSize = QSize(64, 48)});
+  });
+  ASSERT_TRUE(testutil::waitUntil([&] { return waited || decoding.isFinished(); }, testutil::kRealWorkMs));
+  EXPECT_TRUE(waited);
+  second.reset();
+  first.reset();
+  EXPECT_EQ(decoding.result().size(), QSize(64, 48));
+}
+
+// A file larger than a photo's is decoded as it is read, never held whole:
+// several large uncompressed PNGs reduced at once, by the decoder and by the
+// import's look at a photo's size and date, take a small part of one file's
+// size, however many there are.
+TEST(PictureDecoder, LargeFilesDecodedAtOnceAreNotHeldWhole) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("large.png");
+  // Rows of noise that deflate cannot shrink: 3000 x 4000 pixels, 36 MB.
+  const int width = 3000, height = 4000;
+  std::vector<Bytef> row(std::size_t(width) * 3 + 1);
+  quint32 seed = 3;
+  for (Bytef& b : row) b = Bytef((seed = seed * 1664525u + 1013904223u) >> 24);
+  row[0] = 0;
+  {
+    const QByteArray png = pngbytes::repeatedRows(width, height, 2, row, height);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size());
+  }
+  const qint64 fileBytes = QFileInfo(path).size();
+  ASSERT_GT(fileBytes, 32 << 20);
+  ASSERT_TRUE(testutil::restartPeakMemory());
+  const long before = testutil::statusKiB("VmRSS");
+  ASSERT_GT(before, 0);
+  QThreadPool workers;
+  workers.setMaxThreadCount(3);
+  QList<QFuture<QImage>> decodes;
+  for (int i = 0; i < 2; ++i)
+    decodes << QtConcurrent::run(&workers, [path] { return PictureDecoder::decode(path, {.scaledSize = QSize(150, 200)}); });
+  QFuture<QVariantMap> look = QtConcurrent::run(&workers, [path] {
+    return imageMetaWorkerFromPath({{"path", path}, {"thumb", true}, {"longEdge", 200}});
+  });
+  for (QFuture<QImage>& decode : decodes) EXPECT_EQ(decode.result().size(), QSize(150, 200));
+  EXPECT_EQ(look.result().value("height").toInt(), height);
+  EXPECT_LT(testutil::statusKiB("VmHWM") - before, fileBytes / 2 / 1024);
 }
 
 // A HEIC (found by fuzzing) whose grid says 11280 x 16 pixels while its tiles

@@ -1,8 +1,8 @@
 // Photos at the full size of today's phones and cameras (HEIC of 24 to 64
-// megapixels, 8 and 10 bits a sample; JPEG of 108 and 200), and a PNG of 256,
-// on every route a photo takes: the import's check and size, the home cell, the print's copy
-// and the export, all at once as the program runs them, within the program's
-// memory.
+// megapixels, 8 and 10 bits a sample; JPEG of 108 and 200), and PNGs of 256
+// in colour and in grey, on every route a photo takes: the import's check and
+// size, the home cell, the print's copy and the export, all at once as the
+// program runs them, within the program's memory.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -41,7 +41,7 @@ long statusMiB(const char* field) {
 }
 
 // In a child of its own: writes the photo (kind "heic", "heic10", "jpeg",
-// "progressive" or "png", width, height) in the folder, then runs its routes at once
+// "progressive", "png" or "grey-png", width, height) in the folder, then runs its routes at once
 // and writes what each came to, and the peak memory they took the process
 // to, into the report file: one "route value" line each.
 const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::ChildArgs& args) {
@@ -50,10 +50,10 @@ const testutil::ChildTask kRoutes("large-photo-routes", [](const testutil::Child
   const int width = std::stoi(args[1]), height = std::stoi(args[2]);
   const QString folder = QString::fromStdString(args[3]);
   const bool heic = kind.startsWith(QLatin1String("heic"));
-  const bool png = kind == QLatin1String("png");
+  const bool png = kind.endsWith(QLatin1String("png"));
   const QString path = folder + QStringLiteral("/photo.") + (heic ? "heic" : png ? "png" : "jpg");
   const bool written = heic  ? flat::writeHeic(path, width, height, kind == QLatin1String("heic10") ? 10 : 8)
-                       : png ? flat::writePng(path, width, height)
+                       : png ? flat::writePng(path, width, height, kind == QLatin1String("grey-png"))
                              : flat::writeJpeg(path, {.width = width, .height = height, .progressive = kind == "progressive"});
   if (!written) return 3;
   // The peak counts from here: writing the photo is the test's, not the program's.
@@ -143,7 +143,8 @@ TEST(LargePhotos, ImportShowPrintAndExportAtOnceWithinTheProgramsMemory) {
   for (const Case c : {Case{"heic", 6000, 4000}, Case{"heic", 8000, 6000}, Case{"heic", 9248, 6936},
                        Case{"heic10", 8000, 6000}, Case{"heic10", 9248, 6936},
                        Case{"jpeg", 12000, 9000}, Case{"progressive", 12000, 9000}, Case{"jpeg", 16320, 12240},
-                       Case{"progressive", 16320, 12240}, Case{"png", 16000, 16000}}) {
+                       Case{"progressive", 16320, 12240}, Case{"png", 16000, 16000},
+                       Case{"grey-png", 16000, 16000}}) {
     const QString name = QStringLiteral("%1 %2x%3").arg(QLatin1String(c.kind)).arg(c.width).arg(c.height);
     SCOPED_TRACE(name.toStdString());
     QTemporaryDir dir;

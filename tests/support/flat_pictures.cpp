@@ -164,11 +164,11 @@ bool writeHeic(const QString& path, int width, int height, int bitDepth) {
   return ok;
 }
 
-bool writePng(const QString& path, int width, int height) {
+bool writePng(const QString& path, int width, int height, bool greySamples) {
   // Each row: no filter, then grey pixels.
-  std::vector<Bytef> row(std::size_t(width) * 3 + 1, 128);
+  std::vector<Bytef> row(std::size_t(width) * (greySamples ? 1 : 3) + 1, 128);
   row[0] = 0;
-  const QByteArray png = pngbytes::repeatedRows(width, height, 2, row, height);
+  const QByteArray png = pngbytes::repeatedRows(width, height, greySamples ? 0 : 2, row, height);
   QFile file(path);
   return !png.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
 }

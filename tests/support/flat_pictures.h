@@ -24,8 +24,8 @@ bool writeJpeg(const QString& path, const Jpeg& picture);
 // more (10: a phone's HDR photo).
 bool writeHeic(const QString& path, int width, int height, int bitDepth = 8);
 
-// A grey PNG of 8-bit RGB, not interlaced, written directly: a megabyte for
-// 256 megapixels.
-bool writePng(const QString& path, int width, int height);
+// A grey PNG of 8-bit RGB (`greySamples`: of 8-bit grey), not interlaced,
+// written directly: a megabyte for 256 megapixels.
+bool writePng(const QString& path, int width, int height, bool greySamples = false);
 
 }  // namespace flat

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <vector>
 
 #include "tests/support/png_bytes.h"
@@ -18,9 +19,10 @@ void setLittle(QByteArray& b, qsizetype at, quint32 v, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
 }
 
-// A grey 8-bit PNG claiming `width` × `height` whose data holds `rows` black rows.
+// A grey 16-bit PNG claiming `width` × `height` whose data holds `rows`
+// black rows: read whole, as the 8-bit ones are not.
 QByteArray greyPng(int width, int height, int rows) {
-  return pngbytes::repeatedRows(width, height, 0, std::vector<Bytef>(std::size_t(width) + 1, 0), rows);
+  return pngbytes::repeatedRows(width, height, 0, std::vector<Bytef>(std::size_t(width) * 2 + 1, 0), rows, 16);
 }
 
 // A grey 8-bit uncompressed TIFF claiming `width` × `height` with one strip of 16 bytes.
@@ -144,6 +146,39 @@ QByteArray smallGif(int width, int height) {
   return gif;
 }
 
+// A real 160 x 120 photo (a gradient with grain) coded as JPEG, its frame
+// header changed to claim `width` × `height`: its data holds a small part of
+// the blocks claimed.
+QByteArray jpegClaim(int width, int height, bool progressive) {
+  QImage small(160, 120, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < small.height(); ++y)
+    for (int x = 0; x < small.width(); ++x) {
+      const int grain = int((seed = seed * 1664525u + 1013904223u) >> 27);
+      small.setPixel(x, y, qRgb(x + grain, y * 2 + grain, 128 + grain));
+    }
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(75);
+  writer.setProgressiveScanWrite(progressive);
+  if (!writer.write(small)) return {};
+  // Segments from the first marker on, up to the frame header: its height and width follow its precision.
+  for (qsizetype at = 2; at + 9 <= jpeg.size();) {
+    const auto marker = quint8(jpeg[at + 1]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      jpeg[at + 5] = char(height >> 8);
+      jpeg[at + 6] = char(height & 0xFF);
+      jpeg[at + 7] = char(width >> 8);
+      jpeg[at + 8] = char(width & 0xFF);
+      return jpeg;
+    }
+    at += 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+  }
+  return {};
+}
+
 bool write(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -177,6 +212,8 @@ bool writeShortOfPixels(const QString& path, const ShortOfPixels& picture) {
   if (kind == "pbm") return write(path, "P4\n# cut short\n" + sides + QByteArray(kHeld, '\x55'));
   if (kind == "pgm") return write(path, "P5\n" + sides + "255\n" + QByteArray(kHeld, '\x40'));
   if (kind == "ppm") return write(path, "P6\n" + sides + "255\n" + QByteArray(kHeld, '\x40'));
+  if (kind == "pgm-header") return write(path, "P5\n" + sides + "255");
+  if (kind == "jpeg" || kind == "jpeg-progressive") return write(path, jpegClaim(width, height, kind == "jpeg-progressive"));
   if (kind == "ppm-text") {
     QByteArray samples;
     while (samples.size() < kHeld) samples.append("64 ");

@@ -20,13 +20,15 @@ inline void chunk(QByteArray& png, const char* type, const QByteArray& data) {
   putBig32(png, quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
 }
 
-// A picture claiming `width` × `height` of `colourType` (0 grey, 2 RGB) whose
-// data holds `rows` copies of `row` (its filter byte first); empty on failure.
-inline QByteArray repeatedRows(int width, int height, char colourType, const std::vector<Bytef>& row, int rows) {
+// A picture claiming `width` × `height` of `colourType` (0 grey, 2 RGB) at
+// `bits` a sample whose data holds `rows` copies of `row` (its filter byte
+// first); empty on failure.
+inline QByteArray repeatedRows(int width, int height, char colourType, const std::vector<Bytef>& row, int rows,
+                               int bits = 8) {
   QByteArray header;
   putBig32(header, quint32(width));
   putBig32(header, quint32(height));
-  header.append(char(8)).append(colourType).append(QByteArray(3, '\0'));  // deflate, no filter, no interlace
+  header.append(char(bits)).append(colourType).append(QByteArray(3, '\0'));  // deflate, no filter, no interlace
   z_stream z{};
   if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return {};
   QByteArray data;

@@ -25,6 +25,13 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // fails well inside the test's own time limit.
 inline constexpr int kRealWorkMs = 4 * 60 * 1000;
 
+// /proc/self/status's figure `field` ("VmRSS", "VmHWM") in KiB; -1 when unread.
+long statusKiB(const char* field);
+
+// Starts the process's peak resident memory ("VmHWM") again from its
+// resident memory now; false when it cannot.
+bool restartPeakMemory();
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:

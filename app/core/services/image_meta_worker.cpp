@@ -8,13 +8,16 @@
 #include <cmath>
 #include <limits>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include <exiv2/exiv2.hpp>
 
 #include "app/core/services/channel_variant.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
+#include "base/pictures/picture_file.h"
 
 namespace {
 
@@ -94,10 +97,14 @@ std::optional<QDateTime> parseCaptureDateText(const QString& text) {
   return parseIso8601(text);
 }
 
-std::optional<QString> readExifCaptureText(const QByteArray& bytes) {
+namespace {
+
+// The capture time's text in the EXIF of the picture that `open` opens.
+template <typename Open>
+std::optional<QString> exifCaptureText(Open open) {
   prepareExiv2();
   try {
-    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
+    auto image = open();
     if (!image.get()) return std::nullopt;
     image->readMetadata();
     const Exiv2::ExifData& exif = image->exifData();
@@ -114,6 +121,14 @@ std::optional<QString> readExifCaptureText(const QByteArray& bytes) {
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<QString> readExifCaptureText(const QByteArray& bytes) {
+  return exifCaptureText([&bytes] {
+    return Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.constData()), long(bytes.size()));
+  });
+}
+
 QVariantMap imageMetaWorkerFromPath(const QVariantMap& request) {
   const QString path = request.value(QStringLiteral("path")).toString();
   std::optional<qint64> fileTime;
@@ -126,12 +141,15 @@ QVariantMap imageMetaWorkerFromPath(const QVariantMap& request) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return emptyImageMetaReply();
     fileTime = fileTimeMillis(path);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return emptyImageMetaReply(fileTime);
-    const QByteArray bytes = file.readAll();
-    file.close();
-
-    const auto info = PictureDecoder::readInfo(bytes);
+    // A photo's file is read once, whole; a larger one is read by each step
+    // as it goes, never held whole beside the decodes' room.
+    const std::unique_ptr<pictures::PictureFile> file = pictures::PictureFile::open(path, nullptr);
+    if (!file) return emptyImageMetaReply(fileTime);
+    const QByteArray* bytes = file->bytes();
+    const auto decode = [&](const PictureDecoder::Options& options) {
+      return bytes ? PictureDecoder::decode(*bytes, options) : PictureDecoder::decode(path, options);
+    };
+    const auto info = bytes ? PictureDecoder::readInfo(*bytes) : PictureDecoder::readInfo(path);
     if (!info || info->size.isEmpty()) return emptyImageMetaReply(fileTime);
     const int width = info->size.width();
     const int height = info->size.height();
@@ -147,7 +165,7 @@ QVariantMap imageMetaWorkerFromPath(const QVariantMap& request) {
       const QSize size(std::clamp(int(std::lround(width * s)), 1, width),
                        std::clamp(int(std::lround(height * s)), 1, height));
       // JPEG keeps no alpha: clear parts go onto white, not their hidden colours.
-      const QImage small = PictureDecoder::decode(bytes, {.scaledSize = size, .onWhite = true});
+      const QImage small = decode({.scaledSize = size, .onWhite = true});
       if (small.isNull()) return emptyImageMetaReply(fileTime);
       const QByteArray jpeg = PictureEncoder::encode(small, "jpeg", quality);
       if (jpeg.isEmpty()) return emptyImageMetaReply(fileTime);
@@ -155,13 +173,15 @@ QVariantMap imageMetaWorkerFromPath(const QVariantMap& request) {
     } else {
       // Proves the picture decodes; a reduced decode is enough for that and
       // keeps big photos cheap.
-      const QImage probe = PictureDecoder::decode(bytes, {.scaledSize = PictureDecoder::fitWithin(info->size, {256, 256})});
+      const QImage probe = decode({.scaledSize = PictureDecoder::fitWithin(info->size, {256, 256})});
       if (probe.isNull()) return emptyImageMetaReply(fileTime);
     }
 
     std::optional<qint64> captured;
     if (!skipExif) {
-      if (auto text = readExifCaptureText(bytes)) {
+      const std::string name = QFile::encodeName(path).toStdString();
+      if (auto text = bytes ? readExifCaptureText(*bytes)
+                            : exifCaptureText([&name] { return Exiv2::ImageFactory::open(name); })) {
         if (auto when = parseCaptureDateText(*text)) captured = millis(*when);
       }
     }

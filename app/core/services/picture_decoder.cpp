@@ -10,6 +10,7 @@
 
 #include <libheif/heif.h>
 
+#include "base/pictures/grey_png_reduction.h"
 #include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 
@@ -152,29 +153,39 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
 
 // Qt's GIF reader spends seconds on a GIF whose blocks break off before its
 // first picture's data or whose LZW code size no encoder writes, before it
-// fails. Such a file is refused first. `b` is the whole file: running out of
-// bytes means the file is cut short.
-bool damagedGif(const QByteArray& b) {
-  if (!b.startsWith("GIF8")) return false;
-  const auto at = [&](qsizetype i) { return uint8_t(b[i]); };
-  const auto colourTable = [](uint8_t flags) { return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0; };
-  if (b.size() < 13) return true;
-  qsizetype pos = 13 + colourTable(at(10));
-  while (pos < b.size()) {
-    if (at(pos) == 0x21) {  // extension: label, then sub-blocks up to an empty one
-      pos += 2;
-      while (pos < b.size() && at(pos) != 0) pos += 1 + at(pos);
-      ++pos;
-    } else if (at(pos) == 0x2C) {  // the first picture
-      if (pos + 10 > b.size()) break;
-      pos += 10 + colourTable(at(pos + 9));
-      if (pos >= b.size()) break;
-      return at(pos) < 1 || at(pos) > 11;
-    } else {
-      return true;  // the trailer or anything else before a picture
+// fails. Such a file is refused first. `device` reads the whole file from its
+// start: running out of bytes means the file is cut short. It is left at its
+// start.
+bool damagedGif(QIODevice& device) {
+  const QByteArray head = device.peek(13);
+  if (!head.startsWith("GIF8")) return false;
+  const auto at = [&device](qint64 i) -> int {
+    char c = 0;
+    return device.seek(i) && device.getChar(&c) ? int(uint8_t(c)) : -1;
+  };
+  const auto colourTable = [](int flags) { return (flags & 0x80) ? qint64(3) << ((flags & 7) + 1) : 0; };
+  const bool damaged = [&] {
+    if (head.size() < 13) return true;
+    qint64 pos = 13 + colourTable(uint8_t(head[10]));
+    for (int kind = at(pos); kind >= 0; kind = at(pos)) {
+      if (kind == 0x21) {  // extension: label, then sub-blocks up to an empty one
+        pos += 2;
+        for (int length = at(pos); length > 0; length = at(pos)) pos += 1 + length;
+        ++pos;
+      } else if (kind == 0x2C) {  // the first picture
+        const int flags = at(pos + 9);
+        if (flags < 0) return true;
+        pos += 10 + colourTable(flags);
+        const int codeSize = at(pos);
+        return codeSize < 1 || codeSize > 11;
+      } else {
+        return true;  // the trailer or anything else before a picture
+      }
     }
-  }
-  return true;
+    return true;
+  }();
+  device.seek(0);
+  return damaged;
 }
 
 // --- Qt's readers ------------------------------------------------------------
@@ -212,27 +223,39 @@ std::optional<PictureDecoder::Info> readerInfo(QImageReader& reader, const QStri
       info.fixedBytes = base::jpegCoefficientBytes([&raw](char* into, std::int64_t size) { return raw->read(into, size); });
   }
   // Qt's PNG reader reduces 8-bit pictures it reads into 32-bit pixels row by
-  // row; an interlaced one (byte 28 of the file) it reads whole first.
-  if (info.format == "png" && (decoded == QImage::Format_ARGB32 || decoded == QImage::Format_RGB32)) {
+  // row, and an 8-bit grey one is read so here; an interlaced one (byte 28
+  // of the file) is read whole first.
+  if (info.format == "png" && (decoded == QImage::Format_ARGB32 || decoded == QImage::Format_RGB32 ||
+                               decoded == QImage::Format_Grayscale8)) {
     if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes)) {
       const QByteArray head = raw->read(29);
       info.reducedWhileRead = head.size() == 29 && head[28] == '\0';
     }
   }
-  // The formats Qt reads that store their pixels as they are.
-  static const QByteArrayList uncompressed{"bmp", "tiff", "pbm", "pgm", "ppm"};
-  if (uncompressed.contains(info.format)) {
+  // The formats Qt reads whose files tell from their length whether they
+  // hold their pixels: stored as they are, or a JPEG's blocks.
+  static const QByteArrayList judged{"bmp", "tiff", "pbm", "pgm", "ppm", "jpeg"};
+  if (judged.contains(info.format)) {
     if (const std::unique_ptr<QIODevice> raw = openRaw(path, bytes)) info.pixelsMissing = pictures::endsBeforeItsPixels(*raw);
   }
   return info;
 }
 
-// `reader` reads `bytes`, the whole file.
-QImage readerDecode(QImageReader& reader, const QByteArray& bytes, const PictureDecoder::Options& options,
+// How a decode reads its picture's bytes.
+struct Source {
+  const QString* path = nullptr;      // the file's, read by the reader as it decodes
+  const QByteArray* bytes = nullptr;  // or the whole file, in memory
+  // The file's bytes this decode holds while it runs: those it read whole,
+  // or those a reader that keeps the whole file reads from it.
+  qint64 fileBytes = 0;
+};
+
+// `reader` reads the picture of `source`.
+QImage readerDecode(QImageReader& reader, const Source& source, const PictureDecoder::Options& options,
                     QString* error) {
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
-  const std::optional<PictureDecoder::Info> info = readerInfo(reader, nullptr, &bytes);
+  const std::optional<PictureDecoder::Info> info = readerInfo(reader, source.path, source.bytes);
   // Damaged, whatever size it claims.
   if (info && info->pixelsMissing) {
     setError(error, pictures::pixelsMissingError());
@@ -245,15 +268,27 @@ QImage readerDecode(QImageReader& reader, const QByteArray& bytes, const Picture
   const bool scaled = options.scaledSize.isValid() && !options.scaledSize.isEmpty();
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, scaled ? options.scaledSize : QSize()) : 0;
   if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
-  const bool ownScaling = scaled && !pictures::reducesWell(reader.imageFormat());
-  if (scaled && !ownScaling) {
+  // Qt's reader would read it whole, then convert and scale it.
+  const bool greyReduced = scaled && info && info->reducedWhileRead && reader.imageFormat() == QImage::Format_Grayscale8 &&
+                           !swapsSides(reader) && options.scaledSize.width() <= info->storedSize.width() &&
+                           options.scaledSize.height() <= info->storedSize.height();
+  const bool ownScaling = scaled && !greyReduced && !pictures::reducesWell(reader.imageFormat());
+  if (scaled && !ownScaling && !greyReduced) {
     // The reader scales the stored picture before turning it upright.
     QSize target = options.scaledSize;
     if (swapsSides(reader)) target.transpose();
     reader.setScaledSize(target);
   }
-  const PictureDecoder::RoomHold room(cost);
-  QImage image = reader.read();
+  // Qt's WebP reader reads the whole file into memory before it decodes.
+  const qint64 fileBytes = source.bytes || (info && info->format == "webp") ? source.fileBytes : 0;
+  const PictureDecoder::RoomHold room(cost + fileBytes);
+  QImage image;
+  if (greyReduced && reader.device() && reader.device()->seek(0) && pictures::isPlainGreyPng(*reader.device())) {
+    image = pictures::readGreyPngReduced(*reader.device(), options.scaledSize);
+    if (image.isNull()) setError(error, QStringLiteral("PNG: damaged picture"));
+    return image;
+  }
+  image = reader.read();
   if (image.isNull()) setError(error, reader.errorString());
   if (ownScaling && !image.isNull()) {
     image = pictures::reducedThrough8Bit(std::move(image), options.scaledSize);
@@ -281,12 +316,14 @@ QImage scaledTo(QImage image, const PictureDecoder::Options& options) {
   return image.scaled(options.scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecoder::Options& options, QString* error) {
+// `fileBytes`: the file's bytes this decode holds.
+QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecoder::Options& options, QString* error,
+                        qint64 fileBytes) {
   if (!p) return {};
   const std::optional<PictureDecoder::Info> info = heifInfo(*p);
   const qint64 cost = info ? PictureDecoder::decodeBytes(*info, options.scaledSize) : 0;
   if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
-  const PictureDecoder::RoomHold room(cost);
+  const PictureDecoder::RoomHold room(cost + fileBytes);
   return scaledTo(decodeHeif(*p, error), options);
 }
 
@@ -341,27 +378,45 @@ std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& b
   return readerInfo(reader, nullptr, &bytes);
 }
 
+namespace {
+
+// `bytes` is the whole file, `fileBytes` of them held for this decode alone.
+QImage decodeWhole(const QByteArray& bytes, qint64 fileBytes, const PictureDecoder::Options& options, QString* error) {
+  if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
+  if (looksLikeHeif(bytes.left(64))) {
+    return finished(decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error, fileBytes), options, error);
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  if (damagedGif(buffer)) return refuseDamagedGif(error);
+  QImageReader reader(&buffer);
+  return finished(readerDecode(reader, {.bytes = &bytes, .fileBytes = fileBytes}, options, error), options, error);
+}
+
+}  // namespace
+
 QImage PictureDecoder::decode(const QString& path, const Options& options, QString* error) {
   ensureAllocationLimit();
   if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
-  // Read whole before the decode waits for the room, so that a file that
-  // stops answering holds this decode alone, never the room.
-  const std::optional<QByteArray> bytes = pictures::readWhole(path, error);
-  return bytes ? decode(*bytes, options, error) : QImage();
+  // A photo's file is read whole before the decode waits for the room, so
+  // that a file that stops answering holds this decode alone, never the
+  // room; a larger one is decoded as it is read, within the decode's part.
+  const std::unique_ptr<pictures::PictureFile> file = pictures::PictureFile::open(path, error);
+  if (!file) return {};
+  if (const QByteArray* bytes = file->bytes()) return decodeWhole(*bytes, bytes->size(), options, error);
+  QIODevice& device = file->device();
+  if (looksLikeHeif(device.peek(64)))
+    return finished(decodeHeifScaled(openHeif(&path, nullptr, error), options, error, file->size()), options, error);
+  if (damagedGif(device)) return refuseDamagedGif(error);
+  QImageReader reader(&device);
+  return finished(readerDecode(reader, {.path = &path, .fileBytes = file->size()}, options, error), options, error);
 }
 
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
   ensureAllocationLimit();
-  if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
-  if (looksLikeHeif(bytes.left(64))) {
-    return finished(decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error), options, error);
-  }
-  if (damagedGif(bytes)) return refuseDamagedGif(error);
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  return finished(readerDecode(reader, bytes, options, error), options, error);
+  // The caller holds the bytes, not this decode.
+  return decodeWhole(bytes, 0, options, error);
 }
 
 qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {

@@ -14,7 +14,9 @@
 // kDecodeRoomBytes, waiting in turn when they would pass it; one that takes
 // more than its share (kDecodeBudgetBytes) waits for the whole room and runs
 // alone, and only one that would not fit in the room at all is refused as too
-// large. A file is read whole before its decode waits for the room.
+// large. A photo's file is read whole before its decode waits for the room,
+// then its bytes are counted in the room; a larger file is decoded as it is
+// read, within the room (pictures::readsWholeFirst).
 #pragma once
 
 #include <QByteArray>
@@ -49,8 +51,9 @@ class PictureDecoder {
     // reduced picture: a PNG of 8-bit samples, not interlaced.
     bool reducedWhileRead = false;
     // The file ends before the pixels its header lays out (a BMP, TIFF or
-    // PBM/PGM/PPM stored without compression, cut short): damaged, and
-    // refused before anything is allocated for it.
+    // PBM/PGM/PPM stored without compression, cut short; a JPEG whose data
+    // could not code half of its blocks): damaged, and refused before
+    // anything is allocated for it.
     bool pixelsMissing = false;
   };
 

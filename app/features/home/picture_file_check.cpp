@@ -3,6 +3,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <jerror.h>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include "app/core/services/picture_decoder.h"
+#include "base/pictures/picture_file.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ bool tooLarge(qint64 width, qint64 height) { return width * height > PictureDeco
 // skips most of the work) to learn whether its data reaches the end. A
 // progressive JPEG keeps every DCT coefficient of the picture however small
 // the output: one that needs more than the decodes' whole room is too large.
-PictureFileProblem checkJpeg(const QByteArray& bytes) {
+// `source` is the whole file in memory, or, when it is null, `file`.
+PictureFileProblem checkJpeg(const QByteArray* source, FILE* file) {
   jpeg_decompress_struct info{};
   ErrorManager errors;
   info.err = jpeg_std_error(&errors.base);
@@ -63,7 +66,12 @@ PictureFileProblem checkJpeg(const QByteArray& bytes) {
   jpeg_create_decompress(&info);
   // Past it libjpeg refuses (it has no backing store) instead of allocating.
   info.mem->max_memory_to_use = PictureDecoder::kDecodeRoomBytes;
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  if (source) {
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(source->constData()),
+                 static_cast<unsigned long>(source->size()));
+  } else {
+    jpeg_stdio_src(&info, file);
+  }
   jpeg_read_header(&info, TRUE);
   if (tooLarge(info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
@@ -102,10 +110,18 @@ PictureFileProblem check(const QString& path) {
   if (info->format == "jpeg") {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return PictureFileProblem::Unreadable;
-    const QByteArray bytes = file.readAll();
-    // The decode takes its memory from the room the program's decodes share.
-    const PictureDecoder::RoomHold room(PictureDecoder::decodeBytes(*info, probe));
-    return checkJpeg(bytes);
+    const qint64 cost = PictureDecoder::decodeBytes(*info, probe);
+    if (pictures::readsWholeFirst(file)) {
+      // Read whole before the room, then counted in it beside the decode.
+      const QByteArray bytes = file.readAll();
+      const PictureDecoder::RoomHold room(cost + bytes.size());
+      return checkJpeg(&bytes, nullptr);
+    }
+    // A large one is read as it is decoded, never held whole.
+    const std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(QFile::encodeName(path).constData(), "rb"), std::fclose);
+    if (!stream) return PictureFileProblem::Unreadable;
+    const PictureDecoder::RoomHold room(cost);
+    return checkJpeg(nullptr, stream.get());
   }
   // Other formats: a small decode tells whether the pixels can be read at all.
   const QImage small = PictureDecoder::decode(path, {.scaledSize = probe});
