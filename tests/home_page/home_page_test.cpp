@@ -260,7 +260,7 @@ TEST(HomePage, SinglePhotoFaceCount) {
   env.faces().faces.reset();  // the detector fails
   home.state().detectFaceSingle(*env.images().getImageById(photo.id));
   ASSERT_TRUE(testutil::waitUntil(
-      [&] { return shownMessage(home.page()).startsWith(QStringLiteral("שגיאה בזיהוי פרצופים: ")); }, 8000));
+      [&] { return shownMessage(home.page()).startsWith(QStringLiteral("שגיאה בזיהוי פרצופים: ")); }));
   EXPECT_EQ(env.images().getImageById(photo.id)->duplicateCount, 3);
 }
 

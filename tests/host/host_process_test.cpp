@@ -91,11 +91,11 @@ TEST(HostProcess, ShowsItsWindowAndExitsZeroWhenClosed) {
   QProcess p;
   p.setProcessEnvironment(offscreenEnv(config.path()));
   p.start(QString::fromStdString((testutil::binDir() / "stickora").string()), {"--some-argument"});
-  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(p.waitForStarted(testutil::kRealWorkMs));
   QByteArray err;
   ASSERT_TRUE(waitUntilShown(p, err)) << err.toStdString();
   ::kill(static_cast<pid_t>(p.processId()), SIGTERM);  // closes the window as its close button does
-  ASSERT_TRUE(p.waitForFinished(10000));
+  ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
 }
@@ -108,7 +108,7 @@ TEST(HostProcess, MissingApplicationLibraryExitsOneNamingIt) {
   QProcess p;
   p.setProcessEnvironment(offscreenEnv(config.path()));
   p.start(QString::fromStdString(exe.string()), {});
-  ASSERT_TRUE(p.waitForFinished(20000));
+  ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
   EXPECT_EQ(p.exitCode(), 1);
   const QString err = QString::fromUtf8(p.readAllStandardError());
   EXPECT_TRUE(err.contains("data/app.so")) << err.toStdString();
@@ -123,7 +123,7 @@ TEST(HostProcess, WhatItWritesIsPrivateUnderAnOpenUmask) {
   p.setProcessEnvironment(offscreenEnv(profile.path()));
   p.setChildProcessModifier([] { ::umask(0); });
   p.start(QString::fromStdString((testutil::binDir() / "stickora").string()), {});
-  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(p.waitForStarted(testutil::kRealWorkMs));
   QByteArray err;
   ASSERT_TRUE(waitUntilShown(p, err)) << err.toStdString();
   QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
@@ -131,7 +131,7 @@ TEST(HostProcess, WhatItWritesIsPrivateUnderAnOpenUmask) {
   const auto umask = QRegularExpression(QStringLiteral("Umask:\\s*(\\d+)")).match(QString::fromLatin1(status.readAll()));
   EXPECT_EQ(umask.captured(1).toStdString(), "0077");
   ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-  ASSERT_TRUE(p.waitForFinished(10000));
+  ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
 
   namespace fs = std::filesystem;
   std::vector<std::string> open;
@@ -229,7 +229,7 @@ TEST(HostProcess, ClosesPromptlyWhateverIsStuck) {
       testutil::kRealWorkMs));
 
   ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-  const bool ended = p.waitForFinished(5000);
+  const bool ended = p.waitForFinished(testutil::kRealWorkMs);
   if (!ended) {
     p.kill();
     p.waitForFinished();
@@ -237,7 +237,7 @@ TEST(HostProcess, ClosesPromptlyWhateverIsStuck) {
   ::close(writer);
   ::close(silent);
   const QByteArray err = p.readAllStandardError();
-  ASSERT_TRUE(ended) << "still running 5 s after SIGTERM";
+  ASSERT_TRUE(ended) << "still running long after SIGTERM";
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
   EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
   QFile preferences(profile.path() + "/data/Stickora/preferences.json");

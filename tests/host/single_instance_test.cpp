@@ -51,9 +51,9 @@ qint64 lockPid(const QString& path) {
 qint64 endedPid() {
   QProcess p;
   p.start(QStringLiteral("true"), {});
-  p.waitForStarted();
+  p.waitForStarted(testutil::kRealWorkMs);
   const qint64 pid = p.processId();
-  p.waitForFinished();
+  p.waitForFinished(testutil::kRealWorkMs);
   return pid;
 }
 
@@ -123,7 +123,7 @@ TEST(SingleInstance, ALockThatNamesNoCopyIsTakenOver) {
   auto keep = [&keeper](const QString& lock) {
     keeper = std::make_unique<QProcess>();
     keeper->start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("sleep"), QStringLiteral("60")});
-    ASSERT_TRUE(keeper->waitForStarted());
+    ASSERT_TRUE(keeper->waitForStarted(testutil::kRealWorkMs));
     const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_TRUE(testutil::waitUntil(
         [fd] {

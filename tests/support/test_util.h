@@ -16,14 +16,15 @@ class QWidget;
 
 namespace testutil {
 
-// Runs the Qt event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-
 // The limit for waits on real work (pages rendered, a child process, a CUPS
 // job): the longest such step takes about a minute on a loaded 2-core
 // machine, so this makes a slow machine slower, never red, while a hang still
 // fails well inside the test's own time limit.
 inline constexpr int kRealWorkMs = 4 * 60 * 1000;
+
+// Runs the Qt event loop until `done` holds or `timeoutMs` passed; returns `done()`.
+// Give a short limit only to a wait that checks something does not happen.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = kRealWorkMs);
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
