@@ -96,5 +96,5 @@ int main(int argc, char** argv) {
   }
   host::closeOnTerminateSignals(&window);
   QObject::connect(&instance, &host::SingleInstance::raiseRequested, &window, [&window] { bringForward(&window); });
-  return host::runUntilClosed();
+  return host::runUntilClosed(&instance);
 }
