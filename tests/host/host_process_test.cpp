@@ -114,6 +114,25 @@ TEST(HostProcess, MissingApplicationLibraryExitsOneNamingIt) {
   EXPECT_TRUE(err.contains("data/app.so")) << err.toStdString();
 }
 
+// A start whose display does not answer (a session gone, a wrong DISPLAY)
+// says so and ends with an error, not by abort with a crash's stack.
+TEST(HostProcess, ADisplayThatCannotBeOpenedIsToldPlainly) {
+  QTemporaryDir config;
+  auto env = offscreenEnv(config.path());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  // No X server listens on a display this high.
+  env.insert("DISPLAY", ":4093");
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(programPath(), {});
+  ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_NE(p.exitCode(), 0);
+  EXPECT_TRUE(err.contains(QStringLiteral("no display could be opened: \":4093\""))) << err.toStdString();
+  EXPECT_FALSE(err.contains(QStringLiteral("stack:"))) << err.toStdString();
+}
+
 // A session whose umask lets everyone read and write: all the program makes in
 // a fresh profile (settings, caches, the working folder, what the libraries it
 // loads write there) is still the user's alone, and so is what it makes later.
