@@ -107,7 +107,7 @@ RunState runState(std::string_view tag) {
   const size_t dash = tag.find('-');
   if (std::from_chars(tag.data(), tag.data() + dash, pid).ec != std::errc() || pid <= 0) return RunState::Unknown;
   const auto now = runTagOf(pid);
-  return now && *now == tag ? RunState::Running : RunState::Ended;
+  return now && *now == tag && !processEnding(pid) ? RunState::Running : RunState::Ended;
 }
 
 bool markFolder(const fs::path& folder, std::string_view tag) {

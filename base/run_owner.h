@@ -39,7 +39,8 @@ enum class RunState {
 // a file of a share that stopped answering). It runs nothing of its own again.
 bool processEnding(pid_t pid);
 
-// Whether the run `tag` names still runs; Unknown for a text that is not a tag.
+// Whether the run `tag` names still runs (an ending one has ended); Unknown
+// for a text that is not a tag.
 RunState runState(std::string_view tag);
 
 // The tag in `name` right after `prefix`, when one is there and is followed by

@@ -95,16 +95,19 @@ std::pair<QString, QStringList> childTaskCommand(const std::string& name, const 
 std::optional<int> runChildTaskIfAsked(int argc, char** argv);
 
 // The run tags (base/run_owner.h) of a process that runs for the life of the
-// object and of one that has ended.
+// object, of one that has ended, and of one killed and not yet collected by
+// its parent (as a start right after a kill finds it).
 class OtherRuns {
  public:
   OtherRuns();
   ~OtherRuns();
   std::string living;
   std::string ended;
+  std::string killed;
 
  private:
   int child_ = -1;
+  int killed_ = -1;
 };
 
 // The permission bits of a file or folder (-1 when it cannot be read).
