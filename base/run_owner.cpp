@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,32 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
+bool processEnding(pid_t pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!stat || !std::getline(stat, line)) return false;
+  // "1234 (name) Z ...": the state follows the name, which may hold anything.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return false;
+  const char state = line[close + 2];
+  if (state == 'Z' || state == 'X') return true;
+  // A kill, and the end of a process under way, wait on each thread as a
+  // pending SIGKILL.
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string row; std::getline(status, row);) {
+    if (row.rfind("SigPnd:", 0) != 0 && row.rfind("ShdPnd:", 0) != 0) continue;
+    const std::string_view mask = std::string_view(row).substr(7);
+    const size_t from = mask.find_first_not_of(" \t");
+    if (from == std::string_view::npos) continue;
+    unsigned long long pending = 0;
+    if (std::from_chars(mask.data() + from, mask.data() + mask.size(), pending, 16).ec != std::errc()) continue;
+    if (pending & (1ULL << (SIGKILL - 1))) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> runTagOf(pid_t pid) {
   if (pid <= 0) return std::nullopt;
   const auto ticks = startTicksOf(pid);
@@ -80,7 +107,7 @@ RunState runState(std::string_view tag) {
   const size_t dash = tag.find('-');
   if (std::from_chars(tag.data(), tag.data() + dash, pid).ec != std::errc() || pid <= 0) return RunState::Unknown;
   const auto now = runTagOf(pid);
-  return now && *now == tag ? RunState::Running : RunState::Ended;
+  return now && *now == tag && !processEnding(pid) ? RunState::Running : RunState::Ended;
 }
 
 bool markFolder(const fs::path& folder, std::string_view tag) {

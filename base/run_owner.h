@@ -34,7 +34,13 @@ enum class RunState {
   Unknown,  // no tag (a folder without a mark, a name without a tag)
 };
 
-// Whether the run `tag` names still runs; Unknown for a text that is not a tag.
+// Whether process `pid` has ended or is ending: gone, ended and not yet
+// collected by its parent, or killed (its end may wait on a thread stuck in
+// a file of a share that stopped answering). It runs nothing of its own again.
+bool processEnding(pid_t pid);
+
+// Whether the run `tag` names still runs (an ending one has ended); Unknown
+// for a text that is not a tag.
 RunState runState(std::string_view tag);
 
 // The tag in `name` right after `prefix`, when one is there and is followed by

@@ -17,6 +17,7 @@
 #include "host/host_window.h"
 #include "host/leftover_files.h"
 #include "host/profile_lock_prompt.h"
+#include "host/display_check.h"
 #include "host/shutdown.h"
 #include "host/single_instance.h"
 
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
   ::umask(077);
   base::writeStackOnCrash();
   base::shareFewHeaps();
+  // Qt ends a start without its display by abort, as a crash would.
+  if (const auto problem = host::displayProblem(argc, argv)) {
+    std::cerr << "FATAL: " << *problem << std::endl;
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Stickora"));
   QApplication::setApplicationVersion(QStringLiteral("2.6.0"));
@@ -96,5 +102,5 @@ int main(int argc, char** argv) {
   }
   host::closeOnTerminateSignals(&window);
   QObject::connect(&instance, &host::SingleInstance::raiseRequested, &window, [&window] { bringForward(&window); });
-  return host::runUntilClosed();
+  return host::runUntilClosed(&instance);
 }

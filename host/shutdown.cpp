@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "host/single_instance.h"
+
 namespace host {
 namespace {
 
@@ -39,9 +41,12 @@ void closeOnTerminateSignals(QWidget* window) {
   ::sigaction(SIGINT, &sa, nullptr);
 }
 
-int runUntilClosed(std::chrono::milliseconds limit) {
+int runUntilClosed(SingleInstance* instance, std::chrono::milliseconds limit) {
   // The preferences are written as the loop ends (aboutToQuit).
   const int code = QApplication::exec() == 0 ? 0 : 1;
+  // What is stored was written as the loop ended, and what follows may wait
+  // on a file that never answers: the next start need not wait for that.
+  if (instance) instance->release();
   // A worker stuck reading a file that never answers (a pipe, a share that
   // went away) or waiting on a print server that accepted and fell silent
   // would hold its pool's destructor for ever, and with it the profile's

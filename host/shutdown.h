@@ -3,7 +3,7 @@
 // a few seconds before the process ends without it.
 //
 //   host::closeOnTerminateSignals(&window);
-//   return host::runUntilClosed();
+//   return host::runUntilClosed(&instance);
 #pragma once
 
 #include <chrono>
@@ -11,6 +11,8 @@
 class QWidget;
 
 namespace host {
+
+class SingleInstance;
 
 // What is left after the event loop (freeing, ending helper threads) takes a
 // moment; only work stuck in a file or the print system takes longer.
@@ -21,8 +23,10 @@ void closeOnTerminateSignals(QWidget* window);
 
 // Runs the event loop until the application quits and returns the exit code
 // (0, or 1 when the loop ended with another code). Everything stored is
-// written as the loop ends; from then on the process ends within `limit`,
-// however long the objects still to be destroyed wait for their threads.
-int runUntilClosed(std::chrono::milliseconds limit = kShutdownLimit);
+// written as the loop ends; then `instance` lets the next start in, and from
+// then on the process ends within `limit`, however long the objects still to
+// be destroyed wait for their threads (a thread stuck in a file on a share
+// that stopped answering may keep the process for longer still).
+int runUntilClosed(SingleInstance* instance = nullptr, std::chrono::milliseconds limit = kShutdownLimit);
 
 }  // namespace host

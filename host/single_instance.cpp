@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -20,11 +21,13 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <utility>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "base/run_owner.h"
 #include "base/stored_json.h"
 
 namespace host {
@@ -93,19 +96,12 @@ bool takenHere(const LockOwner& owner) {
   return owner.hostName.isEmpty() || owner.hostName == QSysInfo::machineHostName();
 }
 
-// Whether the copy a lock taken here names has ended: gone, or ended and not
-// yet collected by its parent. QLockFile judges so itself when it tries the
-// lock; this tells of a copy that ends while a later start is asking it (one
-// whose shut-down is under way).
-bool ownerEnded(const LockOwner& owner) {
-  if (::kill(pid_t(owner.pid), 0) != 0) return errno == ESRCH;
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(owner.pid));
-  if (!stat.open(QIODevice::ReadOnly)) return false;
-  // "1234 (name) Z ...": the state follows the name, which may hold anything.
-  const QByteArray line = stat.readAll();
-  const qsizetype end = line.lastIndexOf(')');
-  return end >= 0 && line.mid(end + 1).trimmed().startsWith('Z');
-}
+// Whether the copy a lock taken here names has ended or is ending. QLockFile
+// judges so itself only of a copy that is gone; this also tells of one that
+// ends while a later start is asking it, and of one whose end waits for a
+// thread stuck in a file (the process stays, and keeps the lock file open,
+// until the file answers).
+bool ownerEnded(const LockOwner& owner) { return base::processEnding(pid_t(owner.pid)); }
 
 // The process holding a file lock on `path`, from the system's table of
 // locks; 0 when none does (or it cannot be told).
@@ -132,8 +128,11 @@ enum class Removal { Removed, Held, Changed, Failed };
 // Removes the lock at `path` while `stillSo` holds of it. Not one a living
 // process holds: QLockFile keeps a file lock on its file while it is locked,
 // so a copy that is taking the lock right now is left alone, and of two starts
-// taking over the same file only one removes it.
-Removal removeLock(const QString& path, const std::function<bool()>& stillSo) {
+// taking over the same file only one removes it. A held one only while
+// `heldByEnded` says its holder is ending: a new file takes its place, which
+// the ending copy never looks at again.
+Removal removeLock(const QString& path, const std::function<bool()>& stillSo,
+                   const std::function<bool()>& heldByEnded = {}) {
   const QByteArray name = QFile::encodeName(path);
   struct stat st {};
   if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? Removal::Removed : Removal::Failed;
@@ -157,6 +156,9 @@ Removal removeLock(const QString& path, const std::function<bool()>& stillSo) {
     if (::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &st) == 0 && opened.st_ino == st.st_ino &&
         opened.st_dev == st.st_dev && stillSo())
       result = unlinkIt();
+  } else if (heldByEnded && heldByEnded() && ::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &st) == 0 &&
+             opened.st_ino == st.st_ino && opened.st_dev == st.st_dev) {
+    result = unlinkIt();
   }
   ::close(fd);
   return result;
@@ -167,9 +169,12 @@ Removal removeLock(const QString& path, const std::function<bool()>& stillSo) {
 SingleInstance::SingleInstance(QString profileFolder, Options options)
     : folder_(std::move(profileFolder)), options_(options) {}
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { release(); }
+
+void SingleInstance::release() {
   // The socket goes before the lock, so that a start that finds the lock free
   // never meets this copy's socket.
+  delete std::exchange(listenAgain_, nullptr);
   server_.reset();
   lock_.reset();
 }
@@ -233,10 +238,16 @@ SingleInstance::Outcome SingleInstance::start() {
                     << std::endl;
         break;
       case Answer::OwnerEnded:
-        removal = removeLock(lockPath, [&] {
-          const auto owner = readLockOwner(lockPath);
-          return owner && takenHere(*owner) && ownerEnded(*owner);
-        });
+        removal = removeLock(
+            lockPath,
+            [&] {
+              const auto owner = readLockOwner(lockPath);
+              return owner && takenHere(*owner) && ownerEnded(*owner);
+            },
+            [&] {
+              const auto owner = readLockOwner(lockPath);
+              return owner && takenHere(*owner) && fileLockHolder(lockPath) == owner->pid && ownerEnded(*owner);
+            });
         if (removal == Removal::Removed)
           std::cerr << "WARNING: " << shownPath << " named a copy of the program that has ended; taken over"
                     << std::endl;
@@ -286,11 +297,23 @@ void SingleInstance::listen() {
   // is killed, so a later start never finds a dead socket in its way.
   server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
   if (!server_->listen(serverName(folder_))) {
-    std::cerr << "WARNING: a later start cannot bring this window forward: "
-              << server_->errorString().toStdString() << std::endl;
+    const bool inUse = server_->serverError() == QAbstractSocket::AddressInUseError;
+    if (!listenAgain_)
+      std::cerr << "WARNING: a later start cannot bring this window forward"
+                << (inUse ? " while a copy that is ending keeps its address: " : ": ")
+                << server_->errorString().toStdString() << std::endl;
     server_.reset();
+    // A copy whose lock was taken over as it ended keeps the address until
+    // its last thread ends.
+    if (inUse && !listenAgain_) {
+      listenAgain_ = new QTimer(this);
+      listenAgain_->setInterval(1000);
+      connect(listenAgain_, &QTimer::timeout, this, [this] { listen(); });
+      listenAgain_->start();
+    }
     return;
   }
+  delete std::exchange(listenAgain_, nullptr);
   connect(server_.get(), &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -317,21 +340,33 @@ SingleInstance::Answer SingleInstance::askRunningCopy(const QString& lockPath) {
   const QString name = serverName(folder_);
   QDeadlineTimer deadline(options_.answerLimitMs);
   QElapsedTimer unclaimed;
+  std::unique_ptr<QLocalSocket> socket;
+  QByteArray reply;
   // The running copy may have taken the lock a moment ago and not be
-  // listening yet, or be busy: ask again until the limit.
+  // listening yet, or be busy: ask again until the limit. Its answer is
+  // waited for in short turns with a look at the lock between them: a copy
+  // that ends while asked may keep its socket open, answering no one.
   do {
-    QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(name);
-    if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
-      socket.write(kRaise);
-      socket.flush();
-      QByteArray reply;
-      while (!reply.endsWith('\n') && reply.size() <= kMaxRequestBytes && !deadline.hasExpired() &&
-             socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-        reply += socket.readAll();
-      if (reply == kRaised) return Answer::Raised;
+    const int turn = int(std::clamp<qint64>(deadline.remainingTime(), 1, 200));
+    if (!socket) {
+      socket = std::make_unique<QLocalSocket>();
+      socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+      socket->connectToServer(name);
+      reply.clear();
+      if (socket->waitForConnected(turn)) {
+        socket->write(kRaise);
+        socket->flush();
+      } else {
+        socket.reset();
+      }
+    } else {
+      socket->waitForReadyRead(turn);
+      reply += socket->readAll();
     }
+    if (reply == kRaised) return Answer::Raised;
+    if (socket && (reply.endsWith('\n') || reply.size() > kMaxRequestBytes ||
+                   socket->state() != QLocalSocket::ConnectedState))
+      socket.reset();
     // No copy of the program keeps the file so; another program does.
     if (const qint64 holder = fileLockHolder(lockPath); holder > 0) {
       const QString holderName = processName(holder);
@@ -357,7 +392,7 @@ SingleInstance::Answer SingleInstance::askRunningCopy(const QString& lockPath) {
     } else if (unclaimed.hasExpired(options_.unclaimedLockGraceMs)) {
       return Answer::LockNamesNoCopy;
     }
-    QThread::msleep(100);
+    if (!socket) QThread::msleep(100);
   } while (!deadline.hasExpired());
   return Answer::Silent;
 }

@@ -9,8 +9,9 @@
 //   switch (instance.start()) { case Outcome::HandedOver: return 0; ... }
 //   connect(&instance, &SingleInstance::raiseRequested, ...);
 //
-// A lock left behind by a copy that crashed or ended (its process is gone,
-// also while a later start is asking it) is taken over, and so is one that
+// A lock left behind by a copy that crashed or ended (its process is gone or
+// ending, also while a later start is asking it, even while a thread of it
+// stuck in a file still keeps the lock file open) is taken over, and so is one that
 // names no copy at all (a file left empty or damaged by a power cut, a folder
 // of that name) once no copy answers for a moment. A lock another computer
 // took (a profile copied or restored to this one) is the operator's to take
@@ -25,6 +26,7 @@
 
 class QLocalServer;
 class QLockFile;
+class QTimer;
 
 namespace host {
 
@@ -61,6 +63,10 @@ class SingleInstance : public QObject {
   // removes that lock, unless it changed or a process here holds it, and
   // starts again.
   Outcome takeOver();
+  // Lets the next start in: the socket, then the lock. For a close that may
+  // still wait on work it leaves behind (a file on a share that stopped
+  // answering), before it waits.
+  void release();
 
   // The host name in a lock another computer left.
   const QString& lockHostName() const { return lockHostName_; }
@@ -97,6 +103,8 @@ class SingleInstance : public QObject {
   qint64 holderPid_ = 0;
   std::unique_ptr<QLockFile> lock_;
   std::unique_ptr<QLocalServer> server_;
+  // While an ending copy still keeps the address, listening is tried again.
+  QTimer* listenAgain_ = nullptr;
 };
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/core/localization/tr.h"
+#include "app/core/services/image_manager.h"
 #include "app/core/services/service_locator.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/services/collage_service.h"
@@ -19,6 +20,7 @@ UnsavedWorkCloseQuestion::UnsavedWorkCloseQuestion(QWidget* root) : QObject(root
 }
 
 bool UnsavedWorkCloseQuestion::hasUnsavedWork() {
+  if (auto* images = ServiceLocator::tryGet<ImageManager>(); images && !images->images().isEmpty()) return true;
   if (auto* collage = ServiceLocator::tryGet<CollageService>(); collage && collage->currentProject()) {
     const CollageProject& project = *collage->currentProject();
     if (!project.textItems.isEmpty()) return true;

@@ -1,5 +1,6 @@
-// Keeps the program's window from closing without a word while the collage or
-// the frame design holds work: the title bar's close and a close from the
+// Keeps the program's window from closing without a word while the home
+// screen holds photos (the batch lives only in memory) or the collage or the
+// frame design holds work: the title bar's close and a close from the
 // window system ask first, and Cancel keeps the program open. Nothing is
 // saved. A close made by the program itself (the terminate signals) is not
 // asked about.
@@ -18,7 +19,8 @@ class UnsavedWorkCloseQuestion : public QObject {
   // Watches the window that holds `root`, from the time `root` is shown in it.
   explicit UnsavedWorkCloseQuestion(QWidget* root);
 
-  // The collage holds a photo or a caption, or the frame design an element.
+  // The home screen holds a photo, the collage a photo or a caption, or the
+  // frame design an element.
   static bool hasUnsavedWork();
 
   // Closes the window at once without work, else asks (one question at a time).

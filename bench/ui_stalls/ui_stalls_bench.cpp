@@ -74,6 +74,7 @@
 #include "app/features/printing/platform/printing_channel_gateway.h"
 #include "app/features/printing/presentation/print_preview_dialog.h"
 #include "app/features/printing/presentation/print_sidebar.h"
+#include "app/shared/message_bar.h"
 #include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/print_preferences_service.h"
@@ -661,7 +662,16 @@ bool sharePrint(Bench& b) {
       printing = printing || panel->state().isPrinting();
       return (preview = shownWidget<PrintPreviewDialog>()) != nullptr || (printing && !panel->state().isPrinting());
     }, kShareHold + 3min);
-    std::printf("  %s\n", preview ? "the preview showed" : "no preview");
+    if (preview) {
+      std::printf("  the preview showed\n");
+    } else {
+      // Why: the print ends without a preview when its panel is not shown, or
+      // when it left every photo out (named in its message).
+      const MessageBar* bar = MessageBar::current(panel);
+      std::printf("  no preview (%s; the print panel %s shown): %s\n", ended ? "the print ended" : "still printing",
+                  panel->isVisible() ? "was" : "was not",
+                  bar ? qPrintable(bar->text()) : "no message");
+    }
     if (preview) preview->reject();
     return ended && preview && runUntil([&] { return !panel->state().isPrinting(); }, 1min);
   });

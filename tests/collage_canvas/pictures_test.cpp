@@ -129,7 +129,7 @@ TEST(CollagePhotoPictures, APhotoOnAShareThatGaveNoAnswerShowsOnceItAnswers) {
     ASSERT_TRUE(testutil::waitUntil([&] { return pictures.isBroken("a"); }, testutil::kRealWorkMs));
     EXPECT_GT(held.waiting(), 0) << "the share was not held throughout";
   }
-  ASSERT_TRUE(testutil::waitUntil([&] { return pictures.picture("a").has_value(); }, 60'000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return pictures.picture("a").has_value(); }));
   EXPECT_FALSE(pictures.isBroken("a"));
 }
 

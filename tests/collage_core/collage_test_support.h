@@ -20,7 +20,7 @@ T await(QCoro::Task<T> task) {
   std::optional<T> out;
   auto runner = [&]() -> QCoro::Task<void> { out = co_await std::move(task); };
   auto started = runner();
-  testutil::waitUntil([&] { return out.has_value(); }, 20000);
+  testutil::waitUntil([&] { return out.has_value(); });
   if (!out) throw std::runtime_error("task did not finish");
   return std::move(*out);
 }

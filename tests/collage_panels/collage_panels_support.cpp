@@ -47,7 +47,7 @@ void awaitDone(QCoro::Task<void> task) {
     done = true;
   };
   auto started = runner();
-  ASSERT_TRUE(testutil::waitUntil([&] { return done; }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
 }
 
 QCoro::Task<FileDialogAnswer> FixedSaveDialog::openFiles(QPointer<QWidget>, OpenFilesRequest) {

@@ -33,7 +33,7 @@ TEST_F(CollagePrint, FourColoursPrintInTheMagnetCellsQuadrants) {
   window.root->push(page);
   ASSERT_EQ(finish(ServiceLocator::get<CollageService>().autoFillWithPhotos(photos))->placed, 4);
   auto exporting = page->exportCollage();
-  ASSERT_TRUE(testutil::waitUntil([&] { return exporting.isReady(); }, 60000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return exporting.isReady(); }));
   ASSERT_EQ(QImageReader(exported).size(),
             CollagePage::exportPixelSize(ServiceLocator::get<MagnetSizeManager>().currentSize()));
 

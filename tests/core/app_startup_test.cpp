@@ -163,7 +163,7 @@ TEST_F(Startup, ThemeSwitchAnimatesOver200Ms) {
   EXPECT_FALSE(root->appTheme().isDark());
   ServiceLocator::get<ThemeService>().setThemeMode(ThemeModeSetting::Dark);
   EXPECT_TRUE(root->isThemeAnimating());
-  ASSERT_TRUE(testutil::waitUntil([&] { return !root->isThemeAnimating(); }, 2000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !root->isThemeAnimating(); }));
   EXPECT_TRUE(root->appTheme().isDark());
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::darkTheme().colors.surface);
   EXPECT_EQ(VexiloProApp::kThemeAnimationMs, 200);

@@ -34,7 +34,7 @@ T await(QCoro::Task<T> task) {
   };
   auto runner = run();
   // Real work on a busy machine can take long: the limit only ends a hang.
-  if (!testutil::waitUntil([&] { return done; }, 180000)) throw std::runtime_error("the task did not finish");
+  if (!testutil::waitUntil([&] { return done; })) throw std::runtime_error("the task did not finish");
   if (failure) std::rethrow_exception(failure);
   if constexpr (!std::is_void_v<T>) return std::move(*value);
 }

@@ -163,14 +163,14 @@ TEST_F(EditorTest, EffectsChangedInTheEditorShowInAGridCell) {
   grid.resize(240, 320);
   grid.show();
   ASSERT_TRUE(testutil::waitUntil(
-      [&] { return grid.photoContent() == InteractiveFramedImage::PhotoContent::Picture; }, 5000));
+      [&] { return grid.photoContent() == InteractiveFramedImage::PhotoContent::Picture; }));
   pump(100);
   const double before = meanLightness(grid.grab().toImage());
 
   openOn(a.id);
   for (int i = 0; i < 8; ++i) QTest::keyClick(editor, Qt::Key_Equal);
   EXPECT_EQ(env.effects().getImageEffects(a.id).getEffect(EffectType::exposure), 40);
-  ASSERT_TRUE(testutil::waitUntil([&] { return meanLightness(grid.grab().toImage()) > before + 10; }, 5000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return meanLightness(grid.grab().toImage()) > before + 10; }));
 }
 
 // What the photo leaves uncovered in its cell is paper: white, as the home
@@ -203,9 +203,9 @@ TEST_F(EditorTest, WhatThePhotoLeavesUncoveredIsWhite) {
     env.images().updateImage(a.copyWith({.imageScale = c.scale}));
     openOn(a.id);
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return editor->cell()->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }, 5000));
+        [&] { return editor->cell()->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }));
     // Faded in: the grab shows the editor as it stays.
-    ASSERT_TRUE(testutil::waitUntil([&] { return editor->graphicsEffect() == nullptr; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return editor->graphicsEffect() == nullptr; }));
     const QImage shown = editor->grab().toImage();
     QWidget* box = editor->cell()->box();
     auto colourAt = [&](QPointF p) {
@@ -265,11 +265,11 @@ TEST_F(EditorTest, OpenCompletesWhenClosedAndReturnsToTheScreen) {
     done = true;
   };
   auto task = run();
-  ASSERT_TRUE(testutil::waitUntil([&] { return app.root->pageCount() == 2; }, 1000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return app.root->pageCount() == 2; }));
   auto* opened = qobject_cast<FullscreenImageEditor*>(app.root->currentPage());
   ASSERT_NE(opened, nullptr);
   QTest::keyClick(opened, Qt::Key_Escape);
-  ASSERT_TRUE(testutil::waitUntil([&] { return done; }, 3000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
   EXPECT_EQ(app.root->pageCount(), 1);
   EXPECT_EQ(app.root->currentPage(), home);
 
@@ -279,5 +279,5 @@ TEST_F(EditorTest, OpenCompletesWhenClosedAndReturnsToTheScreen) {
   EXPECT_EQ(layer->parentWidget(), window.get());
   EXPECT_EQ(layer->geometry(), window->rect());
   layer->doneButton()->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return layer.isNull(); }, 3000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return layer.isNull(); }));
 }

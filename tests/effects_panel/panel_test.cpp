@@ -77,7 +77,7 @@ class PanelTest : public ::testing::Test {
     panel->setGeometry(0, 0, EffectsSidebar::kWidth, height);
     host->show();
     // Clicks are delivered by window position: wait until the panel has slid in.
-    testutil::waitUntil([this] { return !panel->isSliding(); }, 2000);
+    testutil::waitUntil([this] { return !panel->isSliding(); });
     return panel;
   }
 
@@ -386,7 +386,7 @@ TEST_F(PanelTest, ClosingDropsBorderAndPositionAppliesButPendingEffectsStillLand
   EXPECT_FALSE(panel->isHidden());
   EXPECT_TRUE(panel->isSliding());
   EXPECT_GT(panel->slideOffset(), 0.5);
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isSliding(); }, 2000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isSliding(); }));
   EXPECT_EQ(panel->slideOffset(), 0.0);
 
   // Deleted with a value pending: the value lands, nothing calls the panel.
@@ -425,7 +425,7 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
   EXPECT_FALSE(panel->enhanceButton()->isEnabled());
   held.release();
   EXPECT_FALSE(held.expired());
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 1; }, 15000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 1; }));
   EXPECT_TRUE(panel->enhanceButton()->isEnabled());
   EXPECT_GT(effectOf(dark, EffectType::exposure), 0);
   ASSERT_TRUE(panel->enhanceMessage().has_value());
@@ -437,7 +437,7 @@ TEST_F(EnhanceTest, OnePhotoIsAnalysedAndStrengthReleaseEnhancesAgain) {
   // the panel has laid out what the enhancement showed, as for an operator.
   testutil::pump(50);
   clickAt(panel->strengthSlider(), 0.3);
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 2; }, 15000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing() && changes == 2; }));
   EXPECT_EQ(changes, 2);
   // The message goes after its time.
   clock->advance(EffectsSidebar::kEnhanceMessageMs);
@@ -461,7 +461,7 @@ TEST_F(EnhanceTest, AStarredItemIsAnalysedFromItsOwnPicture) {
   c.selectedPicturePath = starred;
   open(c);
   panel->enhanceButton()->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }, 15000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }));
   EXPECT_GT(env.effects().getImageEffects("seff_key1").getEffect(EffectType::exposure), 0);
   EXPECT_FALSE(env.effects().imageHasEffects(bright.id));
 
@@ -471,7 +471,7 @@ TEST_F(EnhanceTest, AStarredItemIsAnalysedFromItsOwnPicture) {
   panel->rebuild();
   ASSERT_TRUE(panel->enhanceButton()->isEnabled());
   panel->enhanceButton()->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }, 15000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }));
   EXPECT_GT(env.effects().getImageEffects("seff_key1").getEffect(EffectType::exposure), 0);
 }
 
@@ -480,7 +480,7 @@ TEST_F(EnhanceTest, AllPhotosAreAnalysedAndAFailureIsShown) {
   const ImageItem b = env.addPhoto("b", {200, 260}, QColor(30, 30, 34));
   open(config());
   panel->enhanceButton()->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }));
   EXPECT_GT(effectOf(a, EffectType::exposure), 0);
   EXPECT_GT(effectOf(b, EffectType::exposure), 0);
   EXPECT_EQ(panel->enhanceMessage(), QString::fromUtf8("תוקנו 2 תמונות אוטומטית"));
@@ -490,7 +490,7 @@ TEST_F(EnhanceTest, AllPhotosAreAnalysedAndAFailureIsShown) {
   c.selectedPicturePath = env.file("missing.png");
   panel->setConfig(c);
   panel->enhanceButton()->click();
-  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }, 15000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isEnhancing(); }));
   EXPECT_EQ(panel->enhanceMessage(), QString::fromUtf8("לא ניתן לנתח את התמונה"));
   EXPECT_FALSE(env.effects().imageHasEffects("seff_broken"));
 }

@@ -30,8 +30,7 @@ AppDialog* openDialog(const QString& name) {
           if (dialog && dialog->objectName() == name && dialog->isVisible()) found = dialog;
         }
         return found != nullptr;
-      },
-      2000);
+      });
   return found;
 }
 
@@ -60,8 +59,8 @@ class PresetsTest : public ::testing::Test {
     host->show();
     presets = panel->presetsPanel();
     // Clicks are delivered by window position: wait until the panel has slid in.
-    testutil::waitUntil([this] { return !panel->isSliding(); }, 2000);
-    ASSERT_TRUE(testutil::waitUntil([&] { return presets->presetsLoaded(); }, 2000));
+    testutil::waitUntil([this] { return !panel->isSliding(); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return presets->presetsLoaded(); }));
   }
   void TearDown() override {
     host.reset();
@@ -79,7 +78,7 @@ class PresetsTest : public ::testing::Test {
     QTest::keyClicks(field, name);
     QTest::keyClick(field, Qt::Key_Return);
     if (!name.trimmed().isEmpty())
-      ASSERT_TRUE(testutil::waitUntil([&] { return env.presets().presets().size() > before; }, 2000));
+      ASSERT_TRUE(testutil::waitUntil([&] { return env.presets().presets().size() > before; }));
     else
       pump(50);
   }
@@ -101,7 +100,7 @@ TEST_F(PresetsTest, SavesAllSixteenValuesUnderTheTrimmedName) {
   EXPECT_EQ(saved[0].values.at(EffectType::hue), 0.25);
   EXPECT_EQ(saved[0].values.at(EffectType::saturation), 0.5);
   EXPECT_EQ(presets->selectedPresetId(), saved[0].id);
-  ASSERT_TRUE(testutil::waitUntil([&] { return presets->chips().size() == 1; }, 1000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return presets->chips().size() == 1; }));
   EXPECT_FALSE(presets->emptyText()->isVisible());
 
   // The same name twice gives two chips; the second is selected.
@@ -135,7 +134,7 @@ TEST_F(PresetsTest, ApplyingSetsEveryValueOnEveryPhoto) {
   values[EffectType::vignette] = 0.3;
   values[EffectType::brightness] = 0.55;
   env.presets().addPreset("Look", values);
-  ASSERT_TRUE(testutil::waitUntil([&] { return presets->chips().size() == 1; }, 1000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return presets->chips().size() == 1; }));
 
   QWidget* chip = presets->chips()[0];
   QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(10, chip->height() - 8));
@@ -150,7 +149,7 @@ TEST_F(PresetsTest, ApplyingSetsEveryValueOnEveryPhoto) {
 TEST_F(PresetsTest, DeletingAfterConfirmationClearsOnlyItsOwnSelection) {
   const UserPreset first = env.presets().addPreset("One", {{EffectType::exposure, 5}});
   const UserPreset second = env.presets().addPreset("Two", {{EffectType::exposure, 9}});
-  ASSERT_TRUE(testutil::waitUntil([&] { return presets->chips().size() == 2; }, 1000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return presets->chips().size() == 2; }));
   presets->applyPreset(second);
 
   auto deleteChip = [&](int index, bool confirm) {
@@ -175,6 +174,6 @@ TEST_F(PresetsTest, DeletingAfterConfirmationClearsOnlyItsOwnSelection) {
   deleteChip(0, true);
   EXPECT_TRUE(env.presets().presets().isEmpty());
   EXPECT_FALSE(presets->selectedPresetId().has_value());
-  EXPECT_TRUE(testutil::waitUntil([&] { return presets->emptyText()->isVisible(); }, 1000));
+  EXPECT_TRUE(testutil::waitUntil([&] { return presets->emptyText()->isVisible(); }));
   Q_UNUSED(first);
 }

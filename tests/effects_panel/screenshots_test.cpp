@@ -59,7 +59,7 @@ TEST(ScreenshotsTest, PanelInHebrewAndEnglish) {
     EffectsSidebar::Config all;
     EffectsSidebar* panel = showPanel(app, all);
     panel->setFrameEffectsExpanded(true);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isSliding(); }, 2000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !panel->isSliding(); }));
     pump(50);
     const QString name = english ? "effects_panel_all_en" : "effects_panel_all_he";
     EXPECT_TRUE(QFileInfo::exists(saveScreenshot(panel, name)));
@@ -100,7 +100,7 @@ TEST(ScreenshotsTest, FullScreenEditor) {
     editor->nextButton()->click();
     editor->goToPrev();
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return editor->cell()->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }, 5000));
+        [&] { return editor->cell()->photoContent() == InteractiveFramedImage::PhotoContent::Picture; }));
     pump(400);
     EXPECT_TRUE(QFileInfo::exists(saveScreenshot(app.root, english ? "fullscreen_editor_en" : "fullscreen_editor_he")));
   }

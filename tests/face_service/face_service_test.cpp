@@ -287,7 +287,7 @@ TEST_F(FaceServiceTest, ConcurrentFirstCallsShareOneStart) {
   auto ta = a();
   auto tb = b();
   auto tc = c();
-  ASSERT_TRUE(testutil::waitUntil([&] { return first && second && started; }, 10000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return first && second && started; }));
   EXPECT_TRUE(first->isSuccess());
   EXPECT_TRUE(second->isSuccess());
   EXPECT_EQ(script->created, 1);
@@ -325,7 +325,7 @@ TEST_F(FaceServiceTest, FailedStartIsThrownAndTriedAgainByTheNextCall) {
   };
   auto ta = call(&errorA);
   auto tb = call(&errorB);
-  ASSERT_TRUE(testutil::waitUntil([&] { return errorA && errorB; }, 10000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return errorA && errorB; }));
   EXPECT_EQ(*errorA, expected);
   EXPECT_EQ(*errorB, expected);
   EXPECT_EQ(script->initCalls, 1);

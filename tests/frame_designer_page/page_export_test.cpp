@@ -39,7 +39,7 @@ class PageExportTest : public PageTest {
     dialogs_->save = chosen.isEmpty() ? FileDialogAnswer::cancelled() : FileDialogAnswer::chosenPaths({chosen});
     clearMessage();
     page->exportProject();
-    testutil::waitUntil([&] { return !page->isExporting() && !message().isEmpty(); }, 30000);
+    testutil::waitUntil([&] { return !page->isExporting() && !message().isEmpty(); });
     return message();
   }
   // The path isolated: in Hebrew it reads from its root folder on.
@@ -124,7 +124,7 @@ TEST_F(PageExportTest, SuffixReplaceCancelAndFailure) {
     EXPECT_TRUE(texts.join('\n').contains(loc::isolatedPath(QStringLiteral("frame.png"))))
         << texts.join('\n').toStdString();
     dialog->findChild<QPushButton*>(answer)->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isExporting() && !message().isEmpty(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isExporting() && !message().isEmpty(); }));
     if (QString::fromLatin1(answer) == "keepFile") {
       EXPECT_EQ(message(), loc::tr("הייצוא בוטל"));
       EXPECT_EQ(bytes(frame), "old");

@@ -95,7 +95,7 @@ CellWindow::CellWindow(const ImageItem& item, Owner& owner, QSize size, std::opt
   column->addWidget(cell);
   window->resize(size);
   window->show();
-  testutil::waitUntil([this] { return cell->viewportSize().has_value(); }, 2000);
+  testutil::waitUntil([this] { return cell->viewportSize().has_value(); });
   pump(10);  // the first layout's viewport write
 }
 

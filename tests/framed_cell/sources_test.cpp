@@ -353,7 +353,7 @@ TEST(FramedCellSources, APhotoWhoseFileDoesNotAnswerBlanksOnlyItsOwnCell) {
 
     // Once the share answers, its photos show without being asked for.
     held.release();
-    ASSERT_TRUE(testutil::waitUntil([&] { return shows(away, Content::Picture); }, 60'000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return shows(away, Content::Picture); }));
   }
 }
 
@@ -445,7 +445,7 @@ TEST(FramedCellSources, FastBakeIsUsedWhenPresentAndMadeOnlyInEditMode) {
     // Entering edit mode (through the owner) asks for one and switches to it.
     ImageItem edit = w.cell->imageItem().copyWith({.isEditMode = true});
     w.cell->setImageItem(edit);
-    ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->displaySource().has_value(); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->displaySource().has_value(); }));
     EXPECT_EQ(w.cell->displaySource(), sources.peekFastBakePath(path, 2560));
     EXPECT_TRUE(w.cell->photoRequestKey().startsWith("file|" + *w.cell->displaySource() + "|"));
     EXPECT_TRUE(testutil::waitUntil([&] { return w.cell->photoContent() == Content::Picture; }));
@@ -479,12 +479,12 @@ TEST(FramedCellSources, ClearPartsOfEveryKindOfPhotoAreWhiteFromTheFileAndFromIt
       Owner owner;
       CellWindow w(photo(QString::number(++n), kind.path, {clearpics::kWidth, clearpics::kHeight}), owner);
       // The cell finds the copy on a worker, so it may take a moment on a busy machine.
-      if (fromCopy) ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->displaySource().has_value(); }, 30000));
+      if (fromCopy) ASSERT_TRUE(testutil::waitUntil([&] { return w.cell->displaySource().has_value(); }));
       else EXPECT_FALSE(w.cell->displaySource().has_value());
       ASSERT_TRUE(testutil::waitUntil([&] {
         return w.cell->photoContent() == Content::Picture &&
                (!fromCopy || w.cell->shownPhotoKey().contains(*w.cell->displaySource()));
-      }, 30000));
+      }));
       const QImage shot = w.cell->box()->grab().toImage();
       EXPECT_EQ(clearpics::lookAt(shot, shot.rect(), kind), "");
     }

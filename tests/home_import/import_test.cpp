@@ -184,7 +184,7 @@ struct HomeImportTest : ::testing::Test {
   }
 
   bool waitForMessage(const QString& message) {
-    return testutil::waitUntil([&] { return messages.contains(message); }, 15000);
+    return testutil::waitUntil([&] { return messages.contains(message); });
   }
 
   QStringList names() const {

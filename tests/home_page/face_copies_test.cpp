@@ -77,7 +77,7 @@ TEST(HomeFaceCopies, CopiesFollowTheFacesAndThePhotosNotAnalysedKeepTheirs) {
   QPointer<AppDialog> dialog = home.app.root->window()->findChild<AppDialog*>(QStringLiteral("faceDetectionDialog"));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("photoCount"))->text(), QStringLiteral("מעבד 3 תמונות"));
-  const QString message = takeMessage(home.page(), 60000);
+  const QString message = takeMessage(home.page());
   EXPECT_EQ(message, QStringLiteral("זיהוי פרצופים הושלם!\nנותחו 3 תמונות\nנמצאו 3 פרצופים בסך הכל\n"
                                     "מספרי העותקים עודכנו אוטומטית"));
   EXPECT_EQ(copiesOf(env, two), 2);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "app/shared/file_dialogs.h"
+#include "tests/support/test_util.h"
 
 class QWidget;
 
@@ -27,6 +28,6 @@ ScriptedFileDialogs& installScriptedDialogs();
 
 // Waits for the message bar of `anchor`'s window, answers its text and removes
 // it, so that the next message is read alone. Empty when none comes.
-QString takeMessage(QWidget* anchor, int timeoutMs = 5000);
+QString takeMessage(QWidget* anchor, int timeoutMs = testutil::kRealWorkMs);
 
 }  // namespace hometest

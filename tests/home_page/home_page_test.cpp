@@ -260,7 +260,7 @@ TEST(HomePage, SinglePhotoFaceCount) {
   env.faces().faces.reset();  // the detector fails
   home.state().detectFaceSingle(*env.images().getImageById(photo.id));
   ASSERT_TRUE(testutil::waitUntil(
-      [&] { return shownMessage(home.page()).startsWith(QStringLiteral("שגיאה בזיהוי פרצופים: ")); }, 8000));
+      [&] { return shownMessage(home.page()).startsWith(QStringLiteral("שגיאה בזיהוי פרצופים: ")); }));
   EXPECT_EQ(env.images().getImageById(photo.id)->duplicateCount, 3);
 }
 
@@ -348,9 +348,9 @@ AppDialog* shownCloseQuestion(QWidget* root) {
 
 }  // namespace
 
-TEST(HomePage, ClosingAsksWhileTheCollageOrTheDesignHoldsWork) {
-  enum class Work { None, CollagePhoto, CollageCaption, DesignElement };
-  for (Work work : {Work::None, Work::CollagePhoto, Work::CollageCaption, Work::DesignElement}) {
+TEST(HomePage, ClosingAsksWhileTheBatchTheCollageOrTheDesignHoldsWork) {
+  enum class Work { None, BatchPhoto, CollagePhoto, CollageCaption, DesignElement };
+  for (Work work : {Work::None, Work::BatchPhoto, Work::CollagePhoto, Work::CollageCaption, Work::DesignElement}) {
     SCOPED_TRACE(int(work));
     HomeEnv env;
     const ImageItem photo = env.addPhoto(QStringLiteral("p"), QSize(30, 40));
@@ -365,6 +365,8 @@ TEST(HomePage, ClosingAsksWhileTheCollageOrTheDesignHoldsWork) {
       ASSERT_FALSE(collage.addTextItem(QStringLiteral("שלום")).isEmpty());
     }
     if (work == Work::DesignElement) designer.addTextElement(QStringLiteral("שלום"), {10, 10}, 0xFF000000, {}, 0);
+    // The batch on the home screen holds the photo only where it is the work.
+    if (work != Work::BatchPhoto) ASSERT_TRUE(env.images().removeImage(photo.id));
 
     HomeWindow home(false, {1200, 800});
     VexiloProApp* root = home.app.root;
@@ -385,6 +387,7 @@ TEST(HomePage, ClosingAsksWhileTheCollageOrTheDesignHoldsWork) {
     EXPECT_EQ(shownCloseQuestion(root), nullptr);
     EXPECT_EQ(collage.currentProject()->photoItems.size(), work == Work::CollagePhoto ? 1 : 0);
     EXPECT_EQ(collage.currentProject()->textItems.size(), work == Work::CollageCaption ? 1 : 0);
+    EXPECT_EQ(env.images().images().size(), work == Work::BatchPhoto ? 1 : 0);
 
     // A close from the window system (a spontaneous event) asks too.
     QCloseEvent systemClose;

@@ -108,7 +108,7 @@ TEST_F(HomePrint, PhotosFromThePickerPrintOnTwoPages) {
   ASSERT_TRUE(testutil::waitUntil([&] {
     QLabel* today = state.statusBar()->todayLabel();
     return today && today->text() == QStringLiteral("היום: 2 דפים");
-  }, 5000));
+  }));
 }
 
 // The operator's work from import to a printed page, with the photos in a
@@ -166,7 +166,7 @@ TEST_F(HomePrint, TheWindowsThreadAsksNothingOfThePhotosFromImportToPrint) {
            int most = 0;
            for (const ImageItem& photo : images.images()) most = std::max(most, photo.duplicateCount);
            return most > before;
-         }, 5000));
+         }));
          testutil::pump(200);
        }},
       {"the background preparation", [&] { ASSERT_TRUE(prepared()); }},

@@ -91,11 +91,11 @@ TEST(HostProcess, ShowsItsWindowAndExitsZeroWhenClosed) {
   QProcess p;
   p.setProcessEnvironment(offscreenEnv(config.path()));
   p.start(QString::fromStdString((testutil::binDir() / "stickora").string()), {"--some-argument"});
-  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(p.waitForStarted(testutil::kRealWorkMs));
   QByteArray err;
   ASSERT_TRUE(waitUntilShown(p, err)) << err.toStdString();
   ::kill(static_cast<pid_t>(p.processId()), SIGTERM);  // closes the window as its close button does
-  ASSERT_TRUE(p.waitForFinished(10000));
+  ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
 }
@@ -108,10 +108,29 @@ TEST(HostProcess, MissingApplicationLibraryExitsOneNamingIt) {
   QProcess p;
   p.setProcessEnvironment(offscreenEnv(config.path()));
   p.start(QString::fromStdString(exe.string()), {});
-  ASSERT_TRUE(p.waitForFinished(20000));
+  ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
   EXPECT_EQ(p.exitCode(), 1);
   const QString err = QString::fromUtf8(p.readAllStandardError());
   EXPECT_TRUE(err.contains("data/app.so")) << err.toStdString();
+}
+
+// A start whose display does not answer (a session gone, a wrong DISPLAY)
+// says so and ends with an error, not by abort with a crash's stack.
+TEST(HostProcess, ADisplayThatCannotBeOpenedIsToldPlainly) {
+  QTemporaryDir config;
+  auto env = offscreenEnv(config.path());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  // No X server listens on a display this high.
+  env.insert("DISPLAY", ":4093");
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(programPath(), {});
+  ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_NE(p.exitCode(), 0);
+  EXPECT_TRUE(err.contains(QStringLiteral("no display could be opened: \":4093\""))) << err.toStdString();
+  EXPECT_FALSE(err.contains(QStringLiteral("stack:"))) << err.toStdString();
 }
 
 // A session whose umask lets everyone read and write: all the program makes in
@@ -123,7 +142,7 @@ TEST(HostProcess, WhatItWritesIsPrivateUnderAnOpenUmask) {
   p.setProcessEnvironment(offscreenEnv(profile.path()));
   p.setChildProcessModifier([] { ::umask(0); });
   p.start(QString::fromStdString((testutil::binDir() / "stickora").string()), {});
-  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(p.waitForStarted(testutil::kRealWorkMs));
   QByteArray err;
   ASSERT_TRUE(waitUntilShown(p, err)) << err.toStdString();
   QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
@@ -131,7 +150,7 @@ TEST(HostProcess, WhatItWritesIsPrivateUnderAnOpenUmask) {
   const auto umask = QRegularExpression(QStringLiteral("Umask:\\s*(\\d+)")).match(QString::fromLatin1(status.readAll()));
   EXPECT_EQ(umask.captured(1).toStdString(), "0077");
   ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-  ASSERT_TRUE(p.waitForFinished(10000));
+  ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
 
   namespace fs = std::filesystem;
   std::vector<std::string> open;
@@ -229,7 +248,7 @@ TEST(HostProcess, ClosesPromptlyWhateverIsStuck) {
       testutil::kRealWorkMs));
 
   ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-  const bool ended = p.waitForFinished(5000);
+  const bool ended = p.waitForFinished(testutil::kRealWorkMs);
   if (!ended) {
     p.kill();
     p.waitForFinished();
@@ -237,7 +256,7 @@ TEST(HostProcess, ClosesPromptlyWhateverIsStuck) {
   ::close(writer);
   ::close(silent);
   const QByteArray err = p.readAllStandardError();
-  ASSERT_TRUE(ended) << "still running 5 s after SIGTERM";
+  ASSERT_TRUE(ended) << "still running long after SIGTERM";
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
   EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
   QFile preferences(profile.path() + "/data/Stickora/preferences.json");

@@ -14,18 +14,26 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
+#include <QFileInfo>
 #include <QTimer>
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sys/syscall.h>
+#include <string>
+#include <thread>
+#include <chrono>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
 #include "host/profile_lock_prompt.h"
+#include "host/shutdown.h"
 #include "host/single_instance.h"
+#include "tests/support/held_file_looks.h"
 #include "tests/support/test_util.h"
 
 using host::SingleInstance;
@@ -51,9 +59,9 @@ qint64 lockPid(const QString& path) {
 qint64 endedPid() {
   QProcess p;
   p.start(QStringLiteral("true"), {});
-  p.waitForStarted();
+  p.waitForStarted(testutil::kRealWorkMs);
   const qint64 pid = p.processId();
-  p.waitForFinished();
+  p.waitForFinished(testutil::kRealWorkMs);
   return pid;
 }
 
@@ -65,6 +73,42 @@ const testutil::ChildTask kHoldLockAWhile("hold-lock-a-while", [](const testutil
   std::cout << "locked" << std::endl;
   QThread::msleep(500);
   ::_exit(0);
+});
+
+// A copy that closes while a worker of its waits on a file of a share that
+// stopped answering: its close waits for the worker (here for as long as the
+// test runs). Says "closing" once it has begun to wait. Argument: the profile.
+const testutil::ChildTask kCloseWhileStuck("close-while-stuck", [](const testutil::ChildArgs& args) {
+  const QString folder = QString::fromStdString(args.at(0));
+  SingleInstance instance(folder);
+  if (instance.start() != SingleInstance::Outcome::First) return 2;
+  testutil::HeldFileLooks share("held-share/");
+  QThreadPool pool;
+  pool.start([folder] { QFileInfo::exists(folder + "/held-share/photo.jpg"); });
+  struct SayClosing {
+    ~SayClosing() { std::cout << "closing" << std::endl; }
+  } say;
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  return host::runUntilClosed(&instance, std::chrono::milliseconds(testutil::kRealWorkMs));
+});
+
+// A copy that ends (its main thread gone, as after the end of its close or a
+// kill) while a thread of its is stuck in a file of a share that stopped
+// answering: the process stays, keeping its lock file and socket open, until
+// that file answers (here for as long as the test runs). Says "locked", and
+// ends after the given milliseconds without answering anyone.
+// Arguments: the profile, the milliseconds.
+const testutil::ChildTask kEndWhileStuck("end-while-stuck", [](const testutil::ChildArgs& args) {
+  const QString folder = QString::fromStdString(args.at(0));
+  SingleInstance instance(folder);
+  if (instance.start() != SingleInstance::Outcome::First) return 2;
+  static testutil::HeldFileLooks share("held-share/");
+  std::thread([folder] { QFileInfo::exists(folder + "/held-share/photo.jpg"); }).detach();
+  std::cout << "locked" << std::endl;
+  QThread::msleep(std::stoul(args.at(1)));
+  // The main thread alone, unwinding nothing: what it holds stays as it is.
+  ::syscall(SYS_exit, 0);
+  return 0;
 });
 
 // Answers every message box the start shows: the button named `button`
@@ -123,7 +167,7 @@ TEST(SingleInstance, ALockThatNamesNoCopyIsTakenOver) {
   auto keep = [&keeper](const QString& lock) {
     keeper = std::make_unique<QProcess>();
     keeper->start(QStringLiteral("flock"), {QStringLiteral("-x"), lock, QStringLiteral("sleep"), QStringLiteral("60")});
-    ASSERT_TRUE(keeper->waitForStarted());
+    ASSERT_TRUE(keeper->waitForStarted(testutil::kRealWorkMs));
     const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_TRUE(testutil::waitUntil(
         [fd] {
@@ -191,6 +235,48 @@ TEST(SingleInstance, ALockThatNamesNoCopyIsTakenOver) {
       (*process)->waitForFinished();
       process->reset();
     }
+  }
+}
+
+// A copy whose close waits on a file that never answers, or that ended while
+// a thread of its is stuck in one, lets the next start in long before that
+// start's wait runs out, while its process is still there.
+TEST(SingleInstance, ACopyEndingWithAThreadStuckInAFileLetsTheNextStartIn) {
+  struct Case {
+    const char* name;
+    const char* task;
+    std::string endsAfterMs;  // for end-while-stuck
+    QByteArray line;
+  };
+  const Case cases[] = {
+      {"closed while a worker waits on the file", "close-while-stuck", "", "closing"},
+      {"ended before the start", "end-while-stuck", "0", "locked"},
+      {"ended during the start's wait", "end-while-stuck", "1500", "locked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir profile;
+    QProcess copy;
+    testutil::ChildArgs args{profile.path().toStdString()};
+    if (!c.endsAfterMs.empty()) args.push_back(c.endsAfterMs);
+    const auto [program, arguments] = testutil::childTaskCommand(c.task, args);
+    copy.start(program, arguments);
+    QByteArray out;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      copy.waitForReadyRead(50);
+      out += copy.readAllStandardOutput();
+      return out.contains(c.line) || copy.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(out.contains(c.line)) << copy.readAllStandardError().toStdString();
+
+    // Three rounds of this wait would pass before a start gave up.
+    SingleInstance start(profile.path(), {.answerLimitMs = 20000});
+    EXPECT_EQ(start.start(), SingleInstance::Outcome::First);
+    EXPECT_EQ(lockPid(profile.filePath(QString::fromLatin1(SingleInstance::kLockFileName))),
+              QCoreApplication::applicationPid());
+    EXPECT_EQ(copy.state(), QProcess::Running) << "the copy is gone: nothing was asked of the lock it kept";
+    copy.kill();
+    copy.waitForFinished(testutil::kRealWorkMs);
   }
 }
 

@@ -25,7 +25,7 @@ struct FaceChannelFixture {
   explicit FaceChannelFixture(std::filesystem::path model = facetest::modelPath())
       : hostSide(std::make_unique<host::FaceRectsChannel>(&messenger, std::move(model))) {}
 
-  MethodResponse call(const std::string& method, const Value& args, int timeoutMs = 60000) {
+  MethodResponse call(const std::string& method, const Value& args, int timeoutMs = testutil::kRealWorkMs) {
     std::optional<MethodResponse> got;
     appSide.invokeMethod(method, args, [&](const MethodResponse& r) { got = r; });
     testutil::waitUntil([&] { return got.has_value(); }, timeoutMs);
@@ -162,8 +162,7 @@ TEST(FaceRectsChannel, SeveralCallsRunTogetherAndEachGetsItsOwnReply) {
     f.appSide.invokeMethod("detectFacesWindows", ValueMap{{"imagePaths", ValueList{Value(path)}}},
                            [&got, i](const MethodResponse& r) { got[i] = r; });
   }
-  ASSERT_TRUE(testutil::waitUntil([&] { return std::all_of(got.begin(), got.end(), [](auto& g) { return g.has_value(); }); },
-                                  60000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return std::all_of(got.begin(), got.end(), [](auto& g) { return g.has_value(); }); }));
   for (size_t i = 0; i < got.size(); ++i) {
     ASSERT_EQ(entries(*got[i]).size(), 1u);
     EXPECT_EQ(faces(entries(*got[i])[0]).size(), i % 2 ? 0u : 1u) << i;

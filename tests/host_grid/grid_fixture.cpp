@@ -115,7 +115,7 @@ GridChannel::GridChannel(host::GridJobTable::Options options)
 engine::MethodResponse GridChannel::call(const std::string& method, const engine::Value& args) {
   std::optional<engine::MethodResponse> got;
   appSide.invokeMethod(method, args, [&](const engine::MethodResponse& r) { got = r; });
-  testutil::waitUntil([&] { return got.has_value(); }, 60000);
+  testutil::waitUntil([&] { return got.has_value(); });
   return got.value_or(engine::MethodResponse::error("TIMEOUT", std::string("no reply")));
 }
 

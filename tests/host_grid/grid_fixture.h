@@ -77,7 +77,7 @@ struct GridChannel {
 
   engine::MethodResponse call(const std::string& method, const engine::Value& args = {});
   // Polls checkGridJobStatus every 20 ms until the job is completed; the final reply.
-  engine::MethodResponse waitForJob(std::int32_t id, int timeoutMs = 30000);
+  engine::MethodResponse waitForJob(std::int32_t id, int timeoutMs = testutil::kRealWorkMs);
 };
 
 }  // namespace gridtest

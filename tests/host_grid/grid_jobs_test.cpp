@@ -159,14 +159,13 @@ TEST(GridJobs, UnpolledJobsAreForgottenAfterTheirTime) {
   GridChannel channel(options);
   const auto args = channelArguments(request(ws, {ws.photo("a.jpg", 50, 50)}, 1));
   ASSERT_EQ(channel.call("createGridImagesFastAsync", args).result, Value(std::int32_t{1}));
-  ASSERT_TRUE(testutil::waitUntil([&] { return std::filesystem::exists(ws.path("page_0.jpg")); }, 30000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return std::filesystem::exists(ws.path("page_0.jpg")); }));
   // Starting another job sweeps the finished one nobody asked about.
   testutil::waitUntil(
       [&] {
         channel.call("createGridImagesFastAsync", args);
         return channel.call("checkGridJobStatus", Value(std::int32_t{1})).code == "JOB_NOT_FOUND";
-      },
-      30000);
+      });
   EXPECT_EQ(channel.call("checkGridJobStatus", Value(std::int32_t{1})).code, "JOB_NOT_FOUND");
 }
 
@@ -206,7 +205,7 @@ TEST(GridJobs, CancelKillsTheRunningChildAndAJobWaitingForAThreadNeverStarts) {
     EXPECT_EQ(cancelled.result, Value(true));
     EXPECT_EQ(channel.call("checkGridJobStatus", Value(id)).code, "JOB_NOT_FOUND") << "a cancelled job is forgotten";
   }
-  EXPECT_TRUE(testutil::waitUntil([&] { return !processAlive(pid); }, 10000)) << "the child outlived its cancel";
+  EXPECT_TRUE(testutil::waitUntil([&] { return !processAlive(pid); })) << "the child outlived its cancel";
   EXPECT_EQ(channel.jobs->jobCount(), 0u);
   channel.jobs.reset();  // every job's thread has ended
   std::ifstream runs(pids);

@@ -141,7 +141,7 @@ TEST(GridRunner, KillsAHungChildAtTheTimeLimit) {
   ASSERT_GT(helper, 0);
   EXPECT_FALSE(processAlive(child)) << "the child was killed";
   // The helper is not the runner's to wait for: give the kill a moment to land.
-  EXPECT_TRUE(testutil::waitUntil([&] { return !processAlive(helper); }, 3000)) << "and its helper with it";
+  EXPECT_TRUE(testutil::waitUntil([&] { return !processAlive(helper); })) << "and its helper with it";
   EXPECT_TRUE(ws.workFiles("grid_config_").empty());
 }
 
@@ -178,8 +178,7 @@ TEST(GridRunner, RunsAtTheSameTimeUseTheirOwnConfigurationFiles) {
         [&] {
           status = table.check(id);
           return status && status->completed;
-        },
-        30000));
+        }));
     EXPECT_TRUE(status->result.success) << status->result.errorMessage;
   }
   std::set<std::string> names;

@@ -41,7 +41,7 @@ struct MediaChannelsFixture : ::testing::Test {
   static engine::MethodResponse call(engine::MethodChannel& channel, const std::string& method, const Value& args) {
     std::optional<engine::MethodResponse> got;
     channel.invokeMethod(method, args, [&](const engine::MethodResponse& r) { got = r; });
-    testutil::waitUntil([&] { return got.has_value(); }, 20000);
+    testutil::waitUntil([&] { return got.has_value(); });
     return got.value_or(engine::MethodResponse::error("TIMEOUT", std::string("no reply")));
   }
 
@@ -310,7 +310,7 @@ TEST_F(MediaChannelsFixture, ThumbnailsAndUprightReadsWaitWhileTheApplicationsDe
   EXPECT_FALSE(upright.isFinished());
 
   application.reset();
-  ASSERT_TRUE(testutil::waitUntil([&] { return thumbnailed.has_value() && upright.isFinished(); }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return thumbnailed.has_value() && upright.isFinished(); }));
   EXPECT_EQ(png(thumbnailed->result).size(), QSize(256, 192));
   EXPECT_EQ(upright.result().size(), QSize(640, 480));
 }
@@ -330,5 +330,5 @@ TEST_F(MediaChannelsFixture, ManyCallsAtOnceAreAllAnswered) {
                                 if (r.isSuccess() && integer(r.result, "width") == 640) ++answered;
                               });
   }
-  EXPECT_TRUE(testutil::waitUntil([&] { return answered == 40; }, 20000));
+  EXPECT_TRUE(testutil::waitUntil([&] { return answered == 40; }));
 }

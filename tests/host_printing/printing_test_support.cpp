@@ -41,7 +41,7 @@ namespace {
 QString pdfinfo(const std::string& pdf, const QStringList& extra = {}) {
   QProcess p;
   p.start(QStringLiteral("pdfinfo"), extra + QStringList{QString::fromStdString(pdf)});
-  p.waitForFinished(30000);
+  p.waitForFinished(testutil::kRealWorkMs);
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -69,7 +69,7 @@ QImage renderPdfPage(const std::string& pdf, int page, int dpi) {
                                        QString::number(page), QStringLiteral("-l"), QString::number(page),
                                        QStringLiteral("-singlefile"), QStringLiteral("-png"),
                                        QString::fromStdString(pdf), prefix});
-  p.waitForFinished(60000);
+  p.waitForFinished(testutil::kRealWorkMs);
   return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 

@@ -21,7 +21,7 @@ class CupsTest : public ::testing::Test {
   PrintingChannelFixture host;
 
   // A channel call whose reply may come from a worker thread and take a while.
-  engine::MethodResponse call(const std::string& method, const engine::Value& args = {}, int timeoutMs = 60000);
+  engine::MethodResponse call(const std::string& method, const engine::Value& args = {}, int timeoutMs = testutil::kRealWorkMs);
 };
 
 // Writes a picture of `size` filled with `fill`, after `paint` drew on it; returns its path.

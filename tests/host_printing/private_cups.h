@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_util.h"
+
 class PrivateCups {
  public:
   // The one server of this test process. Its folder and the environment
@@ -37,7 +39,7 @@ class PrivateCups {
   // The highest job id the server knows, 0 when none.
   int lastJobId() const;
   // Waits until the job has completed; false when it stopped otherwise or timed out.
-  bool waitForJob(int id, int timeoutMs = 30000) const;
+  bool waitForJob(int id, int timeoutMs = testutil::kRealWorkMs) const;
   std::string jobTitle(int id) const;
   // Jobs of the printer with ids above `afterId`.
   int jobsSince(const std::string& printer, int afterId) const;

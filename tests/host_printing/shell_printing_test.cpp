@@ -74,7 +74,7 @@ TEST_F(ShellPrintingTest, OpeningHandsThePathOverAsOneArgument) {
   const auto r = call("printImagesWindows", ValueList{picture});
   ASSERT_TRUE(r.isSuccess()) << r.code;
   EXPECT_EQ(r.result, Value(true));
-  ASSERT_TRUE(testutil::waitUntil([&] { return QFile::exists(record); }, 10000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return QFile::exists(record); }));
   QFile got(record);
   ASSERT_TRUE(got.open(QIODevice::ReadOnly));
   EXPECT_EQ(got.readAll().toStdString(), "1|" + picture + "|");

@@ -59,7 +59,7 @@ class FetchIcons : public ::testing::Test {
     process.setProcessEnvironment(env);
     process.start("bash", {QString::fromStdString((testutil::sourceDir() / "scripts/fetch_icons.sh").string()),
                            path("build"), path("icons.txt")});
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(testutil::kRealWorkMs));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
   }
 

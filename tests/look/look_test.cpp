@@ -306,7 +306,7 @@ TEST_F(Look, LiveThemeSwitchKeepsEveryTextReadable) {
   testutil::pump(CollageEffectsSidebar::kSlideMs + 100);
 
   window.theme.setThemeMode(ThemeModeSetting::Dark);
-  ASSERT_TRUE(testutil::waitUntil([&] { return !window.root->isThemeAnimating(); }, 2000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return !window.root->isThemeAnimating(); }));
   clock->advance(PrintSidebar::kThemeSettleMs);
   testutil::pump(20);
   testutil::saveScreenshot(window.root, QStringLiteral("look_live_dark_collage"));
@@ -342,7 +342,7 @@ TEST_F(Look, HomeBarsAndEffectsPanelFitTheWindowInBothLanguages) {
       HomePageState& home = window.home();
       home.toggleEffectsFromControlBar();
       testutil::pump(50);
-      ASSERT_TRUE(testutil::waitUntil([&] { return home.effectsSidebar() && !home.effectsSidebar()->isSliding(); }, 2000));
+      ASSERT_TRUE(testutil::waitUntil([&] { return home.effectsSidebar() && !home.effectsSidebar()->isSliding(); }));
       testutil::pump(50);
       testutil::saveScreenshot(window.root, QStringLiteral("look_fit_%1_%2").arg(english ? "en" : "he").arg(width));
 

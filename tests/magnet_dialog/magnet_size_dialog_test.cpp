@@ -51,7 +51,7 @@ class MagnetDialogTest : public ::testing::Test {
   MagnetSizeDialog* dialog(MagnetSizeDialog::Options options = {}) {
     if (!options.onSizeSelected) options.onSizeSelected = [this](const MagnetSizeModel& s) { selected_.append(s); };
     auto* d = MagnetSizeDialog::open(root_, options);
-    testutil::waitUntil([d] { return d->isVisible(); }, 2000);
+    testutil::waitUntil([d] { return d->isVisible(); });
     return d;
   }
 
@@ -255,7 +255,7 @@ TEST_F(MagnetDialogTest, DeletingAsksFirstAndFixesTheSelection) {
   // Cancelled: nothing happens.
   QTest::mouseClick(d->deleteButton(first.id), Qt::LeftButton);
   EXPECT_EQ(answer("cancelDelete"), QString::fromUtf8("האם אתה בטוח שברצונך למחוק את \"First\"?"));
-  testutil::waitUntil([&] { return !d->findChild<AppDialog*>("confirmDeleteDialog"); }, 1000);
+  testutil::waitUntil([&] { return !d->findChild<AppDialog*>("confirmDeleteDialog"); });
   EXPECT_EQ(manager().customSizes().size(), 2);
 
   // Deleting another size keeps the selection.
@@ -265,7 +265,7 @@ TEST_F(MagnetDialogTest, DeletingAsksFirstAndFixesTheSelection) {
   EXPECT_EQ(d->selectedSize().id, first.id);
   EXPECT_EQ(d->row(second.id), nullptr);
   EXPECT_EQ(messageText(), QString::fromUtf8("מידות מותאמות נמחקו"));
-  testutil::waitUntil([&] { return !d->findChild<AppDialog*>("confirmDeleteDialog"); }, 1000);
+  testutil::waitUntil([&] { return !d->findChild<AppDialog*>("confirmDeleteDialog"); });
 
   // Deleting the selected size selects the default.
   QTest::mouseClick(d->deleteButton(first.id), Qt::LeftButton);

@@ -234,7 +234,7 @@ TEST_F(ImportTest, AFileThatGivesNoAnswerIsNotAddedAndTheImportEnds) {
       }
     }
     host.pendingMediaInfo = unanswered;
-    ASSERT_TRUE(testutil::waitUntil([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return outcome.has_value(); }));
     ASSERT_TRUE(outcome->isFailure());
     EXPECT_EQ(outcome->error()->message, "Failed to add 2 images");
     EXPECT_EQ(names(images.images()), QStringList{"good.jpg"});

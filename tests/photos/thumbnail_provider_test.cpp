@@ -140,7 +140,7 @@ TEST_F(ThumbnailTest, DefaultLimitsKeep6000Entries) {
   ThumbnailProvider provider;
   std::optional<int> fetched;
   auto run = phototest::storeResult(fetchMany(provider, 6001), &fetched);
-  ASSERT_TRUE(testutil::waitUntil([&] { return fetched.has_value(); }, 30000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return fetched.has_value(); }));
   EXPECT_EQ(*fetched, 6001);
   EXPECT_EQ(provider.cachedEntries(), 6000);
   EXPECT_FALSE(provider.peekNativeThumbnailBytes("/0", 512, 512, 1.0).has_value());

@@ -52,7 +52,7 @@ TEST(ExportAction, WritesEveryCopyThenOffersTheFolder) {
   r.state().setPrintQuality(300, 80);  // the print's quality does not touch the export
   r.chooseFolder();
   r.exporter->start();
-  ASSERT_TRUE(testutil::waitUntil([&] { return r.exporter->question() != nullptr; }, 20000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return r.exporter->question() != nullptr; }));
   EXPECT_FALSE(r.progress().isOpen());
   EXPECT_FALSE(r.state().isExporting());
   const QStringList files = QDir(r.folder()).entryList(QDir::Files);
@@ -119,7 +119,7 @@ TEST(ExportAction, WritesWhatItCanAndNamesWhatItLeftOutInOneMessage) {
     }
     r.chooseFolder();
     r.exporter->start();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && !r.state().isExporting(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !r.messages.empty() && !r.state().isExporting(); }));
     EXPECT_EQ(QDir(r.folder()).entryList(QDir::Files).size(), c.written);
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0].kind, Kind::Missing);

@@ -483,7 +483,7 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
     // What the pre-renders of the held photos read, given up before Print.
     for (const QString& id : {QStringLiteral("heldA"), QStringLiteral("heldB")})
       countWhenDone(sources.getOptimizedBytes(scene.path(id)), scene.heldReadsDone);
-    ASSERT_TRUE(testutil::waitUntil([&] { return *scene.heldReadsDone == 2; }, 20000)) << "a pre-render never let go";
+    ASSERT_TRUE(testutil::waitUntil([&] { return *scene.heldReadsDone == 2; })) << "a pre-render never let go";
   };
   const Print heldAgain{{}, {}, {"good"}, {"held.jpg"}};
   const Print shareAgain{{}, {}, {"good", "other"}, {"shareA.jpg", "shareB.jpg"}};
@@ -534,7 +534,7 @@ TEST(PrintAction, ThePrintTimeCheckIsFairToEachPhotoAndLetsGo) {
       if (p.during) p.during(scene);
       ASSERT_TRUE(testutil::waitUntil([&] {
         return r.settled() && (r.messages.size() > messagesBefore || services->directCalls.size() > printsBefore);
-      }, 20000));
+      }));
       QStringList printed;
       if (services->directCalls.size() > printsBefore)
         for (const ImageItem& sent : services->directCalls.back().images)

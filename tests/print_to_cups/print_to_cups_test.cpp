@@ -316,7 +316,7 @@ TEST_F(PrintToCups, EachPageIsComposedOnceAcrossPrintsAndCancels) {
     for (const QString& pid : cancelledRuns)
       if (gridtest::processAlive(pid.toInt())) return false;
     return true;
-  }, 20000)) << "the cancelled compositor is still running";
+  })) << "the cancelled compositor is still running";
   slow.hold(false);
   ASSERT_TRUE(testutil::waitUntil([&] { return !state.isPrinting(); }, testutil::kRealWorkMs));
   panel->printButton()->click();

@@ -190,7 +190,8 @@ TEST(LeftoverPrintFiles, PrintFoldersOfEarlierRunsGoAndNothingElse) {
 }
 
 // Another copy of the program may print beside this one in the same folders:
-// a start removes only the print folders of runs that have ended.
+// a start removes only the print folders of runs that have ended, at once
+// those of a run killed right before it (not yet collected by its parent).
 TEST(LeftoverPrintFiles, APrintFolderOfACopyStillRunningStays) {
   QTemporaryDir dir;
   const fs::path work = fs::path(dir.path().toStdString()) / "work";
@@ -200,6 +201,7 @@ TEST(LeftoverPrintFiles, APrintFolderOfACopyStillRunningStays) {
   const testutil::OtherRuns runs;
   ASSERT_FALSE(runs.living.empty());
   ASSERT_FALSE(runs.ended.empty());
+  ASSERT_FALSE(runs.killed.empty());
   struct Case {
     fs::path folder;
     std::string owner;
@@ -208,6 +210,7 @@ TEST(LeftoverPrintFiles, APrintFolderOfACopyStillRunningStays) {
   const Case cases[] = {
       {work / "print_bg_1765850000000", runs.living, true},
       {work / "print_bg_1765850000001", runs.ended, false},
+      {work / "print_bg_1765850000002", runs.killed, false},
       {cache / "print_Ab12Cd", runs.living, true},
       {cache / "print_Ef34Gh", runs.ended, false},
   };
@@ -215,7 +218,7 @@ TEST(LeftoverPrintFiles, APrintFolderOfACopyStillRunningStays) {
     ASSERT_TRUE(base::markFolder(leftFolder(c.folder, "page_000.jpg", now), c.owner));
     fs::last_write_time(c.folder, earlier);
   }
-  EXPECT_EQ(LeftoverPrintFiles::remove(work, cache, now - std::chrono::minutes(1)), 2);
+  EXPECT_EQ(LeftoverPrintFiles::remove(work, cache, now - std::chrono::minutes(1)), 3);
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.folder / "page_000.jpg"), c.stays) << c.folder;
 
   // The folders this run makes carry its mark.

@@ -123,7 +123,7 @@ std::unique_ptr<PrintingWorkflowOrchestrator> orchestrator(FakePrintHost& host, 
 // Runs the event loop until `task` finished (at most `timeoutMs`) and gives
 // its value; throws when it did not finish in time or failed.
 template <class T>
-T finish(QCoro::Task<T> task, int timeoutMs = 20000);
+T finish(QCoro::Task<T> task, int timeoutMs = testutil::kRealWorkMs);
 
 // Every report of a progress callback.
 struct ProgressLog {

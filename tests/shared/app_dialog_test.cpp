@@ -117,7 +117,7 @@ TEST(AppDialog, ScreenshotsInHebrewAndEnglish) {
     auto* content = new ProgressDialogContent(loc::tr("מצב תצוגה"), 0.6, [] {});
     AppDialog progress(QString(), {content}, {}, window.root, 320);
     progress.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return content->ring()->model().displayed() > 0.59; }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return content->ring()->model().displayed() > 0.59; }));
     const auto progressPath = screenshotDir() / (english ? "progress_dialog_en.png" : "progress_dialog_he.png");
     EXPECT_TRUE(progress.grab().save(QString::fromStdString(progressPath.string())));
     delete dialog;

@@ -77,9 +77,9 @@ TEST(ProgressRing, AnimatesWhileShown) {
   const int side = ModernProgressRing::kSize + 2 * ModernProgressRing::kGlowMargin;  // the glow is not cut off
   EXPECT_EQ(ring.size(), QSize(side, side));
   ring.show();
-  ASSERT_TRUE(testutil::waitUntil([&] { return ring.model().displayed() > 0.45; }, 3000));
+  ASSERT_TRUE(testutil::waitUntil([&] { return ring.model().displayed() > 0.45; }));
   const double clock = ring.model().clock();
-  ASSERT_TRUE(testutil::waitUntil([&] { return ring.model().clock() > clock + 0.1; }, 3000));  // keeps turning
+  ASSERT_TRUE(testutil::waitUntil([&] { return ring.model().clock() > clock + 0.1; }));  // keeps turning
 }
 
 TEST(ProgressDialogContent, CancelButtonOnlyWithAHandler) {

@@ -167,11 +167,11 @@ TEST(StarredPage, ClearPartsOfEveryKindOfPhotoAreWhite) {
     ASSERT_NE(w.page().cellFor(ids[int(k)]), nullptr);
     InteractiveFramedImage* cell = w.page().cellFor(ids[int(k)])->framedImage();
     // The cell finds the copy on a worker, so it may take a moment on a busy machine.
-    ASSERT_TRUE(testutil::waitUntil([&] { return cell->displaySource().has_value(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return cell->displaySource().has_value(); }));
     ASSERT_TRUE(testutil::waitUntil([&] {
       return cell->photoContent() == InteractiveFramedImage::PhotoContent::Picture &&
              cell->shownPhotoKey().contains(*cell->displaySource());
-    }, 30000));
+    }));
     const QImage shot = cell->box()->grab().toImage();
     EXPECT_EQ(clearpics::lookAt(shot, shot.rect(), kinds[k]), "");
   }

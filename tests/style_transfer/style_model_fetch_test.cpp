@@ -43,7 +43,7 @@ class StyleModelFetchTest : public testing::Test {
     env.insert("NPM_CALLS", dir_.filePath("npm-calls"));
     process.setProcessEnvironment(env);
     process.start(QString::fromStdString((testutil::sourceDir() / "scripts/fetch_style_model.sh").string()), args);
-    EXPECT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(process.waitForFinished(testutil::kRealWorkMs));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
   }

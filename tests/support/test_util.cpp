@@ -190,9 +190,18 @@ OtherRuns::OtherRuns() {
     ::kill(gone, SIGKILL);
     waitFor(gone);
   }
+  killed_ = spawn({"sleep", "600"}, "sleep");
+  if (killed_ > 0) {
+    killed = base::runTagOf(killed_).value_or("");
+    ::kill(killed_, SIGKILL);
+    // Gone but for its entry, which its parent has not collected.
+    siginfo_t info{};
+    ::waitid(P_PID, id_t(killed_), &info, WEXITED | WNOWAIT);
+  }
 }
 
 OtherRuns::~OtherRuns() {
+  if (killed_ > 0) waitFor(killed_);
   if (child_ <= 0) return;
   ::kill(child_, SIGKILL);
   waitFor(child_);

@@ -16,9 +16,6 @@ class QWidget;
 
 namespace testutil {
 
-// Runs the Qt event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-
 // The limit for waits on real work (pages rendered, a child process, a CUPS
 // job): the longest such step takes about a minute on a loaded 2-core
 // machine, so this makes a slow machine slower, never red, while a hang still
@@ -31,6 +28,10 @@ long statusKiB(const char* field);
 // Starts the process's peak resident memory ("VmHWM") again from its
 // resident memory now; false when it cannot.
 bool restartPeakMemory();
+
+// Runs the Qt event loop until `done` holds or `timeoutMs` passed; returns `done()`.
+// Give a short limit only to a wait that checks something does not happen.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = kRealWorkMs);
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -101,16 +102,19 @@ std::pair<QString, QStringList> childTaskCommand(const std::string& name, const 
 std::optional<int> runChildTaskIfAsked(int argc, char** argv);
 
 // The run tags (base/run_owner.h) of a process that runs for the life of the
-// object and of one that has ended.
+// object, of one that has ended, and of one killed and not yet collected by
+// its parent (as a start right after a kill finds it).
 class OtherRuns {
  public:
   OtherRuns();
   ~OtherRuns();
   std::string living;
   std::string ended;
+  std::string killed;
 
  private:
   int child_ = -1;
+  int killed_ = -1;
 };
 
 // The permission bits of a file or folder (-1 when it cannot be read).

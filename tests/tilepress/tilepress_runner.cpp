@@ -19,8 +19,8 @@ TilepressRun runTilepress(const QStringList& args, const std::function<void()>& 
   if (prepareChild) p.setChildProcessModifier(prepareChild);
   p.start(QString::fromStdString((testutil::binDir() / "tilepress").string()), args);
   TilepressRun run;
-  if (!p.waitForStarted(10000)) return run;
-  run.finished = p.waitForFinished(120000);
+  if (!p.waitForStarted(testutil::kRealWorkMs)) return run;
+  run.finished = p.waitForFinished(testutil::kRealWorkMs);
   if (!run.finished) {
     p.kill();
     p.waitForFinished(5000);
