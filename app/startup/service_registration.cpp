@@ -57,7 +57,8 @@ QCoro::Task<void> registerCoreServices(ServiceConfig config) {
   co_return;
 }
 
-QCoro::Task<void> registerPhotoEffectAndPrintServices(std::chrono::milliseconds fileLimit) {
+QCoro::Task<void> registerPhotoEffectAndPrintServices(std::chrono::milliseconds fileLimit,
+                                                     std::filesystem::path faceModelPath) {
   // Created on first use: the metadata workers with the first import that needs
   // them. Registered first, as their limit is every photo's and page's file limit.
   ServiceLocator::registerLazySingleton<ImageMetaIsolatePool>(
@@ -82,7 +83,10 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices(std::chrono::milliseconds 
   ServiceLocator::registerLazySingleton<UserPresetsManager>([] { return std::make_unique<UserPresetsManager>(); });
   ServiceLocator::registerLazySingleton<EffectsRenderer>([] { return std::make_unique<EffectsRenderer>(); });
   // Starts its detector on first use.
-  ServiceLocator::registerSingleton<FaceDetectionService>(std::make_unique<OnDeviceFaceDetectionService>());
+  OnDeviceFaceDetectionService::DetectorFactory faceDetector;
+  if (!faceModelPath.empty()) faceDetector = [faceModelPath] { return makeBlazeFaceBackend(faceModelPath); };
+  ServiceLocator::registerSingleton<FaceDetectionService>(
+      std::make_unique<OnDeviceFaceDetectionService>(std::move(faceDetector), fileLimit));
   ServiceLocator::registerSingleton(std::make_unique<PrintingService>());
   ServiceLocator::registerSingleton(PrintingWorkflowOrchestrator::makeDefault());
   ServiceLocator::get<PrintingWorkflowOrchestrator>().setPreview(PrintPreviewDialog::preview());
@@ -114,8 +118,9 @@ void registerFontServices() {
 
 QCoro::Task<void> registerServices(ServiceConfig config) {
   const std::chrono::milliseconds fileLimit = config.fileLimit;
+  const std::filesystem::path faceModelPath = config.faceModelPath;
   co_await registerCoreServices(std::move(config));
-  co_await registerPhotoEffectAndPrintServices(fileLimit);
+  co_await registerPhotoEffectAndPrintServices(fileLimit, faceModelPath);
   registerFontServices();
   // The open collage, made on first use and kept while its screen is closed and opened again.
   ServiceLocator::registerLazySingleton<CollageService>([] { return std::make_unique<CollageService>(); });

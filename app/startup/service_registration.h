@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <chrono>
+#include <filesystem>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/services/file_work_pool.h"
@@ -20,6 +21,9 @@ struct ServiceConfig {
   // How long the photos' and the pages' work waits on any one file before it
   // is given up and told (tests shorten it).
   std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit;
+  // The face detector's model; empty means the one beside the executable
+  // (tests run elsewhere).
+  std::filesystem::path faceModelPath;
 };
 
 // Fills ServiceLocator, each group awaited before the next: first the core

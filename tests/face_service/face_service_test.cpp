@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -13,7 +14,9 @@
 #include "app/startup/service_registration.h"
 #include "app/features/face_detection/on_device_face_detection_service.h"
 #include "tests/core/core_test_util.h"
+#include "app/shared/page_file_work.h"
 #include "tests/face_detector/face_test_pictures.h"
+#include "tests/support/timed_file_hold.h"
 
 namespace {
 
@@ -83,11 +86,14 @@ struct FaceServiceTest : ::testing::Test {
   coretest::CleanState clean;
   QTemporaryDir dir;
   std::shared_ptr<Script> script = std::make_shared<Script>();
-  OnDeviceFaceDetectionService service{[s = script]() -> std::unique_ptr<FaceDetectorBackend> {
-    ++s->created;
-    if (s->throwInFactory) throw std::runtime_error("no memory for the detector");
-    return std::make_unique<ScriptedDetector>(s);
-  }};
+  OnDeviceFaceDetectionService::DetectorFactory scripted() const {
+    return [s = script]() -> std::unique_ptr<FaceDetectorBackend> {
+      ++s->created;
+      if (s->throwInFactory) throw std::runtime_error("no memory for the detector");
+      return std::make_unique<ScriptedDetector>(s);
+    };
+  }
+  OnDeviceFaceDetectionService service{scripted()};
 
   QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -254,6 +260,35 @@ TEST_F(FaceServiceTest, UnreadablePicturesAndDetectorErrorsAreFailuresNotZeroFac
   const auto uneven = coretest::await(service.detectFacesInImages({"a"}, {good, good}));
   ASSERT_TRUE(uneven.isFailure());
   EXPECT_EQ(uneven.error()->message, "Batch face detection failed: 1 photo ids for 2 paths");
+}
+
+TEST_F(FaceServiceTest, APhotoThatGivesNoAnswerFailsAloneNamedAndTheServiceGoesWithoutIt) {
+  const QString good = writePicture("good.png", {300, 200}, "PNG");
+  ASSERT_TRUE(QDir().mkpath(path("share_held")));
+  const QString held = writePicture("share_held/held.png", {300, 200}, "PNG");
+  script->faces = {faceAt(10, 10, 100, 100)};
+  auto limited = std::make_unique<OnDeviceFaceDetectionService>(scripted(), 5s);
+  testutil::TimedFileHold share("share_held");
+
+  const auto single = coretest::await(limited->detectFacesInImage("h", held));
+  ASSERT_TRUE(single.isFailure());
+  EXPECT_EQ(single.error()->kind, AppError::Kind::FileSystem);
+  EXPECT_EQ(single.error()->message, filesGaveNoAnswer({held}));
+
+  // The photos around it are counted; the held one is failed, not 0 faces.
+  const auto batch = coretest::await(limited->detectFacesInImages({"a", "h", "c"}, {good, held, good}));
+  ASSERT_TRUE(batch.isSuccess());
+  const bool unanswered[] = {false, true, false};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(batch.value()[i].failed, unanswered[i]) << i;
+    EXPECT_EQ(batch.value()[i].unanswered, unanswered[i]) << i;
+    EXPECT_EQ(batch.value()[i].facesCount, unanswered[i] ? 0 : 1) << i;
+  }
+
+  limited.reset();
+  EXPECT_FALSE(share.expired()) << "the detection or the service's end waited for the share";
+  EXPECT_GT(share.waiting(), 0);
+  share.release();
 }
 
 TEST_F(FaceServiceTest, ConcurrentFirstCallsShareOneStart) {

@@ -40,6 +40,7 @@
 #include "app/shared/message_bar.h"
 #include "app/startup/service_registration.h"
 #include "app/startup/vexilo_pro_app.h"
+#include "base/face/blazeface_detector.h"
 #include "tests/core/core_test_util.h"
 #include "tests/support/app_window.h"
 #include "tests/support/test_util.h"
@@ -81,6 +82,8 @@ class HeldRoutes : public ::testing::Test {
     ServiceConfig config;
     config.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
     config.fileLimit = kFileLimit;
+    // The fetched model, so that the face detection reaches the photo's read.
+    config.faceModelPath = testutil::binDir() / face::kModelRelativePath;
     coretest::await(registerServices(config));
     auto answers = std::make_unique<Answers>();
     dialogs = answers.get();
@@ -304,7 +307,7 @@ const Route kRoutes[] = {
        static_cast<SettingsPage*>(page)->exportDiagnostics();
      }},
     {"enhancement", "the enhancement's analysis (helper frames)", "photo.jpg", nullptr, nullptr},
-    {"faces", "the face detector's reads, on its own pool without a limit", "photo.jpg",
+    {"faces", nullptr, "photo.jpg",
      [](HeldRoutes& t) -> QWidget* {
        ImageManager& images = ServiceLocator::get<ImageManager>();
        t.home->importController()->handleDroppedFiles({t.shared("photo.jpg")});

@@ -1,8 +1,10 @@
 // Copies from face counts over all photos, with the real detector on group
 // pictures made from one real face: the copies, the report, a picture that
-// cannot be analysed, a cancel during the detection, and no photos.
+// cannot be analysed, one on a share that gives no answer, a cancel during the
+// detection, and no photos.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -17,10 +19,13 @@
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/shared/app_dialog.h"
+#include "app/shared/page_file_work.h"
 #include "app/startup/vexilo_pro_app.h"
 #include "base/face/blazeface_detector.h"
 #include "tests/home_page/home_actions_support.h"
 #include "tests/home_page/home_page_support.h"
+#include "tests/support/timed_file_hold.h"
+#include "tests/support/window_thread_stats.h"
 
 using hometest::HomeWindow;
 using hometest::takeMessage;
@@ -33,11 +38,11 @@ QString testData(const char* name) {
 
 // The photo list and the on-device detector with the real model.
 struct FaceEnv : paneltest::PanelEnv {
-  FaceEnv() {
+  explicit FaceEnv(std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit) {
     hometest::registerPrintPanelServices();
     const auto model = testutil::binDir() / face::kModelRelativePath;
     ServiceLocator::registerSingleton<FaceDetectionService>(
-        std::make_unique<OnDeviceFaceDetectionService>([model] { return makeBlazeFaceBackend(model); }));
+        std::make_unique<OnDeviceFaceDetectionService>([model] { return makeBlazeFaceBackend(model); }, fileLimit));
   }
 
   // A photo of `picture` saved as `name`, with `copies`.
@@ -102,6 +107,33 @@ TEST(HomeFaceCopies, CopiesFollowTheFacesAndThePhotosNotAnalysedKeepTheirs) {
                            "מספרי העותקים עודכנו אוטומטית\n1 תמונות לא נותחו"));
   EXPECT_EQ(copiesOf(env, damaged), 4);
   EXPECT_EQ(copiesOf(env, two), 2);
+}
+
+TEST(HomeFaceCopies, APhotoThatGivesNoAnswerIsNamedAndKeepsItsCopiesWhileTheOthersAreCounted) {
+  // Short, so that the held photo is given up while the test waits; long
+  // enough for the others' analysis on a loaded machine.
+  FaceEnv env(std::chrono::seconds(10));
+  ASSERT_TRUE(QDir().mkpath(env.file(QStringLiteral("share_held"))));
+  const ImageItem two = env.addPicture(QStringLiteral("two.png"), group(2), 5);
+  const ImageItem held = env.addPicture(QStringLiteral("share_held/held.png"), group(1), 4);
+  const ImageItem one = env.addPicture(QStringLiteral("one.png"), group(1), 5);
+  HomeWindow home;
+  testutil::pump(200);
+
+  testutil::TimedFileHold share("share_held");
+  testutil::WindowThreadStats stats("share_held");
+  home.state().faceCopiesAction()->detectFaces();
+  const QString message = takeMessage(home.page(), testutil::kRealWorkMs);
+  EXPECT_FALSE(share.expired()) << "the detection waited for the share";
+  EXPECT_EQ(message, QStringLiteral("זיהוי פרצופים הושלם!\nנותחו 2 תמונות\nנמצאו 3 פרצופים בסך הכל\n"
+                                    "מספרי העותקים עודכנו אוטומטית\n1 תמונות לא נותחו\n") +
+                         filesGaveNoAnswer({held.path}));
+  EXPECT_EQ(copiesOf(env, two), 2);
+  EXPECT_EQ(copiesOf(env, held), 4);
+  EXPECT_EQ(copiesOf(env, one), 1);
+  stats.stop();
+  EXPECT_EQ(stats.count(), 0);
+  share.release();
 }
 
 TEST(HomeFaceCopies, CancelDuringTheDetectionLeavesEveryCopy) {

@@ -42,6 +42,9 @@ struct FaceDetectionResult {
   // The picture could not be read, decoded or run through the detector: its
   // face count is unknown, not 0. Callers leave such a photo's copies alone.
   bool failed = false;
+  // Failed because the picture's file gave no answer within the file limit
+  // (a photo on a share that stopped answering).
+  bool unanswered = false;
 
   // The empty result of a picture: no faces, confidence 0.
   static FaceDetectionResult empty(QString imageId, int processingTimeMs = 0, bool failed = false);

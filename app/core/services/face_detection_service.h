@@ -32,7 +32,9 @@ class FaceDetectionService : public QObject {
   // The faces of the picture at `imagePath`, reported for `imageId`. Starts the
   // detector first when needed (its failure is thrown as by initialize()).
   // Failure (GenericError) when the picture could not be read, decoded or run
-  // through the detector; Success with 0 faces only for a picture without faces.
+  // through the detector; a FileSystemError naming the file, for the operator,
+  // when the file gave no answer within the file limit. Success with 0 faces
+  // only for a picture without faces.
   virtual QCoro::Task<Result<FaceDetectionResult>> detectFacesInImage(QString imageId, QString imagePath) = 0;
 
   // The same for a picture already decoded (upright), with boxes in its pixels:
@@ -42,7 +44,8 @@ class FaceDetectionService : public QObject {
 
   // One picture after another, in order. Success with exactly one result per
   // picture, in the same order; a picture that failed as above gets a result
-  // with 0 faces and `failed` set. Failure (GenericError "Batch face detection
+  // with 0 faces and `failed` set (and `unanswered`, when its file gave no
+  // answer within the file limit). Failure (GenericError "Batch face detection
   // failed: <why>") only when the call fails outside that per-picture handling.
   // `imageIds` and `imagePaths` have the same length.
   virtual QCoro::Task<Result<QList<FaceDetectionResult>>> detectFacesInImages(QStringList imageIds,

@@ -423,6 +423,7 @@ QCoro::Task<Result<FaceCopiesOutcome>> ImageManager::detectFacesInAllImages(std:
       if (result.failed) {
         // An unknown face count is not 0 faces: the copies stay as they were.
         outcome.failedIds.append(result.imageId);
+        if (result.unanswered) outcome.unansweredPaths.append(images_[i].path);
         continue;
       }
       images_[i] = withFaceCount(images_[i], result.facesCount);

@@ -34,6 +34,8 @@ class FileWorkPool;
 struct FaceCopiesOutcome {
   QMap<QString, int> copiesById;
   QStringList failedIds;
+  // The files of the failed photos that gave no answer.
+  QStringList unansweredPaths;
 
   bool operator==(const FaceCopiesOutcome&) const = default;
 };

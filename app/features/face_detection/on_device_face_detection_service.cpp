@@ -12,7 +12,9 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/core/services/app_console.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/picture_decoder.h"
+#include "app/shared/page_file_work.h"
 
 namespace {
 
@@ -55,7 +57,11 @@ QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 
 struct OnDeviceFaceDetectionService::State {
   DetectorFactory factory;
+  // The model's load and pictures already in memory.
   QThreadPool pool;
+  // The photo files: a photo on a share that stopped answering is given up
+  // within the limit, and the service's end never waits for it.
+  std::unique_ptr<FileWorkPool> reads;
   // Made once, by the first initialisation that gets that far.
   std::shared_ptr<FaceDetectorBackend> detector;
   bool initialized = false;
@@ -70,11 +76,14 @@ struct OnDeviceFaceDetectionService::PictureOutcome {
   QString error;               // why, when it failed
 };
 
-OnDeviceFaceDetectionService::OnDeviceFaceDetectionService(DetectorFactory factory, QObject* parent)
+OnDeviceFaceDetectionService::OnDeviceFaceDetectionService(DetectorFactory factory, std::chrono::milliseconds fileLimit,
+                                                           QObject* parent)
     : FaceDetectionService(parent), state_(std::make_shared<State>()) {
   state_->factory = factory ? std::move(factory) : DetectorFactory([] { return makeBlazeFaceBackend(); });
   state_->pool.setMaxThreadCount(kWorkers);
   state_->pool.setObjectName(QStringLiteral("face_detection_workers"));
+  state_->reads = std::make_unique<FileWorkPool>(QStringLiteral("face_detection_reads"), kWorkers, fileLimit);
+  state_->reads->waitForNothingAtEnd();
 }
 
 OnDeviceFaceDetectionService::~OnDeviceFaceDetectionService() = default;
@@ -232,26 +241,54 @@ OnDeviceFaceDetectionService::PictureOutcome OnDeviceFaceDetectionService::analy
 
 QCoro::Task<Result<FaceDetectionResult>> OnDeviceFaceDetectionService::detectFacesInImage(QString imageId,
                                                                                           QString imagePath) {
-  // The detector exists once detectOne has started it.
-  return detectOne(state_, [state = state_, imageId, imagePath] {
-    return analysePicture(state->detector, imageId, imagePath);
-  });
+  return detectFile(state_, std::move(imageId), std::move(imagePath));
+}
+
+QCoro::Task<OnDeviceFaceDetectionService::PictureOutcome> OnDeviceFaceDetectionService::readAndAnalyse(
+    std::shared_ptr<State> state, QString imageId, QString imagePath) {
+  // The detector exists once the start has been awaited.
+  QFuture<std::optional<PictureOutcome>> reading =
+      state->reads->run(imagePath, [detector = state->detector, imageId, imagePath] {
+        return analysePicture(detector, imageId, imagePath);
+      });
+  const std::optional<PictureOutcome> outcome = co_await reading;
+  if (outcome) co_return *outcome;
+  log(QStringLiteral("[TFLiteFace] No answer from the file: ") + imagePath);
+  FaceDetectionResult unanswered = FaceDetectionResult::empty(imageId, 0, true);
+  unanswered.unanswered = true;
+  co_return PictureOutcome{unanswered, filesGaveNoAnswer({imagePath})};
+}
+
+QCoro::Task<Result<FaceDetectionResult>> OnDeviceFaceDetectionService::detectFile(std::shared_ptr<State> state,
+                                                                                  QString imageId, QString imagePath) {
+  QCoro::Task<void> starting = initializeShared(state);
+  co_await std::move(starting);
+  try {
+    const PictureOutcome outcome = co_await readAndAnalyse(state, imageId, imagePath);
+    // The operator is told which photo gave no answer, in their own words.
+    if (outcome.result.unanswered) co_return Failure{FileSystemError(outcome.error)};
+    if (outcome.result.failed) co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + outcome.error)};
+    co_return Success{outcome.result};
+  } catch (...) {
+    co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + exceptionText(std::current_exception()))};
+  }
 }
 
 QCoro::Task<Result<FaceDetectionResult>> OnDeviceFaceDetectionService::detectFacesInPicture(QString imageId,
                                                                                             QImage picture) {
-  return detectOne(state_, [state = state_, imageId, picture] {
-    return analyseDecoded(state->detector, imageId, picture);
+  return detectOne(state_, [imageId, picture](std::shared_ptr<FaceDetectorBackend> detector) {
+    return analyseDecoded(std::move(detector), imageId, picture);
   });
 }
 
 QCoro::Task<Result<FaceDetectionResult>> OnDeviceFaceDetectionService::detectOne(
-    std::shared_ptr<State> state, std::function<PictureOutcome()> analyse) {
+    std::shared_ptr<State> state, std::function<PictureOutcome(std::shared_ptr<FaceDetectorBackend>)> analyse) {
   // A detector that cannot start is thrown to the caller, not reported per picture.
   QCoro::Task<void> starting = initializeShared(state);
   co_await std::move(starting);
   try {
-    QFuture<PictureOutcome> job = QtConcurrent::run(&state->pool, std::move(analyse));
+    // The worker holds the detector, not the service's state: the pools go on the window's thread.
+    QFuture<PictureOutcome> job = QtConcurrent::run(&state->pool, std::move(analyse), state->detector);
     const PictureOutcome outcome = co_await job;
     if (outcome.result.failed) co_return Failure{GenericError(QStringLiteral("Face detection failed: ") + outcome.error)};
     co_return Success{outcome.result};
@@ -280,9 +317,7 @@ QCoro::Task<Result<QList<FaceDetectionResult>>> OnDeviceFaceDetectionService::de
   try {
     // One picture after another: the batch never holds more than one picture's pixels.
     for (qsizetype i = 0; i < imagePaths.size(); ++i) {
-      QFuture<PictureOutcome> job =
-          QtConcurrent::run(&state->pool, &analysePicture, state->detector, imageIds[i], imagePaths[i]);
-      const PictureOutcome outcome = co_await job;
+      const PictureOutcome outcome = co_await readAndAnalyse(state, imageIds[i], imagePaths[i]);
       results.append(outcome.result);
     }
     log(QStringLiteral("[TFLiteFace] Batch of %1 images processed in %2ms total")

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <QSize>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/core/services/face_detection_service.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/features/face_detection/face_detector_backend.h"
 #include "base/face/face.h"
 
@@ -34,7 +36,10 @@ class OnDeviceFaceDetectionService : public FaceDetectionService {
 
   // `factory` makes the detector at the first initialisation; by default
   // BlazeFace with the model beside the executable. Nothing starts before.
-  explicit OnDeviceFaceDetectionService(DetectorFactory factory = {}, QObject* parent = nullptr);
+  // A photo file that gives no answer within `fileLimit` fails, unanswered.
+  explicit OnDeviceFaceDetectionService(DetectorFactory factory = {},
+                                        std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit,
+                                        QObject* parent = nullptr);
   ~OnDeviceFaceDetectionService() override;
 
   QCoro::Task<void> initialize() override;
@@ -64,9 +69,14 @@ class OnDeviceFaceDetectionService : public FaceDetectionService {
   struct PictureOutcome;
 
   static QCoro::Task<void> initializeShared(std::shared_ptr<State> state);
-  // Runs `analyse` on the service's workers once the detector has started.
-  static QCoro::Task<Result<FaceDetectionResult>> detectOne(std::shared_ptr<State> state,
-                                                            std::function<PictureOutcome()> analyse);
+  // Runs `analyse` with the detector on the service's workers once it has started.
+  static QCoro::Task<Result<FaceDetectionResult>> detectOne(
+      std::shared_ptr<State> state, std::function<PictureOutcome(std::shared_ptr<FaceDetectorBackend>)> analyse);
+  static QCoro::Task<Result<FaceDetectionResult>> detectFile(std::shared_ptr<State> state, QString imageId,
+                                                             QString imagePath);
+  // Analyses the photo file on the file workers, once the detector has
+  // started; a file that gives no answer within the limit fails, unanswered.
+  static QCoro::Task<PictureOutcome> readAndAnalyse(std::shared_ptr<State> state, QString imageId, QString imagePath);
   static QCoro::Task<Result<QList<FaceDetectionResult>>> detectMany(std::shared_ptr<State> state,
                                                                     QStringList imageIds, QStringList imagePaths);
   // Runs on a worker: reads, prepares and analyses one picture.

@@ -15,6 +15,7 @@
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/shared/app_dialog.h"
 #include "app/shared/modern_progress_ring.h"
+#include "app/shared/page_file_work.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ QCoro::Task<void> FaceCopiesAction::run(QPointer<FaceCopiesAction> self) {
     if (!outcome.failedIds.isEmpty()) {
       message += QLatin1Char('\n') + loc::tr("{0} תמונות לא נותחו", {QString::number(outcome.failedIds.size())});
     }
+    if (!outcome.unansweredPaths.isEmpty()) message += QLatin1Char('\n') + filesGaveNoAnswer(outcome.unansweredPaths);
     self->state_.showSnackBar(message);
   } catch (const std::exception& e) {
     if (self && !*cancelled) {
