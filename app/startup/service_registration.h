@@ -23,7 +23,7 @@ struct ServiceConfig {
   std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit;
   // The face detector's model; empty means the one beside the executable
   // (tests run elsewhere).
-  std::filesystem::path faceModelPath;
+  std::filesystem::path faceModelPath = {};
 };
 
 // Fills ServiceLocator, each group awaited before the next: first the core

@@ -366,7 +366,9 @@ TEST(HomePage, ClosingAsksWhileTheBatchTheCollageOrTheDesignHoldsWork) {
     }
     if (work == Work::DesignElement) designer.addTextElement(QStringLiteral("שלום"), {10, 10}, 0xFF000000, {}, 0);
     // The batch on the home screen holds the photo only where it is the work.
-    if (work != Work::BatchPhoto) ASSERT_TRUE(env.images().removeImage(photo.id));
+    if (work != Work::BatchPhoto) {
+      ASSERT_TRUE(env.images().removeImage(photo.id));
+    }
 
     HomeWindow home(false, {1200, 800});
     VexiloProApp* root = home.app.root;
