@@ -166,8 +166,9 @@ class HeldRoutes : public ::testing::Test {
   void withPhoto(const QString& path) {
     ImageManager& images = ServiceLocator::get<ImageManager>();
     home->importController()->handleDroppedFiles({path});
-    EXPECT_TRUE(testutil::waitUntil([&] { return images.images().size() == 1 && !home->importController()->isUploading(); },
-                                    testutil::kRealWorkMs));
+    EXPECT_TRUE(testutil::waitUntil(
+        [&] { return images.images().size() == 1 && !home->importController()->isUploading(); },
+        testutil::kRealWorkMs));
     home->handleDuplicateCountChanged(images.images().first().id, 1);
     EXPECT_TRUE(testutil::waitUntil([&] {
       const QList<ImageItem>& shown = home->printPanel()->state().images();
@@ -383,7 +384,8 @@ const Route kRoutes[] = {
      [](HeldRoutes& t, QWidget*) {
        t.home->detectFaceSingle(ServiceLocator::get<ImageManager>().images().first());
      }},
-    {"Print", "a printer: the print's own suite (home_print) holds its photos", "photo.jpg", nullptr, nullptr},
+    {"Print", "a printer: the suites on the private print server (print_to_cups) hold the print's files",
+     "photo.jpg", nullptr, nullptr},
 };
 
 std::string rowName(const ::testing::TestParamInfo<Route>& info) {
