@@ -74,7 +74,7 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices(std::chrono::milliseconds 
   ServiceLocator::registerLazySingleton<ThumbnailProvider>([] { return std::make_unique<ThumbnailProvider>(); });
   // The photo cells' decoded pictures, with the first cell shown.
   ServiceLocator::registerLazySingleton<DecodedPictureCache>([] { return std::make_unique<DecodedPictureCache>(); });
-  ServiceLocator::registerSingleton(std::make_unique<EffectsManager>());
+  ServiceLocator::registerSingleton(std::make_unique<EffectsManager>(nullptr, nullptr, fileLimit));
   // The style model is loaded on the first style request.
   ServiceLocator::registerSingleton(std::make_unique<StylizationServiceOnnx>());
   ServiceLocator::registerSingleton(std::make_unique<AdvancedEffectsService>());
@@ -97,7 +97,7 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices(std::chrono::milliseconds 
   reset->onReset([] { ServiceLocator::get<BackgroundPrintPreparer>().invalidate(); });
   ServiceLocator::registerSingleton(std::move(reset));
   ServiceLocator::registerSingleton(std::make_unique<PrintImageProcessor>());
-  ServiceLocator::registerSingleton(std::make_unique<ExportService>());
+  ServiceLocator::registerSingleton(std::make_unique<ExportService>(fileLimit));
   // Loaded later in start-up, once the registry is complete.
   ServiceLocator::registerSingleton(std::make_unique<MagnetSizeManager>());
   co_return;
@@ -123,5 +123,6 @@ QCoro::Task<void> registerServices(ServiceConfig config) {
   co_await registerPhotoEffectAndPrintServices(fileLimit, faceModelPath);
   registerFontServices();
   // The open collage, made on first use and kept while its screen is closed and opened again.
-  ServiceLocator::registerLazySingleton<CollageService>([] { return std::make_unique<CollageService>(); });
+  ServiceLocator::registerLazySingleton<CollageService>(
+      [fileLimit] { return std::make_unique<CollageService>(CollageService::SizeReader{}, fileLimit); });
 }

@@ -137,7 +137,7 @@ TEST(CollageService, AFileOnAShareThatStoppedAnsweringIsNamedAndHoldsNothing) {
       }
       case Route::Replace:
         EXPECT_EQ(await(CollageCellActions::replacePhoto(&service, {0, 0}, nullptr)),
-                  CollageCellActions::Replaced::Failed);
+                  CollageCellActions::Replaced::NoAnswer);
         EXPECT_EQ(*service.currentProject(), before);
         break;
       case Route::ExportAPhoto: {

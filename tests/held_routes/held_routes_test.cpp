@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <cctype>
@@ -24,6 +26,7 @@
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_page.h"
 #include "app/features/collage/services/collage_service.h"
+#include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/frame_designer/presentation/elements_panel.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
 #include "app/features/home/presentation/batch_history_dialog.h"
@@ -33,6 +36,8 @@
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
+#include "app/features/printing/presentation/print_sidebar.h"
+#include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/settings/settings_page.h"
 #include "app/features/starred/starred_page.h"
 #include "app/features/stats/stats_page.h"
@@ -122,6 +127,9 @@ class HeldRoutes : public ::testing::Test {
       for (MessageBar* bar : bars)
         if (bar->isVisible()) messages << bar->text();
     }
+    // The enhancement tells its end in its panel.
+    if (const EffectsSidebar* panel = home->effectsSidebar(); panel && panel->enhanceMessage())
+      messages << *panel->enhanceMessage();
     messages.removeDuplicates();
     for (const QString& text : messages)
       if (text.contains(name)) return true;
@@ -141,6 +149,34 @@ class HeldRoutes : public ::testing::Test {
     if (page) page->createNewProject(FrameTemplate::getDefaultTemplates().front());
     testutil::pump(50);
     return page;
+  }
+
+  // The collage page over a collage of one row of `cols` cells, a local photo in the first.
+  CollagePage* collageWithALocalPhoto(int cols) {
+    CollageService& collage = ServiceLocator::get<CollageService>();
+    MagnetSizeModel size;
+    size.widthCm = 5;
+    size.heightCm = 5;
+    collage.createNewProject(QStringLiteral("held"), size, 1, cols);
+    EXPECT_EQ(coretest::await(collage.addReadablePhotoToCell(0, 0, local(QStringLiteral("local.jpg")))),
+              CollageService::Placing::Placed);
+    auto* page = pushed<CollagePage>([this] { home->openCollage(); });
+    EXPECT_TRUE(testutil::waitUntil([&] { return page && page->canvas() && page->canvas()->canvasSize(); }));
+    return page;
+  }
+
+  // The home page with `path` brought in, one copy of it to print.
+  void withPhoto(const QString& path) {
+    ImageManager& images = ServiceLocator::get<ImageManager>();
+    home->importController()->handleDroppedFiles({path});
+    EXPECT_TRUE(testutil::waitUntil(
+        [&] { return images.images().size() == 1 && !home->importController()->isUploading(); },
+        testutil::kRealWorkMs));
+    home->handleDuplicateCountChanged(images.images().first().id, 1);
+    EXPECT_TRUE(testutil::waitUntil([&] {
+      const QList<ImageItem>& shown = home->printPanel()->state().images();
+      return shown.size() == 1 && shown.first().duplicateCount == 1;
+    }));
   }
 
   coretest::CleanState clean;
@@ -260,20 +296,12 @@ const Route kRoutes[] = {
        t.dialogs->save = t.shared("design.png");
        static_cast<FrameDesignerPage*>(page)->exportProject();
      }},
-    {"collage add", "the collage's own reads (helper export)", "photo.jpg", nullptr, nullptr},
-    {"collage replace", nullptr, "photo.jpg",
-     [](HeldRoutes& t) -> QWidget* {
-       CollageService& collage = ServiceLocator::get<CollageService>();
-       MagnetSizeModel size;
-       size.widthCm = 5;
-       size.heightCm = 5;
-       collage.createNewProject(QStringLiteral("held"), size, 1, 1);
-       EXPECT_EQ(coretest::await(collage.addReadablePhotoToCell(0, 0, t.local("local.jpg"))),
-                 CollageService::Placing::Placed);
-       auto* page = t.pushed<CollagePage>([&] { t.home->openCollage(); });
-       EXPECT_TRUE(testutil::waitUntil([&] { return page && page->canvas() && page->canvas()->canvasSize(); }));
-       return page;
-     },
+    {"collage add", nullptr, "photo.jpg", [](HeldRoutes& t) -> QWidget* { return t.collageWithALocalPhoto(2); },
+     [](HeldRoutes& t, QWidget* page) {
+       t.dialogs->open = {t.shared("photo.jpg")};
+       static_cast<CollagePage*>(page)->addPhotos();
+     }},
+    {"collage replace", nullptr, "photo.jpg", [](HeldRoutes& t) -> QWidget* { return t.collageWithALocalPhoto(1); },
      [](HeldRoutes& t, QWidget* page) {
        t.dialogs->open = {t.shared("photo.jpg")};
        CollageCanvas* canvas = static_cast<CollagePage*>(page)->canvas();
@@ -288,12 +316,47 @@ const Route kRoutes[] = {
        menu->actions().front()->trigger();
        menu->close();
      }},
-    {"collage drop", "the collage's own reads (helper export)", "photo.jpg", nullptr, nullptr},
-    {"collage export", "the collage export (helper export)", "collage.png", nullptr, nullptr},
+    {"collage drop", nullptr, "photo.jpg", [](HeldRoutes& t) -> QWidget* { return t.collageWithALocalPhoto(2); },
+     [](HeldRoutes& t, QWidget* page) {
+       CollageCanvas* canvas = static_cast<CollagePage*>(page)->canvas();
+       ASSERT_TRUE(canvas->canvasSize());
+       // On the free cell.
+       const QPointF at = canvas->fromCanvas(QPointF(canvas->canvasSize()->width() * 3 / 4,
+                                                     canvas->canvasSize()->height() / 2));
+       QMimeData data;
+       data.setUrls({QUrl::fromLocalFile(t.shared("photo.jpg"))});
+       QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+       QApplication::sendEvent(canvas, &enter);
+       QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+       QApplication::sendEvent(canvas, &drop);
+     }},
+    {"collage export", nullptr, "collage.png", [](HeldRoutes& t) -> QWidget* { return t.collageWithALocalPhoto(1); },
+     [](HeldRoutes& t, QWidget* page) {
+       t.dialogs->save = t.shared("collage.png");
+       static_cast<CollagePage*>(page)->exportCollage();
+     }},
     {"starred drop", nullptr, "photo.jpg",
      [](HeldRoutes& t) -> QWidget* { return t.pushed<StarredPage>([&] { t.home->openStarred(); }); },
      [](HeldRoutes& t, QWidget* page) { static_cast<StarredPage*>(page)->handleDroppedFiles({t.shared("photo.jpg")}); }},
-    {"export of single pictures", "the export service (helper export)", "photo.jpg", nullptr, nullptr},
+    {"export of single pictures", nullptr, "photo.jpg",
+     [](HeldRoutes& t) -> QWidget* {
+       t.withPhoto(t.shared("photo.jpg"));
+       return nullptr;
+     },
+     [](HeldRoutes& t, QWidget*) {
+       t.dialogs->folder = t.local("out");
+       t.home->printPanel()->exportButton()->click();
+     }},
+    {"export of single pictures to a folder on the share", nullptr, kShare,
+     [](HeldRoutes& t) -> QWidget* {
+       t.withPhoto(t.local("local.jpg"));
+       EXPECT_TRUE(QDir().mkpath(t.shared("out")));
+       return nullptr;
+     },
+     [](HeldRoutes& t, QWidget*) {
+       t.dialogs->folder = t.shared("out");
+       t.home->printPanel()->exportButton()->click();
+     }},
     {"statistics CSV", nullptr, kShare,
      [](HeldRoutes& t) -> QWidget* { return t.pushed<StatsPage>([&] { t.home->openStatistics(); }); },
      [](HeldRoutes& t, QWidget* page) {
@@ -306,7 +369,14 @@ const Route kRoutes[] = {
        t.dialogs->folder = t.share();
        static_cast<SettingsPage*>(page)->exportDiagnostics();
      }},
-    {"enhancement", "the enhancement's analysis (helper frames)", "photo.jpg", nullptr, nullptr},
+    {"enhancement", nullptr, "photo.jpg",
+     [](HeldRoutes& t) -> QWidget* {
+       t.withPhoto(t.shared("photo.jpg"));
+       t.home->toggleEffectsForImage(ServiceLocator::get<ImageManager>().images().first());
+       EXPECT_TRUE(testutil::waitUntil([&] { return t.home->effectsSidebar()->isVisible(); }));
+       return nullptr;
+     },
+     [](HeldRoutes& t, QWidget*) { t.home->effectsSidebar()->runAutoEnhance(); }},
     {"faces", nullptr, "photo.jpg",
      [](HeldRoutes& t) -> QWidget* {
        ImageManager& images = ServiceLocator::get<ImageManager>();
@@ -317,7 +387,8 @@ const Route kRoutes[] = {
      [](HeldRoutes& t, QWidget*) {
        t.home->detectFaceSingle(ServiceLocator::get<ImageManager>().images().first());
      }},
-    {"Print", "a printer: the print's own suite (home_print) holds its photos", "photo.jpg", nullptr, nullptr},
+    {"Print", "a printer: the suites on the private print server (print_to_cups) hold the print's files",
+     "photo.jpg", nullptr, nullptr},
 };
 
 std::string rowName(const ::testing::TestParamInfo<Route>& info) {
