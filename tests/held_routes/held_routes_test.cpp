@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
@@ -204,6 +205,9 @@ struct Route {
 };
 
 class HeldRoute : public HeldRoutes, public ::testing::WithParamInterface<Route> {};
+
+// A row is named by its route, not by its bytes.
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
 
 TEST_P(HeldRoute, AsksTheWindowNothingGivesUpNamesTheFileAndLeavesAtOnce) {
   const Route& route = GetParam();
