@@ -89,8 +89,12 @@ Found foundAt(const QString& path, bool saving) {
 QList<Found> lookAt(const Look& look) {
   QList<Found> found;
   for (const QString& name : look.names) {
+    // "~x" is the home of x unless the folder holds a file of that name; any
+    // other name is not asked of the folder, so a full path typed in a folder
+    // that stopped answering waits on nothing of it.
     QString candidate = name;
-    if (!QFileInfo::exists(look.folder + QLatin1Char('/') + name)) candidate = tildeExpanded(name);
+    if (name.startsWith(QLatin1Char('~')) && !QFileInfo::exists(look.folder + QLatin1Char('/') + name))
+      candidate = tildeExpanded(name);
     QString path =
         QDir::cleanPath(QDir::isAbsolutePath(candidate) ? candidate : look.folder + QLatin1Char('/') + candidate);
     if (!look.defaultSuffix.isEmpty()) {

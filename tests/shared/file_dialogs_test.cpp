@@ -857,3 +857,42 @@ TEST(FileDialogsOnAHeldShare, ANameTypedInAFolderThatStoppedAnsweringIsToldNotWa
     ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
   }
 }
+
+// A full path typed while the dialog shows a folder that stopped answering
+// names a place elsewhere: it is chosen, and nothing waits on the folder shown.
+TEST(FileDialogsOnAHeldShare, AFullPathTypedElsewhereIsChosen) {
+  OwnHome home;
+  const QString share = home.folder(QStringLiteral("held_share"), {QStringLiteral("1.jpg")});
+  QDir().mkpath(share + QStringLiteral("/album"));  // the folder dialog lists folders only
+  const QString local = home.folder(QStringLiteral("local"), {QStringLiteral("5.jpg")});
+  QWidget window;
+  window.show();
+  QtFileDialogs dialogs;
+  const QPointer<QWidget> parent(&window);
+  struct Case {
+    const char* what;
+    std::function<QCoro::Task<FileDialogAnswer>()> ask;
+    QString typed;
+  };
+  const Case cases[] = {
+      {"a photo", [&] { return dialogs.openFiles(parent, {QStringLiteral("Photos"), share, {}, true}); },
+       local + QStringLiteral("/5.jpg")},
+      {"a folder", [&] { return dialogs.pickFolder(parent, {QStringLiteral("Folder"), share}); }, local},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileDialogAnswer> answer;
+    auto started = answerInto(answer, c.ask());
+    QFileDialog* dialog = shownAndListed(share);
+    ASSERT_TRUE(dialog);
+    testutil::TimedFileHold held("held_share");
+    QLineEdit* name = nameField(dialog);
+    name->setFocus();
+    QTest::keyClicks(name, c.typed);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
+    EXPECT_EQ(answer->paths, QStringList{c.typed});
+    EXPECT_EQ(held.waiting(), 0) << "a look went into the folder shown";
+    EXPECT_FALSE(held.expired());
+  }
+}
