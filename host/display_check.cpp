@@ -10,6 +10,10 @@
 namespace host {
 namespace {
 
+#ifdef STICKORA_HAVE_XCB
+xcb_connection_t* checkConnection = nullptr;
+#endif
+
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -44,12 +48,24 @@ std::optional<std::string> displayProblem(int argc, char** argv) {
     return "no display could be opened: DISPLAY is not set; the program needs a graphical session";
 #ifdef STICKORA_HAVE_XCB
   xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-  const bool failed = xcb_connection_has_error(connection) != 0;
-  xcb_disconnect(connection);
-  if (failed)
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
     return "no display could be opened: \"" + display + "\" does not answer; the program needs a graphical session";
+  }
+  // Kept until the application has its own: an X server whose last client
+  // leaves resets, and refuses the connections made meanwhile (as under
+  // xvfb-run, where the program is the only client).
+  endDisplayCheck();
+  checkConnection = connection;
 #endif
   return std::nullopt;
+}
+
+void endDisplayCheck() {
+#ifdef STICKORA_HAVE_XCB
+  if (checkConnection) xcb_disconnect(checkConnection);
+  checkConnection = nullptr;
+#endif
 }
 
 }  // namespace host

@@ -3,6 +3,8 @@
 // ends the process by abort, which reads as a crash.
 //
 //   if (const auto problem = host::displayProblem(argc, argv)) { std::cerr << *problem; return 1; }
+//   QApplication app(argc, argv);
+//   host::endDisplayCheck();
 #pragma once
 
 #include <optional>
@@ -14,6 +16,10 @@ namespace host {
 // (QT_QPA_PLATFORM or -platform xcb, or nothing asked outside a Wayland
 // session) that cannot be reached; none when it can, or when another
 // platform is asked for.
+// The display's connection made for the check stays open until endDisplayCheck.
 std::optional<std::string> displayProblem(int argc, char** argv);
+
+// Lets go of the check's connection, once the application has made its own.
+void endDisplayCheck();
 
 }  // namespace host

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  host::endDisplayCheck();
   QApplication::setApplicationName(QStringLiteral("Stickora"));
   QApplication::setApplicationVersion(QStringLiteral("2.6.0"));
   QApplication::setWindowIcon(appIcon());

@@ -133,6 +133,41 @@ TEST(HostProcess, ADisplayThatCannotBeOpenedIsToldPlainly) {
   EXPECT_FALSE(err.contains(QStringLiteral("stack:"))) << err.toStdString();
 }
 
+// On an X server where the program is the only client (as under xvfb-run),
+// the display check's own connection must not be the last to leave before
+// the application connects: the server resets then and refuses it, which
+// ended the start by abort. Run on X by the ctest `host_display_on_x`.
+TEST(HostProcessOnX, StartsEachTimeAsTheDisplaysOnlyClient) {
+  if (qEnvironmentVariable("DISPLAY").isEmpty()) GTEST_SKIP() << "no X display";
+  for (int start = 0; start < 4; ++start) {
+    SCOPED_TRACE(start);
+    QTemporaryDir config;
+    auto env = offscreenEnv(config.path());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    QByteArray err;
+    // A start made while the server still resets after the last one is told
+    // by the check, before Qt: tried again, as an operator would.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      QProcess p;
+      p.setProcessEnvironment(env);
+      p.start(programPath(), {});
+      ASSERT_TRUE(p.waitForStarted(testutil::kRealWorkMs));
+      err.clear();
+      const bool shown = waitUntilShown(p, err);
+      if (shown) {
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(testutil::kRealWorkMs));
+        break;
+      }
+      p.waitForFinished(testutil::kRealWorkMs);
+      err += p.readAllStandardError();
+      ASSERT_TRUE(err.contains("no display could be opened")) << err.toStdString();
+      testutil::pump(200);
+    }
+    EXPECT_TRUE(err.contains("HostWindow shown")) << err.toStdString();
+  }
+}
+
 // A session whose umask lets everyone read and write: all the program makes in
 // a fresh profile (settings, caches, the working folder, what the libraries it
 // loads write there) is still the user's alone, and so is what it makes later.

@@ -886,13 +886,15 @@ TEST(FileDialogsOnAHeldShare, AFullPathTypedElsewhereIsChosen) {
     QFileDialog* dialog = shownAndListed(share);
     ASSERT_TRUE(dialog);
     testutil::TimedFileHold held("held_share");
+    testutil::WindowThreadStats windowLooks("held_share");
     QLineEdit* name = nameField(dialog);
     name->setFocus();
     QTest::keyClicks(name, c.typed);
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
     EXPECT_EQ(answer->paths, QStringList{c.typed});
-    EXPECT_EQ(held.waiting(), 0) << "a look went into the folder shown";
+    windowLooks.stop();
+    EXPECT_EQ(windowLooks.count(), 0) << "the window's thread looked into the share";
     EXPECT_FALSE(held.expired());
   }
 }
