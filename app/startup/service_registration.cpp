@@ -66,7 +66,10 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices(std::chrono::milliseconds 
   auto frames = std::make_unique<FrameManager>();
   FrameManager& frameManager = *frames;
   ServiceLocator::registerSingleton(std::move(frames));
-  ServiceLocator::registerSingleton(std::make_unique<PrintSourceProvider>());
+  // The print's copies and its check of the photos give up on a file like the rest.
+  PrintSourceProvider::Options printSources;
+  printSources.decodeLimit = fileLimit;
+  ServiceLocator::registerSingleton(std::make_unique<PrintSourceProvider>(printSources));
   auto images = std::make_unique<ImageManager>(frameManager, &ServiceLocator::get<PreferencesStore>());
   images->loadCropLockDefault();
   ServiceLocator::registerSingleton(std::move(images));

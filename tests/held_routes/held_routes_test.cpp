@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -49,6 +50,7 @@
 #include "base/face/blazeface_detector.h"
 #include "tests/core/core_test_util.h"
 #include "tests/support/app_window.h"
+#include "tests/support/cups_print_fixture.h"
 #include "tests/support/test_util.h"
 #include "tests/support/timed_file_hold.h"
 #include "tests/support/window_thread_stats.h"
@@ -79,6 +81,8 @@ struct Answers : FileDialogs {
   QString folder;
 };
 
+struct Route;
+
 // The real services with a short file limit, the application's window, and a
 // share folder holding a photo, a frame and an element, all readable until
 // the row holds the share.
@@ -87,10 +91,13 @@ class HeldRoutes : public ::testing::Test {
   void SetUp() override {
     ServiceConfig config;
     config.preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
+    config.messenger = messenger;
     config.fileLimit = kFileLimit;
     // The fetched model, so that the face detection reaches the photo's read.
     config.faceModelPath = testutil::binDir() / face::kModelRelativePath;
     coretest::await(registerServices(config));
+    servicesRegistered();
+    ASSERT_FALSE(HasFatalFailure());
     auto answers = std::make_unique<Answers>();
     dialogs = answers.get();
     ServiceLocator::registerSingleton<FileDialogs>(std::move(answers));
@@ -110,6 +117,11 @@ class HeldRoutes : public ::testing::Test {
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // Before the window comes.
+  virtual void servicesRegistered() {}
+
+  // Readies the route, holds the share and starts it.
+  void walk(const Route& route);
 
   static QImage picture(QSize size, QColor colour) {
     QImage image(size, QImage::Format_ARGB32);
@@ -180,6 +192,8 @@ class HeldRoutes : public ::testing::Test {
     }));
   }
 
+  // The host's, for the print; none for the rest.
+  engine::BinaryMessenger* messenger = nullptr;
   coretest::CleanState clean;
   QTemporaryDir dir;
   testutil::ScopedEnv work{"STICKORA_WORK_DIR", dir.filePath("work").toStdString()};
@@ -204,14 +218,7 @@ struct Route {
   std::function<void(HeldRoutes&, QWidget*)> start;
 };
 
-class HeldRoute : public HeldRoutes, public ::testing::WithParamInterface<Route> {};
-
-// A row is named by its route, not by its bytes.
-void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
-
-TEST_P(HeldRoute, AsksTheWindowNothingGivesUpNamesTheFileAndLeavesAtOnce) {
-  const Route& route = GetParam();
-  if (route.waitsFor) GTEST_SKIP() << route.name << ": " << route.waitsFor;
+void HeldRoutes::walk(const Route& route) {
   QPointer<QWidget> page = route.ready(*this);
   ASSERT_FALSE(HasFatalFailure());
   testutil::pump(100);
@@ -235,6 +242,17 @@ TEST_P(HeldRoute, AsksTheWindowNothingGivesUpNamesTheFileAndLeavesAtOnce) {
   stats.stop();
   EXPECT_EQ(stats.count(), 0);
   held.release();
+}
+
+class HeldRoute : public HeldRoutes, public ::testing::WithParamInterface<Route> {};
+
+// A row is named by its route, not by its bytes.
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+
+TEST_P(HeldRoute, AsksTheWindowNothingGivesUpNamesTheFileAndLeavesAtOnce) {
+  const Route& route = GetParam();
+  if (route.waitsFor) GTEST_SKIP() << route.name << ": " << route.waitsFor;
+  walk(route);
 }
 
 QWidget* onHome(HeldRoutes&) { return nullptr; }
@@ -391,8 +409,6 @@ const Route kRoutes[] = {
      [](HeldRoutes& t, QWidget*) {
        t.home->detectFaceSingle(ServiceLocator::get<ImageManager>().images().first());
      }},
-    {"Print", "a printer: the suites on the private print server (print_to_cups) hold the print's files",
-     "photo.jpg", nullptr, nullptr},
 };
 
 std::string rowName(const ::testing::TestParamInfo<Route>& info) {
@@ -402,5 +418,38 @@ std::string rowName(const ::testing::TestParamInfo<Route>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoute, HeldRoute, ::testing::ValuesIn(kRoutes), rowName);
+
+// The print needs a printer: the host's printing channel over the private CUPS server.
+class HeldPrint : public HeldRoutes {
+ public:
+  void SetUp() override {
+    if (!std::filesystem::exists(gridtest::realTilepress())) GTEST_SKIP() << "tilepress is not built";
+    CupsPrintTest::readyPrinter();
+    ASSERT_FALSE(HasFatalFailure());
+    messenger = &host.messenger;
+    HeldRoutes::SetUp();
+  }
+  void servicesRegistered() override { CupsPrintTest::lastPaperA4(); }
+  void TearDown() override {
+    // The background preparation may still be on the photo the print left out.
+    CupsPrintTest::endPreparation();
+    HeldRoutes::TearDown();
+  }
+
+  gridtest::GridChannel host;
+};
+
+TEST_F(HeldPrint, AsksTheWindowNothingGivesUpNamesTheFileAndLeavesAtOnce) {
+  walk({"Print", nullptr, "photo.jpg",
+        [](HeldRoutes& t) -> QWidget* {
+          t.withPhoto(t.shared("photo.jpg"));
+          PrintSidebarState& panel = t.home->printPanel()->state();
+          EXPECT_TRUE(testutil::waitUntil(
+              [&] { return panel.selectedPrinter() && panel.selectedPaper() && !panel.loadingPapers(); },
+              testutil::kRealWorkMs));
+          return nullptr;
+        },
+        [](HeldRoutes& t, QWidget*) { t.home->printPanel()->printButton()->click(); }});
+}
 
 }  // namespace

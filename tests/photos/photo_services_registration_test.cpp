@@ -37,6 +37,17 @@ TEST(PhotoServicesRegistration, RegisteredWithTheStoredCropLockDefault) {
   EXPECT_EQ(&ServiceLocator::get<ThumbnailProvider>(), &ServiceLocator::get<ThumbnailProvider>());
 }
 
+// A share that stops answering holds the print's check of the photos no
+// longer than any other work on the operator's files.
+TEST(PhotoServicesRegistration, ThePrintCopiesGiveUpOnAFileWithinTheConfiguredLimit) {
+  phototest::PhotoEnv env;
+  ServiceConfig config;
+  config.preferencesPath = env.file("preferences.json");
+  config.fileLimit = std::chrono::seconds(5);
+  coretest::await(registerServices(config));
+  EXPECT_EQ(ServiceLocator::get<PrintSourceProvider>().decodeLimit(), config.fileLimit);
+}
+
 namespace {
 
 // The host end of printing_channel for a preparation: a page-grid job writes

@@ -23,24 +23,26 @@ struct EveryPage : PrintPreview {
 
 }  // namespace
 
-void CupsPrintTest::SetUp() {
-  if (!std::filesystem::exists(gridtest::realTilepress())) GTEST_SKIP() << "tilepress is not built";
+void CupsPrintTest::readyPrinter() {
+  PrivateCups& cups = PrivateCups::instance();
   ASSERT_TRUE(cups.start()) << cups.why();
   ASSERT_TRUE(cups.removeAllPrinters());
   cups.resetUserDefaults();
   ASSERT_TRUE(cups.addPrinter(kPrinter));
   ASSERT_TRUE(cups.setServerDefault(kPrinter));
-  coretest::await(registerServices({dir.filePath("preferences.json"), &host.messenger}));
+}
+
+void CupsPrintTest::lastPaperA4() {
   // The host lists papers in CUPS's order without a default: A4 is the last paper used.
   ASSERT_TRUE(PrintPreferencesService::saveLastPaperAndPrinter(QString::fromLatin1(kPrinter), "iso_a4_210x297mm",
                                                                "A4", 210, 297)
                   .isSuccess());
 }
 
-void CupsPrintTest::TearDown() {
+void CupsPrintTest::endPreparation() {
   // The print panel prepares in the background (when it loads, after a
   // print), and a preparation may still be following its page-grid job:
-  // left running, it would resume into the services that go with this test
+  // left running, it would resume into the services that go with the test
   // and ask the next test's host for a job that host never had.
   auto* preparer = ServiceLocator::tryGet<BackgroundPrintPreparer>();
   if (!preparer) return;
@@ -48,6 +50,16 @@ void CupsPrintTest::TearDown() {
   EXPECT_TRUE(testutil::waitUntil([&] { return !preparer->isPreparing(); }, testutil::kRealWorkMs))
       << "the background preparation did not end";
 }
+
+void CupsPrintTest::SetUp() {
+  if (!std::filesystem::exists(gridtest::realTilepress())) GTEST_SKIP() << "tilepress is not built";
+  readyPrinter();
+  if (HasFatalFailure()) return;
+  coretest::await(registerServices({dir.filePath("preferences.json"), &host.messenger}));
+  lastPaperA4();
+}
+
+void CupsPrintTest::TearDown() { endPreparation(); }
 
 PaperSizeModel CupsPrintTest::a4() {
   PaperSizeModel paper;

@@ -26,8 +26,19 @@ class QWidget;
 // default, A4 as its last paper used, the services registered afresh and a
 // private working folder and cache. Skipped when tilepress is not built.
 class CupsPrintTest : public ::testing::Test {
- protected:
+ public:
   static constexpr const char* kPrinter = "Magnets";
+
+  // The server started with kPrinter as its only printer and default; before
+  // the services are registered.
+  static void readyPrinter();
+  // A4 as the last paper used on kPrinter; once the services are registered.
+  static void lastPaperA4();
+  // Ends the background preparation still running or waiting; before the
+  // services go.
+  static void endPreparation();
+
+ protected:
 
   void SetUp() override;
   // Ends the background preparation still running or waiting, before the

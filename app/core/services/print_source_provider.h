@@ -127,6 +127,8 @@ class PrintSourceProvider : public QObject {
   // The threads the print copies may take now: the pool's own, and one for
   // each worker given up on, at most twice the pool's own.
   int threadLimit() const { return files_.threadLimit(); }
+  // How long the work waits on any one file before it is given up.
+  std::chrono::milliseconds decodeLimit() const { return files_.limit(); }
 
   static int fastWarmLimit(int processors);
   static int pathJobLimit(int processors);
