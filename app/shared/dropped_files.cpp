@@ -4,6 +4,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/core/localization/tr.h"
+#include "app/shared/file_name_list.h"
+
 QStringList DroppedFiles::localPaths(const QMimeData* data) {
   QStringList paths;
   if (!data || !data->hasUrls()) return paths;
@@ -37,4 +40,10 @@ QStringList DroppedFiles::notTaken(const QStringList& paths) {
     if (!isAcceptedPicture(path)) out.append(path);
   }
   return out;
+}
+
+QString DroppedFiles::notTakenText(const QStringList& paths) {
+  const QStringList rest = notTaken(paths);
+  if (rest.isEmpty()) return {};
+  return loc::tr("קבצים שאינם תמונות נתמכות, לא הועלו: {0}", {fileNameList(rest)});
 }

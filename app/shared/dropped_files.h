@@ -20,4 +20,6 @@ class DroppedFiles {
   static QStringList acceptedPictures(const QStringList& paths);
   // The rest of `paths`, in their order: the drop names them, as it takes none.
   static QStringList notTaken(const QStringList& paths);
+  // What a drop says of the files of `paths` it does not take; empty when it takes them all.
+  static QString notTakenText(const QStringList& paths);
 };

@@ -14,6 +14,7 @@
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_cell_actions.h"
 #include "app/features/collage/services/collage_service.h"
+#include "app/shared/dropped_files.h"
 #include "app/shared/message_bar.h"
 #include "tests/collage_canvas/canvas_test_support.h"
 
@@ -61,7 +62,9 @@ TEST(CollageCanvasDrop, FillsTheTargetThenTheFreeCellsAfterItAndCountsWhatWasPla
   EXPECT_EQ(pathAt(0, 0), files[2]);
   EXPECT_TRUE(pathAt(1, 0).endsWith("taken.png"));
   EXPECT_EQ(env.project().photoItems.size(), 4);
-  EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("התווספו 3 תמונות לקולאז׳"));
+  // The text file is named, not dropped without a word.
+  EXPECT_EQ(MessageBar::current(&canvas)->text(),
+            QString::fromUtf8("התווספו 3 תמונות לקולאז׳ • ") + DroppedFiles::notTakenText({env.path("notes.txt")}));
   EXPECT_FALSE(canvas.hoverCell());
 }
 
@@ -114,6 +117,8 @@ TEST(CollageCanvasDrop, IgnoresDropsBeforeLayoutAndFilesOfOtherKinds) {
   dragAndDrop(canvas, {100, 100}, {env.path("doc.pdf")});
   EXPECT_FALSE(canvas.isDragOver());
   EXPECT_TRUE(env.project().photoItems.isEmpty());
+  ASSERT_NE(MessageBar::current(&canvas), nullptr);
+  EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("קבצים שאינם תמונות נתמכות, לא הועלו: \u2068doc.pdf\u2069"));
 }
 
 struct ReplaceEnv {

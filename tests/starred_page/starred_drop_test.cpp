@@ -37,7 +37,7 @@ QString writeText(StarredEnv& env, const QString& name, const QByteArray& bytes)
 
 }  // namespace
 
-TEST(StarredDrop, OtherFilesDoNothingAndStarredPathsAreReported) {
+TEST(StarredDrop, OtherFilesAreNamedAndStarredPathsAreReported) {
   StarredEnv env;
   const ImageItem a = env.star(QStringLiteral("a"));
   StarredWindow w;
@@ -46,7 +46,9 @@ TEST(StarredDrop, OtherFilesDoNothingAndStarredPathsAreReported) {
 
   coretest::await(page.handleDroppedFiles({writeText(env, QStringLiteral("notes.txt"), "hello")}));
   EXPECT_EQ(page.items().size(), 1);
-  EXPECT_TRUE(messages.shown.isEmpty());
+  // Named, not dropped without a word.
+  EXPECT_EQ(messages.shown, QStringList{QString::fromUtf8("קבצים שאינם תמונות נתמכות, לא הועלו: \u2068notes.txt\u2069")});
+  messages.shown.clear();
 
   coretest::await(page.handleDroppedFiles({a.path}));
   EXPECT_EQ(page.items().size(), 1);
@@ -86,7 +88,8 @@ TEST(StarredDrop, NewPicturesComeWithOneCopyAndTheBrokenOneIsNamed) {
   EXPECT_EQ(l.orientation, ImageOrientation::Landscape);
   EXPECT_EQ(l.dimensions, QSizeF(500, 200));
   EXPECT_EQ(ids(StarredStorageService::loadStarredItems()), ids(page.items()));
-  EXPECT_EQ(messages.shown, (QStringList{QString::fromUtf8("נוספו 2 תמונות להגדלות"),
+  EXPECT_EQ(messages.shown, (QStringList{QString::fromUtf8("קבצים שאינם תמונות נתמכות, לא הועלו: \u2068p.png.txt\u2069"),
+                                         QString::fromUtf8("נוספו 2 תמונות להגדלות"),
                                          QString::fromUtf8("חלק מהתמונות לא הועלו: broken.png")}));
   // The page's stroke reaches the new shadows alone, never the stored default.
   const EffectsManager& effects = ServiceLocator::get<EffectsManager>();

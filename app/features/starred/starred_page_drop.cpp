@@ -41,7 +41,10 @@ QCoro::Task<void> StarredPage::handleDroppedFiles(QStringList paths) {
 
 QCoro::Task<void> StarredPage::runDrop(QPointer<StarredPage> self, QStringList paths) {
   const QStringList pictures = DroppedFiles::acceptedPictures(paths);
-  if (!self || pictures.isEmpty()) co_return;
+  if (!self) co_return;
+  // A kind the page does not take (a text file, a folder) is named, never dropped without a word.
+  if (const QString notTaken = DroppedFiles::notTakenText(paths); !notTaken.isEmpty()) self->say(notTaken);
+  if (pictures.isEmpty()) co_return;
   QSet<QString> present;
   for (const ImageItem& item : self->items_) present.insert(item.path);
   const qint64 micros =

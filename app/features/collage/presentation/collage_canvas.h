@@ -120,7 +120,8 @@ class CollageCanvas : public QWidget {
   void clearDrag();
 
   static QCoro::Task<void> replace(QPointer<CollageCanvas> self, CollageCell cell);
-  static QCoro::Task<void> placeDrop(QPointer<CollageCanvas> self, QStringList paths, CollageCell target);
+  static QCoro::Task<void> placeDrop(QPointer<CollageCanvas> self, QStringList paths, CollageCell target,
+                                    QString notTaken);
 
   void paintCell(QPainter& painter, const CollageProject& project, CollageCell cell) const;
   void paintHud(QPainter& painter, CollageCell cell) const;

@@ -53,8 +53,12 @@ void CollageCanvas::dropEvent(QDropEvent* event) {
     return;
   }
   event->acceptProposedAction();
-  const QStringList paths = DroppedFiles::acceptedPictures(DroppedFiles::localPaths(event->mimeData()));
+  const QStringList dropped = DroppedFiles::localPaths(event->mimeData());
+  const QStringList paths = DroppedFiles::acceptedPictures(dropped);
+  // A kind the collage does not take (a text file, a folder) is named, never dropped without a word.
+  const QString notTaken = DroppedFiles::notTakenText(dropped);
   if (paths.isEmpty()) {
+    if (!notTaken.isEmpty()) MessageBar::show(this, notTaken);
     clearDrag();
     return;
   }
@@ -76,14 +80,16 @@ void CollageCanvas::dropEvent(QDropEvent* event) {
                         .arg(at.x(), 0, 'f', 1)
                         .arg(at.y(), 0, 'f', 1)
                         .arg(hover));
-  placeDrop(this, paths, target);
+  placeDrop(this, paths, target, notTaken);
 }
 
-QCoro::Task<void> CollageCanvas::placeDrop(QPointer<CollageCanvas> self, QStringList paths, CollageCell target) {
+QCoro::Task<void> CollageCanvas::placeDrop(QPointer<CollageCanvas> self, QStringList paths, CollageCell target,
+                                           QString notTaken) {
   QCoro::Task<CollageCellActions::Dropped> placing = CollageCellActions::placeAtDrop(self->service_, paths, target);
   const CollageCellActions::Dropped dropped = co_await placing;
   if (!self) co_return;
-  MessageBar::show(self,
-                   CollageCellActions::placedMessage(loc::tr("התווספו {0} תמונות לקולאז׳", dropped.placed), dropped));
+  QString told = CollageCellActions::placedMessage(loc::tr("התווספו {0} תמונות לקולאז׳", dropped.placed), dropped);
+  if (!notTaken.isEmpty()) told += QStringLiteral(" • ") + notTaken;
+  MessageBar::show(self, told);
   self->clearDrag();
 }

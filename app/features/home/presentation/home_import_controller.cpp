@@ -144,8 +144,7 @@ QCoro::Task<void> HomeImportController::runDrop(QPointer<HomeImportController> s
   }
   // Nothing dropped goes unsaid: a kind the import does not take (a text
   // file, a folder) is named as well as a file that does not answer.
-  if (const QStringList notTaken = DroppedFiles::notTaken(paths); !notTaken.isEmpty())
-    self->say(loc::tr("קבצים שאינם תמונות נתמכות, לא הועלו: {0}", {fileNameList(notTaken)}));
+  if (const QString notTaken = DroppedFiles::notTakenText(paths); !notTaken.isEmpty()) self->say(notTaken);
   if (!unanswered.isEmpty()) self->say(loc::tr("קבצים שלא ניתן לקרוא, לא יודפסו: {0}", {fileNameList(unanswered)}));
 
   int registered = 0;
