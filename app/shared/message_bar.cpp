@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -19,14 +20,18 @@
 namespace {
 
 constexpr const char* kObjectName = "messageBar";
+// A break the label may take inside a word; it shows nothing.
+constexpr QChar kBreak(0x200B);
 
 // The bar's soft shadow: 12 pixels of blur, 3 pixels down, black at 60 of 255.
 SoftShadowStyle barShadow() { return {12, 3, QColor(0, 0, 0, 60), AppTheme::kMessageBarRadius}; }
 
-// `text` with every word wider than a line shortened in its middle, so that
-// the wrapped lines fit and a long file name keeps its start and its
-// extension instead of being cut at the bar's edge.
-QString fittedWords(const QString& text, const QFontMetrics& metrics, int lineWidth) {
+// `text` with a break allowed between any two letters of each word wider
+// than a line, so that the label wraps it where the line ends and every
+// letter of a long file name shows. Shorter words wrap whole. A few pixels
+// spare: laid out in the line, a word's runs (a name isolated inside a
+// Hebrew sentence) take a little more than measured whole.
+QString breakableWords(const QString& text, const QFontMetrics& metrics, int lineWidth) {
   static const QRegularExpression word(QStringLiteral("\\S+"));
   QString out;
   qsizetype done = 0;
@@ -34,13 +39,18 @@ QString fittedWords(const QString& text, const QFontMetrics& metrics, int lineWi
     const QRegularExpressionMatch match = it.next();
     out += text.mid(done, match.capturedStart() - done);
     const QString w = match.captured();
-    // A few pixels spare: laid out in the line, the word's runs (a name
-    // isolated inside a Hebrew sentence) take a little more than measured whole.
-    // Word joiners keep the shortened word on one line: a line may otherwise break after its "…".
-    out += metrics.horizontalAdvance(w) > lineWidth
-               ? metrics.elidedText(w, Qt::ElideMiddle, lineWidth - 8)
-                     .replace(QChar(0x2026), QStringLiteral("\u2060\u2026\u2060"))
-               : w;
+    if (metrics.horizontalAdvance(w) <= lineWidth - 8) {
+      out += w;
+    } else {
+      // Between letters, never inside one: a letter and its marks, or a surrogate pair, stay together.
+      QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, w);
+      qsizetype from = 0;
+      for (qsizetype to = letters.toNextBoundary(); to > 0; to = letters.toNextBoundary()) {
+        if (from > 0) out += kBreak;
+        out += w.mid(from, to - from);
+        from = to;
+      }
+    }
     done = match.capturedEnd();
   }
   return out + text.mid(done);
@@ -225,7 +235,7 @@ void MessageBar::place() {
   // The line runs in the interface's direction, not its first letter's:
   // "CSV נשמר: ..." is a right-to-left line in Hebrew.
   label_->setText(QChar(layoutDirection() == Qt::RightToLeft ? 0x200F : 0x200E) +
-                  fittedWords(text_, QFontMetrics(label_->font()), width - margins.left() - margins.right()));
+                  breakableWords(text_, QFontMetrics(label_->font()), width - margins.left() - margins.right()));
   const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
   // In a dialog, below its controls: the dialog grows to hold the bar.
   if (!property("closing").toBool()) makeRoom(height + kBottomMargin);

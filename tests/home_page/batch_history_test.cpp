@@ -1,11 +1,17 @@
 // The recent-prints dialog and its tiles: paging through earlier batches,
 // putting a photo back (copies, effects, a missing file), the batch's time,
-// and the tile's shape and picture.
+// the tiles made only near the view, and the tile's shape and picture.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -244,6 +250,105 @@ TEST(HomeBatchHistory, TheBatchShowsItsPhotosAndTimeOfDay) {
   dialog.show();
   ASSERT_EQ(dialog.tiles().size(), 4);
   EXPECT_GT(dialog.tiles()[0]->mapTo(&dialog, QPoint()).x(), dialog.tiles()[1]->mapTo(&dialog, QPoint()).x());
+}
+
+// A batch of hundreds of photos has tiles, and so pictures, only in the rows
+// in view and within the margin around it. Scrolled, the rows that come near
+// get theirs and those left far behind let theirs go; a photo put back shows
+// as added when its tile is made again.
+TEST(HomeBatchHistory, ALargeBatchHasTilesOnlyNearTheView) {
+  HomeEnv env;
+  testutil::AppWindow app(false);
+  constexpr int kPhotos = 500;
+  QList<ImageItem> photos;
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  for (int i = 0; i < kPhotos; ++i) {
+    ImageItem photo;
+    photo.path = env.file(QStringLiteral("p%1.png").arg(i));
+    ASSERT_TRUE(picture.save(photo.path));
+    photos << photo;
+  }
+  QSet<QString> onScreen;
+  FileWorkPool pictures(QStringLiteral("tiles"), 2, FileWorkPool::kDefaultLimit);
+  BatchHistoryDialog dialog(
+      {{QDateTime(QDate(2026, 3, 1), QTime(9, 0)), photos}},
+      [&](const QString& path) { return onScreen.contains(path); },
+      [&](ImageItem photo) -> QCoro::Task<bool> {
+        onScreen.insert(photo.path);
+        co_return true;
+      },
+      pictures, app.root);
+  dialog.show();
+  ASSERT_NE(dialog.tileAt(0), nullptr);
+  dialog.tileAt(0)->click();
+  ASSERT_TRUE(testutil::waitUntil([&] { return dialog.tileAt(0)->alreadyAdded(); }));
+
+  QScrollArea* body = dialog.body();
+  QScrollBar* bar = body->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  for (const int at : {bar->maximum() / 2, bar->maximum(), 0}) {
+    SCOPED_TRACE(at);
+    bar->setValue(at);
+    // The view and the margin around it, in the body's content.
+    const QRect view(QPoint(0, bar->value()), body->viewport()->size());
+    const QRect near = view.adjusted(0, -BatchHistoryDialog::kBuildMargin, 0, BatchHistoryDialog::kBuildMargin);
+    const auto placeOf = [&](const BatchThumbnail* tile) {
+      return QRect(tile->mapTo(body->widget(), QPoint()), tile->size());
+    };
+    int first = -1, last = -1;
+    for (int i = 0; i < kPhotos; ++i) {
+      const BatchThumbnail* tile = dialog.tileAt(i);
+      if (!tile) continue;
+      EXPECT_TRUE(near.intersects(placeOf(tile))) << i;
+      EXPECT_TRUE(first < 0 || last == i - 1) << "a gap before " << i;
+      if (first < 0) first = i;
+      last = i;
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_LT(last - first, kPhotos / 4);
+    // Nothing in view is missing: the tiles reach past both of its edges.
+    EXPECT_TRUE(first == 0 || placeOf(dialog.tileAt(first)).top() < view.top());
+    EXPECT_TRUE(last == kPhotos - 1 || placeOf(dialog.tileAt(last)).bottom() > view.bottom());
+    EXPECT_EQ(dialog.tiles().size(), last - first + 1);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      const QList<BatchThumbnail*> tiles = dialog.tiles();
+      return std::all_of(tiles.begin(), tiles.end(), [](BatchThumbnail* t) { return t->isLoaded(); });
+    }));
+    for (const BatchThumbnail* tile : dialog.tiles()) EXPECT_FALSE(tile->picture().isNull());
+  }
+  EXPECT_TRUE(dialog.tileAt(0)->alreadyAdded());
+  EXPECT_FALSE(dialog.tileAt(1)->alreadyAdded());
+}
+
+// A tile scrolled away before a thread took its picture up reads nothing: the
+// pictures in view wait behind no pictures that nobody will see. The second
+// tile's picture is a pipe that nobody writes to; opened, it would hold the
+// pool's one thread and the third tile would never load.
+TEST(BatchThumbnail, ATileGoneBeforeItsTurnReadsNothing) {
+  HomeEnv env;
+  testutil::AppWindow app(false);
+  ASSERT_TRUE(QDir().mkpath(env.file(QStringLiteral("share"))));
+  const QString pipe = env.file(QStringLiteral("pipe.png"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ImageItem held, gone, shown;
+  held.path = env.file(QStringLiteral("share/held.png"));
+  gone.path = pipe;
+  shown = env.addPhoto(QStringLiteral("shown"), QSize(30, 40));
+  FileWorkPool pool(QStringLiteral("tiles"), 1, 2 * std::chrono::milliseconds(testutil::kRealWorkMs));
+  pool.waitForNothingAtEnd();
+  testutil::TimedFileHold hold(QFile::encodeName(env.file(QStringLiteral("share"))).toStdString());
+  new BatchThumbnail(held, false, {}, pool, app.root);
+  ASSERT_TRUE(testutil::waitUntil([&] { return hold.waiting() > 0; }));
+  delete new BatchThumbnail(gone, false, {}, pool, app.root);
+  auto* tile = new BatchThumbnail(shown, false, {}, pool, app.root);
+  hold.release();
+  EXPECT_TRUE(testutil::waitUntil([&] { return tile->isLoaded(); }));
+  EXPECT_FALSE(tile->picture().isNull());
+  // Nobody reads the pipe: a writer finds no reader.
+  const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+  EXPECT_EQ(writer, -1);
+  if (writer >= 0) ::close(writer);
 }
 
 TEST(BatchThumbnail, ShapeWithinHalfToTwice) {

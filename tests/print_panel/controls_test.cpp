@@ -2,8 +2,10 @@
 // show for the values given and what they report.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <variant>
@@ -15,6 +17,8 @@
 #include "app/features/printing/presentation/labelled_dropdown.h"
 #include "app/features/printing/presentation/layout_controls.h"
 #include "app/features/printing/presentation/quality_presets.h"
+#include "tests/support/app_window.h"
+#include "tests/support/test_util.h"
 
 using Strength = CutGridOptions::Strength;
 
@@ -88,6 +92,41 @@ TEST(QualityPresets, ResolutionsShowAPresetAndPresetsReportTheirValues) {
   EXPECT_EQ(combo->itemText(2), QStringLiteral("Ultra  —  600 DPI"));
   for (int i = 0; i < 3; ++i) emit combo->activated(i);
   EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{300, 95}, {450, 95}, {600, 97}}));
+}
+
+// The list opens with each entry whole, in a popup of their height and with
+// no scroll arrow: under the application's style sheet, the field focused
+// as after a click, whichever entry is current.
+TEST(QualityPresets, TheListShowsEveryEntryWithoutScrolling) {
+  testutil::AppWindow app(false);
+  auto* quality = new QualityPresets([](int, int) {}, app.root);
+  quality->setGeometry(20, 200, 280, 80);
+  quality->show();
+  QComboBox* combo = quality->dropdown()->comboBox();
+  app.root->activateWindow();
+  combo->setFocus();
+  ASSERT_TRUE(testutil::waitUntil([&] { return combo->hasFocus(); }));
+  for (const int dpi : {300, 450, 600}) {
+    SCOPED_TRACE(dpi);
+    quality->setPrintDpi(dpi);
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QWidget* popup = list->parentWidget();
+    ASSERT_TRUE(popup->isVisible());
+    testutil::pump(10);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    int rows = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+      const QRect row = list->visualRect(combo->model()->index(i, 0));
+      EXPECT_GE(row.top(), 0) << i;
+      EXPECT_LE(row.bottom(), list->viewport()->rect().bottom()) << i;
+      rows += row.height();
+    }
+    EXPECT_EQ(list->viewport()->height(), rows);  // no empty band either
+    for (QWidget* child : popup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      EXPECT_TRUE(child == list || !child->isVisible()) << child->metaObject()->className();
+    combo->hidePopup();
+  }
 }
 
 TEST(ColorProfileSelector, CardsReportTheirIdsAndShowTheSelection) {

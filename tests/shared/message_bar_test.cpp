@@ -287,6 +287,41 @@ TEST(SoftShadow, AStretchedShadowIsTheShadowBlurredWhole) {
   }
 }
 
+// Every letter of a message shows: a word wider than the bar's line (a
+// saved file's path) wraps where the line ends, losing none of its letters;
+// shorter words wrap whole, and the bar is as high as all of its lines.
+TEST(MessageBar, EveryLetterOfALongMessageShows) {
+  const auto clock = testutil::ManualClock::installForApp();
+  const QString messages[] = {
+      QString::fromUtf8("CSV נשמר: /home/operator/Documents/Stickora/exports/prints_20261217_2158.csv"),
+      QString::fromUtf8("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068IMG_0001_copy_from_the_camera_roll_of_last_summer.jpg\u2069"),
+      QString::fromUtf8("תמונות: IMG_0001.jpg IMG_0002.jpg IMG_0003.jpg IMG_0004.jpg IMG_0005.jpg IMG_0006.jpg"),
+      QString(70, QChar(0x05D0)),
+      QStringLiteral("Saved: report.csv"),
+  };
+  for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+    QWidget window;
+    window.setLayoutDirection(direction);
+    window.resize(800, 600);
+    window.show();
+    for (const QString& message : messages) {
+      SCOPED_TRACE(message.toStdString());
+      MessageBar* bar = MessageBar::show(&window, message);
+      const QLabel* label = bar->findChild<QLabel*>();
+      // The label's text is the message, after the mark of the line's direction and with breaks that show nothing.
+      QString drawn = label->text().mid(1);
+      drawn.remove(QChar(0x200B));
+      EXPECT_EQ(drawn.toStdString(), message.toStdString());
+      // Laid out as the label lays it out, its lines stay within the label.
+      const QRect lines = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                                             int(label->alignment()) | Qt::TextWordWrap, label->text());
+      EXPECT_LE(lines.width(), label->contentsRect().width());
+      EXPECT_LE(lines.height(), label->contentsRect().height());
+      EXPECT_GE(bar->height(), lines.height() + 28);
+    }
+  }
+}
+
 // A line runs in the interface's direction, whatever its first letter:
 // "CSV נשמר: ..." reads right to left in Hebrew, "שמירה: report.csv" left to right in English.
 TEST(MessageBar, TheLineRunsInTheInterfacesDirection) {

@@ -1,12 +1,14 @@
 #include "app/features/home/presentation/batch_history_dialog.h"
 
-#include <QGridLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/localization/app_locale.h"
 #include "app/core/localization/tr.h"
@@ -102,12 +104,12 @@ BatchHistoryDialog::BatchHistoryDialog(QList<ImageBatchSnapshot> snapshots,
   hint->setFont(theme.text.bodySmall.font());
   hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.onSurfaceVariant.name(QColor::HexArgb)));
 
-  // The photos stand in the order the home grid showed them, from the dialog's
-  // leading edge: the first at the right in Hebrew.
+  // The tiles' room, as high as all of their rows; the tiles themselves are
+  // made as their rows come near the view.
   grid_ = new QWidget();
-  gridLayout_ = new QGridLayout(grid_);
-  gridLayout_->setContentsMargins(0, 0, 0, 0);
-  gridLayout_->setSpacing(kSpacing);
+  grid_->installEventFilter(this);
+  body()->viewport()->installEventFilter(this);
+  connect(body()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeTiles(); });
 
   // Above the stretch AppDialog ends its body with.
   int at = 0;
@@ -146,18 +148,18 @@ void BatchHistoryDialog::rebuild() {
   const QTime time = shown.createdAt.time();
   batch_->setText(loc::tr("{0} תמונות • {1}", {QString::number(shown.images.size()),
                                                twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute())}));
-  QPointer<BatchHistoryDialog> self(this);
-  for (int i = 0; i < shown.images.size(); ++i) {
-    const ImageItem& photo = shown.images[i];
-    const bool onScreen = isOnScreen_ && isOnScreen_(photo.path);
-    std::function<void()> onTap;
-    if (!onScreen) onTap = [self, photo] { restore(self, photo); };
-    auto* tile = new BatchThumbnail(photo, onScreen, std::move(onTap), pictures_, grid_);
-    tile->setBusy(restoring_.contains(photo.path));
-    tiles_ << tile;
-    gridLayout_->addWidget(tile, i / kColumns, i % kColumns);
-  }
   layoutTiles(isVisible() ? width() : maxSizeFor(hostArea(this).size(), kMaxWidth, 1.0).width());
+}
+
+BatchThumbnail* BatchHistoryDialog::makeTile(int index) {
+  const ImageItem& photo = snapshots_[index_].images[index];
+  // Asked when the tile is made: a photo added since shows as added.
+  const bool onScreen = isOnScreen_ && isOnScreen_(photo.path);
+  std::function<void()> onTap;
+  if (!onScreen) onTap = [self = QPointer<BatchHistoryDialog>(this), photo] { restore(self, photo); };
+  auto* tile = new BatchThumbnail(photo, onScreen, std::move(onTap), pictures_, grid_);
+  tile->setBusy(restoring_.contains(photo.path));
+  return tile;
 }
 
 QCoro::Task<void> BatchHistoryDialog::restore(QPointer<BatchHistoryDialog> self, ImageItem photo) {
@@ -165,13 +167,13 @@ QCoro::Task<void> BatchHistoryDialog::restore(QPointer<BatchHistoryDialog> self,
   // The tiles of the photo wait, taking no tap, while its file is looked at.
   const QString path = photo.path;
   self->restoring_.insert(path);
-  for (BatchThumbnail* tile : self->tiles_)
+  for (BatchThumbnail* tile : std::as_const(self->tiles_))
     if (tile->item().path == path) tile->setBusy(true);
   QCoro::Task<bool> restoring = self->onRestore_(std::move(photo));
   const bool added = co_await std::move(restoring);
   if (!self) co_return;
   self->restoring_.remove(path);
-  for (BatchThumbnail* tile : self->tiles_) {
+  for (BatchThumbnail* tile : std::as_const(self->tiles_)) {
     if (tile->item().path != path) continue;
     if (added) {
       tile->setAlreadyAdded();
@@ -184,8 +186,57 @@ QCoro::Task<void> BatchHistoryDialog::restore(QPointer<BatchHistoryDialog> self,
 void BatchHistoryDialog::layoutTiles(int dialogWidth) {
   // Square tiles, five to a row across the body, room kept for its scroll bar.
   const int inner = dialogWidth - 2 * kMargin - kScrollBarRoom;
-  const int side = std::max(24, (inner - (kColumns - 1) * kSpacing) / kColumns);
-  for (BatchThumbnail* tile : tiles_) tile->setFixedSize(side, side);
+  side_ = std::max(24, (inner - (kColumns - 1) * kSpacing) / kColumns);
+  const int count = snapshots_.isEmpty() ? 0 : int(snapshots_[index_].images.size());
+  const int rows = (count + kColumns - 1) / kColumns;
+  grid_->setMinimumWidth(kColumns * side_ + (kColumns - 1) * kSpacing);
+  grid_->setFixedHeight(rows > 0 ? rows * side_ + (rows - 1) * kSpacing : 0);
+  placeTiles();
+}
+
+void BatchHistoryDialog::placeTiles() {
+  const int count = snapshots_.isEmpty() ? 0 : int(snapshots_[index_].images.size());
+  const QScrollArea* scroll = body();
+  if (count == 0 || !scroll->widget()->isAncestorOf(grid_)) return;
+  // The rows within the margin of the view, in the grid's own coordinates.
+  const int top = scroll->verticalScrollBar()->value() - grid_->mapTo(scroll->widget(), QPoint()).y();
+  const int bottom = top + scroll->viewport()->height();
+  // Row r covers [r * pitch, r * pitch + side): the rows that overlap [top - margin, bottom + margin).
+  const int pitch = side_ + kSpacing;
+  const int rows = (count + kColumns - 1) / kColumns;
+  const auto floorDiv = [](int a, int b) { return a / b - (a % b != 0 && a < 0 ? 1 : 0); };
+  const int firstRow = std::max(0, floorDiv(top - kBuildMargin - side_, pitch) + 1);
+  const int lastRow = std::min(rows - 1, -floorDiv(-(bottom + kBuildMargin), pitch) - 1);
+  const int first = firstRow * kColumns;
+  const int end = std::min(count, (lastRow + 1) * kColumns);
+
+  for (auto it = tiles_.begin(); it != tiles_.end();) {
+    if (it.key() < first || it.key() >= end) {
+      // Later: the tile may be in its own tap.
+      it.value()->hide();
+      it.value()->deleteLater();
+      it = tiles_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // The photos stand in the order the home grid showed them, from the
+  // dialog's leading edge: the first at the right in Hebrew.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int block = kColumns * side_ + (kColumns - 1) * kSpacing;
+  const int left = std::max(0, (grid_->width() - block) / 2);
+  for (int i = first; i < end; ++i) {
+    BatchThumbnail* tile = tiles_.value(i);
+    if (!tile) tile = tiles_[i] = makeTile(i);
+    const int column = rtl ? kColumns - 1 - i % kColumns : i % kColumns;
+    tile->setGeometry(left + column * pitch, (i / kColumns) * pitch, side_, side_);
+    tile->show();
+  }
+}
+
+bool BatchHistoryDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && (watched == grid_ || watched == body()->viewport())) placeTiles();
+  return AppDialog::eventFilter(watched, event);
 }
 
 void BatchHistoryDialog::showEvent(QShowEvent* event) {

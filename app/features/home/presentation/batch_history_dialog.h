@@ -1,19 +1,23 @@
 // The recent-prints dialog: one earlier batch at a time, paged from the
 // newest to the oldest, its photos as tiles that put a copy back on screen.
+// As in the home grid, only the tiles of the rows in view and within a
+// margin around it exist (and hold a picture): a batch of thousands of photos
+// costs what a few rows cost.
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/models/image_batch_snapshot.h"
+#include "app/features/framed_photo/home_image_grid.h"
 #include "app/shared/app_dialog.h"
 
 class BatchThumbnail;
 class FileWorkPool;
-class QGridLayout;
 class QLabel;
 class QToolButton;
 
@@ -26,6 +30,8 @@ class BatchHistoryDialog : public AppDialog {
   static constexpr int kColumns = 5;
   static constexpr int kSpacing = 8;
   static constexpr int kScrollBarRoom = 14;
+  // How far beyond the view tiles are made, as the home grid builds its cells.
+  static constexpr int kBuildMargin = HomeImageGrid::kBuildMargin;
 
   // Adds a copy of the photo and answers whether it did; it may take a while.
   using Restore = std::function<QCoro::Task<bool>(ImageItem photo)>;
@@ -46,15 +52,22 @@ class BatchHistoryDialog : public AppDialog {
   QLabel* positionLabel() const { return position_; }
   QLabel* batchLabel() const { return batch_; }
   QToolButton* closeButton() const { return close_; }
-  QList<BatchThumbnail*> tiles() const { return tiles_; }
+  // The tiles that exist now, in the batch's order.
+  QList<BatchThumbnail*> tiles() const { return tiles_.values(); }
+  // The tile of the batch's `index`th photo, null while it is far from the view.
+  BatchThumbnail* tileAt(int index) const { return tiles_.value(index); }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   static QCoro::Task<void> restore(QPointer<BatchHistoryDialog> self, ImageItem photo);
   void rebuild();
   void layoutTiles(int dialogWidth);
+  // Makes the tiles of the rows near the view, drops the others and places them.
+  void placeTiles();
+  BatchThumbnail* makeTile(int index);
 
   QList<ImageBatchSnapshot> snapshots_;
   std::function<bool(const QString&)> isOnScreen_;
@@ -68,6 +81,6 @@ class BatchHistoryDialog : public AppDialog {
   QLabel* position_;
   QLabel* batch_;
   QWidget* grid_;
-  QGridLayout* gridLayout_;
-  QList<BatchThumbnail*> tiles_;
+  int side_ = 24;  // of a tile's square
+  QMap<int, BatchThumbnail*> tiles_;  // by the photo's place in the batch
 };

@@ -39,13 +39,18 @@ BatchThumbnail::BatchThumbnail(const ImageItem& item, bool alreadyAdded, std::fu
   });
   // The photo's own file stands for its work: while it is stuck, the tile's
   // next decode of it is answered at once.
-  const QFuture<std::optional<QImage>> loading = pool.run(item_.path, [item = item_] { return loadPicture(item); });
+  const QFuture<std::optional<QImage>> loading = pool.run(
+      item_.path, [item = item_, wanted = wanted_] { return wanted->load() ? loadPicture(item) : QImage(); });
   base::onFinished(loading, this, [this](const QFuture<std::optional<QImage>>& done) {
     picture_ = done.result().value_or(QImage());
     loaded_ = true;
     update();
   });
 }
+
+// Scrolled past before its turn came: a long scroll through a large batch
+// leaves no queue of pictures nobody will see in front of those in view.
+BatchThumbnail::~BatchThumbnail() { wanted_->store(false); }
 
 void BatchThumbnail::refreshCursor() {
   setCursor(busy_ ? Qt::BusyCursor : onTap_ && !alreadyAdded_ ? Qt::PointingHandCursor : Qt::ArrowCursor);

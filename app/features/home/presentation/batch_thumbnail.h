@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "app/core/models/image_item.h"
 
@@ -20,9 +22,11 @@ class BatchThumbnail : public QAbstractButton {
   static constexpr double kRadius = 8;
 
   // The picture is decoded on `pool`, within its limit (none when the file
-  // gives no answer); without `onTap` a tap does nothing.
+  // gives no answer); a tile gone before its turn decodes nothing. Without
+  // `onTap` a tap does nothing.
   BatchThumbnail(const ImageItem& item, bool alreadyAdded, std::function<void()> onTap, FileWorkPool& pool,
                  QWidget* parent = nullptr);
+  ~BatchThumbnail() override;
 
   // Width over height of the tile: the photo's, within 0.5..2; 1 without a valid size.
   static double tileAspect(const ImageItem& item);
@@ -56,4 +60,6 @@ class BatchThumbnail : public QAbstractButton {
   QTimer busyTurn_;
   bool loaded_ = false;
   QImage picture_;
+  // Shared with its decode, which waits for a thread: false once the tile is gone.
+  std::shared_ptr<std::atomic<bool>> wanted_ = std::make_shared<std::atomic<bool>>(true);
 };

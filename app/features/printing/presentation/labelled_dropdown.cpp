@@ -1,8 +1,10 @@
 #include "app/features/printing/presentation/labelled_dropdown.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -25,6 +27,35 @@ class EndElidingComboBox : public WheelSafeComboBox {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     return shownText(option);
+  }
+
+  // The list shows every entry, in a popup of their height. Under the
+  // theme's style sheet the popup's margins follow the field's padding, which
+  // is a pixel less while the field has the focus: the popup came out short
+  // of its rows, and a scroll arrow took the last one's place.
+  void showPopup() override {
+    WheelSafeComboBox::showPopup();
+    QAbstractItemView* list = view();
+    QWidget* popup = list->parentWidget();
+    if (!popup || !popup->isVisible() || !popup->layout() || count() > maxVisibleItems()) return;
+    popup->layout()->activate();  // its parts at their places now
+    int rows = 0;
+    for (int i = 0; i < count(); ++i) rows += list->sizeHintForRow(i);
+    // The popup's scroll arrows are its children beside the list. Hidden
+    // once the list is as high as its rows: hidden before, the list would
+    // scroll a little, and show them again.
+    QList<QWidget*> arrows;
+    int arrowsHeight = 0;
+    for (QWidget* child : popup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child == list || child->isHidden()) continue;
+      arrows << child;
+      arrowsHeight += child->height();
+    }
+    const int missing = rows - list->viewport()->height() - arrowsHeight;
+    if (missing != 0) popup->resize(popup->width(), popup->height() + missing);
+    popup->layout()->activate();
+    for (QWidget* arrow : arrows) arrow->hide();
+    popup->layout()->activate();
   }
 
  protected:
