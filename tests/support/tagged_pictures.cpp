@@ -236,12 +236,15 @@ bool writeP3Heif(const std::string& path, int width, int height, const std::vect
     nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
     nclx->full_range_flag = 1;
     ok = heif_image_set_nclx_color_profile(image, nclx).code == heif_error_Ok;
-    heif_nclx_color_profile_free(nclx);
     heif_encoder_set_lossy_quality(encoder, 95);
     heif_encoding_options* options = heif_encoding_options_alloc();
+    // Written as the file's colr box, which libheif leaves out by default.
+    options->output_nclx_profile = nclx;
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;
     ok = ok && heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok &&
          heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
     heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
   }
   if (image) heif_image_release(image);
   if (encoder) heif_encoder_release(encoder);
