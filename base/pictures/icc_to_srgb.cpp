@@ -59,7 +59,7 @@ bool leavesColoursAlone(cmsHTRANSFORM transform, IccLayout layout) {
   std::vector<std::uint8_t> after(before.size());
   cmsDoTransform(transform, before.data(), after.data(), static_cast<cmsUInt32Number>(before.size() / bpp));
   for (std::size_t i = 0; i < before.size(); ++i)
-    if (std::abs(int(before[i]) - int(after[i])) > 1) return false;
+    if (int(i % bpp) < 3 && std::abs(int(before[i]) - int(after[i])) > 1) return false;
   return true;
 }
 
@@ -72,8 +72,9 @@ Made make(std::span<const std::uint8_t> profile, IccLayout in, IccLayout out) {
   if (fits) {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     // Pixels are converted in place from many threads: no one-pixel cache.
-    cmsUInt32Number flags = cmsFLAGS_NOCACHE;
-    if (!isCmyk(in) && bytesPerPixel(in) == 4) flags |= cmsFLAGS_COPY_ALPHA;
+    // The alpha byte is left alone rather than copied: in place it keeps its
+    // value, and copying it is a second pass over the picture.
+    const cmsUInt32Number flags = cmsFLAGS_NOCACHE;
     // Perceptual: a table-built profile's rendering for photographs; for a
     // profile of primaries and curves the same as the colorimetric one.
     cmsHTRANSFORM t = srgb ? cmsCreateTransform(source, lcmsFormat(in), srgb, lcmsFormat(out), INTENT_PERCEPTUAL, flags)
