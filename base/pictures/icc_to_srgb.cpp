@@ -1,11 +1,14 @@
 #include "base/pictures/icc_to_srgb.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,13 +37,120 @@ struct TransformDeleter {
 };
 using Transform = std::shared_ptr<void>;
 
+// A profile of primaries and curves applied directly: each sample through
+// its curve to linear light, a 3 x 3 matrix into sRGB's primaries, and
+// sRGB's curve from a table. LittleCMS takes several times as long per
+// pixel, more than decoding the JPEG it came from.
+// Fixed point throughout: linear light in kSteps steps, the matrix in
+// 1/kUnit.
+struct MatrixShaper {
+  static constexpr int kSteps = 16384;  // linear light; fine enough at black
+  static constexpr int kShift = 12, kUnit = 1 << kShift;
+  std::array<std::array<std::int32_t, 256>, 3> linear{};
+  std::array<std::array<std::int32_t, 3>, 3> matrix{};
+  std::array<std::uint8_t, kSteps + 1> encoded{};
+
+  // Converts one pixel whose red, green and blue are at `p[r]`, `p[1]`, `p[b]`.
+  void apply(std::uint8_t* p, int r, int b) const {
+    const std::int32_t in[3] = {linear[0][p[r]], linear[1][p[1]], linear[2][p[b]]};
+    std::uint8_t out[3];
+    for (int c = 0; c < 3; ++c) {
+      const std::int32_t v =
+          (matrix[c][0] * in[0] + matrix[c][1] * in[1] + matrix[c][2] * in[2] + kUnit / 2) >> kShift;
+      out[c] = encoded[std::clamp(v, 0, kSteps)];
+    }
+    p[r] = out[0], p[1] = out[1], p[b] = out[2];
+  }
+};
+
+// The 3 x 3 matrix whose columns are the profile's red, green and blue (D50).
+std::optional<std::array<std::array<double, 3>, 3>> colorants(cmsHPROFILE profile) {
+  std::array<std::array<double, 3>, 3> m{};
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+    if (!xyz) return std::nullopt;
+    m[0][c] = xyz->X, m[1][c] = xyz->Y, m[2][c] = xyz->Z;
+  }
+  return m;
+}
+
+std::optional<std::array<std::array<double, 3>, 3>> inverse(const std::array<std::array<double, 3>, 3>& m) {
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (std::abs(det) < 1e-9) return std::nullopt;
+  std::array<std::array<double, 3>, 3> inv{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+      inv[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+    }
+  return inv;
+}
+
+std::shared_ptr<const MatrixShaper> matrixShaper(cmsHPROFILE profile) {
+  if (!cmsIsMatrixShaper(profile) || cmsGetColorSpace(profile) != cmsSigRgbData) return nullptr;
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  const auto own = colorants(profile), target = srgb ? colorants(srgb) : std::nullopt;
+  if (srgb) cmsCloseProfile(srgb);
+  const auto toSrgb = target ? inverse(*target) : std::nullopt;
+  if (!own || !toSrgb) return nullptr;
+  auto shaper = std::make_shared<MatrixShaper>();
+  const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[c]));
+    if (!curve) return nullptr;
+    for (int v = 0; v < 256; ++v)
+      shaper->linear[c][v] = static_cast<std::int32_t>(
+          std::lround(std::clamp(cmsEvalToneCurveFloat(curve, v / 255.0f), 0.0f, 1.0f) * MatrixShaper::kSteps));
+    for (int k = 0; k < 3; ++k) {
+      double sum = 0;
+      for (int i = 0; i < 3; ++i) sum += (*toSrgb)[c][i] * (*own)[i][k];
+      // Past this a wide gamut's matrix would overflow the fixed point.
+      if (std::abs(sum) > 16) return nullptr;
+      shaper->matrix[c][k] = static_cast<std::int32_t>(std::lround(sum * MatrixShaper::kUnit));
+    }
+  }
+  for (int i = 0; i <= MatrixShaper::kSteps; ++i) {
+    const double v = double(i) / MatrixShaper::kSteps;
+    const double encoded = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    shaper->encoded[i] = static_cast<std::uint8_t>(std::lround(std::clamp(encoded, 0.0, 1.0) * 255));
+  }
+  return shaper;
+}
+
+// Red's and blue's places in a pixel of `layout`.
+std::pair<int, int> redAndBlue(IccLayout layout) { return layout == IccLayout::Bgra ? std::pair{2, 0} : std::pair{0, 2}; }
+
 // What was made of one profile for one pair of layouts.
 struct Made {
   std::vector<std::uint8_t> profile;
   IccLayout in = IccLayout::Rgb, out = IccLayout::Rgb;
   Transform transform;  // null: the profile is sRGB, or unusable
+  std::shared_ptr<const MatrixShaper> direct;  // the same conversion without LittleCMS
   bool unusable = false;
 };
+
+// Whether the direct conversion gives what LittleCMS gives, within a level.
+bool sameAsTransform(const MatrixShaper& direct, cmsHTRANSFORM transform, IccLayout layout) {
+  const int bpp = bytesPerPixel(layout);
+  const auto [r, b] = redAndBlue(layout);
+  std::vector<std::uint8_t> samples;
+  for (int i = 0; i < 17 * 17 * 17; ++i) {
+    const auto level = [](int step) { return static_cast<std::uint8_t>(std::min(255, step * 16)); };
+    samples.insert(samples.end(), {level(i % 17), level(i / 17 % 17), level(i / 289)});
+    if (bpp == 4) samples.push_back(255);
+  }
+  std::vector<std::uint8_t> byLcms(samples.size());
+  cmsDoTransform(transform, samples.data(), byLcms.data(), static_cast<cmsUInt32Number>(samples.size() / bpp));
+  for (std::size_t p = 0; p < samples.size(); p += bpp) {
+    direct.apply(&samples[p], r, b);
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(samples[p + c]) - int(byLcms[p + c])) > 1) return false;
+  }
+  return true;
+}
 
 // A profile whose transform leaves every sample within a level of itself is
 // sRGB (a camera's or a phone's usual tag): such pictures are left alone.
@@ -64,7 +174,7 @@ bool leavesColoursAlone(cmsHTRANSFORM transform, IccLayout layout) {
 }
 
 Made make(std::span<const std::uint8_t> profile, IccLayout in, IccLayout out) {
-  Made made{std::vector<std::uint8_t>(profile.begin(), profile.end()), in, out, nullptr, true};
+  Made made{std::vector<std::uint8_t>(profile.begin(), profile.end()), in, out, nullptr, nullptr, true};
   cmsHPROFILE source = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
   if (!source) return made;
   const cmsColorSpaceSignature space = cmsGetColorSpace(source);
@@ -84,6 +194,10 @@ Made make(std::span<const std::uint8_t> profile, IccLayout in, IccLayout out) {
       made.unusable = false;
       if (isCmyk(in) || !leavesColoursAlone(t, in)) {
         made.transform = Transform(t, TransformDeleter());
+        if (!isCmyk(in)) {
+          made.direct = matrixShaper(source);
+          if (made.direct && !sameAsTransform(*made.direct, t, in)) made.direct = nullptr;
+        }
       } else {
         cmsDeleteTransform(t);
       }
@@ -139,6 +253,15 @@ IccOutcome iccToSrgb(std::span<const std::uint8_t> profile, IccLayout in, IccLay
   const auto [made, fresh] = transforms().find(profile, in, out);
   if (made->unusable) return fresh ? IccOutcome::Unusable : IccOutcome::UnusableSeen;
   if (!made->transform) return IccOutcome::AlreadySrgb;
+  if (made->direct) {
+    const int bpp = bytesPerPixel(in);
+    const auto [r, b] = redAndBlue(in);
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = pixels + y * stride;
+      for (int x = 0; x < width; ++x) made->direct->apply(row + x * bpp, r, b);
+    }
+    return IccOutcome::Converted;
+  }
   const auto transform = static_cast<cmsHTRANSFORM>(made->transform.get());
   // In place, row by row: each pixel is read whole before its own bytes are
   // written, and CMYK and RGBA pixels take the same four bytes.
