@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 #include "base/pictures/picture_room.h"
+#include "base/pictures/srgb_picture.h"
 #include "base/worker_priority.h"
 #include "host/upright_picture.h"
 
@@ -202,7 +204,9 @@ engine::Value thumbnailReply(const engine::Value& arguments) {
   {
     // Within the room the application's decodes share: together they stay in it.
     const pictures::RoomHold room(cost + file->heldBytes(reader.format()));
-    image = decoding.read();
+    QString note;
+    image = pictures::readInSrgb(decoding, &note);
+    if (!note.isEmpty()) std::cerr << "Thumbnail: " << note.toStdString() << " (" << path.toStdString() << ")\n";
     if (image.isNull()) return {};
     if (reduceTo.isValid()) image = pictures::reducedThrough8Bit(std::move(image), reduceTo);
   }

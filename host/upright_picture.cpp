@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QTransform>
+#include <iostream>
 
 #include "base/picture_cost.h"
 #include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
 #include "base/pictures/picture_room.h"
+#include "base/pictures/srgb_picture.h"
 
 namespace host {
 
@@ -64,7 +66,9 @@ QImage UprightPicture::read(QSize scaledTo) {
   if (target.isValid() && !ownScaling) reader.setScaledSize(target);
   // Within the room the application's decodes share: together they stay in it.
   const pictures::RoomHold room(cost + file->heldBytes(reader_.format()));
-  QImage image = reader.read();
+  QString note;
+  QImage image = pictures::readInSrgb(reader, &note);
+  if (!note.isEmpty()) std::cerr << "UprightPicture: " << note.toStdString() << " (" << path_.toStdString() << ")\n";
   if (image.isNull()) {
     error_ = reader.errorString();
     return {};

@@ -14,6 +14,8 @@ packages=(
   qt6-translations-l10n
   # libraries
   nlohmann-json3-dev libcups2-dev libexiv2-dev libheif-dev libstb-dev libopencv-dev libjpeg-dev libpng-dev
+  # photos' own colour profiles turned into sRGB
+  liblcms2-dev
   # tests write small PNGs of their own (CRC and deflate)
   zlib1g-dev
   # fonts with Hebrew for the offscreen screens, and the emoji some titles carry

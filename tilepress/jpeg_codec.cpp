@@ -101,12 +101,25 @@ JpegDecoded decodeJpeg(const std::uint8_t* bytes, std::size_t size, const JpegNe
   // Past it libjpeg refuses (it has no backing store) instead of allocating.
   d->info.mem->max_memory_to_use = static_cast<long>(kDecodeBudgetBytes);
   jpeg_mem_src(&d->info, bytes, static_cast<unsigned long>(size));
+  jpeg_save_markers(&d->info, JPEG_APP0 + 2, 0xFFFF);  // the ICC profile's chunks
   jpeg_read_header(&d->info, TRUE);
+  JOCTET* profile = nullptr;
+  unsigned int profileSize = 0;
+  if (jpeg_read_icc_profile(&d->info, &profile, &profileSize) && profile) {
+    d->result.iccProfile.assign(profile, profile + profileSize);
+    std::free(profile);
+  }
   d->result.fullWidth = static_cast<int>(d->info.image_width);
   d->result.fullHeight = static_cast<int>(d->info.image_height);
   const auto [needWidth, needHeight] = need(d->result.fullWidth, d->result.fullHeight);
 
   d->info.out_color_space = JCS_EXT_RGBA;
+  const bool fourInks = d->info.jpeg_color_space == JCS_CMYK || d->info.jpeg_color_space == JCS_YCCK;
+  if (fourInks && !d->result.iccProfile.empty()) {
+    d->info.out_color_space = JCS_CMYK;
+    d->result.cmyk = true;
+    d->result.invertedCmyk = d->info.saw_Adobe_marker;
+  }
   d->info.scale_denom = 8;
   for (unsigned k = needWidth > 0 && needHeight > 0 ? 1 : 8; k <= 8; ++k) {
     d->info.scale_num = k;

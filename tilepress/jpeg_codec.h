@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "tilepress/page_image.h"
 
@@ -18,9 +19,16 @@ struct JpegDecoded {
     Damaged,  // truncated or corrupt data: the picture must not be shown half drawn
   };
   Outcome outcome = Outcome::Refused;
-  PageImage image;      // RGBA, alpha 255
+  PageImage image;      // RGBA, alpha 255; or CMYK when `cmyk`
   int fullWidth = 0;    // the picture's size as stored in the file
   int fullHeight = 0;
+  // The colour profile the file carries (APP2), to be applied by the caller.
+  std::vector<std::uint8_t> iccProfile;
+  // Four-component pixels decoded as C, M, Y, K, inverted when
+  // `invertedCmyk` (Adobe's marker): only for a file with a profile, which
+  // alone says what its inks look like.
+  bool cmyk = false;
+  bool invertedCmyk = false;
 };
 
 // Given the stored full size, the smallest size (stored orientation) the

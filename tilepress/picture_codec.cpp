@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/pictures/embedded_icc_profile.h"
+#include "base/pictures/icc_to_srgb.h"
 #include "base/uncompressed_pixels.h"
 #include "tilepress/diagnostics.h"
 #include "tilepress/exif_orientation.h"
@@ -82,6 +84,19 @@ std::optional<PageImage> decodeWithStb(const std::vector<std::uint8_t>& bytes) {
   return PageImage::adopt(pixels, w, h);
 }
 
+// Turns the decoded RGBA (or CMYK) picture's colours from its file's
+// profile into sRGB, which the pages are made in. False when CMYK pixels
+// could not be turned into RGBA.
+bool intoSrgb(PageImage& image, const std::vector<std::uint8_t>& profile, base::IccLayout layout,
+              const std::string& path) {
+  if (profile.empty()) return layout == base::IccLayout::Rgba;
+  const base::IccOutcome outcome =
+      base::iccToSrgb(profile, layout, base::IccLayout::Rgba, image.data(), image.width(), image.height(),
+                      std::ptrdiff_t{image.width()} * 4);
+  if (outcome == base::IccOutcome::Unusable) logLine("Tilepress: colour profile ignored (unreadable) in " + path);
+  return layout == base::IccLayout::Rgba || outcome == base::IccOutcome::Converted;
+}
+
 // The size the decoded picture must cover in its stored orientation.
 std::pair<int, int> storedNeed(const PictureInfo& info, int width, int height) {
   return info.swapsSides() ? std::pair{height, width} : std::pair{width, height};
@@ -118,14 +133,22 @@ std::optional<PendingPicture> loadPendingPicture(const std::string& path, const 
     // A damaged JPEG stays out rather than drawn grey where its data is missing.
     if (jpeg.outcome == JpegDecoded::Outcome::Damaged) return std::nullopt;
     if (jpeg.outcome == JpegDecoded::Outcome::Decoded) {
-      picture.stored = std::move(jpeg.image);
-      decoded = true;
+      const base::IccLayout layout = !jpeg.cmyk           ? base::IccLayout::Rgba
+                                     : jpeg.invertedCmyk ? base::IccLayout::InvertedCmyk
+                                                         : base::IccLayout::Cmyk;
+      // CMYK whose profile cannot be applied goes the way of CMYK without one.
+      decoded = intoSrgb(jpeg.image, jpeg.iccProfile, layout, path);
+      if (decoded) picture.stored = std::move(jpeg.image);
     }
   }
   if (!decoded) {
     auto image = decodeWithStb(*bytes);
     if (!image) return std::nullopt;
     applyFit(image->width(), image->height());
+    // stb reads no profile: a PNG's is taken from its iCCP chunk. CMYK
+    // reaches here only when its profile was found unusable.
+    const base::EmbeddedIccProfile embedded = base::embeddedIccProfile(bytes->data(), std::int64_t(bytes->size()));
+    if (embedded.jpegComponents != 4) intoSrgb(*image, embedded.profile, base::IccLayout::Rgba, path);
     picture.stored = std::move(*image);
   }
   picture.opaque = looksLikeJpeg(*bytes);  // JPEG has no alpha: decoders give 255

@@ -2,13 +2,17 @@
 // shuffled order) into the photo list and prints the time until every photo
 // has its size and capture time, and the peak resident memory of the import.
 //
-//   photo_import_bench [N ...]          (default: 100 500)
+//   photo_import_bench [--tagged] [N ...]          (default: 100 500)
+//
+// With --tagged the photos carry an Adobe RGB colour profile, which the
+// workers' decodes turn into sRGB: the cost of that conversion.
 //
 // Two paths per N: "host" (the host's quick metadata over media_info_channel,
 // served by its real handler) and "workers" (no host: the metadata workers
 // decode every file). The files are made once per run in a private temporary
 // folder and deleted at the end.
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,8 +63,9 @@ void resetPeakRss() {
 
 // A photo-like 12-megapixel picture: smooth gradients with fine texture, so
 // that the JPEG has a realistic size.
-QByteArray photoJpeg() {
+QByteArray photoJpeg(bool tagged) {
   QImage image(4000, 3000, QImage::Format_RGB32);
+  if (tagged) image.setColorSpace(QColorSpace::AdobeRgb);  // Qt's writer embeds it
   uint32_t seed = 12345;
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -80,8 +85,8 @@ QByteArray photoJpeg() {
   return bytes;
 }
 
-QStringList makePhotos(const QString& dir, int n) {
-  const QByteArray jpeg = photoJpeg();
+QStringList makePhotos(const QString& dir, int n, bool tagged) {
+  const QByteArray jpeg = photoJpeg(tagged);
   std::vector<int> order(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) order[size_t(i)] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
@@ -160,16 +165,23 @@ int main(int argc, char** argv) {
   QImageReader::setAllocationLimit(1024);
   Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  bool tagged = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--tagged") {
+      tagged = true;
+    } else {
+      counts.push_back(std::atoi(argv[i]));
+    }
+  }
   if (counts.empty()) counts = {100, 500};
 
-  std::printf("photo import: 12 MP JPEGs (4000 x 3000), %d logical processors, import batch %d\n",
-              QThread::idealThreadCount(), ImageManager::importBatchSize(QThread::idealThreadCount()));
+  std::printf("photo import: 12 MP JPEGs (4000 x 3000%s), %d logical processors, import batch %d\n",
+              tagged ? ", tagged Adobe RGB" : "", QThread::idealThreadCount(), ImageManager::importBatchSize(QThread::idealThreadCount()));
   for (int n : counts) {
     QTemporaryDir dir;
     QElapsedTimer made;
     made.start();
-    const QStringList paths = makePhotos(dir.path(), n);
+    const QStringList paths = makePhotos(dir.path(), n, tagged);
     if (paths.size() != n) {
       std::fprintf(stderr, "could not write the photos\n");
       return 1;

@@ -1,6 +1,9 @@
 // Times bin/tilepress on A4 pages of 12-megapixel photos, on one CPU and on all, and prints pages per second and peak memory.
 //
-// Usage: tilepress_bench [--keep] [--repeat N] [path/to/tilepress]
+// Usage: tilepress_bench [--keep] [--repeat N] [--tagged] [path/to/tilepress]
+//
+// With --tagged every photo carries an Adobe RGB colour profile, which turns
+// its colours into sRGB as it is decoded: the cost of that conversion.
 //
 // The photos (24 JPEGs of 4000 x 3000, every third stored turned with EXIF
 // orientation 6), two frame PNGs and the configurations are generated in a
@@ -10,6 +13,7 @@
 // Peak memory is the child's maximum resident set and CPU time its user plus
 // system time (wait4); with --repeat the fastest of N runs is shown.
 #include <fcntl.h>
+#include <lcms2.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,13 +71,49 @@ tilepress::PageImage makeFrame(int width, int height, fixtures::Colour colour) {
   return f;
 }
 
-void generateInputs(const fs::path& dir) {
+// An Adobe RGB profile, as cameras embed it.
+std::vector<std::uint8_t> adobeRgbProfile() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256.0);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  cmsSetProfileVersion(profile, 2.1);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<std::uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// Puts `profile` (one APP2 segment's worth) into the JPEG at `path`, after its start marker.
+void embedProfile(const fs::path& path, const std::vector<std::uint8_t>& profile) {
+  std::vector<char> jpeg;
+  {
+    std::ifstream in(path, std::ios::binary);
+    jpeg.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t length = 2 + 14 + profile.size();
+  std::vector<char> segment{char(0xFF), char(0xE2), char(length >> 8), char(length & 0xFF)};
+  const char tag[] = "ICC_PROFILE";
+  segment.insert(segment.end(), tag, tag + sizeof tag);  // with its terminating zero
+  segment.insert(segment.end(), {1, 1});
+  segment.insert(segment.end(), profile.begin(), profile.end());
+  jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  std::ofstream(path, std::ios::binary).write(jpeg.data(), std::streamsize(jpeg.size()));
+}
+
+void generateInputs(const fs::path& dir, bool tagged) {
   std::vector<std::thread> workers;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   for (unsigned t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       for (int i = static_cast<int>(t); i < kPhotos; i += static_cast<int>(threads)) {
-        fixtures::writeJpeg(dir / ("photo_" + std::to_string(i) + ".jpg"), makePhoto(i), i % 3 == 0 ? 6 : 0, 90);
+        const fs::path photo = dir / ("photo_" + std::to_string(i) + ".jpg");
+        fixtures::writeJpeg(photo, makePhoto(i), i % 3 == 0 ? 6 : 0, 90);
+        if (tagged) embedProfile(photo, adobeRgbProfile());
       }
     });
   }
@@ -157,13 +199,15 @@ Measurement runOnce(const std::string& tilepress, const fs::path& config, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool keep = false;
+  bool keep = false, tagged = false;
   int repeat = 1;
   std::string tilepress = TILEPRESS_PATH;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--keep") {
       keep = true;
+    } else if (arg == "--tagged") {
+      tagged = true;
     } else if (arg == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else {
@@ -186,10 +230,10 @@ int main(int argc, char** argv) {
   }
   const fs::path dir = pattern;
   std::printf("tilepress benchmark: %s\n", tilepress.c_str());
-  std::printf("generating %d photos of %dx%d (every third with EXIF orientation 6) in %s ...\n", kPhotos,
-              kPhotoWidth, kPhotoHeight, dir.c_str());
+  std::printf("generating %d photos of %dx%d (every third with EXIF orientation 6%s) in %s ...\n", kPhotos,
+              kPhotoWidth, kPhotoHeight, tagged ? ", all tagged Adobe RGB" : "", dir.c_str());
   std::fflush(stdout);
-  generateInputs(dir);
+  generateInputs(dir, tagged);
 
   const double canvasMb = kPageWidth * static_cast<double>(kPageHeight) * 4 / (1 << 20);
   const double photoMb = kPhotoWidth * static_cast<double>(kPhotoHeight) * 4 / (1 << 20);

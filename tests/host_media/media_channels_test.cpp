@@ -18,6 +18,7 @@
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/clear_pictures.h"
 #include "tests/support/hostile_pictures.h"
+#include "tests/support/tagged_pictures.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -331,4 +332,25 @@ TEST_F(MediaChannelsFixture, ManyCallsAtOnceAreAllAnswered) {
                               });
   }
   EXPECT_TRUE(testutil::waitUntil([&] { return answered == 40; }));
+}
+
+TEST_F(MediaChannelsFixture, PicturesTaggedWithAColourProfileAreBakedAndThumbnailedInSrgb) {
+  const std::vector<testutil::TaggedPicture> pictures = testutil::writeTaggedPictures(dir.path().toStdString());
+  ASSERT_FALSE(pictures.empty());
+  for (const testutil::TaggedPicture& picture : pictures) {
+    if (picture.heif) continue;  // the application reads HEIF, the host never does
+    SCOPED_TRACE(picture.name);
+    const QImage thumbnailed =
+        png(thumbnail(ValueMap{{"path", picture.file}, {"width", 32}, {"height", 32}}));
+    host::UprightPicture upright(picture.file);
+    const std::pair<const char*, QImage> reads[] = {
+        {"thumbnail", thumbnailed}, {"whole", upright.read()}, {"reduced", upright.read(QSize(32, 24))}};
+    for (const auto& [how, image] : reads) {
+      ASSERT_FALSE(image.isNull()) << how;
+      const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+      EXPECT_NEAR(c.red(), picture.expected[0], 4) << how;
+      EXPECT_NEAR(c.green(), picture.expected[1], 4) << how;
+      EXPECT_NEAR(c.blue(), picture.expected[2], 4) << how;
+    }
+  }
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "tests/support/held_file_reads.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/png_bytes.h"
+#include "tests/support/tagged_pictures.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -375,4 +377,43 @@ TEST(PictureDecoder, FitWithin) {
   EXPECT_EQ(PictureDecoder::fitWithin({800, 600}, {1024, 1024}), QSize(800, 600));
   EXPECT_EQ(PictureDecoder::fitWithin({1000, 1}, {10, 10}), QSize(10, 1));
   EXPECT_EQ(PictureDecoder::fitWithin({1000, 800}, {5, 5}), QSize(5, 4));
+}
+
+TEST(PictureDecoder, PicturesTaggedWithAColourProfileComeOutInSrgb) {
+  QTemporaryDir dir;
+  std::vector<testutil::TaggedPicture> pictures = testutil::writeTaggedPictures(dir.path().toStdString());
+  ASSERT_FALSE(pictures.empty());
+  // WebP and TIFF carry the profile Qt's writers embed: ProPhoto RGB's.
+  const auto proPhoto = std::find_if(pictures.begin(), pictures.end(),
+                                     [](const auto& p) { return p.name == "ProPhoto RGB PNG"; });
+  ASSERT_NE(proPhoto, pictures.end());
+  const QImage tagged = QImage(QString::fromStdString(proPhoto->file));
+  ASSERT_FALSE(tagged.isNull());
+  for (const char* format : {"webp", "tiff"}) {
+    const QString path = dir.filePath(QStringLiteral("prophoto.") + QLatin1String(format));
+    QImageWriter writer(path, format);
+    writer.setQuality(100);  // lossless WebP
+    ASSERT_TRUE(writer.write(tagged)) << format;
+    pictures.push_back({std::string("ProPhoto RGB ") + format, path.toStdString(), proPhoto->expected});
+  }
+  for (const testutil::TaggedPicture& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    const QString path = QString::fromStdString(picture.file);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Whole, as the editor and the exports take it; reduced, as the home
+    // page's cells show it; from memory.
+    const std::pair<const char*, QImage> decodes[] = {
+        {"whole", PictureDecoder::decode(path)},
+        {"reduced", PictureDecoder::decode(path, {.scaledSize = QSize(32, 24)})},
+        {"from memory", PictureDecoder::decode(file.readAll())},
+    };
+    for (const auto& [how, image] : decodes) {
+      ASSERT_FALSE(image.isNull()) << how;
+      const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+      EXPECT_NEAR(c.red(), picture.expected[0], 4) << how;
+      EXPECT_NEAR(c.green(), picture.expected[1], 4) << how;
+      EXPECT_NEAR(c.blue(), picture.expected[2], 4) << how;
+    }
+  }
 }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
+#include "tests/support/tagged_pictures.h"
 #include "tests/tilepress/picture_fixtures.h"
 #include "tests/tilepress/tilepress_runner.h"
 #include "tilepress/compose_run.h"
@@ -493,4 +494,24 @@ TEST_F(Composition, ProgressLinesAndPagesBeyondThePhotos) {
   r = run(c);
   EXPECT_EQ(r.linesWith("Tilepress: ["), 1);
   EXPECT_EQ(r.linesWith("Tilepress: [10/10]"), 1);
+}
+
+TEST_F(Composition, PicturesTaggedWithAColourProfileArePrintedInSrgb) {
+  // Cells smaller than the pictures: the JPEGs are decoded at a reduced scale.
+  std::vector<testutil::TaggedPicture> pictures = testutil::writeTaggedPictures(dir().string());
+  ASSERT_FALSE(pictures.empty());
+  std::erase_if(pictures, [](const auto& p) { return p.heif; });
+  const int cols = 4, rows = int(pictures.size() + cols - 1) / cols, side = 24;
+  GridConfig c = layout(cols * side, rows * side, rows, cols);
+  for (const auto& picture : pictures) c.images.push_back(picture.file);
+  const auto r = run(c);
+  // The damaged profile is said once, and its picture taken as sRGB.
+  EXPECT_EQ(r.linesWith("Tilepress: colour profile ignored"), 1) << r.err;
+  const Decoded d = page();
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const auto& want = pictures[i].expected;
+    const int x = int(i % cols) * side + side / 2, y = int(i / cols) * side + side / 2;
+    EXPECT_TRUE(near(d.at(x, y), Colour{std::uint8_t(want[0]), std::uint8_t(want[1]), std::uint8_t(want[2])}, 4))
+        << pictures[i].name;
+  }
 }

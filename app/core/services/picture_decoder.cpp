@@ -1,6 +1,7 @@
 #include "app/core/services/picture_decoder.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "base/pictures/grey_png_reduction.h"
 #include "base/pictures/picture_file.h"
 #include "base/pictures/picture_reduction.h"
+#include "base/pictures/srgb_picture.h"
+#include "app/core/services/app_console.h"
 
 namespace {
 
@@ -26,6 +29,13 @@ void ensureAllocationLimit() {
 
 void setError(QString* error, const QString& text) {
   if (error) *error = text;
+}
+
+// A colour profile that could not be applied leaves the picture's colours as
+// stored, which is said once for each distinct profile.
+void reportIgnoredProfile(const QString& note, const QString* path) {
+  if (!note.isEmpty())
+    AppConsole::print(QStringLiteral("PictureDecoder: ") + note + (path ? QStringLiteral(" (") + *path + u')' : QString()));
 }
 
 bool tooLarge(QSize size) {
@@ -106,6 +116,76 @@ std::optional<PictureDecoder::Info> heifInfo(const HeifPicture& p) {
   return info;
 }
 
+// The colours an nclx description names, as Qt's colour space; invalid for
+// sRGB's own (BT.709 primaries with its curve, or nothing said). *unusable
+// for a curve Qt cannot apply (PQ, HLG).
+QColorSpace nclxSpace(const heif_color_profile_nclx& nclx, bool* unusable) {
+  QColorSpace::TransferFunction curve = QColorSpace::TransferFunction::SRgb;
+  float gamma = 0;
+  switch (nclx.transfer_characteristics) {
+    case heif_transfer_characteristic_ITU_R_BT_709_5:
+    case heif_transfer_characteristic_unspecified:
+    case heif_transfer_characteristic_ITU_R_BT_601_6:
+    case heif_transfer_characteristic_IEC_61966_2_1:
+    case heif_transfer_characteristic_ITU_R_BT_2020_2_10bit:
+    case heif_transfer_characteristic_ITU_R_BT_2020_2_12bit:
+      break;
+    case heif_transfer_characteristic_linear:
+      curve = QColorSpace::TransferFunction::Linear;
+      break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+      curve = QColorSpace::TransferFunction::Gamma, gamma = 2.2f;
+      break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+      curve = QColorSpace::TransferFunction::Gamma, gamma = 2.8f;
+      break;
+    default:
+      *unusable = true;
+      return {};
+  }
+  switch (nclx.color_primaries) {
+    case heif_color_primaries_ITU_R_BT_709_5:
+    case heif_color_primaries_unspecified:
+      if (curve == QColorSpace::TransferFunction::SRgb) return {};
+      return QColorSpace(QColorSpace::Primaries::SRgb, curve, gamma);
+    case heif_color_primaries_SMPTE_EG_432_1:
+      return QColorSpace(QColorSpace::Primaries::DciP3D65, curve, gamma);
+    default: {
+      QColorSpace space(QPointF(nclx.color_primary_white_x, nclx.color_primary_white_y),
+                        QPointF(nclx.color_primary_red_x, nclx.color_primary_red_y),
+                        QPointF(nclx.color_primary_green_x, nclx.color_primary_green_y),
+                        QPointF(nclx.color_primary_blue_x, nclx.color_primary_blue_y), curve, gamma);
+      if (!space.isValid()) *unusable = true;
+      return space;
+    }
+  }
+}
+
+// The HEIF picture's colours turned into sRGB: by its ICC profile, else by
+// its nclx description (the file's colr box, else the coded stream's). False
+// when what it says could not be applied (said once for each ICC profile).
+bool heifIntoSrgb(QImage& picture, heif_image_handle* handle, const heif_image* decoded) {
+  if (const size_t size = heif_image_handle_get_raw_color_profile_size(handle); size > 0) {
+    QByteArray profile(qsizetype(size), Qt::Uninitialized);
+    if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code == heif_error_Ok)
+      return pictures::intoSrgb(picture, profile);
+  }
+  heif_color_profile_nclx* nclx = nullptr;
+  if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx) {
+    nclx = nullptr;
+    if (heif_image_get_nclx_color_profile(decoded, &nclx).code != heif_error_Ok) nclx = nullptr;
+  }
+  if (!nclx) return true;
+  bool unusable = false;
+  const QColorSpace space = nclxSpace(*nclx, &unusable);
+  heif_nclx_color_profile_free(nclx);
+  if (space.isValid()) {
+    picture.setColorSpace(space);
+    pictures::intoSrgb(picture, {});
+  }
+  return !unusable;
+}
+
 QImage decodeHeif(const HeifPicture& p, QString* error) {
   const QSize size(heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get()));
   if (size.isEmpty() || tooLarge(size)) {
@@ -146,6 +226,7 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
     setError(error, QStringLiteral("HEIF: out of memory"));
     return {};
   }
+  if (!heifIntoSrgb(out, p.handle.get(), image.get())) reportIgnoredProfile(pictures::ignoredProfileNote(), nullptr);
   return out;
 }
 
@@ -288,7 +369,9 @@ QImage readerDecode(QImageReader& reader, const Source& source, const PictureDec
     if (image.isNull()) setError(error, QStringLiteral("PNG: damaged picture"));
     return image;
   }
-  image = reader.read();
+  QString note;
+  image = pictures::readInSrgb(reader, &note);
+  reportIgnoredProfile(note, source.path);
   if (image.isNull()) setError(error, reader.errorString());
   if (ownScaling && !image.isNull()) {
     image = pictures::reducedThrough8Bit(std::move(image), options.scaledSize);

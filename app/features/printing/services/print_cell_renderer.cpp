@@ -9,6 +9,7 @@
 
 #include "app/core/services/app_console.h"
 #include "app/core/services/file_bytes.h"
+#include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
 #include "app/core/services/print_source_provider.h"
 #include "app/core/services/service_locator.h"
@@ -48,7 +49,8 @@ PrintCellRenderer::PrintCellRenderer(int concurrentCells, StyleStep styleStep)
 PrintCellRenderer::~PrintCellRenderer() { files_.waitForDone(); }
 
 QByteArray PrintCellRenderer::bakeFrameColorMatrix(const QByteArray& bytes, const ColorMatrix& matrix) {
-  QImage image = QImage::fromData(bytes);
+  // Through the program's decoder: a frame's colours in sRGB, as every picture's.
+  QImage image = PictureDecoder::decode(bytes);
   if (image.isNull()) return bytes;
   PixelEffects::applyColorMatrixInPlace(image, matrix);
   const QByteArray png = PictureEncoder::encode(image, "png");
