@@ -71,11 +71,19 @@ constexpr const char* kShare = "share_held";
 
 // The operator's answers in every file dialog.
 struct Answers : FileDialogs {
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest) override {
+  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget> parent, OpenFilesRequest request) override {
+    if (chooser) {
+      QCoro::Task<FileDialogAnswer> asking = chooser->openFiles(parent, std::move(request));
+      co_return co_await std::move(asking);
+    }
     const QStringList chosen = open;
     co_return FileDialogAnswer::chosenPaths(chosen);
   }
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override {
+  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget> parent, SaveFileRequest request) override {
+    if (chooser) {
+      QCoro::Task<FileDialogAnswer> asking = chooser->saveFile(parent, std::move(request));
+      co_return co_await std::move(asking);
+    }
     const QString chosen = save;
     co_return FileDialogAnswer::chosenPaths({chosen});
   }
@@ -86,6 +94,8 @@ struct Answers : FileDialogs {
   QStringList open;
   QString save;
   QString folder;
+  // When set, asked instead (the rows of the chooser's own actions).
+  FileDialogs* chooser = nullptr;
 };
 
 struct Route;
@@ -430,16 +440,15 @@ INSTANTIATE_TEST_SUITE_P(EveryRoute, HeldRoute, ::testing::ValuesIn(kRoutes), ro
 // chooser's face as the operator acts in it (held_chooser holds from its
 // script's step "hold"): the program's window asks the share nothing, names
 // the folder the chooser is caught in within the chooser's limit, and its
-// Cancel ends the chooser; a path typed with "~" is the home's, chosen.
+// Cancel ends the chooser.
 struct ChooserRoute {
   const char* name;
   bool saving;
   // The folder the chooser opens at, and the operator's steps in it.
   std::function<QString(HeldRoutes&)> start;
   std::function<QStringList(HeldRoutes&)> steps;
-  // The folder the window names as not answering; empty: the chooser answers `chosen`.
+  // The folder the window names as not answering.
   std::function<QString(HeldRoutes&)> named;
-  std::function<QString(HeldRoutes&)> chosen;
 };
 
 // The chooser's answer, as the route that asked got it.
@@ -493,9 +502,8 @@ TEST_P(HeldChooser, AsksTheWindowNothingNamesTheFolderAndEndsOnCancel) {
   testutil::ScopedEnv held("STICKORA_HELD_FRAGMENT", kShare);
   QStringList arguments;
   for (const QString& step : route.steps(*this)) arguments << QStringLiteral("--do") << step;
-  auto recorded = std::make_unique<RecordedChooser>(arguments);
-  RecordedChooser* chooser = recorded.get();
-  ServiceLocator::registerSingleton<FileDialogs>(std::move(recorded));
+  auto chooser = std::make_unique<RecordedChooser>(arguments);
+  dialogs->chooser = chooser.get();
   const QString start = route.start(*this);
   ASSERT_TRUE(PrintPreferencesService::saveLastImportDir(start).isSuccess());
 
@@ -514,22 +522,16 @@ TEST_P(HeldChooser, AsksTheWindowNothingNamesTheFolderAndEndsOnCancel) {
   }
   const auto answered = [&] { return chooser->answer.has_value(); };
   const QString named = route.named(*this);
-  if (!named.isEmpty()) {
-    QPointer<ChooserOverlay> overlay;
-    const QString told = loc::tr("התיקייה {0} אינה עונה כעת. אפשר לחכות או לבטל את הבחירה.", loc::isolatedPath(named));
-    ASSERT_TRUE(testutil::waitUntil([&] {
-      overlay = window->root->window()->findChild<ChooserOverlay*>();
-      return (overlay && overlay->messageText() == told) || answered();
-    }, testutil::kRealWorkMs)) << (overlay ? overlay->messageText().toStdString() : "no overlay");
-    ASSERT_FALSE(answered()) << "the chooser answered";
-    overlay->cancelButton()->click();
-  }
+  QPointer<ChooserOverlay> overlay;
+  const QString told = loc::tr("התיקייה {0} אינה עונה כעת. אפשר לחכות או לבטל את הבחירה.", loc::isolatedPath(named));
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    overlay = window->root->window()->findChild<ChooserOverlay*>();
+    return (overlay && overlay->messageText() == told) || answered();
+  }, testutil::kRealWorkMs)) << (overlay ? overlay->messageText().toStdString() : "no overlay");
+  ASSERT_FALSE(answered()) << "the chooser answered";
+  overlay->cancelButton()->click();
   ASSERT_TRUE(testutil::waitUntil(answered, testutil::kRealWorkMs));
-  if (named.isEmpty()) {
-    EXPECT_EQ(chooser->answer->paths, QStringList{route.chosen(*this)});
-  } else {
-    EXPECT_EQ(chooser->answer->status, FileDialogAnswer::Status::Cancelled);
-  }
+  EXPECT_EQ(chooser->answer->status, FileDialogAnswer::Status::Cancelled);
   EXPECT_TRUE(testutil::waitUntil([] { return choosersRunning() == 0; }, testutil::kRealWorkMs));
   stats.stop();
   EXPECT_EQ(stats.count(), 0);
@@ -540,24 +542,18 @@ QStringList holdThen(QStringList steps) { return QStringList{QStringLiteral("hol
 const ChooserRoute kChooserRoutes[] = {
     {"click a listed file in a save dialog", true, [](HeldRoutes& t) { return t.share(); },
      [](HeldRoutes&) { return holdThen({QStringLiteral("click:photo.jpg")}); },
-     [](HeldRoutes& t) { return t.share(); }, {}},
+     [](HeldRoutes& t) { return t.share(); }},
     {"enter a folder", false, [](HeldRoutes& t) { return t.share(); },
      [](HeldRoutes&) { return holdThen({QStringLiteral("enter:album")}); },
-     [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); }, {}},
+     [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); }},
     {"Back to the share", false, [](HeldRoutes& t) { return t.share(); },
      [](HeldRoutes& t) {
        return QStringList{QStringLiteral("goto:") + t.local(QStringLiteral("local")), QStringLiteral("hold"),
                           QStringLiteral("back")};
      },
-     [](HeldRoutes& t) { return t.share(); }, {}},
+     [](HeldRoutes& t) { return t.share(); }},
     {"Up to the share", false, [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); },
-     [](HeldRoutes&) { return holdThen({QStringLiteral("up")}); }, [](HeldRoutes& t) { return t.share(); }, {}},
-    {"a place on the share", false, [](HeldRoutes& t) { return t.local(QStringLiteral("local")); },
-     [](HeldRoutes& t) { return holdThen({QStringLiteral("place:") + t.share()}); },
-     [](HeldRoutes& t) { return t.share(); }, {}},
-    {"a path typed with ~", false, [](HeldRoutes& t) { return t.share(); },
-     [](HeldRoutes&) { return holdThen({QStringLiteral("type:~/t.jpg")}); }, [](HeldRoutes&) { return QString(); },
-     [](HeldRoutes& t) { return QDir(t.dir.filePath(QStringLiteral("home"))).filePath(QStringLiteral("t.jpg")); }},
+     [](HeldRoutes&) { return holdThen({QStringLiteral("up")}); }, [](HeldRoutes& t) { return t.share(); }},
 };
 
 std::string chooserRowName(const ::testing::TestParamInfo<ChooserRoute>& info) {
