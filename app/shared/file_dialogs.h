@@ -1,11 +1,11 @@
 // The file dialogs of the screens: open files, save a file, pick a folder.
 //
-// Each call shows a dialog modal to the window of `parent` and answers once it
-// closes, without blocking the event loop. Nothing of it waits on the window's
-// thread for a folder that may not answer (a share that stopped answering): a
-// start folder that does not answer within a moment gives way to the Pictures
-// folder. A screen asks through FileDialogs::current(), so tests put a
-// scripted stand-in in its place by registering it.
+// Each call shows a dialog over the window of `parent`, which takes no input
+// meanwhile, and answers once it closes, without blocking the event loop. The
+// dialog runs in a process of its own (ChooserFileDialogs), so nothing of it
+// waits on the window's thread for a folder that may not answer (a share
+// that stopped answering). A screen asks through FileDialogs::current(), so
+// tests put a scripted stand-in in its place by registering it.
 //
 //   PickFolderRequest request{title, start};
 //   QCoro::Task<FileDialogAnswer> picking = FileDialogs::current().pickFolder(this, std::move(request));
@@ -18,11 +18,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <memory>
-#include <vector>
-
-class FileDialogStartFolders;
-class KeptFileDialog;
 
 struct FileDialogAnswer {
   enum class Status {
@@ -72,29 +67,6 @@ class FileDialogs {
   virtual QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget> parent, SaveFileRequest request) = 0;
   virtual QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget> parent, PickFolderRequest request) = 0;
 
-  // The registered dialogs, else Qt's.
+  // The registered dialogs, else the chooser process beside the program.
   static FileDialogs& current();
-};
-
-// Qt's file dialogs, one kept for each kind and shown again for the next ask
-// (KeptFileDialog says why), awaited through their finished signal.
-class QtFileDialogs : public FileDialogs {
- public:
-  QtFileDialogs();
-  // Not while an ask is under way. Its dialogs are left to the process's end.
-  ~QtFileDialogs() override;
-  QtFileDialogs(const QtFileDialogs&) = delete;
-  QtFileDialogs& operator=(const QtFileDialogs&) = delete;
-
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget> parent, OpenFilesRequest request) override;
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget> parent, SaveFileRequest request) override;
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget> parent, PickFolderRequest request) override;
-
- private:
-  struct Ask;
-  QCoro::Task<FileDialogAnswer> ask(QPointer<QWidget> parent, Ask ask);
-
-  std::unique_ptr<FileDialogStartFolders> startFolders_;
-  std::vector<KeptFileDialog*> kept_;  // never deleted
-  QString lastFolder_;  // where the last dialog was closed
 };

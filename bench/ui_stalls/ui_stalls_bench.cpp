@@ -23,7 +23,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QFileDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
@@ -80,6 +80,8 @@
 #include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/printing/services/printing_service.h"
 #include "app/features/stats/event_stats_service.h"
+#include "app/shared/chooser_file_dialogs.h"
+#include "app/shared/chooser_overlay.h"
 #include "app/shared/file_dialogs.h"
 #include "app/startup/vexilo_pro_app.h"
 #include "bench/ui_stalls/held_share.h"
@@ -149,14 +151,14 @@ QStringList writeImportPhotos() {
   return paths;
 }
 
-// The bench's file picker: the photos a phase imports, or Qt's own dialog
-// for the phases that measure it.
+// The bench's file picker: the photos a phase imports, or the chooser
+// process for the phases that measure it.
 class BenchDialogs : public ScriptedDialogs {
  public:
   using ScriptedDialogs::ScriptedDialogs;
   QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget> parent, OpenFilesRequest request) override {
-    if (qtDialog) {
-      QCoro::Task<FileDialogAnswer> asking = qt_.openFiles(parent, std::move(request));
+    if (chooser) {
+      QCoro::Task<FileDialogAnswer> asking = chooser_.openFiles(parent, std::move(request));
       co_return co_await std::move(asking);
     }
     if (!answer.isEmpty()) co_return FileDialogAnswer::chosenPaths(answer);
@@ -164,11 +166,11 @@ class BenchDialogs : public ScriptedDialogs {
     co_return co_await std::move(scripted);
   }
 
-  bool qtDialog = false;
+  bool chooser = false;
   QStringList answer;  // when set, chosen instead of the import phase's photos
 
  private:
-  QtFileDialogs qt_;
+  ChooserFileDialogs chooser_{QStringLiteral(STICKORA_CHOOSER)};
 };
 
 struct Bench {
@@ -643,6 +645,9 @@ bool shareHistory(Bench& b) {
 // while the share still answers.
 bool prepareSharePrint(Bench& b) {
   if (!prepareShare(b)) return false;
+  // The print shows its preview over the panel it was started from, and
+  // only when that panel is on screen: else it goes to the printer unseen.
+  b.window->show();
   ServiceLocator::get<ImageManager>().setDuplicateCountForAllImages(1);
   homeOf(b)->rebuild();
   runFor(1s);
@@ -677,22 +682,31 @@ bool sharePrint(Bench& b) {
   });
 }
 
-// The upload dialog, Qt's own, opened at `start` while the share is held,
-// left to list the folder for a second, then closed.
+// The upload dialog, the chooser process, opened at `start` while the share
+// is held, left to show its folder for a second, then cancelled from the
+// window, which names that folder meanwhile.
 bool shareFileDialog(Bench& b, const QString& start) {
   HomePageState* home = homeOf(b);
   if (!home) return false;
+  b.window->show();
   (void)PrintPreferencesService::saveLastImportDir(start);
-  b.dialogs->qtDialog = true;
+  b.dialogs->chooser = true;
   const bool done = withShareHeld([&] {
+    QElapsedTimer opening;
+    opening.start();
     home->importController()->uploadImages();
-    QPointer<QFileDialog> dialog;
-    if (!runUntil([&] { return (dialog = shownWidget<QFileDialog>()) != nullptr; }, kShareHold + 1min)) return false;
+    QPointer<ChooserOverlay> overlay;
+    if (!runUntil([&] {
+          overlay = b.window->findChild<ChooserOverlay*>();
+          return overlay && overlay->folderText().contains(start);
+        }, kShareHold + 1min))
+      return false;
+    std::printf("  the window named the chooser's folder after %lld ms\n", static_cast<long long>(opening.elapsed()));
     runFor(1s);
-    if (dialog) dialog->reject();
-    return true;
+    if (overlay) overlay->cancelButton()->click();
+    return runUntil([&] { return overlay.isNull(); }, 1min);
   });
-  b.dialogs->qtDialog = false;
+  b.dialogs->chooser = false;
   return done;
 }
 

@@ -164,18 +164,21 @@ TEST(TranslationCoverage, ScannerFindsMissingRowsAndUnqualifiedCalls) {
   }
 }
 
+// The application and the chooser process, which shows its texts.
 TEST(TranslationCoverage, EveryHebrewTextOfTheApplicationHasARow) {
   const auto& table = TranslationTable::instance();
-  const QString appDir = QString::fromStdString((testutil::sourceDir() / "app").string());
   QStringList problems;
   int files = 0;
-  QDirIterator it(appDir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    problems << problemsIn(path.mid(appDir.size() + 1), f.readAll().toStdString(), table);
-    ++files;
+  for (const char* folder : {"app", "chooser"}) {
+    const QString dir = QString::fromStdString((testutil::sourceDir() / folder).string());
+    QDirIterator it(dir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+      problems << problemsIn(path.mid(dir.size() + 1), f.readAll().toStdString(), table);
+      ++files;
+    }
   }
   EXPECT_GT(files, 0);
   EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();

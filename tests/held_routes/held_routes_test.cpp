@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QDirIterator>
+#include <unistd.h>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -24,6 +26,8 @@
 
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
+#include "app/core/localization/text_direction.h"
+#include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/presentation/collage_canvas.h"
 #include "app/features/collage/presentation/collage_page.h"
@@ -40,9 +44,12 @@
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/printing/presentation/print_sidebar_state.h"
+#include "app/features/printing/services/print_preferences_service.h"
 #include "app/features/settings/settings_page.h"
 #include "app/features/starred/starred_page.h"
 #include "app/features/stats/stats_page.h"
+#include "app/shared/chooser_file_dialogs.h"
+#include "app/shared/chooser_overlay.h"
 #include "app/shared/file_dialogs.h"
 #include "app/shared/message_bar.h"
 #include "app/startup/service_registration.h"
@@ -64,11 +71,19 @@ constexpr const char* kShare = "share_held";
 
 // The operator's answers in every file dialog.
 struct Answers : FileDialogs {
-  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget>, OpenFilesRequest) override {
+  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget> parent, OpenFilesRequest request) override {
+    if (chooser) {
+      QCoro::Task<FileDialogAnswer> asking = chooser->openFiles(parent, std::move(request));
+      co_return co_await std::move(asking);
+    }
     const QStringList chosen = open;
     co_return FileDialogAnswer::chosenPaths(chosen);
   }
-  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget>, SaveFileRequest) override {
+  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget> parent, SaveFileRequest request) override {
+    if (chooser) {
+      QCoro::Task<FileDialogAnswer> asking = chooser->saveFile(parent, std::move(request));
+      co_return co_await std::move(asking);
+    }
     const QString chosen = save;
     co_return FileDialogAnswer::chosenPaths({chosen});
   }
@@ -79,6 +94,8 @@ struct Answers : FileDialogs {
   QStringList open;
   QString save;
   QString folder;
+  // When set, asked instead (the rows of the chooser's own actions).
+  FileDialogs* chooser = nullptr;
 };
 
 struct Route;
@@ -418,6 +435,134 @@ std::string rowName(const ::testing::TestParamInfo<Route>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoute, HeldRoute, ::testing::ValuesIn(kRoutes), rowName);
+
+// The chooser process at a folder of the share, the share held in the
+// chooser's face as the operator acts in it (held_chooser holds from its
+// script's step "hold"): the program's window asks the share nothing, names
+// the folder the chooser is caught in within the chooser's limit, and its
+// Cancel ends the chooser.
+struct ChooserRoute {
+  const char* name;
+  bool saving;
+  // The folder the chooser opens at, and the operator's steps in it.
+  std::function<QString(HeldRoutes&)> start;
+  std::function<QStringList(HeldRoutes&)> steps;
+  // The folder the window names as not answering.
+  std::function<QString(HeldRoutes&)> named;
+};
+
+// The chooser's answer, as the route that asked got it.
+struct RecordedChooser : FileDialogs {
+  explicit RecordedChooser(QStringList arguments) : chooser(QStringLiteral(STICKORA_HELD_CHOOSER), arguments) {}
+  QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget> parent, OpenFilesRequest request) override {
+    QCoro::Task<FileDialogAnswer> asking = chooser.openFiles(parent, std::move(request));
+    answer = co_await std::move(asking);
+    co_return *answer;
+  }
+  QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget> parent, SaveFileRequest request) override {
+    QCoro::Task<FileDialogAnswer> asking = chooser.saveFile(parent, std::move(request));
+    answer = co_await std::move(asking);
+    co_return *answer;
+  }
+  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
+    co_return FileDialogAnswer::cancelled();
+  }
+  ChooserFileDialogs chooser;
+  std::optional<FileDialogAnswer> answer;
+};
+
+// The choosers this test program started that still run.
+int choosersRunning() {
+  int running = 0;
+  QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    QFile stat(it.next() + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    if (fields.size() > 3 && fields.at(1) == "(held_chooser)" && fields.at(3).toInt() == ::getpid() &&
+        fields.at(2) != "Z")
+      ++running;
+  }
+  return running;
+}
+
+class HeldChooser : public HeldRoutes, public ::testing::WithParamInterface<ChooserRoute> {
+ public:
+  QString album() const { return shared(QStringLiteral("album")); }
+  QString homeFolder() const { return dir.filePath(QStringLiteral("home")); }
+};
+
+void PrintTo(const ChooserRoute& route, std::ostream* out) { *out << route.name; }
+
+TEST_P(HeldChooser, AsksTheWindowNothingNamesTheFolderAndEndsOnCancel) {
+  const ChooserRoute& route = GetParam();
+  ASSERT_TRUE(QDir().mkpath(album()) && QDir().mkpath(dir.filePath(QStringLiteral("local"))) && QDir().mkpath(homeFolder()));
+  ASSERT_TRUE(picture(QSize(30, 30), Qt::blue).save(QDir(homeFolder()).filePath(QStringLiteral("t.jpg"))));
+  testutil::ScopedEnv ownHome("HOME", homeFolder().toStdString());
+  testutil::ScopedEnv held("STICKORA_HELD_FRAGMENT", kShare);
+  QStringList arguments;
+  for (const QString& step : route.steps(*this)) arguments << QStringLiteral("--do") << step;
+  auto chooser = std::make_unique<RecordedChooser>(arguments);
+  dialogs->chooser = chooser.get();
+  const QString start = route.start(*this);
+  ASSERT_TRUE(PrintPreferencesService::saveLastImportDir(start).isSuccess());
+
+  testutil::WindowThreadStats stats(kShare);
+  std::optional<FileDialogAnswer> saved;
+  auto saving = [&]() -> QCoro::Task<void> {
+    QCoro::Task<FileDialogAnswer> asking =
+        FileDialogs::current().saveFile(QPointer<QWidget>(home), {QStringLiteral("שמירה"), start, {}, {}, QStringLiteral("png")});
+    saved = co_await std::move(asking);
+  };
+  std::optional<QCoro::Task<void>> savingTask;
+  if (route.saving) {
+    savingTask.emplace(saving());
+  } else {
+    home->importController()->uploadImages();
+  }
+  const auto answered = [&] { return chooser->answer.has_value(); };
+  const QString named = route.named(*this);
+  QPointer<ChooserOverlay> overlay;
+  const QString told = loc::tr("התיקייה {0} אינה עונה כעת. אפשר לחכות או לבטל את הבחירה.", loc::isolatedPath(named));
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    overlay = window->root->window()->findChild<ChooserOverlay*>();
+    return (overlay && overlay->messageText() == told) || answered();
+  }, testutil::kRealWorkMs)) << (overlay ? overlay->messageText().toStdString() : "no overlay");
+  ASSERT_FALSE(answered()) << "the chooser answered";
+  overlay->cancelButton()->click();
+  ASSERT_TRUE(testutil::waitUntil(answered, testutil::kRealWorkMs));
+  EXPECT_EQ(chooser->answer->status, FileDialogAnswer::Status::Cancelled);
+  EXPECT_TRUE(testutil::waitUntil([] { return choosersRunning() == 0; }, testutil::kRealWorkMs));
+  stats.stop();
+  EXPECT_EQ(stats.count(), 0);
+}
+
+QStringList holdThen(QStringList steps) { return QStringList{QStringLiteral("hold")} + steps; }
+
+const ChooserRoute kChooserRoutes[] = {
+    {"click a listed file in a save dialog", true, [](HeldRoutes& t) { return t.share(); },
+     [](HeldRoutes&) { return holdThen({QStringLiteral("click:photo.jpg")}); },
+     [](HeldRoutes& t) { return t.share(); }},
+    {"enter a folder", false, [](HeldRoutes& t) { return t.share(); },
+     [](HeldRoutes&) { return holdThen({QStringLiteral("enter:album")}); },
+     [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); }},
+    {"Back to the share", false, [](HeldRoutes& t) { return t.share(); },
+     [](HeldRoutes& t) {
+       return QStringList{QStringLiteral("goto:") + t.local(QStringLiteral("local")), QStringLiteral("hold"),
+                          QStringLiteral("back")};
+     },
+     [](HeldRoutes& t) { return t.share(); }},
+    {"Up to the share", false, [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); },
+     [](HeldRoutes&) { return holdThen({QStringLiteral("up")}); }, [](HeldRoutes& t) { return t.share(); }},
+};
+
+std::string chooserRowName(const ::testing::TestParamInfo<ChooserRoute>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryChooserAction, HeldChooser, ::testing::ValuesIn(kChooserRoutes), chooserRowName);
 
 // The print needs a printer: the host's printing channel over the private CUPS server.
 class HeldPrint : public HeldRoutes {

@@ -7,6 +7,7 @@
 
 #include "app/core/services/service_locator.h"
 #include "app/shared/file_dialogs.h"
+#include "chooser/qt_file_dialogs.h"
 
 namespace testutil {
 

@@ -1,4 +1,4 @@
-#include "app/shared/checked_file_dialog.h"
+#include "chooser/checked_file_dialog.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -23,7 +23,7 @@
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/file_work_pool.h"
-#include "app/shared/file_dialog_start_folders.h"
+#include "chooser/file_dialog_start_folders.h"
 #include "base/futures/on_finished.h"
 
 namespace {
@@ -56,7 +56,27 @@ QStringList typedNames(const QString& text) {
   return names;
 }
 
-// "~" and "~user" at the start of a name, as the shell reads them. Asks the
+// "~", "~/...", "$NAME" and "$NAME/..." at the start of a typed name, from
+// the environment alone: the operator means their home (or the folder the
+// variable names), not a file of that name in the folder shown, which is never
+// asked for it and may not answer.
+QString expandedFromEnvironment(const QString& name) {
+  if (name == QStringLiteral("~") || name.startsWith(QStringLiteral("~/"))) return QDir::homePath() + name.mid(1);
+  if (name.size() < 2 || !name.startsWith(QLatin1Char('$'))) return name;
+  const qsizetype slash = name.indexOf(QLatin1Char('/'));
+  const QString value = qEnvironmentVariable(name.mid(1, slash < 0 ? -1 : slash - 1).toLocal8Bit().constData());
+  if (!QDir::isAbsolutePath(value)) return name;
+  return slash < 0 ? value : value + name.mid(slash);
+}
+
+// The typed names, each expanded as the shell would from the environment.
+QStringList typedPaths(const QString& text) {
+  QStringList names = typedNames(text);
+  for (QString& name : names) name = expandedFromEnvironment(name);
+  return names;
+}
+
+// "~user" at the start of a name, as the shell reads it. Asks the
 // system: only on a worker.
 QString tildeExpanded(const QString& name) {
   if (!name.startsWith(QLatin1Char('~'))) return name;
@@ -288,7 +308,7 @@ void CheckedFileDialog::askTyped() {
   }
   typedAsked_ = true;
   typedAgain_ = false;
-  Look look{directory().absolutePath(), typedNames(name_->text()), {}, defaultSuffix(), fileMode() == AnyFile};
+  Look look{directory().absolutePath(), typedPaths(name_->text()), {}, defaultSuffix(), fileMode() == AnyFile};
   const QString folder = look.folderAsked();
   const QString text = name_->text();
   const quint64 use = use_;
@@ -328,7 +348,7 @@ void CheckedFileDialog::accept() {
       return;
     }
     if (!text.isEmpty()) {
-      look.names = typedNames(text);
+      look.names = typedPaths(text);
     } else if (fileMode() == Directory) {
       look.paths << look.folder;
     } else {
@@ -362,6 +382,8 @@ void CheckedFileDialog::act(const QList<Found>& found) {
       } else if (first.isDir) {
         chosen_ = {first.path};
         QDialog::accept();
+      } else {
+        tellNotAFolder(QFileInfo(first.path).fileName());
       }
       return;
     case AnyFile: {
@@ -415,6 +437,11 @@ void CheckedFileDialog::tellNoAnswer(const QString& folder) {
 
 void CheckedFileDialog::tellNotFound(const QString& name) {
   message_->setText(loc::tr("לא נמצא: {0}. יש לבדוק את השם שהוקלד.", loc::isolated(name)));
+  message_->show();
+}
+
+void CheckedFileDialog::tellNotAFolder(const QString& name) {
+  message_->setText(loc::tr("{0} אינו תיקייה. יש לבחור תיקייה.", loc::isolated(name)));
   message_->show();
 }
 

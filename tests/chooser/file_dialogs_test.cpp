@@ -30,7 +30,9 @@
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
 #include "app/core/services/service_locator.h"
+#include "app/shared/chooser_file_dialogs.h"
 #include "app/shared/file_dialogs.h"
+#include "chooser/qt_file_dialogs.h"
 #include "tests/support/test_util.h"
 #include "tests/support/timed_file_hold.h"
 #include "tests/support/window_thread_stats.h"
@@ -234,8 +236,8 @@ TEST(FileDialogs, PickerNamesThePhotosItCannotListForTheirNames) {
   EXPECT_EQ(answer->status, FileDialogAnswer::Status::Cancelled);
 }
 
-TEST(FileDialogs, RegisteredDialogsTakeThePlaceOfQts) {
-  EXPECT_NE(dynamic_cast<QtFileDialogs*>(&FileDialogs::current()), nullptr);
+TEST(FileDialogs, RegisteredDialogsTakeThePlaceOfTheChooser) {
+  EXPECT_NE(dynamic_cast<ChooserFileDialogs*>(&FileDialogs::current()), nullptr);
   ServiceLocator::registerSingleton<FileDialogs>(std::make_unique<ScriptedDialogs>());
   auto answer = runTask(FileDialogs::current().openFiles(nullptr, {}));
   ServiceLocator::resetForTesting();
@@ -427,6 +429,10 @@ QString notFound(const QString& name) {
   return loc::tr("לא נמצא: {0}. יש לבדוק את השם שהוקלד.", loc::isolated(name));
 }
 
+QString notAFolder(const QString& name) {
+  return loc::tr("{0} אינו תיקייה. יש לבחור תיקייה.", loc::isolated(name));
+}
+
 // A folder of photos and folders whose names begin alike.
 struct TypedNamesFolder {
   explicit TypedNamesFolder(const OwnHome& home)
@@ -484,6 +490,7 @@ TEST(FileDialogs, ANameTypedIsChosenEnteredOrRefused) {
       {"a name longer than a folder takes", save, QString(300, QLatin1Char('n')), {}, {}, {}},
       {"a folder", pick, QStringLiteral("photos2"), {folder / "photos2"}, {}, {}},
       {"a folder not there", pick, QStringLiteral("photos3"), {}, notFound(QStringLiteral("photos3")), {}},
+      {"a file in the folder picker", pick, QStringLiteral("photo1.jpg"), {}, notAFolder(QStringLiteral("photo1.jpg")), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -604,6 +611,40 @@ TEST(FileDialogs, TheSideListNamesTheComputerInTheLanguageShown) {
     dialog->reject();
     ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
   }
+}
+
+// The type column names a folder in the language shown: Qt's Hebrew texts
+// have no word for it.
+TEST(FileDialogs, TheTypeColumnNamesAFolderInTheLanguageShown) {
+  QtOwnTexts qtTexts;
+  OwnHome home;
+  const QString folder = home.folder(QStringLiteral("album"), {QStringLiteral("a.jpg")});
+  home.folder(QStringLiteral("album/june"));
+  QWidget window;
+  window.show();
+  struct Case {
+    bool english;
+    QString folderKind;
+  };
+  for (const Case& c : {Case{false, QStringLiteral("תיקייה")}, Case{true, QStringLiteral("Folder")}}) {
+    SCOPED_TRACE(c.english ? "English" : "Hebrew");
+    AppLocale::setEnglish(c.english);
+    qtTexts.follow(c.english);
+    // A dialog made in the language, as the chooser process makes its one.
+    QtFileDialogs dialogs;
+    std::optional<FileDialogAnswer> answer;
+    auto started = answerInto(answer, dialogs.openFiles(&window, {QStringLiteral("Photos"), folder, {}, false}));
+    QFileDialog* dialog = shownAndListed(folder);
+    ASSERT_TRUE(dialog);
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    const QModelIndex june = model->index(folder + QStringLiteral("/june"));
+    const QModelIndex kind = june.siblingAtColumn(2);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !kind.data().toString().isEmpty(); }));
+    EXPECT_EQ(kind.data().toString(), c.folderKind);
+    dialog->reject();
+    ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
+  }
+  AppLocale::setEnglish(false);
 }
 
 // --- a share that stopped answering -----------------------------------------------

@@ -1,4 +1,4 @@
-#include "app/shared/file_dialog_start_folders.h"
+#include "chooser/file_dialog_start_folders.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

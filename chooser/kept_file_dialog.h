@@ -28,9 +28,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include "app/shared/file_dialogs.h"
-#include "app/shared/listed_file_icons.h"
+#include "chooser/listed_file_icons.h"
 
 class CheckedFileDialog;
 class QFileSystemModel;
@@ -49,6 +50,7 @@ class KeptFileDialog : public QObject {
     bool multiple = false;  // OpenFiles: more than one file may be chosen
     QString fileName;       // SaveFile: the suggested name
     QString defaultSuffix;  // SaveFile: added to a typed name without one
+    QPointer<QWindow> outer;  // with no parent widget: a window of another process to stay over
   };
 
   // A dialog of `kind`, first at `folder`, which must be one that answered.

@@ -1,4 +1,4 @@
-#include "app/shared/unreadable_names_notice.h"
+#include "chooser/unreadable_names_notice.h"
 
 #include <QDir>
 #include <QFileDialog>

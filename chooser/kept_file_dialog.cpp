@@ -1,4 +1,4 @@
-#include "app/shared/kept_file_dialog.h"
+#include "chooser/kept_file_dialog.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "app/core/localization/app_locale.h"
-#include "app/shared/checked_file_dialog.h"
-#include "app/shared/unreadable_names_notice.h"
+#include "chooser/checked_file_dialog.h"
+#include "chooser/unreadable_names_notice.h"
 
 namespace {
 
@@ -138,8 +138,8 @@ void KeptFileDialog::prepare(QWidget* window, const Ask& ask) {
   dialog_->startOver();
 
   // Over the asking window, centred on it again, and modal to it.
-  QWindow* over = window ? window->windowHandle() : nullptr;
-  dialog_->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+  QWindow* over = window ? window->windowHandle() : ask.outer.data();
+  dialog_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
   (void)dialog_->winId();
   if (QWindow* own = dialog_->windowHandle()) own->setTransientParent(over);
   dialog_->setAttribute(Qt::WA_Moved, false);

@@ -71,6 +71,7 @@ class CheckedFileDialog : public QFileDialog {
   void enter(const QString& folder);
   void tellNoAnswer(const QString& folder);
   void tellNotFound(const QString& name);
+  void tellNotAFolder(const QString& name);
   void hideCompletion();
   void nameTheComputer();
 
