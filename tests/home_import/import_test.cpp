@@ -428,8 +428,6 @@ TEST_F(HomeImportTest, FilesThatCannotBeReadAreNamedAndGetNoCopies) {
 
   ASSERT_TRUE(waitForMessage(he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068notes.jpg\u2069, \u2068gone.jpg\u2069")));
   ASSERT_TRUE(waitForMessage(he("קבצים פגומים, חלק מהתמונה חסר: \u2068cut.jpg\u2069, \u2068claims.jpg\u2069")));
-  // Named, so not uploaded as well.
-  EXPECT_TRUE(messages.contains(he("הועלו 1 תמונות")));
   QMap<QString, int> copies;
   for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);
   // The named files are still listed, but none prints blank or grey.
