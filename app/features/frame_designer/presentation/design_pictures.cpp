@@ -18,7 +18,7 @@ QImage DesignPictures::decodePicture(const QString& localPath, QSize bound) {
   }
   QImage image = PictureDecoder::decode(localPath, options);
   if (!image.isNull() && image.width() < info->size.width())
-    image.setDevicePixelRatio(double(info->size.width()) / image.width());
+    image.setDevicePixelRatio(double(image.width()) / info->size.width());
   return image;
 }
 
