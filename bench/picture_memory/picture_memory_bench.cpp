@@ -24,11 +24,16 @@
 //            set's pictures and a 4000 x 3000 photo in the cells, and a whole
 //            PNG frame of 16000 x 16000 on every cell
 //
+//   designer the frame designer's canvas (1000 x 700) opened on a custom
+//            template of a 6000 x 8000 PNG, then a 9248 x 6936 photo added as
+//            an element, each size read as the designer's uploads read it:
+//            the program's peak and what the canvas holds
+//
 // Prints the program's peak (VmHWM) and resident (VmRSS) memory after the
 // import, after the print (and the export) and a few seconds later, and
 // tilepress's peak.
 //
-//   picture_memory_bench damaged|huge|large|bigpng|tilepress [path/to/tilepress]
+//   picture_memory_bench damaged|huge|large|bigpng|tilepress|designer [path/to/tilepress]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <fcntl.h>
@@ -55,6 +60,10 @@
 #include <thread>
 
 #include "app/core/services/image_manager.h"
+#include "app/core/services/preferences_store.h"
+#include "app/features/frame_designer/presentation/design_canvas.h"
+#include "app/features/frame_designer/presentation/design_pictures.h"
+#include "app/features/frame_designer/services/frame_designer_service.h"
 #include "base/heap_policy.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/home/presentation/home_import_controller.h"
@@ -296,6 +305,82 @@ int benchTilepress(const QDir& dir, const char* tilepress) {
   return 0;
 }
 
+void settle(std::chrono::milliseconds time);
+
+int benchDesigner(const QDir& dir) {
+  const QString framePath = dir.filePath("frame.png");
+  {
+    QImage frame(6000, 8000, QImage::Format_ARGB32);
+    frame.fill(QColor(200, 160, 40));
+    QPainter p(&frame);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(QRect(600, 600, 4800, 6800), Qt::transparent);
+    p.end();
+    if (!frame.save(framePath, "png")) return 1;
+  }
+  const QString photoPath = dir.filePath("photo.jpg");
+  if (!write(photoPath, photoJpeg(9248, 6936, false))) return 1;
+  malloc_trim(0);
+  if (QFile clear(QStringLiteral("/proc/self/clear_refs")); !clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    std::fprintf(stderr, "picture_memory_bench: the peak could not be reset\n");
+  const long startMb = statusMb("VmRSS:");
+
+  PreferencesStore store(dir.filePath("preferences.json"));
+  FrameDesignerService service(&store, dir.path());
+  DesignCanvas canvas;
+  QObject::connect(&canvas, &DesignCanvas::zoomChanged, &service, [&](double z) { service.setCanvasZoom(z); });
+  QObject::connect(&canvas, &DesignCanvas::offsetChanged, &service, [&](QPointF o) { service.setCanvasOffset(o); });
+  QObject::connect(&service, &FrameDesignerService::changed, &canvas, [&] {
+    if (!service.currentProject()) return;
+    canvas.setProject(*service.currentProject());
+    canvas.setCanvasZoom(service.canvasZoom());
+    canvas.setCanvasOffset(service.canvasOffset());
+  });
+  canvas.resize(1000, 700);
+  canvas.show();
+
+  // The custom template's upload reads its size, then the canvas shows it.
+  const std::optional<QSize> frameSize = DesignPictures::readPictureSize(framePath);
+  if (!frameSize) return 1;
+  FrameTemplate custom;
+  custom.id = QStringLiteral("custom_bench");
+  custom.type = FrameTemplateType::custom;
+  custom.name = QStringLiteral("frame.png");
+  custom.size = QSizeF(*frameSize);
+  custom.customImagePath = framePath;
+  custom.hasTransparentInterior = true;
+  service.createNewProject(custom);
+  runUntil([&] { return !canvas.pictures().templateImage.isNull(); }, 5min);
+  settle(2s);
+  const long templatePeakMb = statusMb("VmHWM:"), templateRssMb = statusMb("VmRSS:");
+
+  // A photo added as an element: its upload reads its size, then the canvas shows it.
+  const std::optional<QSize> photoSize = DesignPictures::readPictureSize(photoPath);
+  if (!photoSize) return 1;
+  service.addTextElement(QString(), {}, 0xFFFFFFFF, std::nullopt, 0);
+  DesignerElement photo = DesignerElement::imageElement(service.currentProject()->elements.last().id, photoPath,
+                                                        {300, 300}, QSizeF(*photoSize).scaled(3000, 3000, Qt::KeepAspectRatio), 1);
+  service.updateElement(photo);
+  runUntil([&] { return !canvas.pictures().pictures.value(photoPath).isNull(); }, 5min);
+  settle(2s);
+  const long photoPeakMb = statusMb("VmHWM:"), photoRssMb = statusMb("VmRSS:");
+
+  const QImage& held = canvas.pictures().templateImage;
+  const QImage element = canvas.pictures().pictures.value(photoPath);
+  std::printf("\nset designer: canvas 1000 x 700 at zoom %.3f\n", service.canvasZoom());
+  std::printf("template picture held: %d x %d (%.1f MB)\n", held.width(), held.height(), held.sizeInBytes() / 1048576.0);
+  std::printf("photo element held: %d x %d (%.1f MB)\n", element.width(), element.height(),
+              element.sizeInBytes() / 1048576.0);
+  std::printf("%-44s %8s\n", "", "MB");
+  std::printf("%-44s %8ld\n", "resident before the designer", startMb);
+  std::printf("%-44s %8ld\n", "peak once the template shows (VmHWM)", templatePeakMb);
+  std::printf("%-44s %8ld\n", "resident once the template shows", templateRssMb);
+  std::printf("%-44s %8ld\n", "peak once the photo shows (VmHWM)", photoPeakMb);
+  std::printf("%-44s %8ld\n", "resident once the photo shows", photoRssMb);
+  std::fflush(stdout);
+  return 0;
+}
+
 void settle(std::chrono::milliseconds time) {
   const auto end = std::chrono::steady_clock::now() + time;
   runUntil([&] { return std::chrono::steady_clock::now() >= end; }, time + 1s);
@@ -310,8 +395,8 @@ int main(int argc, char** argv) {
   PrivateCups& cups = PrivateCups::instance();
   QApplication application(argc, argv);
   const QString set = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("damaged");
-  if (!QStringList{"damaged", "huge", "large", "bigpng", "tilepress"}.contains(set)) {
-    std::fprintf(stderr, "usage: picture_memory_bench damaged|huge|large|bigpng|tilepress\n");
+  if (!QStringList{"damaged", "huge", "large", "bigpng", "tilepress", "designer"}.contains(set)) {
+    std::fprintf(stderr, "usage: picture_memory_bench damaged|huge|large|bigpng|tilepress|designer\n");
     return 2;
   }
 
@@ -320,6 +405,7 @@ int main(int argc, char** argv) {
   for (const char* sub : {"work", "config", "cache", "data", "photos"}) dir.mkpath(QString::fromLatin1(sub));
   if (set == QLatin1String("tilepress"))
     return benchTilepress(QDir(dir.filePath("photos")), argc > 2 ? argv[2] : STICKORA_TILEPRESS);
+  if (set == QLatin1String("designer")) return benchDesigner(QDir(dir.filePath("photos")));
   setenv("STICKORA_WORK_DIR", dir.filePath("work").toUtf8().constData(), 1);
   setenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8().constData(), 1);
   setenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8().constData(), 1);

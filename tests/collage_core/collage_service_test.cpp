@@ -14,6 +14,7 @@
 #include "app/core/localization/tr.h"
 #include "app/features/collage/presentation/collage_cell_actions.h"
 #include "app/shared/file_name_list.h"
+#include "app/shared/message_bar.h"
 #include "tests/collage_core/collage_test_support.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/timed_file_hold.h"
@@ -186,6 +187,48 @@ TEST(CollageService, APictureTooLargeToDecodeIsNamedAsTooLarge) {
                          loc::tr("תמונות גדולות מדי ולא נוספו: {0}", fileNameList({huge}))})
                 .join(QStringLiteral(" • ")));
   EXPECT_EQ(await(service.addReadablePhotoToCell(0, 1, huge)), CollageService::Placing::TooLarge);
+}
+
+// A replace with a file the collage cannot show names the file and why, as a
+// drop names it, and changes nothing, in a cell with a photo and in an empty one.
+TEST(CollageService, AReplaceWithAFileItCannotShowNamesTheFileAndWhy) {
+  QTemporaryDir dir;
+  const QString text = dir.filePath("notes.jpg");
+  {
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a shopping list, not a picture");
+  }
+  const QString damaged = dir.filePath("short.bmp");
+  ASSERT_TRUE(hostile::writeShortOfPixels(damaged, hostile::kShortOfPixels[0]));
+  const QString huge = dir.filePath("huge.png");
+  ASSERT_TRUE(hostile::writeInflatingPng(huge, 16400, 16400));
+  const QString good = collagetest::writeSolid(dir.path(), "good", QSize(40, 30), Qt::red);
+  const struct {
+    QString path;
+    const char* why;
+  } cases[] = {
+      {text, "קבצים שלא נקראו כתמונה ולא נוספו: {0}"},
+      {damaged, "קבצים פגומים, חלק מהתמונה חסר: {0}"},
+      {huge, "תמונות גדולות מדי ולא נוספו: {0}"},
+  };
+  for (const auto& c : cases) {
+    for (const CollageCell cell : {CollageCell{0, 0}, CollageCell{0, 1}}) {
+      SCOPED_TRACE(testing::Message() << c.path.toStdString() << " into cell " << cell.col);
+      collagetest::ScopedSaveDialog dialog(c.path);
+      CollageService service;
+      service.createNewProject("c", kSize, 1, 2);
+      ASSERT_TRUE(await(service.addPhotoToCell(0, 0, good)));
+      const CollageProject before = *service.currentProject();
+      QWidget parent;
+      EXPECT_EQ(await(CollageCellActions::replacePhoto(&service, cell, &parent)),
+                CollageCellActions::Replaced::Refused);
+      EXPECT_EQ(*service.currentProject(), before);
+      ASSERT_NE(MessageBar::current(&parent), nullptr);
+      EXPECT_EQ(MessageBar::current(&parent)->text(),
+                loc::tr("שגיאה בהחלפת התמונה: {0}", loc::tr(c.why, fileNameList({c.path}))));
+    }
+  }
 }
 
 TEST(CollageService, APhotoReadWhileTheProjectGoesAwayIsNotPlaced) {

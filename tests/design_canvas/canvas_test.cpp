@@ -2,6 +2,8 @@
 // text edit, drops, input suppression and the loading of pictures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -251,6 +253,34 @@ TEST(DesignCanvasTemplatePictureTest, DecodedOncePerPathAndKeptAfterAFailedLoad)
 
   bench.service.changeTemplate(plainTemplate("none", {100, 100}));
   EXPECT_TRUE(bench.canvas->pictures().templateImage.isNull()) << "no picture path: none painted";
+}
+
+// The template picture and an element's picture are decoded at the size the
+// canvas shows them, not whole, and again larger once the operator zooms in;
+// each keeps its file's size for the layout.
+TEST(DesignCanvasTemplatePictureTest, PicturesAreDecodedAtTheSizeShown) {
+  QTemporaryDir dir;
+  const QString big = writePng(dir.filePath("big.png"), {2000, 2000}, kRed);
+  FrameTemplate frame = plainTemplate("big", {2000, 2000});
+  frame.customImagePath = big;
+  Bench bench(frame);
+  ASSERT_TRUE(testutil::waitUntil([&] { return bench.service.canvasZoom() != 1; }));
+  // 600 / 2000 x 0.85: shown at 510 pixels a side.
+  ASSERT_NEAR(bench.service.canvasZoom(), 0.255, 1e-9);
+  bench.setElements({DesignerElement::imageElement("p", big, {0, 0}, {400, 400}, 0)});
+  const double dpr = bench.canvas->devicePixelRatioF();
+  const auto held = [&] { return bench.canvas->pictures().pictures.value(big); };
+  ASSERT_TRUE(testutil::waitUntil([&] { return !bench.canvas->pictures().templateImage.isNull() && !held().isNull(); }));
+  EXPECT_LE(bench.canvas->pictures().templateImage.width(), std::ceil(510 * dpr * 1.25));
+  EXPECT_LE(held().width(), std::ceil(102 * dpr * 1.25));
+  EXPECT_EQ(bench.canvas->pictures().templateImage.deviceIndependentSize(), QSizeF(2000, 2000));
+  EXPECT_EQ(held().deviceIndependentSize(), QSizeF(2000, 2000));
+
+  bench.service.setCanvasZoom(1);
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    return bench.canvas->pictures().templateImage.width() == 2000 && held().width() >= std::min(2000.0, 400 * dpr);
+  }));
+  EXPECT_LE(held().width(), std::ceil(400 * dpr * 1.25));
 }
 
 TEST(DesignCanvasTemplatePictureTest, ALatePictureOfATemplateLeftBehindIsDropped) {

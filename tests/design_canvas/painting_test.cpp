@@ -210,6 +210,12 @@ TEST(DesignPicturesTest, UnreadableSourcesGiveNothing) {
   // Larger than the export needs: decoded at a longer side of 6000.
   const QImage big = DesignPictures::decodePicture(writePng(dir.filePath("big.png"), {7000, 100}, kRed));
   EXPECT_EQ(big.size(), QSize(6000, 86));
+  // Decoded smaller than its file, it is laid out at the file's size.
+  EXPECT_EQ(big.deviceIndependentSize().width(), 7000);
+  EXPECT_NEAR(big.deviceIndependentSize().height(), 100, 1);  // its height rounded when scaled
+  EXPECT_EQ(DesignPictures::decodePicture(dir.filePath("big.png"), {700, 700}).size(), QSize(700, 10));
+  EXPECT_EQ(DesignPictures::readPictureSize(dir.filePath("big.png")), QSize(7000, 100));
+  EXPECT_EQ(DesignPictures::readPictureSize(dir.filePath("bad.png")), std::nullopt);
 }
 
 }  // namespace

@@ -55,6 +55,28 @@ namespace {
 
 QString he(const char* text) { return QString::fromUtf8(text); }
 
+// Doubles the width and height the JPEG at `path` claims in its frame header,
+// leaving its data as it is.
+bool claimDoubleSize(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  QByteArray bytes = file.readAll();
+  for (qsizetype i = 2; i + 9 < bytes.size();) {
+    if (uchar(bytes[i]) != 0xFF) return false;
+    const uchar marker = uchar(bytes[i + 1]);
+    if (marker >= 0xC0 && marker <= 0xC2) {
+      for (const qsizetype at : {i + 5, i + 7}) {
+        const int side = 2 * ((uchar(bytes[at]) << 8) | uchar(bytes[at + 1]));
+        bytes[at] = char(side >> 8);
+        bytes[at + 1] = char(side & 0xFF);
+      }
+      return file.seek(0) && file.write(bytes) == bytes.size();
+    }
+    i += 2 + ((uchar(bytes[i + 2]) << 8) | uchar(bytes[i + 3]));
+  }
+  return false;
+}
+
 // Time that moves 10 ms every time it is read.
 class SteppingClock : public PrintClock {
  public:
@@ -395,18 +417,32 @@ TEST_F(HomeImportTest, FilesThatCannotBeReadAreNamedAndGetNoCopies) {
     const QByteArray bytes = in.readAll();
     out.write(bytes.left(bytes.size() * 6 / 10));
   }
-  dialogs->open = FileDialogAnswer::chosenPaths({good, text("notes.jpg"), cut, env.file("gone.jpg")});
+  // A whole JPEG whose header claims twice its width and height.
+  const QString claims = jpeg("claims.jpg", {640, 480});
+  ASSERT_TRUE(claimDoubleSize(claims));
+  dialogs->open = FileDialogAnswer::chosenPaths({good, text("notes.jpg"), cut, claims, env.file("gone.jpg")});
   controller()->uploadImages();
   // Every kind of photo a drop takes can be chosen in the picker, HEIC too.
   ASSERT_TRUE(testutil::waitUntil([&] { return dialogs->openRequests.size() == 1; }));
   EXPECT_TRUE(dialogs->openRequests[0].nameFilters.join(' ').contains(QStringLiteral("*.heic")));
 
   ASSERT_TRUE(waitForMessage(he("קבצים שלא ניתן לקרוא, לא יודפסו: \u2068notes.jpg\u2069, \u2068gone.jpg\u2069")));
-  ASSERT_TRUE(waitForMessage(he("קבצים פגומים, חלק מהתמונה חסר: \u2068cut.jpg\u2069")));
+  ASSERT_TRUE(waitForMessage(he("קבצים פגומים, חלק מהתמונה חסר: \u2068cut.jpg\u2069, \u2068claims.jpg\u2069")));
   QMap<QString, int> copies;
   for (const ImageItem& p : images().images()) copies.insert(p.displayName(), p.duplicateCount);
-  // The text file is still listed, but prints nothing blank; the cut photo keeps its copy.
-  EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"notes.jpg", 0}, {"cut.jpg", 1}}));
+  // The named files are still listed, but none prints blank or grey.
+  EXPECT_EQ(copies, (QMap<QString, int>{{"good.jpg", 1}, {"notes.jpg", 0}, {"cut.jpg", 0}, {"claims.jpg", 0}}));
+
+  // Nor do they take copies later, on any route that gives them.
+  for (const ImageItem& p : images().images()) images().updateImageDuplicateCount(p.id, 3);
+  EXPECT_EQ(images().totalCopiesCount(), 3);
+  images().setDuplicateCountForAllImages(2);
+  EXPECT_EQ(images().totalCopiesCount(), 2);
+  for (const ImageItem& p : images().images()) {
+    images().updateImage(p.copyWith({.duplicateCount = 5}));
+    EXPECT_EQ(images().restoreImageCopy(p, 1).duplicateCount, p.path == good ? 1 : 0) << p.displayName().toStdString();
+  }
+  EXPECT_EQ(images().totalCopiesCount(), 5 + 1);
 }
 
 // The import waits on one file for 2 s.
@@ -525,7 +561,7 @@ TEST_F(HomeImportTest, APictureClaimingGigapixelsIsNamedTooLargeWithoutBeingDeco
 // are named as damaged, as a JPEG cut short is. Nothing of them can be shown
 // or printed, so they are not counted as uploaded and get no copies, and the
 // import allocates nothing for the pictures they claim. A JPEG cut short
-// that holds most of its picture is named, and uploaded with its copies.
+// that holds most of its picture is damaged too: named, with no copies.
 TEST_F(HomeImportTest, PicturesWhoseFilesEndBeforeTheirPixelsAreNamedDamagedWithoutBeingDecoded) {
   PrintPreferencesService::saveHomeStartFromZero(false);
   open();
@@ -548,10 +584,10 @@ TEST_F(HomeImportTest, PicturesWhoseFilesEndBeforeTheirPixelsAreNamedDamagedWith
   dialogs->open = FileDialogAnswer::chosenPaths(QStringList{good, cut} + damaged);
   controller()->uploadImages();
   ASSERT_TRUE(waitForMessage(loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", {fileNameList(QStringList{cut} + damaged)})));
-  EXPECT_TRUE(messages.contains(he("הועלו 2 תמונות")));
+  EXPECT_TRUE(messages.contains(he("הועלו 1 תמונות")));
   EXPECT_LT(testutil::statusKiB("VmHWM") - before, 100 * 1024);
   for (const ImageItem& p : images().images())
-    EXPECT_EQ(p.duplicateCount, p.path == good || p.path == cut ? 1 : 0) << p.displayName().toStdString();
+    EXPECT_EQ(p.duplicateCount, p.path == good ? 1 : 0) << p.displayName().toStdString();
 }
 
 // Every name typed into Qt's own dialog with the import's filter is chosen:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <atomic>
+#include <cerrno>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -365,6 +367,71 @@ TEST_F(ExportServiceTest, EachUnwrittenPictureKeepsItsOwnReason) {
             QStringList({folder() + "/flat_295x394_100dpi_001.jpg", folder() + "/noisy_295x394_100dpi_002.jpg"}));
   EXPECT_EQ(done.value().unwrittenReasons,
             QStringList({loc::tr("קיימת תיקייה בשם זה"), loc::tr("אין מספיק מקום פנוי בדיסק")}));
+}
+
+// A write the folder itself refuses (read only, full, gone) ends the export
+// there with why, instead of rendering every later copy to be refused in
+// turn; a write refused for its own file only is named and the rest written.
+TEST_F(ExportServiceTest, AFolderThatRefusesAWriteEndsTheExportThere) {
+  enum class Refusal { Removed, NoPermission, ReadOnlySystem, Full, NameTakenByAFolder, FileTooLarge };
+  const struct {
+    const char* name;
+    Refusal refusal;
+    std::optional<const char*> stopsWith;  // none: goes on to the end
+  } cases[] = {
+      {"folder removed", Refusal::Removed, "התיקייה אינה קיימת"},
+      {"no permission", Refusal::NoPermission, "אין הרשאת כתיבה לתיקייה"},
+      {"read-only file system", Refusal::ReadOnlySystem, "אין הרשאת כתיבה לתיקייה"},
+      {"disk full", Refusal::Full, "אין מספיק מקום פנוי בדיסק"},
+      {"a folder takes one name", Refusal::NameTakenByAFolder, std::nullopt},
+      {"one picture over the file size limit", Refusal::FileTooLarge, std::nullopt},
+  };
+  const QString a = picture("a.png", celltest::quadrants(300, 400));
+  const QString b = picture("b.png", celltest::quadrants(300, 400));
+  const QString second = folder() + "/a_295x394_100dpi_001.jpg";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(folder()).removeRecursively();
+    if (c.refusal == Refusal::NameTakenByAFolder) {
+      ASSERT_TRUE(QDir().mkpath(second));
+    }
+    // Every write is real; from the second picture on, the simulated ones
+    // are refused as the system refuses them.
+    std::atomic<int> attempts = 0;
+    service.setPictureWriter([&](const QString& path, const QByteArray& bytes, base::FileWriteError* error) {
+      const int code = c.refusal == Refusal::NoPermission     ? EACCES
+                       : c.refusal == Refusal::ReadOnlySystem ? EROFS
+                       : c.refusal == Refusal::Full           ? ENOSPC
+                       : c.refusal == Refusal::FileTooLarge   ? EFBIG
+                                                              : 0;
+      if (attempts++ >= 1 && code != 0 && (code != EFBIG || path == second)) {
+        *error = {code, "refused"};
+        return false;
+      }
+      return ExportService::writePicture(path, bytes, error);
+    });
+    ExportWatch watch;
+    watch.onProgress = [&](const ExportOutcome& sofar) {
+      if (c.refusal == Refusal::Removed && sofar.written.size() == 1) QDir(folder()).removeRecursively();
+    };
+    const Result<ExportOutcome> done =
+        await(service.exportImages(100, {photoItem("a", a, {300, 400}, 2), photoItem("b", b, {300, 400}, 2)}, 90,
+                                   folder(), watch));
+    ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+    const ExportOutcome& outcome = done.value();
+    EXPECT_EQ(outcome.written.value(0), folder() + "/a_295x394_100dpi_000.jpg");
+    if (c.stopsWith) {
+      EXPECT_EQ(attempts, 2) << "no picture is made for a folder that refused one";
+      EXPECT_EQ(outcome.folderRefused, loc::tr(*c.stopsWith));
+      EXPECT_EQ(outcome.written.size(), 1);
+      EXPECT_TRUE(outcome.unwritten.isEmpty());
+    } else {
+      EXPECT_EQ(attempts, 4);
+      EXPECT_FALSE(outcome.folderRefused);
+      EXPECT_EQ(outcome.written.size(), 3);
+      EXPECT_EQ(outcome.unwritten, QStringList{second});
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/core/localization/app_locale.h"
+#include "app/features/printing/presentation/capacity_summary.h"
 #include "app/features/printing/presentation/color_profile_selector.h"
 #include "app/features/printing/presentation/cut_grid_options.h"
 #include "app/features/printing/presentation/labelled_dropdown.h"
@@ -112,6 +113,17 @@ TEST(PrintPanel, NarrowPanelHasNoTitleOrCount) {
   EXPECT_TRUE(panel.marginsHeader()->presetButton()->isVisible());
   panel.resize(PrintSidebar::kHeadingsFrom, 800);
   EXPECT_TRUE(panel.countLine()->isVisible());
+}
+
+// The total to print counts only what prints: not a photo the import named
+// unreadable, too large or damaged (it has no size), whatever copies it holds.
+TEST(PrintPanel, TheTotalCountsOnlyThePhotosThatPrint) {
+  PanelRig rig;
+  ImageItem damaged = photo("d", 3, "/photos/damaged.jpg");
+  damaged.dimensions = QSizeF();
+  PrintSidebar& panel = rig.make({photo("a", 2), damaged});
+  ASSERT_FALSE(panel.capacitySummary()->lines().isEmpty());
+  EXPECT_EQ(panel.capacitySummary()->lines().first(), QStringLiteral("סה״כ להדפסה: 2"));
 }
 
 TEST(PrintPanel, ClosedMarginsEditorKeepsItsValues) {

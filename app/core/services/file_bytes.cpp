@@ -32,6 +32,7 @@ QString writeFailureReason(const base::FileWriteError& error) {
   if (error.noSpace()) return loc::tr("אין מספיק מקום פנוי בדיסק");
   if (error.code == EISDIR) return loc::tr("קיימת תיקייה בשם זה");
   if (error.code == EACCES || error.code == EPERM || error.code == EROFS) return loc::tr("אין הרשאת כתיבה לתיקייה");
+  if (error.code == ENOENT) return loc::tr("התיקייה אינה קיימת");
   return loc::tr("הכתיבה לדיסק נכשלה");
 }
 

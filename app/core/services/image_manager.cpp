@@ -28,6 +28,14 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+// A photo without a size is one whose file the import could not read, or
+// named too large or damaged (its header's size is not what it holds): it
+// prints nothing, so it takes no copies on any route that gives them.
+ImageItem settled(ImageItem photo) {
+  if (photo.dimensions.isEmpty()) photo.duplicateCount = 0;
+  return photo;
+}
+
 // Modification time in whole milliseconds since 1970, rounded down. A pipe,
 // a device or a folder is no photo, and reading one may wait for ever.
 qint64 modificationMillis(const QString& path) {
@@ -338,7 +346,7 @@ QList<QPair<QString, int>> ImageManager::getStatistics() const {
 bool ImageManager::updateImage(const ImageItem& photo) {
   const int i = indexOf(photo.id);
   if (i < 0) return false;
-  images_[i] = photo;
+  images_[i] = settled(photo);
   return true;
 }
 
@@ -361,9 +369,9 @@ Result<ImageItem> ImageManager::updateImageDuplicateCount(const QString& id, int
   const int i = indexOf(id);
   if (i < 0) return Failure{GenericError(QStringLiteral("Image not found: ") + id)};
   const int previous = images_[i].duplicateCount;
-  images_[i] = images_[i].copyWith({.duplicateCount = count});
+  images_[i] = settled(images_[i].copyWith({.duplicateCount = count}));
   const ImageItem updated = images_[i];
-  if (previous == 0 && count > 0 && !updated.path.isEmpty()) warmFastBake({updated.path});
+  if (previous == 0 && updated.duplicateCount > 0 && !updated.path.isEmpty()) warmFastBake({updated.path});
   return Success{updated};
 }
 
@@ -371,8 +379,9 @@ void ImageManager::setDuplicateCountForAllImages(int count) {
   if (count < 0) return;
   QStringList warm;
   for (ImageItem& photo : images_) {
-    if (count > 0 && photo.duplicateCount == 0 && !photo.path.isEmpty()) warm.append(photo.path);
-    photo = photo.copyWith({.duplicateCount = count});
+    const int previous = photo.duplicateCount;
+    photo = settled(photo.copyWith({.duplicateCount = count}));
+    if (previous == 0 && photo.duplicateCount > 0 && !photo.path.isEmpty()) warm.append(photo.path);
   }
   if (!warm.isEmpty()) warmFastBake(warm);
 }
@@ -380,7 +389,8 @@ void ImageManager::setDuplicateCountForAllImages(int count) {
 // --- faces ----------------------------------------------------------------------
 
 ImageItem ImageManager::withFaceCount(const ImageItem& photo, int faces) const {
-  return photo.copyWith({.detectedFacesCount = faces, .duplicateCount = std::max(1, faces), .isAutoDetected = true});
+  return settled(
+      photo.copyWith({.detectedFacesCount = faces, .duplicateCount = std::max(1, faces), .isAutoDetected = true}));
 }
 
 QCoro::Task<Result<ImageItem>> ImageManager::detectFacesInImage(QString id) {
@@ -499,7 +509,7 @@ ImageItem ImageManager::restoreImageCopy(const ImageItem& photo, int count) {
                                    .frameType = FrameType::None,
                                    .isAutoDetected = false,
                                    .isEditMode = false});
-  copy = applyFrameChoice(std::move(copy));
+  copy = settled(applyFrameChoice(std::move(copy)));
   images_.append(copy);
   return copy;
 }

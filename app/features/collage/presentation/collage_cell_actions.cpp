@@ -1,9 +1,12 @@
 #include "app/features/collage/presentation/collage_cell_actions.h"
 
 #include <QDateTime>
+#include <memory>
 #include <optional>
+#include <qcoro/qcorofuture.h>
 
 #include "app/core/localization/tr.h"
+#include "app/core/services/picture_decoder.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_canvas_layout.h"
 #include "app/features/collage/services/collage_service.h"
@@ -19,6 +22,26 @@ OpenFilesRequest pictureRequest() {
   request.title = loc::tr("בחר תמונה");
   request.nameFilters = {loc::tr("תמונות ({0})", QStringLiteral("*.jpg *.jpeg *.png *.bmp *.gif *.webp *.tif *.tiff *.heic"))};
   return request;
+}
+
+// Names the file a replace did not take and why, as a drop or an import
+// names it: too large, damaged (its file ends before the pixels its header
+// lays out, told from the header on a worker), or not a picture it reads.
+QCoro::Task<void> tellRefused(QPointer<QWidget> parent, QString path, bool tooLarge) {
+  const QString name = fileNameList({path});
+  QString reason = loc::tr("תמונות גדולות מדי ולא נוספו: {0}", name);
+  if (!tooLarge) {
+    const std::unique_ptr<FileWorkPool> reads = pageFileWork(QStringLiteral("collage_refused_reads"), 1);
+    QFuture<std::optional<bool>> looking = reads->run(path, [path] {
+      const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
+      return info && info->pixelsMissing;
+    });
+    const std::optional<bool> damaged = co_await looking;
+    reason = damaged.value_or(false) ? loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", name)
+                                     : loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", name);
+  }
+  if (parent)
+    MessageBar::show(parent, loc::tr("שגיאה בהחלפת התמונה: {0}", reason), {.background = AppTheme::of(parent).colors.error});
 }
 
 }  // namespace
@@ -77,7 +100,12 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
   const CollagePhotoItem before = guard->currentProject()->getPhotoAt(cell.row, cell.col);
   if (!before.isReal()) {
     QCoro::Task<CollageService::Placing> adding = guard->addReadablePhotoToCell(cell.row, cell.col, path);
-    co_return co_await adding == CollageService::Placing::Placed ? Replaced::Added : Replaced::Failed;
+    const CollageService::Placing placing = co_await adding;
+    if (placing == CollageService::Placing::Placed) co_return Replaced::Added;
+    if (placing == CollageService::Placing::Gone) co_return Replaced::Failed;
+    QCoro::Task<void> telling = tellRefused(dialogParent, path, placing == CollageService::Placing::TooLarge);
+    co_await std::move(telling);
+    co_return Replaced::Refused;
   }
 
   QCoro::Task<CollageService::PhotoSize> reading = guard->readPhotoSize(path);
@@ -88,7 +116,11 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
     co_return Replaced::NoAnswer;
   }
   // A good photo is not swapped for one that cannot be shown.
-  if (!read.size) co_return Replaced::Failed;
+  if (!read.size) {
+    QCoro::Task<void> telling = tellRefused(dialogParent, path, read.tooLarge);
+    co_await std::move(telling);
+    co_return Replaced::Refused;
+  }
   const QSize size = *read.size;
   // Written into the project as it is now: photos placed while the file was
   // read stay; only this photo changes, if it is still there.

@@ -32,8 +32,9 @@ class CollageCellActions {
     Cancelled,  // no file chosen
     Added,      // the cell was empty: the file was placed as a new photo
     Replaced,   // the photo shows the new file, its id, framing and effects kept
-    Failed,     // the dialog could not be shown, the file does not read as a picture
-                // or is too large, or the collage or the photo went away: nothing changed
+    Failed,     // the dialog could not be shown, or the collage or the photo went away: nothing changed
+    Refused,    // the file does not read as a picture, is damaged or is too large:
+                // nothing changed, the file and why told on `dialogParent`
     NoAnswer,   // the file gave no answer within the limit: nothing changed, told on `dialogParent`
   };
   // Asks for one picture and puts it into the cell. The size is read by the service.

@@ -36,7 +36,6 @@ void DesignCanvas::setProject(const DesignProject& project) {
   if (project_ == project) return;
   project_ = project;
   if (otherDesign) {
-    ensureTemplateImageLoaded();
     lastFitKey_.reset();
     // Presses meant for the screen before must not land on the new design.
     inputSuppressed_ = true;
@@ -45,6 +44,8 @@ void DesignCanvas::setProject(const DesignProject& project) {
       update();
     });
     maybeAutoCenter(size());
+    // At the zoom that fits it, which the page sets on the next turn.
+    ensureTemplateImageLoaded();
   }
   requestElementPictures();
   update();
@@ -55,7 +56,14 @@ void DesignCanvas::setShowGrid(bool show) {
 }
 
 void DesignCanvas::setCanvasZoom(double zoom) {
-  if (std::exchange(zoom_, zoom) != zoom) update();
+  fitZoom_.reset();
+  if (std::exchange(zoom_, zoom) == zoom) return;
+  // A closer look may need the pictures decoded larger.
+  if (project_) {
+    ensureTemplateImageLoaded();
+    requestElementPictures();
+  }
+  update();
 }
 
 void DesignCanvas::setCanvasOffset(QPointF offset) {
@@ -169,6 +177,7 @@ void DesignCanvas::maybeAutoCenter(QSizeF viewport) {
   const QSizeF size = project_->frameTemplate.size;
   if (size.width() <= 0 || size.height() <= 0 || viewport.width() <= 0 || viewport.height() <= 0) return;
   const double zoom = std::min(viewport.width() / size.width(), viewport.height() / size.height()) * kFitShare;
+  fitZoom_ = zoom;
   const QPointF offset((viewport.width() - size.width() * zoom) / 2, (viewport.height() - size.height() * zoom) / 2);
   QTimer::singleShot(0, this, [this, zoom, offset] {
     emit zoomChanged(zoom);
@@ -362,6 +371,23 @@ void DesignCanvas::dropEvent(QDropEvent* event) {
 
 // ---- Pictures
 
+QSize DesignCanvas::shownSize(QSizeF box) const {
+  // A box of no size yet: as large as any picture is decoded.
+  if (box.isEmpty()) return {DesignPictures::kMaxSide, DesignPictures::kMaxSide};
+  const double scale = fitZoom_.value_or(zoom_) * devicePixelRatioF();
+  return QSize(std::max(1, int(std::ceil(box.width() * scale))), std::max(1, int(std::ceil(box.height() * scale))));
+}
+
+bool DesignCanvas::needsLarger(const QImage& image, QSize bound, QSize shown) {
+  if (image.isNull()) return true;
+  const bool cut = image.width() >= bound.width() || image.height() >= bound.height();
+  return cut && (shown.width() > bound.width() || shown.height() > bound.height());
+}
+
+QSize DesignCanvas::decodeBound(QSize shown) {
+  return QSize(int(std::ceil(shown.width() * 1.25)), int(std::ceil(shown.height() * 1.25)));
+}
+
 void DesignCanvas::ensureTemplateImageLoaded() {
   const FrameTemplate& t = project_->frameTemplate;
   const bool custom = t.customImagePath && !t.customImagePath->isEmpty();
@@ -375,27 +401,36 @@ void DesignCanvas::ensureTemplateImageLoaded() {
     }
     return;
   }
-  if (path == templatePath_ && !pictures_.templateImage.isNull()) return;
-  if (path == wantedTemplatePath_) return;  // already being decoded
+  const QSize shown = shownSize(t.size);
+  if (path == templatePath_ && !needsLarger(pictures_.templateImage, templateBound_, shown)) return;
+  // Already being decoded, large enough.
+  if (path == wantedTemplatePath_ && shown.width() <= wantedTemplateBound_.width() &&
+      shown.height() <= wantedTemplateBound_.height())
+    return;
   wantedTemplatePath_ = path;
-  loadTemplatePicture(QPointer<DesignCanvas>(this), path, custom ? path : dataFolder_ + QLatin1Char('/') + path);
+  wantedTemplateBound_ = decodeBound(shown);
+  loadTemplatePicture(QPointer<DesignCanvas>(this), path, custom ? path : dataFolder_ + QLatin1Char('/') + path,
+                      wantedTemplateBound_);
 }
 
-QCoro::Task<void> DesignCanvas::loadTemplatePicture(QPointer<DesignCanvas> self, QString path, QString localPath) {
+QCoro::Task<void> DesignCanvas::loadTemplatePicture(QPointer<DesignCanvas> self, QString path, QString localPath,
+                                                    QSize bound) {
   QFuture<std::optional<QImage>> decoding =
-      self->pool_->run(localPath, [localPath] { return DesignPictures::decodePicture(localPath); });
+      self->pool_->run(localPath, [localPath, bound] { return DesignPictures::decodePicture(localPath, bound); });
   const std::optional<QImage> answered = co_await decoding;
   if (!self) co_return;
   if (!answered && self->wantedTemplatePath_ == path)
     MessageBar::show(self, filesGaveNoAnswer({localPath}), {.background = AppTheme::of(self).colors.error});
   const QImage image = answered.value_or(QImage());
-  // A late answer for a template the canvas has moved on from is dropped; a
-  // picture that does not load leaves the one held before.
-  if (self->wantedTemplatePath_ == path) {
+  // A late answer for a template the canvas has moved on from, or for a
+  // smaller bound than one asked since, is dropped; a picture that does not
+  // load leaves the one held before.
+  if (self->wantedTemplatePath_ == path && self->wantedTemplateBound_ == bound) {
     self->wantedTemplatePath_.clear();
     if (!image.isNull()) {
       self->pictures_.templateImage = image;
       self->templatePath_ = path;
+      self->templateBound_ = bound;
       self->update();
     }
   }
@@ -404,13 +439,23 @@ QCoro::Task<void> DesignCanvas::loadTemplatePicture(QPointer<DesignCanvas> self,
 
 void DesignCanvas::requestElementPictures() {
   QSet<QString> wanted;
+  // The largest box each picture is shown in: one file may fill several elements.
+  QHash<QString, QSize> shown;
+  for (const DesignerElement& e : project_->elements) {
+    if (e.type != DesignerElementType::image) continue;
+    const QString localPath = DesignCanvasPainter::elementSourcePath(e, dataFolder_);
+    shown[localPath] = shown.value(localPath).expandedTo(shownSize(boxSize(e)));
+  }
   auto request = [&](const QString& localPath, bool vector) {
     if (localPath.isEmpty()) return;
     wanted.insert(localPath);
     if (pendingPictures_.contains(localPath) || failedPictures_.contains(localPath)) return;
-    if (vector ? pictures_.vectors.contains(localPath) : pictures_.pictures.contains(localPath)) return;
+    if (vector ? pictures_.vectors.contains(localPath)
+               : !needsLarger(pictures_.pictures.value(localPath), pictureBounds_.value(localPath),
+                              shown.value(localPath)))
+      return;
     pendingPictures_.insert(localPath);
-    loadElementPicture(QPointer<DesignCanvas>(this), localPath, vector);
+    loadElementPicture(QPointer<DesignCanvas>(this), localPath, vector, decodeBound(shown.value(localPath)));
   };
   request(DesignCanvasPainter::templateVectorPath(project_->frameTemplate, dataFolder_), true);
   for (const DesignerElement& e : project_->elements) {
@@ -421,14 +466,16 @@ void DesignCanvas::requestElementPictures() {
   // Pictures of elements that are gone would only hold memory.
   pictures_.pictures.removeIf([&](const auto& it) { return !wanted.contains(it.key()); });
   pictures_.vectors.removeIf([&](const auto& it) { return !wanted.contains(it.key()); });
+  pictureBounds_.removeIf([&](const auto& it) { return !wanted.contains(it.key()); });
 }
 
-QCoro::Task<void> DesignCanvas::loadElementPicture(QPointer<DesignCanvas> self, QString localPath, bool vector) {
+QCoro::Task<void> DesignCanvas::loadElementPicture(QPointer<DesignCanvas> self, QString localPath, bool vector,
+                                                   QSize bound) {
   QThread* uiThread = self->thread();
   QFuture<std::optional<std::pair<QImage, std::shared_ptr<QSvgRenderer>>>> loading =
-      self->pool_->run(localPath, [localPath, vector, uiThread] {
+      self->pool_->run(localPath, [localPath, vector, uiThread, bound] {
         return vector ? std::make_pair(QImage(), DesignPictures::readVector(localPath, uiThread))
-                      : std::make_pair(DesignPictures::decodePicture(localPath), std::shared_ptr<QSvgRenderer>());
+                      : std::make_pair(DesignPictures::decodePicture(localPath, bound), std::shared_ptr<QSvgRenderer>());
       });
   const auto answered = co_await loading;
   if (!self) co_return;
@@ -439,9 +486,13 @@ QCoro::Task<void> DesignCanvas::loadElementPicture(QPointer<DesignCanvas> self, 
     self->pictures_.vectors.insert(localPath, loaded.second);
   } else if (!vector && !loaded.first.isNull()) {
     self->pictures_.pictures.insert(localPath, loaded.first);
+    self->pictureBounds_.insert(localPath, bound);
   } else {
+    // A larger decode that failed leaves the smaller picture shown.
     self->failedPictures_.insert(localPath);
   }
+  // Shown larger while it was decoded: asked again, larger.
+  if (!vector && self->project_) self->requestElementPictures();
   self->update();
   emit self->picturesChanged();
 }

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
 #include <QPointF>
 #include <QPointer>
 #include <QSet>
@@ -120,8 +121,19 @@ class DesignCanvas : public QWidget {
 
   void ensureTemplateImageLoaded();
   void requestElementPictures();
-  static QCoro::Task<void> loadTemplatePicture(QPointer<DesignCanvas> self, QString path, QString localPath);
-  static QCoro::Task<void> loadElementPicture(QPointer<DesignCanvas> self, QString localPath, bool vector);
+  // The device pixels a box of the design (template pixels) takes at the
+  // zoom it is shown at: the zoom that fits a new design until it is set.
+  QSize shownSize(QSizeF box) const;
+  // Whether a picture decoded for `bound` (`image`, null when none) is too
+  // small to show at `shown`: it was cut down to its bound, and less than shown.
+  static bool needsLarger(const QImage& image, QSize bound, QSize shown);
+  // The bound a picture shown at `shown` is decoded for: a quarter more, so
+  // that a little zoom does not decode it again.
+  static QSize decodeBound(QSize shown);
+  static QCoro::Task<void> loadTemplatePicture(QPointer<DesignCanvas> self, QString path, QString localPath,
+                                               QSize bound);
+  static QCoro::Task<void> loadElementPicture(QPointer<DesignCanvas> self, QString localPath, bool vector,
+                                              QSize bound);
   static QCoro::Task<void> runTextEdit(QPointer<DesignCanvas> self, DesignerElement element);
 
   std::optional<DesignProject> project_;
@@ -145,10 +157,16 @@ class DesignCanvas : public QWidget {
   std::optional<ChromePress> chromePress_;
   std::optional<QString> lastFitKey_;
   std::optional<QSizeF> lastViewport_;
+  // The zoom that fits the design just opened, until the page sets it.
+  std::optional<double> fitZoom_;
 
   // The template picture held and the path it came from; the path being loaded.
+  // Each picture is decoded at the size it is shown, for a bound kept beside it.
   QString templatePath_;
   QString wantedTemplatePath_;
+  QSize templateBound_;
+  QSize wantedTemplateBound_;
+  QHash<QString, QSize> pictureBounds_;
   DesignPictures pictures_;
   QSet<QString> pendingPictures_;
   QSet<QString> failedPictures_;

@@ -97,7 +97,8 @@ void DesignCanvasPainter::paintPicture(QPainter& painter, const DesignerElement&
   if (!pictures) return;
   const QImage image = pictures->pictures.value(elementSourcePath(element, dataFolder));
   if (image.isNull()) return;
-  QSizeF content = image.size();
+  // The file's own size, also for a picture decoded smaller for the screen.
+  QSizeF content = image.deviceIndependentSize();
   // A file fills the box; an asset keeps its own size unless it is larger.
   if (!DesignAssetPath::isFilePath(element.imagePath.value_or(QString())) && content.width() <= box.width() &&
       content.height() <= box.height()) {

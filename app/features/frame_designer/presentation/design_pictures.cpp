@@ -6,22 +6,28 @@
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
 
-QImage DesignPictures::decodePicture(const QString& localPath) {
+QImage DesignPictures::decodePicture(const QString& localPath, QSize bound) {
   // Vector files are drawn by their own layer, never as a picture.
   if (localPath.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return {};
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(localPath);
-  if (!info) return {};
+  if (!info || info->size.isEmpty()) return {};
+  bound = bound.boundedTo(QSize(kMaxSide, kMaxSide)).expandedTo(QSize(1, 1));
   PictureDecoder::Options options;
-  if (info->size.width() > kMaxSide || info->size.height() > kMaxSide) {
-    options.scaledSize = PictureDecoder::fitWithin(info->size, QSize(kMaxSide, kMaxSide));
+  if (info->size.width() > bound.width() || info->size.height() > bound.height()) {
+    options.scaledSize = PictureDecoder::fitWithin(info->size, bound);
   }
-  return PictureDecoder::decode(localPath, options);
+  QImage image = PictureDecoder::decode(localPath, options);
+  if (!image.isNull() && image.width() < info->size.width())
+    image.setDevicePixelRatio(double(image.width()) / info->size.width());
+  return image;
 }
 
 std::optional<QSize> DesignPictures::readPictureSize(const QString& localPath) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(localPath);
   if (!info || info->size.isEmpty()) return std::nullopt;
-  if (decodePicture(localPath).isNull()) return std::nullopt;
+  // A small decode tells whether the pixels read; the whole picture is
+  // decoded only where it is shown, at the size it is shown.
+  if (decodePicture(localPath, QSize(64, 64)).isNull()) return std::nullopt;
   return info->size;
 }
 

@@ -10,6 +10,7 @@
 #include <QScroller>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/localization/tr.h"
@@ -236,7 +237,7 @@ void TemplateCard::paintPreview(QPainter& painter, const QRectF& box) {
       break;
     }
     case TemplateSelector::Preview::Picture: {
-      const QPixmap image = picture();
+      const QPixmap image = picture(box.size());
       if (!image.isNull()) {
         QSizeF size = image.deviceIndependentSize();
         if (size.width() > box.width() || size.height() > box.height()) size.scale(box.size(), Qt::KeepAspectRatio);
@@ -269,11 +270,21 @@ void TemplateCard::paintPreview(QPainter& painter, const QRectF& box) {
   painter.restore();
 }
 
-QPixmap TemplateCard::picture() {
+QPixmap TemplateCard::picture(const QSizeF& box) {
   auto* cache = ServiceLocator::tryGet<DecodedPictureCache>();
   if (!cache) return {};
+  // Decoded at the size the card shows, never whole: a template picture is
+  // as large as the printed frame. The side that meets the box first is the
+  // one limited.
+  const QSizeF shown = frame_.size.isEmpty() ? box : frame_.size.scaled(box, Qt::KeepAspectRatio);
+  const bool wide = frame_.size.isEmpty() || shown.width() >= box.width() - 0.5;
+  double side = (wide ? shown.width() : shown.height()) * devicePixelRatioF();
+  // Never enlarged past the template's own size.
+  if (!frame_.size.isEmpty()) side = std::min(side, wide ? frame_.size.width() : frame_.size.height());
   const DecodedPictureCache::FileRequest request{DesignAssetPath::localPath(*frame_.svgTemplatePath),
-                                                 DecodedPictureCache::Limit::None, 0};
+                                                 wide ? DecodedPictureCache::Limit::Width
+                                                      : DecodedPictureCache::Limit::Height,
+                                                 std::max(1, int(std::ceil(side)))};
   const QString key = DecodedPictureCache::fileKey(request);
   if (auto found = cache->find(key)) return *found;
   if (pictureKey_.isEmpty()) {

@@ -78,8 +78,9 @@ class TemplateCard : public QWidget {
 
  private:
   void paintPreview(QPainter& painter, const QRectF& box);
-  // The decoded picture once the shared cache has it; asks for it before.
-  QPixmap picture();
+  // The decoded picture once the shared cache has it, at the size `box`
+  // shows it (in device pixels); asks for it before.
+  QPixmap picture(const QSizeF& box);
 
   FrameTemplate frame_;
   TemplateSelector* selector_;

@@ -55,7 +55,6 @@ struct FileProblems {
   QStringList unreadable;
   QStringList tooLarge;
   QStringList incomplete;  // damaged: a part of the picture missing, or all of its pixels
-  QStringList pixelsMissing;
 };
 
 }  // namespace
@@ -279,17 +278,17 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
     if (problem == PictureFileProblem::TooLarge) problems.tooLarge << path;
     if (problem == PictureFileProblem::Incomplete || problem == PictureFileProblem::PixelsMissing)
       problems.incomplete << path;
-    if (problem == PictureFileProblem::PixelsMissing) problems.pixelsMissing << path;
   }
   if (generation != self->state_.imageManager_->importGeneration()) co_return;
-  // A photo that cannot be read or is too large is named, not counted as uploaded.
+  // A photo that cannot be read, is too large or is damaged is named, not
+  // counted as uploaded.
   const auto uploaded = [&] {
     // A failed import added those it could read all the same.
     const QList<ImageItem> added =
         result && result->isSuccess() ? result->value() : self->state_.imageManager_->images();
     return std::count_if(added.begin(), added.end(), [&](const ImageItem& p) {
       return checked.contains(p.path) && !problems.unreadable.contains(p.path) && !problems.tooLarge.contains(p.path) &&
-             !problems.pixelsMissing.contains(p.path);
+             !problems.incomplete.contains(p.path);
     });
   };
   if (thrown) {
@@ -300,21 +299,27 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
   } else {
     self->say(loc::tr("חלק מהתמונות לא הועלו: {0}", {result->error()->message}));
   }
-  self->reportProblems(problems.unreadable, problems.tooLarge, problems.incomplete, problems.pixelsMissing);
+  self->reportProblems(problems.unreadable, problems.tooLarge, problems.incomplete);
   if (droppedFrames && !thrown)
     self->say(loc::tr("הועלו {0} תמונות ו-{1} מסגרות",
                       {QString::number(uploaded()), QString::number(*droppedFrames)}));
 }
 
 void HomeImportController::reportProblems(const QStringList& unreadable, const QStringList& tooLarge,
-                                          const QStringList& incomplete, const QStringList& pixelsMissing) {
-  if (!unreadable.isEmpty() || !tooLarge.isEmpty() || !pixelsMissing.isEmpty()) {
+                                          const QStringList& incomplete) {
+  if (!unreadable.isEmpty() || !tooLarge.isEmpty() || !incomplete.isEmpty()) {
     ImageManager& images = *state_.imageManager_;
     const QList<ImageItem> photos = images.images();  // a copy: the loop changes the list
     for (const ImageItem& photo : photos) {
-      const bool blank =
-          unreadable.contains(photo.path) || tooLarge.contains(photo.path) || pixelsMissing.contains(photo.path);
-      if (blank && photo.duplicateCount != 0) images.updateImageDuplicateCount(photo.id, 0);
+      const bool named =
+          unreadable.contains(photo.path) || tooLarge.contains(photo.path) || incomplete.contains(photo.path);
+      if (!named) continue;
+      // Nothing of it prints as its header says: without a size it takes no
+      // copies, here or on any later route, and none is counted or printed.
+      ImageItem blank = photo;
+      blank.dimensions = QSizeF();
+      blank.duplicateCount = 0;
+      images.updateImage(blank);
     }
     state_.rebuild();
   }

@@ -71,11 +71,9 @@ class HomeImportController : public QObject {
   bool finishImport(int generation);
   void say(const QString& text);
   // Names the files of a finished import that cannot be read as they are
-  // (`incomplete`: damaged, `pixelsMissing` among them); the photos of those
-  // that show nothing (unreadable, too large to decode, without their pixels)
-  // get no copies, so none prints blank.
-  void reportProblems(const QStringList& unreadable, const QStringList& tooLarge, const QStringList& incomplete,
-                      const QStringList& pixelsMissing);
+  // (`incomplete`: damaged, a part or all of the picture missing); their
+  // photos lose their size and take no copies, so none prints blank or grey.
+  void reportProblems(const QStringList& unreadable, const QStringList& tooLarge, const QStringList& incomplete);
 
   HomePageState& state_;
   UploadProgressOverlay* overlay_;

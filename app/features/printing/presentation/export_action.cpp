@@ -24,7 +24,8 @@ using Kind = PrintSidebarState::MessageKind;
 void detach(QCoro::Task<void> task) { Q_UNUSED(task); }
 
 // The message after an export: how many pictures were written and where,
-// then the photos left out and the pictures that could not be written.
+// then the photos left out, the pictures that could not be written and the
+// folder's refusal that ended the export.
 QString outcomeMessage(const ExportOutcome& outcome, const QString& folder) {
   QStringList lines{
       loc::tr("נשמרו {0} קבצים ל: {1}", QString::number(outcome.written.size()), loc::isolatedPath(folder))};
@@ -46,6 +47,8 @@ QString outcomeMessage(const ExportOutcome& outcome, const QString& folder) {
       if (outcome.unwrittenReasons.value(i) == reason) files << outcome.unwritten[i];
     lines << loc::tr("לא ניתן לכתוב את {0}: {1}", fileNameList(files), reason);
   }
+  if (outcome.folderRefused)
+    lines << loc::tr("הייצוא נעצר, התיקייה אינה מקבלת קבצים: {0}", *outcome.folderRefused);
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -100,7 +103,7 @@ QCoro::Task<void> ExportAction::run() {
       const int count = static_cast<int>(outcome.written.size());
       const bool leftOut = !outcome.unreadable.isEmpty() || !outcome.tooLarge.isEmpty() ||
                            !outcome.unwritten.isEmpty() || !outcome.framesTooLarge.isEmpty() ||
-                           !outcome.framesUnreadable.isEmpty();
+                           !outcome.framesUnreadable.isEmpty() || outcome.folderRefused;
       const Kind kind = !leftOut ? Kind::Success : count > 0 ? Kind::Missing : Kind::Error;
       emit state_.messageRequested(kind, outcomeMessage(outcome, folder));
       if (count > 0) questionLater_.start(kQuestionDelayMs, [this, folder, count] { askOpenFolder(folder, count); });

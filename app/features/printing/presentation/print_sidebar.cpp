@@ -323,7 +323,8 @@ void PrintSidebar::refresh() {
   gammaSlider_->setValue(gamma);
   gammaPrompt_->setValue(s.promptGammaBeforePrint());
 
-  capacity_->setValues(s.rows(), s.cols(), s.images());
+  // Counted as they print: a photo that prints no copies fills no place.
+  capacity_->setValues(s.rows(), s.cols(), s.printImages());
 
   printButton_->setEnabled(!s.isPrinting());
   printButton_->setText(s.isPrinting() ? loc::tr("מדפיס...") : loc::tr("הדפסה"));

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <qcoro/qcorofuture.h>
@@ -47,19 +48,11 @@ Folder makeFolder(const QString& folder) {
   return {true, ExportService::nameLimitFor(::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX))};
 }
 
-// Replaces a file of that name; never leaves a half-written picture. The
-// system's own answer is kept, so the operator reads why in their own language.
+// The system's own answer is kept, so the operator reads why in their own language.
 struct Writing {
   bool written = false;
   base::FileWriteError error;
 };
-
-Writing writePicture(const QString& path, const QByteArray& bytes) {
-  Writing out;
-  out.written = base::replaceFile(QFile::encodeName(path).toStdString(),
-                                  std::string_view(bytes.constData(), size_t(bytes.size())), &out.error);
-  return out;
-}
 
 bool isKeptCharacter(QChar c) {
   const char16_t u = c.unicode();
@@ -75,6 +68,25 @@ ExportService::ExportService(std::chrono::milliseconds fileLimit, QObject* paren
       styleStep_(&PrintCellRenderer::registeredStyle) {}
 
 ExportService::~ExportService() = default;
+
+bool ExportService::writePicture(const QString& path, const QByteArray& bytes, base::FileWriteError* error) {
+  return base::replaceFile(QFile::encodeName(path).toStdString(),
+                           std::string_view(bytes.constData(), size_t(bytes.size())), error);
+}
+
+bool ExportService::folderRefuses(const base::FileWriteError& error) {
+  switch (error.code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOSPC:
+    case EDQUOT:
+      return true;
+    default:
+      return false;
+  }
+}
 
 QSize ExportService::pictureSize(const MagnetSizeModel& magnet, int dpi) {
   const double k = dpi / 2.54;
@@ -268,7 +280,11 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
       const QByteArray bytes = composed.value().bytes;
       // Asked under the folder's name: once one write there gives no answer,
       // the others are told at once instead of each waiting its limit.
-      QFuture<std::optional<Writing>> writing = files_->run(folder, [path, bytes] { return writePicture(path, bytes); });
+      QFuture<std::optional<Writing>> writing = files_->run(folder, [path, bytes, write = pictureWriter_] {
+        Writing out;
+        out.written = write(path, bytes, &out.error);
+        return out;
+      });
       const std::optional<Writing> wrote = co_await writing;
       if (!self) co_return exportFailure(gone);
       if (wrote && wrote->written) {
@@ -278,6 +294,12 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
       }
       AppConsole::print(QStringLiteral("ERROR: ExportService - cannot write ") + path + QStringLiteral(": ") +
                         (wrote ? QString::fromStdString(wrote->error.text) : QStringLiteral("no answer in time")));
+      // Every later picture would be refused as well, each after its render.
+      if (wrote && folderRefuses(wrote->error)) {
+        outcome.folderRefused = writeFailureReason(wrote->error);
+        told();
+        co_return Success{outcome};
+      }
       outcome.unwritten.append(path);
       outcome.unwrittenReasons.append(wrote ? writeFailureReason(wrote->error) : loc::tr("התיקייה אינה עונה"));
       told();

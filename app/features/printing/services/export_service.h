@@ -21,6 +21,7 @@
 #include "app/features/effects/models/style_preset.h"
 #include "app/features/effects/rendering/print_canvas_composer.h"
 #include "app/features/printing/services/print_cell_renderer.h"
+#include "base/whole_file.h"
 
 struct MagnetSizeModel;
 
@@ -36,6 +37,10 @@ struct ExportOutcome {
   QStringList framesTooLarge;
   QStringList framesUnreadable;  // also those that gave no answer in time
   bool cancelled = false;        // it ended at the operator's word, before its end
+  // The folder itself refused a write (read only, full, gone): the export
+  // ended there, and why, in the interface's language. The picture refused
+  // and those after it are not written, nor named in `unwritten`.
+  std::optional<QString> folderRefused;
 };
 
 // Follows an export while it runs; both are called on the UI thread.
@@ -52,6 +57,9 @@ class ExportService : public QObject {
   // The style-transfer step: the photo's bytes in `preset` at print size, or
   // none. By default the registered AdvancedEffectsService; tests replace it.
   using StyleStep = PrintCellRenderer::StyleStep;
+  // Writes one picture, runs on a worker: writePicture by default; tests
+  // replace it to see the writes, or to be refused as a full disk refuses.
+  using PictureWriter = std::function<bool(const QString& path, const QByteArray& bytes, base::FileWriteError* error)>;
 
   // `fileLimit`: how long a photo, a frame or the folder may take to answer
   // one read or write.
@@ -59,12 +67,23 @@ class ExportService : public QObject {
   ~ExportService() override;
 
   void setStyleStep(StyleStep step) { styleStep_ = std::move(step); }
+  void setPictureWriter(PictureWriter writer) { pictureWriter_ = std::move(writer); }
+
+  // Replaces a file of that name; never leaves a half-written picture. The
+  // system's own answer is kept in *error.
+  static bool writePicture(const QString& path, const QByteArray& bytes, base::FileWriteError* error);
+  // Whether a failed write was refused by the folder itself, so that every
+  // later picture would be too: no permission, a read-only or full file
+  // system, the folder gone. A refusal of one file (a folder of its name, a
+  // picture over the size one file may have) is not.
+  static bool folderRefuses(const base::FileWriteError& error);
 
   // Creates `folder` (with its parents) and writes the copies one after the
   // other, in list order. A photo that cannot be read, decoded or held in
   // memory, or gives no answer in time, is left out and a picture that cannot
   // be written (or whose folder gives no answer) is skipped; the others are
-  // written all the same, and the outcome names both. A frame the print would
+  // written all the same, and the outcome names both. A write the folder
+  // itself refuses ends the export there (folderRefused). A frame the print would
   // leave out (FrameManager's check) is left out of every picture and named.
   // Every file is asked on workers within the limit. Failure (a PrintError
   // "EXPORT_ERROR" with the translated message and the reason) only when
@@ -105,4 +124,5 @@ class ExportService : public QObject {
   // that stops answering holds none of them past the limit, nor the closing.
   std::unique_ptr<FileWorkPool> files_;
   StyleStep styleStep_;
+  PictureWriter pictureWriter_ = &ExportService::writePicture;
 };
