@@ -18,10 +18,12 @@ inline constexpr const char* kDiskFullCode = "DISK_FULL";
 // limit; the pages it finished are whole and may be used.
 inline constexpr const char* kNoProgressCode = "NO_PROGRESS";
 
-// How long a run may go without finishing a page. The slowest page (600 dpi,
-// the largest paper, every cell with effects) takes well under a minute on one
-// free CPU; tilepress runs at a lower priority, so beside full-priority work
-// it gets a small share of a CPU and a page may take several times as long.
+// How long a run may go without finishing a page. A page at the slowest
+// quality (600 dpi A4, eight cells with effects, frames on half) takes a few
+// seconds of CPU; tilepress runs at a lower priority, so on one CPU beside
+// about five busy full-priority processes such pages came 100 to 150 s apart.
+// Five minutes leaves twice that, and a run that hangs fails in less time
+// than a whole run was once given.
 inline constexpr std::chrono::minutes kPageStallLimit{5};
 
 struct GridRunnerOptions {
