@@ -1,5 +1,6 @@
 #include "host/grid_composer.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <map>
 
+#include "base/whole_file.h"
 #include "host/grid_runner.h"
 #include "host/upright_picture.h"
 #include "tilepress/compose_run.h"
@@ -162,9 +164,22 @@ GridResult GridComposer(const GridRequest& r, const std::atomic<bool>* stop) {
         if (cellFrames[k]) painter.drawImage(QPoint(x0, y0), *cellFrames[k]);
       }
       painter.end();
-      QImageWriter writer(path, "jpeg");
+      // Coded first, then written under a name of its own and renamed once
+      // whole: a page that fails or is cut off half-way is never taken for
+      // one (Qt's JPEG writer does not notice a write that fails).
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter writer(&buffer, "jpeg");
       writer.setQuality(quality);
-      if (!writer.write(page)) pageError = writer.errorString();
+      base::FileWriteError written;
+      if (!writer.write(page)) {
+        pageError = writer.errorString();
+      } else if (!base::replaceFile(QFile::encodeName(path).toStdString(),
+                                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                    &written)) {
+        pageError = QString::fromStdString(written.text);
+      }
     }
     drawMs += msSince(drawStart);
     if (!pageError.isEmpty()) {

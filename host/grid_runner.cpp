@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <set>
+#include <string_view>
 #include <unistd.h>
 
 #include "base/run_owner.h"
@@ -12,6 +15,7 @@
 #include "host/grid_composer.h"
 #include "host/platform/child_process.h"
 #include "tilepress/compose_run.h"
+#include "tilepress/picture_codec.h"
 #include "tilepress/program.h"
 
 namespace host {
@@ -100,6 +104,37 @@ std::string pageFailureReason(const std::string& output) {
     start = end + 1;
   }
   return {};
+}
+
+// Whether a line of tilepress is a page it finished, written or not.
+bool isPageLine(std::string_view line) {
+  for (std::string_view start : {"Tilepress: Saved page ", "Tilepress: Failed to write page ",
+                                 "Tilepress: Failed to allocate page "}) {
+    if (line.substr(0, start.size()) == start) return true;
+  }
+  return false;
+}
+
+// The pages a killed or crashed child was writing, under their unfinished names.
+void removeUnfinishedPages(const std::vector<std::string>& pages) {
+  std::map<fs::path, std::set<std::string>> byFolder;
+  for (const auto& page : pages) {
+    const fs::path path(page);
+    byFolder[path.parent_path()].insert(path.filename().string());
+  }
+  for (const auto& [folder, names] : byFolder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      const std::size_t tail = std::strlen(tilepress::kUnfinishedPageSuffix);
+      if (name.size() <= tail) continue;
+      const std::string page = name.substr(0, name.size() - tail);
+      if (!names.count(page) || !tilepress::isUnfinishedPageName(name, page)) continue;
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 class RemoveOnExit {
@@ -240,9 +275,15 @@ GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunn
     platform::ChildRequest child;
     child.program = options.compositor.string();
     child.args = {config.string()};
-    child.timeLimit = options.timeLimit;
+    child.stallLimit = options.stallLimit;
+    child.isProgress = &isPageLine;
+    child.now = options.now;
     child.stop = options.stop;
     outcome = platform::runChild(child);
+  }
+  using Status = platform::ChildOutcome::Status;
+  if (outcome.status == Status::Stopped || outcome.status == Status::Stalled || outcome.status == Status::Signalled) {
+    removeUnfinishedPages(request.outputPaths);
   }
   // The child's lines, in one piece after it ended.
   if (!outcome.output.empty()) {
@@ -251,17 +292,19 @@ GridResult CreateGridImagesWithHelper(const GridRequest& request, const GridRunn
     std::cerr.flush();
   }
 
-  using Status = platform::ChildOutcome::Status;
   switch (outcome.status) {
     case Status::StartFailed:
       return fallback(request, options, "Failed to start tilepress (" + outcome.error + ")");
     case Status::Stopped:
       return failure(kStoppedMessage, start);
-    case Status::TimedOut:
-      return failure("tilepress did not finish within " +
-                         tilepress::formatReal(static_cast<double>(options.timeLimit.count()) / 1000.0) +
-                         " s and was stopped",
-                     start);
+    case Status::Stalled: {
+      GridResult stalled = failure("tilepress did not finish: no page was made for " +
+                                       tilepress::formatReal(static_cast<double>(options.stallLimit.count()) / 1000.0) +
+                                       " s, and it was stopped",
+                                   start);
+      stalled.errorCode = kNoProgressCode;
+      return stalled;
+    }
     case Status::Signalled:
       return fallback(request, options, "tilepress crashed (signal " + std::to_string(outcome.signal) + ")");
     case Status::Exited:

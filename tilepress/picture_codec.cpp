@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <sys/stat.h>
@@ -197,6 +198,12 @@ bool resample(PageImage& image, int width, int height, bool opaque) {
   return true;
 }
 
+bool isUnfinishedPageName(std::string_view name, std::string_view pageName) {
+  const std::size_t tail = std::strlen(kUnfinishedPageSuffix);
+  return name.size() == pageName.size() + tail && name.substr(0, pageName.size()) == pageName &&
+         name[pageName.size()] == '.';
+}
+
 bool saveJpeg(const PageImage& image, const std::string& path, int quality, int threads, int* error) {
   auto failed = [&](int code) {
     if (error) *error = code != 0 ? code : EIO;
@@ -210,7 +217,7 @@ bool saveJpeg(const PageImage& image, const std::string& path, int quality, int 
   // Something there that is no file (a device) is written as it is.
   struct stat existing {};
   const bool inPlace = ::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode);
-  std::string written = inPlace ? path : path + ".XXXXXX";
+  std::string written = inPlace ? path : path + kUnfinishedPageSuffix;
   errno = 0;
   File f;
   if (inPlace) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tilepress/decode_room.h"
 #include "tilepress/page_image.h"
@@ -81,6 +82,12 @@ std::optional<PageImage> loadOrientedPicture(const std::string& path);
 // skips the alpha weighting, which cannot change it. False, and the picture
 // unchanged, when the target cannot be allocated.
 bool resample(PageImage& image, int width, int height, bool opaque = false);
+
+// A page is written under "<path>" + kUnfinishedPageSuffix (mkstemp fills in
+// the six X) and renamed to its path once whole.
+inline constexpr const char* kUnfinishedPageSuffix = ".XXXXXX";
+// Whether `name` (a file name without folder) is that of page `pageName` while it was being written.
+bool isUnfinishedPageName(std::string_view name, std::string_view pageName);
 
 // Writes the picture's red, green and blue as a JPEG file (alpha dropped, not
 // blended), coded on up to `threads` threads. False when the file cannot be

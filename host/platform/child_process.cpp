@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace host::platform {
 namespace {
 
@@ -33,14 +36,41 @@ class Fd {
   int fd_;
 };
 
+// Finds the progress lines in the child's output, all of it, also what is
+// read after the kept part is full.
+class ProgressLines {
+ public:
+  explicit ProgressLines(const std::function<bool(std::string_view)>& isProgress) : isProgress_(isProgress) {}
+
+  void feed(const char* data, std::size_t size) {
+    for (std::size_t k = 0; k < size; ++k) {
+      if (data[k] != '\n') {
+        if (head_.size() < kHeadBytes) head_ += data[k];
+        continue;
+      }
+      if (!isProgress_ || isProgress_(head_)) seen_ = true;
+      head_.clear();
+    }
+  }
+  // Whether a progress line came since the last call.
+  bool takeSeen() { return std::exchange(seen_, false); }
+
+ private:
+  static constexpr std::size_t kHeadBytes = 256;
+  const std::function<bool(std::string_view)>& isProgress_;
+  std::string head_;  // the start of the line being read
+  bool seen_ = false;
+};
+
 // Reads what is waiting without blocking; false once the pipe reached its end.
-bool drain(int fd, std::string& output, std::size_t limit) {
+bool drain(int fd, std::string& output, std::size_t limit, ProgressLines* lines = nullptr) {
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
       const std::size_t room = output.size() < limit ? limit - output.size() : 0;
       output.append(buf, std::min(room, static_cast<std::size_t>(n)));
+      if (lines) lines->feed(buf, static_cast<std::size_t>(n));
       continue;
     }
     if (n == 0) return false;
@@ -182,16 +212,22 @@ ChildOutcome runChild(const ChildRequest& request) {
   }
 
   ::fcntl(outRead.get(), F_SETFL, ::fcntl(outRead.get(), F_GETFL) | O_NONBLOCK);
-  const auto deadline = Clock::now() + request.timeLimit;
+  const auto now = [&request] { return request.now ? request.now() : Clock::now(); };
+  ProgressLines lines(request.isProgress);
+  auto lastProgress = now();
   bool pipeOpen = true;
   for (;;) {
+    // Read before the output: a line written before this moment is credited
+    // to it, so a moving clock never overtakes progress already made.
+    const auto at = now();
     if (pipeOpen) {
       pollfd p{outRead.get(), POLLIN, 0};
       ::poll(&p, 1, 100);
-      pipeOpen = drain(outRead.get(), out.output, request.maxOutputBytes);
+      pipeOpen = drain(outRead.get(), out.output, request.maxOutputBytes, &lines);
     } else {
       ::poll(nullptr, 0, 100);
     }
+    if (lines.takeSeen()) lastProgress = std::max(lastProgress, at);
     int status = 0;
     const pid_t w = ::waitpid(pid, &status, WNOHANG);
     if (w == pid) {
@@ -204,11 +240,11 @@ ChildOutcome runChild(const ChildRequest& request) {
       break;
     }
     const bool stopped = request.stop && request.stop->load();
-    if (stopped || Clock::now() >= deadline) {
+    if (stopped || at - lastProgress >= request.stallLimit) {
       ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       waitBlocking(pid);
-      out.status = stopped ? ChildOutcome::Status::Stopped : ChildOutcome::Status::TimedOut;
+      out.status = stopped ? ChildOutcome::Status::Stopped : ChildOutcome::Status::Stalled;
       break;
     }
   }

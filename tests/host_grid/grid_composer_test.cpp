@@ -136,3 +136,19 @@ TEST(GridComposer, APageThatCannotBeWrittenFailsTheRun) {
   EXPECT_NE(result.errorMessage.find("no_such_folder/page.jpg"), std::string::npos) << result.errorMessage;
   EXPECT_TRUE(fs::exists(r.outputPaths[0])) << "the other pages are still written";
 }
+
+// A page the disk has no room for is not left under its name, half-written,
+// for a later run to take as finished.
+TEST(GridComposer, APageCutShortIsNotLeftUnderItsName) {
+  Workspace ws;
+  const auto r = request(ws, {ws.photo("a.jpg", 50, 50)}, 1, 1, 1, 100, 100);
+  {
+    // Less than a JPEG's header.
+    testutil::ScopedFileSizeLimit full(300);
+    EXPECT_FALSE(host::GridComposer(r).success);
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(ws.root))
+    if (entry.path().string().rfind(r.outputPaths[0], 0) == 0) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}

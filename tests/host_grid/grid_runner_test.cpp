@@ -1,9 +1,12 @@
 // The compositor runner: tilepress as a child, its fallback, its failures and its configuration file.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <locale>
 #include <sstream>
 #include <sys/resource.h>
@@ -121,28 +124,110 @@ TEST(GridRunner, FailsWithoutFallbackWhenTilepressCouldNotWriteEveryPage) {
   EXPECT_NE(none.errorMessage.find(request.outputPaths[0]), std::string::npos) << none.errorMessage;
 }
 
-TEST(GridRunner, KillsAHungChildAtTheTimeLimit) {
+// A steady clock the test moves by hand, for the runner's limit.
+class HandClock {
+ public:
+  std::function<std::chrono::steady_clock::time_point()> now() {
+    return [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms_.load())); };
+  }
+  void advance(std::chrono::milliseconds by) { ms_ += by.count(); }
+  std::chrono::milliseconds elapsed() const { return std::chrono::milliseconds(ms_.load()); }
+
+ private:
+  std::atomic<std::int64_t> ms_{0};
+};
+
+// The runner on a thread of its own, stopped when the test ends early.
+class RunnerThread {
+ public:
+  RunnerThread(const host::GridRequest& request, GridRunnerOptions options) {
+    options.stop = &stop;
+    running_ = std::async(std::launch::async, [request, options] { return CreateGridImagesWithHelper(request, options); });
+  }
+  ~RunnerThread() { stop = true; }
+  bool ended() const { return running_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+  host::GridResult result() { return running_.get(); }
+
+  std::atomic<bool> stop{false};
+
+ private:
+  std::future<host::GridResult> running_;
+};
+
+TEST(GridRunner, ARunThatKeepsMakingPagesIsNotStoppedHoweverLongItTakes) {
   Workspace ws;
-  const auto pidFile = ws.path("child.pid");
-  // The helper's own child also holds the output pipe: the whole group must go.
-  const auto helperFile = ws.path("helper.pid");
-  const auto hung = ws.script("hung", "echo $$ > '" + pidFile.string() + "'\nsleep 60 &\necho $! > '" +
-                                          helperFile.string() + "'\nwait");
-  auto options = runnerWith(hung);
-  // Long enough for the shell to start and write both numbers on a busy machine.
-  options.timeLimit = std::chrono::seconds(3);
-  const auto request = gridtest::request(ws, {ws.photo("a.jpg", 50, 50)}, 1, 1, 1, 100, 100);
-  const auto result = CreateGridImagesWithHelper(request, options);
-  EXPECT_FALSE(result.success);
-  EXPECT_NE(result.errorMessage.find("did not finish"), std::string::npos) << result.errorMessage;
-  EXPECT_FALSE(fs::exists(request.outputPaths[0]));
-  const pid_t child = waitForPid(pidFile), helper = waitForPid(helperFile);
-  ASSERT_GT(child, 0);
-  ASSERT_GT(helper, 0);
-  EXPECT_FALSE(processAlive(child)) << "the child was killed";
-  // The helper is not the runner's to wait for: give the kill a moment to land.
-  EXPECT_TRUE(testutil::waitUntil([&] { return !processAlive(helper); })) << "and its helper with it";
-  EXPECT_TRUE(ws.workFiles("grid_config_").empty());
+  // Writes page i once the test says so, as tilepress does: the line, then the page under its name.
+  const auto paced = ws.script("paced", "for i in 0 1 2; do\n  while [ ! -e '" + ws.path("go_").string() +
+                                            "'$i ]; do sleep 0.02; done\n  echo \"Tilepress: Saved page $((i + 1))/3\" >&2\n"
+                                            "  : > '" + ws.path("page_").string() + "'$i.jpg\ndone");
+  HandClock clock;
+  auto options = runnerWith(paced);
+  options.now = clock.now();
+  const auto request = gridtest::request(ws, {ws.photo("a.jpg", 50, 50)}, 3, 1, 1, 100, 100);
+  RunnerThread runner(request, options);
+  for (int page = 0; page < 3; ++page) {
+    // Each page comes half a minute before the limit.
+    clock.advance(host::kPageStallLimit - std::chrono::seconds(30));
+    std::ofstream(ws.path("go_" + std::to_string(page)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return fs::exists(request.outputPaths[size_t(page)]) || runner.ended(); }));
+    ASSERT_TRUE(fs::exists(request.outputPaths[size_t(page)])) << "stopped before page " << page;
+  }
+  ASSERT_TRUE(testutil::waitUntil([&] { return runner.ended(); }));
+  const auto result = runner.result();
+  EXPECT_TRUE(result.success) << result.errorMessage;
+  EXPECT_GT(clock.elapsed(), std::chrono::minutes(10)) << "longer than a whole run was once allowed";
+}
+
+// A run that makes no page within the limit, or is stopped, is killed with
+// the helpers it started; the pages it finished stay, the page it was
+// writing and its configuration go.
+TEST(GridRunner, ARunWithoutAPageWithinTheLimitOrStoppedIsKilledAndLeavesOnlyWholePages) {
+  struct Case {
+    const char* name;
+    bool pageFirst;  // writes page 1 whole and page 2 in part before it hangs
+    bool stop;       // stopped (cancelled) instead of running out of time
+  };
+  for (const Case c : {Case{"no page at all", false, false}, Case{"a page, then nothing", true, false},
+                       Case{"cancelled after a page", true, true}}) {
+    SCOPED_TRACE(c.name);
+    Workspace ws;
+    const auto request = gridtest::request(ws, {ws.photo("a.jpg", 50, 50)}, 2, 1, 1, 100, 100);
+    const auto pidFile = ws.path("child.pid");
+    // The helper's own child also holds the output pipe: the whole group must go.
+    const auto helperFile = ws.path("helper.pid");
+    const std::string pageFirst = "echo 'Tilepress: Saved page 1/2' >&2\n: > '" + request.outputPaths[0] +
+                                  "'\nprintf 'half a page' > '" + request.outputPaths[1] + ".k3Jq9Z'\n";
+    const auto hung = ws.script("hung", (c.pageFirst ? pageFirst : std::string()) + "sleep 600 &\necho $! > '" +
+                                            helperFile.string() + "'\necho $$ > '" + pidFile.string() + "'\nwait");
+    HandClock clock;
+    auto options = runnerWith(hung);
+    options.now = clock.now();
+    RunnerThread runner(request, options);
+    const pid_t child = waitForPid(pidFile), helper = waitForPid(helperFile);
+    ASSERT_GT(child, 0);
+    ASSERT_GT(helper, 0);
+    if (c.stop) {
+      runner.stop = true;
+    } else {
+      clock.advance(host::kPageStallLimit);
+    }
+    ASSERT_TRUE(testutil::waitUntil([&] { return runner.ended(); }));
+    const auto result = runner.result();
+    EXPECT_FALSE(result.success);
+    if (!c.stop) {
+      EXPECT_NE(result.errorMessage.find("did not finish"), std::string::npos) << result.errorMessage;
+      EXPECT_EQ(result.errorCode, host::kNoProgressCode);
+    }
+    EXPECT_FALSE(processAlive(child)) << "the child was killed";
+    // The helper is not the runner's to wait for: give the kill a moment to land.
+    EXPECT_TRUE(testutil::waitUntil([&] { return !processAlive(helper); })) << "and its helper with it";
+    EXPECT_EQ(fs::exists(request.outputPaths[0]), c.pageFirst) << "a finished page stays";
+    std::vector<std::string> second;
+    for (const auto& entry : fs::directory_iterator(ws.root))
+      if (entry.path().string().rfind(request.outputPaths[1], 0) == 0) second.push_back(entry.path().string());
+    EXPECT_TRUE(second.empty()) << "the page being written is not left: " << second.front();
+    EXPECT_TRUE(ws.workFiles("grid_config_").empty());
+  }
 }
 
 TEST(GridRunner, RefusesLayoutsNoCompositorCanDraw) {

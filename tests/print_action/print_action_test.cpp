@@ -167,9 +167,10 @@ TEST(PrintAction, CancelWhilePreparingClosesAtOnceAndALateJobShowsNothing) {
   ActionRig r(tenPhotos());
   r.services->holdPreparation = true;
   r.services->prepared = jobOf(3);
-  r.print([&] { return r.progressMessage() == loc::tr("מרכיב עמודים להדפסה..."); });
+  const QString composing = loc::tr("מרכיב עמודים להדפסה: {0} מתוך {1}", 2, 4);
+  r.print([&] { return r.progressMessage() == composing; });
   ASSERT_TRUE(r.progress().isOpen());
-  EXPECT_EQ(r.progressMessage(), loc::tr("מרכיב עמודים להדפסה..."));  // the engine's report came through
+  EXPECT_EQ(r.progressMessage(), composing);  // the engine's report came through
   EXPECT_TRUE(r.state().isPrinting());
   EXPECT_FALSE(r.rig.panel->printButton()->isEnabled());
 

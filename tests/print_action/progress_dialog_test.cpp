@@ -19,9 +19,10 @@ TEST(ProgressState, FromEngine) {
   };
   const Case cases[] = {
       {0, 5, "Preparing images", std::nullopt, loc::tr("מעבד תמונות...")},
-      {2, 4, "Creating print pages...", 0.675, loc::tr("מרכיב עמודים להדפסה...")},
-      {0, 4, "Creating print pages...", std::nullopt, loc::tr("מרכיב עמודים להדפסה...")},
-      {7, 4, "Creating print pages...", 1.0, loc::tr("מרכיב עמודים להדפסה...")},
+      {2, 4, "Creating print pages...", 0.675, loc::tr("מרכיב עמודים להדפסה: {0} מתוך {1}", 2, 4)},
+      {0, 4, "Creating print pages...", std::nullopt, loc::tr("מרכיב עמודים להדפסה: {0} מתוך {1}", 0, 4)},
+      {7, 4, "Creating print pages...", 1.0, loc::tr("מרכיב עמודים להדפסה: {0} מתוך {1}", 4, 4)},
+      {0, 0, "Creating print pages...", std::nullopt, loc::tr("מרכיב עמודים להדפסה...")},
       {3, 3, "Complete", 1.0, loc::tr("כמעט מוכן...")},
       {1, 0, "Spooling", std::nullopt, "Spooling"},
   };

@@ -372,10 +372,15 @@ TEST_P(PrintJoins, TheRunOfItsPagesWhileTheHomeCellsReportTheirSizes) {
     copying->release();
     EXPECT_FALSE(copying->expired()) << "the window's thread waited for the copies";
   }
-  // The print follows a composition: the one it joined, or its own.
-  ASSERT_TRUE(testutil::waitUntil([&] {
-    return progress.content() && progress.content()->message() == loc::tr("מרכיב עמודים להדפסה...");
-  }, testutil::kRealWorkMs)) << (progress.content() ? progress.content()->message().toStdString() : std::string());
+  // The print follows a composition of the 3 pages: the one it joined, or its own.
+  const auto composing = [&] {
+    if (!progress.content()) return false;
+    for (int made = 0; made <= 3; ++made)
+      if (progress.content()->message() == loc::tr("מרכיב עמודים להדפסה: {0} מתוך {1}", made, 3)) return true;
+    return false;
+  };
+  ASSERT_TRUE(testutil::waitUntil(composing, testutil::kRealWorkMs))
+      << (progress.content() ? progress.content()->message().toStdString() : std::string());
   slow.hold(false);
   PrintPreviewDialog* shown = nullptr;
   ASSERT_TRUE(testutil::waitUntil([&] {

@@ -75,6 +75,23 @@ TEST_F(DirectPath, RendersEveryPageIntoAFreshFolderAndPrints) {
   EXPECT_TRUE(testutil::waitUntil([&] { return env.workEntries("print_").isEmpty(); }));
 }
 
+// The progress counts the pages made, however slowly they come.
+TEST_F(DirectPath, ProgressCountsThePagesMade) {
+  host.pollsPerPage = 30;
+  ProgressLog progress;
+  DirectPrintRequest r = request({photoItem("A", env.photo("red.jpg", Qt::red), 5)});
+  r.onProgress = progress.callback();
+  const Result<int> result = finish(flow->printImagesWithLayoutAdvanced(r));
+  ASSERT_TRUE(result.isSuccess()) << result.error()->message.toStdString();
+  std::vector<int> made;
+  for (const ProgressLog::Report& report : progress.reports)
+    if (report.stage == "Creating print pages..." && (made.empty() || made.back() != report.current)) {
+      EXPECT_EQ(report.total, 2);
+      made.push_back(report.current);
+    }
+  EXPECT_EQ(made, (std::vector<int>{0, 1}));
+}
+
 // The compositors read neither every kind of picture nor a damaged one: each
 // cell is drawn from its photo's print copy (JPEG, upright), and a photo no
 // copy can be had of is named and takes no cell, frame and all; with no photo

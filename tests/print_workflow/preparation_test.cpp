@@ -183,6 +183,59 @@ TEST_F(Preparation, CancelStopsTheHostJobAndKeepsThePagesMadeSoFar) {
   EXPECT_TRUE(again.isFilesValid());
 }
 
+// A job that keeps making pages is followed however long it takes, the
+// progress counting its pages.
+TEST_F(Preparation, AJobThatKeepsMakingPagesIsFollowedPastTheLimit) {
+  host.pollsPerPage = 150;  // a page every 15 s, the limit being 20 s
+  ProgressLog log;
+  const qint64 start = clock->nowMs();
+  const PreparedPrintJob job = prepare(tenCopies(), settings(), log.callback());
+  EXPECT_EQ(job.pagePaths.size(), 3);
+  EXPECT_GE(clock->nowMs() - start, 45000) << "longer than the limit";
+  std::vector<int> made;
+  for (const ProgressLog::Report& r : log.reports)
+    if (r.stage == "Creating print pages..." && (made.empty() || made.back() != r.current)) {
+      EXPECT_EQ(r.total, 3);
+      made.push_back(r.current);
+    }
+  EXPECT_EQ(made, (std::vector<int>{0, 1, 2}));
+}
+
+// A job stopped for making no page within the limit, by this side or by the
+// host, leaves the pages it made to the next print of the same pages.
+TEST_F(Preparation, PagesOfAJobStoppedForNoProgressServeTheNextPrint) {
+  struct Case {
+    const char* name;
+    std::function<void(FakePrintHost&)> setUp;
+  };
+  const std::vector<Case> cases{
+      {"no page within the limit", [](FakePrintHost& h) { h.neverComplete = true; }},
+      {"stopped by the host",
+       [](FakePrintHost& h) {
+         h.failRunWith = "tilepress did not finish: no page was made for 300 s, and it was stopped";
+         h.failRunCode = "NO_PROGRESS";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(env.work() + "/page_cache").removeRecursively();
+    FakePrintHost stalling;
+    stalling.pagesToWrite = 2;
+    c.setUp(stalling);
+    const Result<PreparedPrintJob> stopped =
+        finish(orchestrator(stalling, clock)->prepareForPrint(tenCopies(), {}, settings()));
+    ASSERT_TRUE(stopped.isFailure());
+    EXPECT_TRUE(stopped.error()->message.contains("did not finish")) << stopped.error()->message.toStdString();
+
+    FakePrintHost next;
+    const Result<PreparedPrintJob> again = finish(orchestrator(next, clock)->prepareForPrint(tenCopies(), {}, settings()));
+    ASSERT_TRUE(again.isSuccess()) << again.error()->message.toStdString();
+    ASSERT_EQ(next.gridRequests.size(), 1u);
+    EXPECT_EQ(next.gridList(0, "outputPaths").size(), 1) << "only the page the stopped job did not make";
+    EXPECT_TRUE(again.value().isFilesValid());
+  }
+}
+
 TEST_F(Preparation, TwoPagesWithTheSameCellsAreRenderedOnce) {
   const PreparedPrintJob job = prepare({photoItem("A", red, 8)}, settings());
   ASSERT_EQ(host.gridRequests.size(), 1u);
@@ -401,7 +454,12 @@ TEST_F(Preparation, GridFailuresEndAsGridErrorWithTheReason) {
        "אין מספיק מקום פנוי בדיסק"},
       {"job unknown to the host", [](FakePrintHost& h) { h.statusError = "JOB_NOT_FOUND"; }, "JOB_NOT_FOUND"},
       {"pages not written", [](FakePrintHost& h) { h.writePages = false; }, "page_000.jpg"},
-      {"hung job", [](FakePrintHost& h) { h.neverComplete = true; }, "did not finish"},
+      {"hung job",
+       [](FakePrintHost& h) {
+         h.neverComplete = true;
+         h.writePages = false;
+       },
+       "did not finish"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -414,7 +472,7 @@ TEST_F(Preparation, GridFailuresEndAsGridErrorWithTheReason) {
     EXPECT_EQ(result.error()->code, "GRID_ERROR");
     EXPECT_TRUE(result.error()->message.contains(c.reason)) << result.error()->message.toStdString();
     if (failing.neverComplete) {
-      EXPECT_GE(clock->nowMs() - start, 20000);  // the time limit, on the clock
+      EXPECT_GE(clock->nowMs() - start, 20000);  // the limit without a page, on the clock
     }
   }
   // Nothing of the failed runs went into the page cache.

@@ -25,27 +25,32 @@ QStringList textsOf(const engine::Value* list) {
 
 }  // namespace
 
+void FakePrintHost::writeNextPage(Job& job) {
+  QImage blank(job.size, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  QImageWriter writer(job.pages.takeFirst(), "jpeg");
+  writer.setText("page", writer.fileName());
+  writer.write(blank);
+  ++job.written;
+}
+
 FakePrintHost::FakePrintHost() {
   hostSide_.setMethodCallHandler([this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
     if (call.method == "createGridImagesFastAsync") {
       const auto* args = call.arguments.getIf<engine::ValueMap>();
       gridRequests.push_back(args ? *args : engine::ValueMap{});
-      if (writePages) {
-        // White pages of the asked size, each carrying its own name so that no two are equal.
-        const auto side = [&](const char* key) {
-          const engine::Value* v = call.arguments.find(key);
-          return v ? v->asInt32().value_or(1) : 1;
-        };
-        QImage blank(side("pageWidth"), side("pageHeight"), QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        for (const QString& page : textsOf(call.arguments.find("outputPaths"))) {
-          QImageWriter writer(page, "jpeg");
-          writer.setText("page", page);
-          writer.write(blank);
-        }
-      }
+      const auto side = [&](const char* key) {
+        const engine::Value* v = call.arguments.find(key);
+        return v ? v->asInt32().value_or(1) : 1;
+      };
+      Job job;
+      job.size = QSize(side("pageWidth"), side("pageHeight"));
+      if (writePages) job.pages = textsOf(call.arguments.find("outputPaths"));
+      if (pagesToWrite) job.pages = job.pages.mid(0, *pagesToWrite);
+      if (pollsPerPage == 0)
+        while (!job.pages.isEmpty()) writeNextPage(job);
       const int32_t id = nextJob_++;
-      polls_[id] = 0;
+      jobs_[id] = job;
       result->success(engine::Value(id));
     } else if (call.method == "checkGridJobStatus") {
       ++statusCalls;
@@ -54,16 +59,19 @@ FakePrintHost::FakePrintHost() {
         return;
       }
       const int32_t id = call.arguments.asInt32().value_or(0);
-      const auto job = polls_.find(id);
-      if (job == polls_.end()) {
+      const auto found = jobs_.find(id);
+      if (found == jobs_.end()) {
         result->error("JOB_NOT_FOUND", "Job ID not found: " + std::to_string(id));
         return;
       }
-      if (neverComplete || job->second++ < pendingPolls) {
+      Job& job = found->second;
+      ++job.polls;
+      if (pollsPerPage > 0 && !job.pages.isEmpty() && job.polls >= (job.written + 1) * pollsPerPage) writeNextPage(job);
+      if (neverComplete || job.polls <= pendingPolls || !job.pages.isEmpty()) {
         result->success(engine::ValueMap{{"completed", false}});
         return;
       }
-      polls_.erase(job);
+      jobs_.erase(found);
       engine::ValueMap done{{"completed", true},
                             {"success", !failRunWith.has_value()},
                             {"errorMessage", failRunWith.value_or("")},
@@ -73,7 +81,7 @@ FakePrintHost::FakePrintHost() {
     } else if (call.method == "cancelGridJob") {
       const int32_t id = call.arguments.asInt32().value_or(0);
       cancelledJobs.push_back(id);
-      if (polls_.erase(id) == 0) {
+      if (jobs_.erase(id) == 0) {
         result->error("JOB_NOT_FOUND", "Job ID not found: " + std::to_string(id));
         return;
       }
@@ -191,7 +199,7 @@ BackgroundPrintSettings settings(int rows, int cols) {
 
 PrintingWorkflowOrchestrator::Options fastOptions() {
   PrintingWorkflowOrchestrator::Options o;
-  o.gridJobTimeLimit = std::chrono::seconds(20);
+  o.gridJobStallLimit = std::chrono::seconds(20);
   return o;
 }
 

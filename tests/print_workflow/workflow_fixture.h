@@ -39,8 +39,9 @@ namespace flowtest {
 using testutil::ManualClock;
 
 // The host end of printing_channel. Page-grid requests are recorded and their
-// page files written at once; each job reports `pendingPolls` unfinished
-// polls before it completes as told, or is forgotten when cancelled; print
+// page files written at once, or one every `pollsPerPage` polls; each job
+// reports `pendingPolls` unfinished polls (and more while it has pages to
+// write) before it completes as told, or is forgotten when cancelled; print
 // requests are recorded.
 class FakePrintHost {
  public:
@@ -56,6 +57,8 @@ class FakePrintHost {
   int pendingPolls = 0;
   bool neverComplete = false;
   bool writePages = true;
+  int pollsPerPage = 0;              // 0: every page at the start
+  std::optional<int> pagesToWrite;   // only the first this many pages are written
   std::optional<std::string> failRunWith;  // completed, success false, this errorMessage
   std::optional<std::string> failRunCode;  // and this errorCode
   std::optional<std::string> statusError;  // checkGridJobStatus answers this error code
@@ -76,7 +79,15 @@ class FakePrintHost {
   engine::BinaryMessenger messenger_;
   engine::MethodChannel hostSide_{&messenger_, "printing_channel"};
   engine::MethodChannel appSide_{&messenger_, "printing_channel"};
-  std::map<int32_t, int> polls_;
+  struct Job {
+    int polls = 0;
+    QStringList pages;  // not yet written, in order
+    int written = 0;
+    QSize size;
+  };
+  // Writes the job's next page: white, carrying its own name so that no two are equal.
+  void writeNextPage(Job& job);
+  std::map<int32_t, Job> jobs_;
   int32_t nextJob_ = 1;
 };
 

@@ -11,7 +11,8 @@ struct ProgressState {
   QString message;
 
   // The engine's stage texts ("Preparing images", "Creating print pages...",
-  // "Complete") become translated messages; composing fills 35 % to 100 %.
+  // "Complete") become translated messages; composing fills 35 % to 100 %
+  // and says how many of its pages are made.
   static ProgressState fromEngine(int done, int total, const QString& message);
 
   bool operator==(const ProgressState&) const = default;

@@ -1,16 +1,43 @@
 #include "app/features/printing/services/page_grid_job.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
+#include "app/features/printing/platform/print_cache_files.h"
+
+namespace {
+
+// The host's errorCode of a run it stopped for making no page in time.
+constexpr const char* kNoProgressCode = "NO_PROGRESS";
+
+// Counts the pages written so far; a page once written is not asked again.
+class WrittenPages {
+ public:
+  explicit WrittenPages(const QStringList& pages) : waiting_(pages.begin(), pages.end()) {}
+  int count() {
+    const auto before = waiting_.size();
+    std::erase_if(waiting_, [](const QString& page) { return PrintCacheFiles::isFile(page); });
+    made_ += static_cast<int>(before - waiting_.size());
+    return made_;
+  }
+
+ private:
+  std::vector<QString> waiting_;
+  int made_ = 0;
+};
+
+}  // namespace
 
 QCoro::Task<void> PageGridJob::run(PrintingChannelGateway gateway, GridJobRequest request,
                                    std::shared_ptr<PrintClock> clock, Options options, OnPending onPending) {
+  WrittenPages written(request.outputPaths);
   auto starting = gateway.createGridImagesFastAsync(std::move(request));
   const qint64 jobId = co_await starting;
-  const qint64 deadline = clock->nowMs() + options.timeLimit.count();
-  int polls = 0;
+  qint64 lastPageMs = clock->nowMs();
+  int made = 0;
   // Set once the host reported the job's end: nothing is left to stop.
   bool ended = false;
   std::exception_ptr failure;
@@ -30,19 +57,27 @@ QCoro::Task<void> PageGridJob::run(PrintingChannelGateway gateway, GridJobReques
         if (const auto it = status.find("errorMessage"); it != status.end())
           message = it->second.asString().value_or(std::string());
         if (message.empty()) message = options.failureWithoutMessage.toStdString();
+        const auto code = status.find("errorCode");
+        const std::optional<std::string> errorCode =
+            code != status.end() ? code->second.asString() : std::optional<std::string>();
         // A full disk is the operator's to fix: said in the interface's words.
-        if (const auto it = status.find("errorCode"); it != status.end() && it->second.asString() == "DISK_FULL") {
+        if (errorCode == "DISK_FULL") {
           AppConsole::print(QStringLiteral("ERROR: [PRINT] ") + QString::fromStdString(message));
           throw PageGridJobError(loc::tr("אין מספיק מקום פנוי בדיסק").toStdString());
         }
+        if (errorCode == kNoProgressCode) throw PageGridJobStalled(message);
         throw PageGridJobError(message);
       }
-      ++polls;
-      if (clock->nowMs() >= deadline) {
-        throw PageGridJobError("Page-grid job " + std::to_string(jobId) + " did not finish within " +
-                               std::to_string(options.timeLimit.count() / 1000) + " s");
+      const qint64 now = clock->nowMs();
+      if (const int count = written.count(); count > made) {
+        made = count;
+        lastPageMs = now;
       }
-      if (onPending) onPending(polls);
+      if (now - lastPageMs >= options.stallLimit.count()) {
+        throw PageGridJobStalled("Page-grid job " + std::to_string(jobId) + " did not finish: no page was made for " +
+                                 std::to_string(options.stallLimit.count() / 1000) + " s");
+      }
+      if (onPending) onPending(made);
     }
   } catch (...) {
     failure = std::current_exception();

@@ -185,8 +185,8 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRe
   co_await settling;
 
   const PrintProgressCallback onProgress = r.onProgress;
-  PageGridJob::OnPending onPending = [onProgress, pages](int polls) {
-    report(onProgress, (polls / 5) % std::max(1, pages), pages, kCreatingPages);
+  PageGridJob::OnPending onPending = [onProgress, pages](int made) {
+    report(onProgress, std::clamp(made, 0, pages), pages, kCreatingPages);
   };
   std::exception_ptr gridFailure;
   try {

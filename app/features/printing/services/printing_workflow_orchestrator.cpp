@@ -61,7 +61,7 @@ PageGeometry PrintingWorkflowOrchestrator::geometryFor(int columns, int rows, co
 PageGridJob::Options PrintingWorkflowOrchestrator::gridJobOptions(QString failureWithoutMessage) const {
   PageGridJob::Options o;
   o.pollInterval = options_.pollInterval;
-  o.timeLimit = options_.gridJobTimeLimit;
+  o.stallLimit = options_.gridJobStallLimit;
   o.failureWithoutMessage = std::move(failureWithoutMessage);
   return o;
 }

@@ -54,9 +54,9 @@ class PrintingWorkflowOrchestrator : public QObject {
  public:
   struct Options {
     std::chrono::milliseconds pollInterval{100};
-    // A page-grid job still unfinished after this fails (the host's own
-    // compositor limit is ten minutes).
-    std::chrono::milliseconds gridJobTimeLimit{std::chrono::minutes(15)};
+    // A page-grid job that makes no page for this long fails; its finished
+    // pages are kept for the next run (PageGridJob::Options::stallLimit).
+    std::chrono::milliseconds gridJobStallLimit{PageGridJob::Options().stallLimit};
     // Lets the progress dialog show a stage before the work behind it.
     std::chrono::milliseconds stageDelay{50};
     // A print's files are deleted this long after it was sent.

@@ -330,14 +330,12 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       }
     }
     request.imageEffects = PrintCellList::requestEffects(requestCells);
-    const QStringList outputs = request.outputPaths;
-    bool stopped = false;  // by the progress callback: cancelled
-    PageGridJob::OnPending onPending = [&onProgress, &stopped, outputs, toRender](int) {
-      int written = 0;
-      for (const QString& output : outputs)
-        if (PrintCacheFiles::isFile(output)) ++written;
+    // Set when the run was stopped rather than failed: cancelled or replaced
+    // (the progress callback threw), or it made no page within the limit.
+    bool stopped = false;
+    PageGridJob::OnPending onPending = [&onProgress, &stopped, toRender](int made) {
       try {
-        report(onProgress, std::clamp(written, 0, toRender), toRender, kCreatingPages);
+        report(onProgress, std::clamp(made, 0, toRender), toRender, kCreatingPages);
       } catch (...) {
         stopped = true;
         throw;
@@ -347,6 +345,9 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
     try {
       auto running = PageGridJob::run(deps_.gateway, std::move(request), clock_, gridJobOptions(QStringLiteral("Grid creation failed")), onPending);
       co_await running;
+    } catch (const PageGridJobStalled&) {
+      stopped = true;
+      gridFailure = std::current_exception();
     } catch (...) {
       gridFailure = std::current_exception();
     }
@@ -354,8 +355,9 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
       const QString why = exceptionText(gridFailure);
       AppConsole::print(QStringLiteral("BG_PREPARER: page-grid job failed: ") + why);
       if (stopped) {
-        // The pages made before the cancel are kept for the next print (the
-        // compositor writes a page under its name only once it is whole).
+        // The pages made before the stop are kept for the next print of the
+        // same pages (the compositor writes a page under its name only once
+        // it is whole).
         std::vector<std::pair<QString, QString>> made;
         for (int p = 0; p < pages; ++p) {
           const PagePlan& plan = plans[static_cast<size_t>(p)];
