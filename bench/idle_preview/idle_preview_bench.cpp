@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -47,10 +49,13 @@ long long cpuTicks() {
   return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
 }
 
-// The ticks spent while the event loop runs for `span` with nothing asked of it.
+// The ticks spent while an event loop of its own, which sleeps while no event
+// comes (runUntil would poll), runs for `span` with nothing asked of it.
 long long idleTicks(std::chrono::milliseconds span) {
   const long long before = cpuTicks();
-  runUntil([] { return false; }, span);
+  QEventLoop loop;
+  QTimer::singleShot(span, &loop, &QEventLoop::quit);
+  loop.exec();
   return cpuTicks() - before;
 }
 
