@@ -54,7 +54,8 @@ class ModernProgressRing : public QWidget {
   void onFrame();
 
   ProgressRingModel model_;
-  QTimer frameTimer_;
+  // A child, so that whoever looks for the timers running under a window finds it.
+  QTimer frameTimer_{this};
   QElapsedTimer sinceStart_;
   double paintedDisplayed_ = -1;
   double paintedClock_ = -1;

@@ -23,6 +23,7 @@ class SmallProgressRing : public QWidget {
  private:
   int size_;
   QColor color_;
-  QTimer timer_;
+  // A child, so that whoever looks for the timers running under a window finds it.
+  QTimer timer_{this};
   int angle_ = 0;
 };

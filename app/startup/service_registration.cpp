@@ -63,7 +63,7 @@ QCoro::Task<void> registerPhotoEffectAndPrintServices(std::chrono::milliseconds 
   // them. Registered first, as their limit is every photo's and page's file limit.
   ServiceLocator::registerLazySingleton<ImageMetaIsolatePool>(
       [fileLimit] { return std::make_unique<ImageMetaIsolatePool>(0, ImageMetaIsolatePool::Work{}, fileLimit); });
-  auto frames = std::make_unique<FrameManager>();
+  auto frames = std::make_unique<FrameManager>(nullptr, fileLimit);
   FrameManager& frameManager = *frames;
   ServiceLocator::registerSingleton(std::move(frames));
   // The print's copies and its check of the photos give up on a file like the rest.

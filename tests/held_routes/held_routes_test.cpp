@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -42,6 +43,8 @@
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/home/presentation/home_page.h"
 #include "app/features/home/presentation/home_page_state.h"
+#include "app/features/printing/presentation/preview_page_card.h"
+#include "app/features/printing/presentation/print_preview_dialog.h"
 #include "app/features/printing/presentation/print_sidebar.h"
 #include "app/features/printing/presentation/print_sidebar_state.h"
 #include "app/features/printing/services/print_preferences_service.h"
@@ -595,6 +598,81 @@ TEST_F(HeldPrint, AsksTheWindowNothingGivesUpNamesTheFileAndLeavesAtOnce) {
           return nullptr;
         },
         [](HeldRoutes& t, QWidget*) { t.home->printPanel()->printButton()->click(); }});
+}
+
+// The home page with a local photo to print in a frame from the share, chosen
+// while the share answered.
+void withASharedFrame(HeldRoutes& t, const QString& frame) {
+  t.withPhoto(t.local(QStringLiteral("local.jpg")));
+  t.dialogs->open = {frame};
+  t.home->frameActions()->handleFrameTypeSelection(FrameType::Portrait);
+  PrintSidebarState& panel = t.home->printPanel()->state();
+  EXPECT_TRUE(testutil::waitUntil(
+      [&] {
+        return !panel.images().isEmpty() && panel.images().first().frameType == FrameType::Portrait &&
+               panel.selectedPrinter() && panel.selectedPaper() && !panel.loadingPapers();
+      },
+      testutil::kRealWorkMs));
+}
+
+TEST_F(HeldPrint, FrameHeldAtPrint) {
+  walk({"frame held at Print", nullptr, "frame.png",
+        [](HeldRoutes& t) -> QWidget* {
+          withASharedFrame(t, t.shared(QStringLiteral("frame.png")));
+          return nullptr;
+        },
+        [](HeldRoutes& t, QWidget*) { t.home->printPanel()->printButton()->click(); }});
+  // The print goes on to its preview, which is closed.
+  PrintSidebarState& panel = home->printPanel()->state();
+  EXPECT_TRUE(testutil::waitUntil([&] {
+    if (auto* preview = window->root->window()->findChild<PrintPreviewDialog*>()) preview->reject();
+    return !panel.isPrinting();
+  }, testutil::kRealWorkMs));
+}
+
+// A frame on the share that stops answering before Print: the photos come to
+// the preview without it, and the frame is named as left out before the
+// preview opens and in the preview itself.
+TEST_F(HeldPrint, AFrameHeldAtPrintIsLeftOutAndNamedBeforeThePreview) {
+  const QString frame = shared(QStringLiteral("red_frame.png"));
+  QImage red(400, 400, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  for (int y = 60; y < 340; ++y)
+    for (int x = 60; x < 340; ++x) red.setPixelColor(x, y, Qt::transparent);
+  ASSERT_TRUE(red.save(frame));
+  withASharedFrame(*this, frame);
+  ASSERT_FALSE(HasFatalFailure());
+  testutil::pump(100);
+  messages.clear();
+
+  testutil::TimedFileHold held(kShare);
+  home->printPanel()->printButton()->click();
+  PrintPreviewDialog* preview = nullptr;
+  bool toldFirst = false;
+  ASSERT_TRUE(testutil::waitUntil(
+      [&] {
+        const bool toldNow = told(QStringLiteral("red_frame.png"));
+        preview = window->root->window()->findChild<PrintPreviewDialog*>();
+        if (!preview) toldFirst = toldNow;
+        return (preview && preview->card(0) && preview->card(0)->content() == PreviewPageCard::Content::Picture) ||
+               held.expired();
+      },
+      testutil::kRealWorkMs));
+  EXPECT_FALSE(held.expired()) << "Print waited for the share";
+  EXPECT_TRUE(toldFirst) << messages.join(" | ").toStdString();
+  ASSERT_NE(preview->leftOutFilesText(), nullptr);
+  EXPECT_TRUE(preview->leftOutFilesText()->text().contains(QStringLiteral("red_frame.png")));
+  const QImage page = preview->card(0)->picture().convertToFormat(QImage::Format_RGB32);
+  int reddish = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++reddish;
+    }
+  EXPECT_EQ(reddish, 0) << "the held frame was drawn";
+  preview->reject();
+  EXPECT_TRUE(testutil::waitUntil([&] { return !home->printPanel()->state().isPrinting(); }, testutil::kRealWorkMs));
+  held.release();
 }
 
 }  // namespace

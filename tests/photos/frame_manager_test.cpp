@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -200,4 +203,94 @@ TEST(FrameManager, APrintsCheckNeverWaitsBehindTheScreens) {
   EXPECT_GT(share.waiting(), 0);
   share.release();
   EXPECT_FALSE(share.expired());
+}
+
+namespace {
+
+// Reads the whole file; empty when it cannot.
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A check that finds a frame drawable leaves a copy of it in the private
+// working folder, one per content, and that copy is what a print draws: a
+// frame rewritten gets a copy of its new bytes; one no longer a picture, or
+// gone, has none.
+TEST(FrameManager, AChecksCopyOfADrawableFrameIsWhatAPrintDraws) {
+  phototest::PhotoEnv env;
+  testutil::ScopedEnv work{"STICKORA_WORK_DIR", env.file("work").toStdString()};
+  FrameManager frames;
+  const QString square = env.file("square.png");
+  const QString twin = env.file("twin.png");
+  ASSERT_TRUE(phototest::writePng(square, 80, 80, true));
+  ASSERT_TRUE(QFile::copy(square, twin));
+  ASSERT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Portrait, square)).isSuccess());
+  const std::optional<QString> copy = frames.drawableCopyForType(FrameType::Portrait);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->startsWith(env.file("work") + QLatin1Char('/'))) << copy->toStdString();
+  EXPECT_EQ(bytesOf(*copy), bytesOf(square));
+  EXPECT_EQ(coretest::await(frames.checkFramePicture(twin)), FrameManager::PictureProblem::None);
+  EXPECT_EQ(frames.drawableCopy(twin), copy);  // the same content, the same copy
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool drawable;
+  };
+  const std::vector<Case> cases{
+      {"written anew", [&] { ASSERT_TRUE(phototest::writePng(square, 90, 70, true)); }, true},
+      {"no longer a picture", [&] { ASSERT_TRUE(phototest::writeText(square, "not a picture")); }, false},
+      {"gone", [&] { ASSERT_TRUE(QFile::remove(square)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    (void)coretest::await(frames.checkFramePicture(square));
+    const std::optional<QString> now = frames.drawableCopy(square);
+    ASSERT_EQ(now.has_value(), c.drawable);
+    if (now) {
+      EXPECT_NE(now, copy);
+      EXPECT_EQ(bytesOf(*now), bytesOf(square));
+    }
+  }
+}
+
+namespace {
+
+std::atomic<int> gHeldFrameOpens{0};
+
+void countHeldFrameOpen(const char* path, int) {
+  if (std::strstr(path, "held_share_frame")) ++gHeldFrameOpens;
+}
+
+}  // namespace
+
+// A frame file that does not answer has no copy to print from, and the check
+// that gave up on it reads nothing of it once the share answers again: only
+// the next check opens it.
+TEST(FrameManager, AFrameThatGaveNoAnswerIsNotReadWhenItAnswersLate) {
+  phototest::PhotoEnv env;
+  testutil::ScopedEnv work{"STICKORA_WORK_DIR", env.file("work").toStdString()};
+  FrameManager frames(nullptr, std::chrono::seconds(2));
+  const QString shared = env.file("held_share_frame.png");
+  ASSERT_TRUE(phototest::writePng(shared, 80, 80, true));
+  gHeldFrameOpens = 0;
+  testutil::setFileOpenHook(&countHeldFrameOpen);
+  {
+    testutil::TimedFileHold share("held_share_frame");
+    EXPECT_EQ(coretest::await(frames.checkFramePicture(shared)), FrameManager::PictureProblem::Unreadable);
+    EXPECT_FALSE(frames.drawableCopy(shared));
+    share.release();
+    EXPECT_FALSE(share.expired());
+  }
+  // The file is asked again once the work given up on it has ended.
+  EXPECT_TRUE(testutil::waitUntil(
+      [&] { return coretest::await(frames.checkFramePicture(shared)) == FrameManager::PictureProblem::None; },
+      testutil::kRealWorkMs));
+  testutil::setFileOpenHook(nullptr);
+  EXPECT_EQ(gHeldFrameOpens, 1);
+  EXPECT_TRUE(frames.drawableCopy(shared));
 }

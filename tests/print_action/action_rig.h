@@ -44,6 +44,8 @@ struct FakeServices : PrintActionServices {
   int prepareCalls = 0;
   int gammaAsked = 0;
   std::vector<BackgroundPrintSettings> fastCalls;
+  // What each preview would tell of what the print leaves out.
+  std::vector<QString> previewLeftOut;
   std::vector<DirectPrintRequest> directCalls;
   struct Recorded {
     PrintJobMeta meta;
@@ -89,8 +91,11 @@ struct FakeServices : PrintActionServices {
   void cancelPreparation() override {}
   void invalidatePreparation() override {}
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget>, PreparedPrintJob, PaperSizeModel, QString,
-                                        BackgroundPrintSettings settings, PrintSendingCallback onSending) override {
+                                        BackgroundPrintSettings settings, PrintSendingCallback onSending,
+                                        PreviewCompanion companion) override {
     fastCalls.push_back(settings);
+    previewLeftOut.push_back(companion.leftOut ? companion.leftOut() : QString());
+    if (companion.opened) companion.opened();
     if (onSending) {
       auto announcing =
           onSending(fastAnswer.isSuccess() ? fastAnswer.value() : 1, QStringLiteral("fast-%1").arg(fastCalls.size()));

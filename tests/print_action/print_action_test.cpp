@@ -232,9 +232,9 @@ struct PreparerServices : actiontest::FakeServices {
   void invalidatePreparation() override { preparer.invalidate(); }
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
                                         QString printer, BackgroundPrintSettings settings,
-                                        PrintSendingCallback onSending) override {
+                                        PrintSendingCallback onSending, PreviewCompanion companion) override {
     printedWholeJob.push_back(job.isFilesValid());
-    auto printing = FakeServices::executePrint(context, job, paper, printer, settings, onSending);
+    auto printing = FakeServices::executePrint(context, job, paper, printer, settings, onSending, companion);
     co_return co_await printing;
   }
 };

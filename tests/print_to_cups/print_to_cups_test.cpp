@@ -2,7 +2,10 @@
 // on, and prints that go through the real preview to a printer.
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -483,6 +486,41 @@ TEST_F(PrintToCups, APhotoWithoutAPrintCopyTakesNoCellOnThePrintedPage) {
   // Beside the red photo, in the first row of cells, not a row below a blank cell.
   EXPECT_LT(std::abs(blue.center().y() - red.center().y()), red.height() / 4)
       << "red " << red.y() << "+" << red.height() << ", blue " << blue.y() << "+" << blue.height();
+}
+
+// The preview open with nothing happening: nothing in any window turns, draws
+// or polls (the progress dialog behind it steps aside), and the dialog comes
+// back once the pages are sent.
+TEST_F(PrintToCups, AnIdlePreviewRunsNoTimer) {
+  testutil::AppWindow window(false, {1200, 900});
+  PrintSidebar* panel = loadedPanel(photos(2), window.root);
+  PrintProgressDialog& progress = panel->progressDialog();
+  panel->printButton()->click();
+  PrintPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    preview = window.root->findChild<PrintPreviewDialog*>();
+    return preview && preview->card(0) && preview->card(0)->content() == PreviewPageCard::Content::Picture;
+  }, testutil::kRealWorkMs));
+  testutil::pump(50);
+  QStringList running;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    for (const QTimer* timer : top->findChildren<QTimer*>())
+      if (timer->isActive()) running << QString::fromLatin1(timer->parent()->metaObject()->className());
+    for (const QAbstractAnimation* animation : top->findChildren<QAbstractAnimation*>())
+      if (animation->state() == QAbstractAnimation::Running) running << QStringLiteral("animation");
+  }
+  EXPECT_TRUE(running.isEmpty()) << running.join(", ").toStdString();
+  ASSERT_TRUE(progress.isOpen());
+  EXPECT_FALSE(progress.dialog()->isVisible());
+
+  QStringList shown;
+  QObject::connect(&progress, &PrintProgressDialog::messageShown, [&](const QString& message) {
+    if (progress.dialog() && progress.dialog()->isVisible()) shown << message;
+  });
+  preview->printButton()->click();
+  EXPECT_TRUE(testutil::waitUntil([&] { return !panel->state().isPrinting(); }, testutil::kRealWorkMs));
+  EXPECT_TRUE(shown.contains(loc::tr("שולח להדפסה..."))) << shown.join(" | ").toStdString();
 }
 
 // A print killed right after CUPS created its job leaves the job held without

@@ -152,6 +152,18 @@ TEST_F(DirectPath, ClosedPreviewIsCancelledAndPrintsNothing) {
   EXPECT_TRUE(host.printRequests.empty());
 }
 
+// A print cancelled (or replaced) while its pages were made, by a compositor
+// that took long, opens no preview once they are made, and sends nothing.
+TEST_F(DirectPath, PrintCancelledWhileItsPagesWereMadeOpensNoPreview) {
+  DirectPrintRequest r = request({photoItem("A", env.photo("a.jpg", Qt::red), 2)});
+  r.isCancelled = [this] { return !host.gridRequests.empty(); };
+  const Result<int> result = finish(flow->printImagesWithLayoutAdvanced(r));
+  ASSERT_TRUE(result.isFailure());
+  EXPECT_EQ(result.error()->code, "CANCELLED");
+  EXPECT_TRUE(preview->shown.empty());
+  EXPECT_TRUE(host.printRequests.empty());
+}
+
 TEST_F(DirectPath, EmptyListIsRefusedBeforeAnyFolderIsMade) {
   const QString red = env.photo("red.jpg", Qt::red);
   for (const QList<ImageItem>& photos : {QList<ImageItem>{}, QList<ImageItem>{photoItem("A", red, 0)}}) {

@@ -395,9 +395,11 @@ TEST_F(Preparation, JobKeyCoversWhatChangesThePagesButNotTheGamma) {
 
 TEST_F(Preparation, BakedFrameIsCachedUnderANameThatCoversTheFrameFile) {
   const QString frameA = env.photo("frame_a.png", QColor(200, 200, 200));
-  const QString frameB = env.photo("frame_b.png", QColor(200, 200, 200));
+  const QString twinOfA = env.photo("frame_twin.png", QColor(200, 200, 200));
+  const QString frameB = env.photo("frame_b.png", QColor(180, 200, 200));
   const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
-  ASSERT_TRUE(phototest::setModified(frameA, when) && phototest::setModified(frameB, when));
+  ASSERT_TRUE(phototest::setModified(frameA, when) && phototest::setModified(frameB, when) &&
+              phototest::setModified(twinOfA, when));
   ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, frameA)).isSuccess());
   env.frames->setAllFramesBrightness(0.2);
   QList<ImageItem> photos{photoItem("A", red, 4)};
@@ -410,7 +412,12 @@ TEST_F(Preparation, BakedFrameIsCachedUnderANameThatCoversTheFrameFile) {
   EXPECT_EQ(host.gridList(0, "framePaths"), QStringList(4, frameCache.filePath(baked[0])));
   EXPECT_FALSE(QImage(frameCache.filePath(baked[0])).isNull());
 
-  // Same content and time, another file: baked anew under another name.
+  // The frame is drawn from its check's copy, one per content: the same
+  // bytes in another file are the same bake; other bytes at the same time
+  // are baked anew under another name.
+  ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, twinOfA)).isSuccess());
+  prepare(photos, settings());
+  EXPECT_EQ(frameCache.entryList({"fb_*.png"}, QDir::Files).size(), 1);
   ASSERT_TRUE(finish(env.frames->setFrameFileForType(FrameType::Landscape, frameB)).isSuccess());
   prepare(photos, settings());
   EXPECT_EQ(frameCache.entryList({"fb_*.png"}, QDir::Files).size(), 2);

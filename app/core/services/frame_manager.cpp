@@ -1,8 +1,11 @@
 #include "app/core/services/frame_manager.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 #include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
@@ -12,29 +15,48 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/file_work_pool.h"
 #include "app/core/services/picture_decoder.h"
+#include "base/work_dir.h"
 
 namespace {
 
-FrameManager::PictureProblem pictureProblem(const QString& path) {
+FrameManager::PictureProblem pictureProblem(const QByteArray& bytes) {
   using Problem = FrameManager::PictureProblem;
   // A frame is drawn whole at print, by the compositor and the bakes, each
   // within one decode's budget: one past it would print without its frame,
   // although the screen, sharing a larger room, still shows it.
-  if (const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path)) {
+  if (const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes)) {
     const qint64 pixels = qint64(info->storedSize.width()) * info->storedSize.height();
     if (pixels > PictureDecoder::kMaxPixels || PictureDecoder::decodeBytes(*info) > PictureDecoder::kDecodeBudgetBytes)
       return Problem::TooLarge;
   }
-  return PictureDecoder::decode(path).isNull() ? Problem::Unreadable : Problem::None;
+  return PictureDecoder::decode(bytes).isNull() ? Problem::Unreadable : Problem::None;
+}
+
+// Where the drawable copies go; asks no file.
+QString copiesFolder() {
+  return QDir(QString::fromStdString(base::workDirPath().string())).filePath(QStringLiteral("frame_copies"));
+}
+
+// Writes `bytes` as the copy named after its content in `folder`, unless
+// that copy is there already; its path, empty when it cannot be written.
+QString writeCopy(const QByteArray& bytes, const QString& suffix, const QString& folder) {
+  if (base::ensureWorkDir().empty() || !QDir().mkpath(folder)) return {};
+  const QString name = QStringLiteral("frame_") +
+                       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) +
+                       QLatin1Char('.') + (suffix.isEmpty() ? QStringLiteral("img") : suffix.toLower());
+  const QString path = QDir(folder).filePath(name);
+  if (QFileInfo(path).size() == bytes.size()) return path;
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) return {};
+  return path;
 }
 
 }  // namespace
 
-FrameManager::FrameManager(QObject* parent)
+FrameManager::FrameManager(QObject* parent, std::chrono::milliseconds limit)
     : QObject(parent),
-      checks_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_check"), 1, FileWorkPool::kDefaultLimit)),
-      screenChecks_(
-          std::make_unique<FileWorkPool>(QStringLiteral("frame_file_shown_check"), 1, FileWorkPool::kDefaultLimit)) {
+      checks_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_check"), 1, limit)),
+      screenChecks_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_shown_check"), 1, limit)) {
   for (FrameType t : kFramedFrameTypes) {
     brightness_[t] = 0.0;
     saturation_[t] = 0.0;
@@ -81,15 +103,29 @@ QCoro::Task<Result<void>> FrameManager::setFrameFileForType(FrameType type, QStr
   }
 }
 
-FrameManager::Look FrameManager::lookAt(const QString& path, std::optional<Checked> known) {
+FrameManager::Look FrameManager::lookAt(const QString& path, std::optional<Checked> known, const QString& copies,
+                                        const std::atomic_bool& givenUp) {
   // A pipe, a folder or a device is not opened: opening a pipe waits for a
   // writer that may never come.
   struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || givenUp) return {};
   const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
   const Content content{qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim), quint64(st.st_dev), quint64(st.st_ino)};
-  if (known && known->content == content) return {content, known->problem, false};
-  return {content, pictureProblem(path), true};
+  if (known && known->content == content && (known->copy.isEmpty() || QFileInfo::exists(known->copy)))
+    return {content, known->problem, false, known->copy};
+  // A file larger than any picture a print can draw is not read into memory.
+  if (content.size > PictureDecoder::kDecodeBudgetBytes) return {content, PictureProblem::TooLarge, false, {}};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {content, PictureProblem::Unreadable, true, {}};
+  const QByteArray bytes = file.readAll();
+  file.close();
+  Look found{content, pictureProblem(bytes), true, {}};
+  if (found.problem == PictureProblem::None) {
+    found.copy = writeCopy(bytes, QFileInfo(path).suffix(), copies);
+    // A frame with nowhere to be printed from cannot be drawn either.
+    if (found.copy.isEmpty()) found.problem = PictureProblem::Unreadable;
+  }
+  return found;
 }
 
 QCoro::Task<std::optional<FrameManager::Look>> FrameManager::look(FileWorkPool& pool, QString path) {
@@ -103,11 +139,14 @@ QCoro::Task<std::optional<FrameManager::Look>> FrameManager::look(FileWorkPool& 
     if (const auto it = checked_.find(path); it != checked_.end()) known = it->second;
     flight = std::make_shared<Flight>();
     flight->pool = &pool;
-    flight->answer = pool.run(path, [path, known] { return lookAt(path, known); });
+    flight->answer = pool.run(path, [path, known, copies = copiesFolder(), givenUp = flight->givenUp] {
+      return lookAt(path, known, copies, *givenUp);
+    });
     flights_[path] = flight;
   }
   QFuture<std::optional<Look>> answer = flight->answer;
   const std::optional<Look> found = co_await answer;
+  if (!found) flight->givenUp->store(true);
   if (self && !flight->recorded) {
     flight->recorded = true;
     if (const auto it = self->flights_.find(path); it != self->flights_.end() && it->second == flight)
@@ -122,7 +161,7 @@ void FrameManager::record(const QString& path, const std::optional<Look>& found)
   // A file that gave no answer, is gone or could not be read is read whole at
   // its next check: a share may answer again, a permission may be mended.
   if (found && found->content && found->problem != PictureProblem::Unreadable) {
-    checked_[path] = {*found->content, found->problem};
+    checked_[path] = {*found->content, found->problem, found->copy};
   } else {
     checked_.erase(path);
   }
@@ -142,6 +181,18 @@ std::optional<FrameManager::PictureProblem> FrameManager::lastProblem(const QStr
   const auto it = lastProblems_.find(path);
   if (it == lastProblems_.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<QString> FrameManager::drawableCopy(const QString& path) const {
+  if (lastProblem(path) != PictureProblem::None) return std::nullopt;
+  const auto it = checked_.find(path);
+  if (it == checked_.end() || it->second.copy.isEmpty()) return std::nullopt;
+  return it->second.copy;
+}
+
+std::optional<QString> FrameManager::drawableCopyForType(FrameType type) const {
+  const std::optional<QString> file = getFrameFileForType(type);
+  return file ? drawableCopy(*file) : std::nullopt;
 }
 
 void FrameManager::checkAsShown(const QString& path) {

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,13 +17,14 @@
 #include "app/core/models/frame_type.h"
 #include "app/core/models/image_orientation.h"
 #include "app/core/models/result.h"
-
-class FileWorkPool;
+#include "app/core/services/file_work_pool.h"
 
 class FrameManager : public QObject {
   Q_OBJECT
  public:
-  explicit FrameManager(QObject* parent = nullptr);
+  // `limit`: how long a check waits for a frame file's answer.
+  explicit FrameManager(QObject* parent = nullptr,
+                        std::chrono::milliseconds limit = FileWorkPool::kDefaultLimit);
   ~FrameManager() override;
 
   // Frame records by orientation, from which a photo without a frame kind may
@@ -58,6 +61,15 @@ class FrameManager : public QObject {
   // The answer of the last check of the frame picture at `path` that ended (at
   // its choice, at Print, or for the screen); none before one did.
   std::optional<PictureProblem> lastProblem(const QString& path) const;
+  // The copy in the private working folder, one per content, that the checks
+  // leave of a frame picture they found drawable. A print, its preparation,
+  // the export and the page compositor read the frame from it alone: the
+  // operator's file may sit on a share that stops answering, and only the
+  // check asks it, within its limit. None when the last check of `path` that
+  // ended found it not drawable or got no answer, and before one ended.
+  std::optional<QString> drawableCopy(const QString& path) const;
+  // drawableCopy of the frame file of `type`.
+  std::optional<QString> drawableCopyForType(FrameType type) const;
   // Checks the frame picture at `path` for the screen, so that it leaves out a
   // frame the print would: once each time the file is set as a frame file, by
   // whichever kinds share it, on the screen's own worker;
@@ -120,22 +132,29 @@ class FrameManager : public QObject {
     std::optional<Content> content;  // none: not a plain file, or no answer
     PictureProblem problem = PictureProblem::Unreadable;
     bool read = false;  // the picture was decoded whole
+    QString copy;       // its drawable copy, when problem is None
   };
   // The content a check last read whole, and what it found.
   struct Checked {
     Content content;
     PictureProblem problem = PictureProblem::Unreadable;
+    QString copy;
   };
   // A look under way, shared by the checks that join it; the first to see
   // its answer records it.
   struct Flight {
     const FileWorkPool* pool = nullptr;
+    // Set once the pool gave up on the look: a worker the file lets go
+    // later reads nothing more of it.
+    std::shared_ptr<std::atomic_bool> givenUp = std::make_shared<std::atomic_bool>(false);
     QFuture<std::optional<Look>> answer;
     bool recorded = false;
   };
   // On a worker: what `path` is now, read whole unless its content is that
-  // of `known`.
-  static Look lookAt(const QString& path, std::optional<Checked> known);
+  // of `known` and its copy is still there. A drawable picture is copied
+  // into `copies` from the bytes read, so the file is asked only once.
+  static Look lookAt(const QString& path, std::optional<Checked> known, const QString& copies,
+                     const std::atomic_bool& givenUp);
   // Looks at `path` on `pool`, or joins a look under way there or, for the
   // screen, anywhere; none when the file gave no answer in time. The answer
   // is recorded once, however many checks joined it.

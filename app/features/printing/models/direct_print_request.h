@@ -13,6 +13,7 @@
 #include "app/features/printing/models/paper_size_model.h"
 #include "app/features/printing/models/print_progress_callback.h"
 #include "app/features/printing/models/print_sending_callback.h"
+#include "app/features/printing/models/preview_companion.h"
 
 struct DirectPrintRequest {
   int columns = 2;
@@ -22,7 +23,8 @@ struct DirectPrintRequest {
   QList<ImageItem> images;  // with their copies, not yet expanded
   double cutGridWidthMm = 0.5;
   double gamma = 1.0;  // applied only when printing
-  // The panel's cancel flag; the direct path runs to its end once started.
+  // The panel's cancel flag: once it is up, the pages being made are still
+  // made, but no preview opens and nothing is sent.
   std::function<bool()> isCancelled;
   int jpegQuality = 95;
   MarginsMm marginsMm;
@@ -33,6 +35,8 @@ struct DirectPrintRequest {
   // PreparedPrintJob::leftOut), when there are any.
   std::function<void(const QStringList&)> onLeftOut;
   PaperSizeModel paper;
+  // Told and called as the preview opens.
+  PreviewCompanion companion;
   QString printerName;
   int rows = 2;
   bool showCutGrid = false;

@@ -101,6 +101,16 @@ PrintProgressCallback PrintAction::progressFor(int token) {
   };
 }
 
+PrintSendingCallback PrintAction::sendingFor(int token, PrintSendingCallback onSending) {
+  QPointer<PrintAction> self(this);
+  // After the preview the host draws the chosen pages into the print file
+  // and hands it to CUPS: the dialog, back from behind the preview, says so.
+  return [self, token, onSending](int pages, QString printTag) {
+    if (self && self->printGeneration_ == token) self->progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
+    return onSending ? onSending(pages, std::move(printTag)) : nothingToWaitFor();
+  };
+}
+
 std::function<bool()> PrintAction::cancelledFor(int token) {
   QPointer<PrintAction> self(this);
   return [self, token] { return !self || self->printGeneration_ != token; };
@@ -136,7 +146,8 @@ int PrintAction::copiesPrinted(const QList<ImageItem>& images, const QStringList
 }
 
 DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
-                                              PrintSendingCallback onSending, LeftOutCallback onLeftOut) {
+                                              PrintSendingCallback onSending, LeftOutCallback onLeftOut,
+                                              PreviewCompanion companion) {
   DirectPrintRequest r;
   r.context = panel_;
   r.images = state_.printImages();
@@ -152,8 +163,9 @@ DirectPrintRequest PrintAction::directRequest(int token, QString printer, PaperS
   r.gamma = gamma;
   r.paper = std::move(paper);
   r.onProgress = progressFor(token);
-  r.onSending = std::move(onSending);
+  r.onSending = sendingFor(token, std::move(onSending));
   r.onLeftOut = std::move(onLeftOut);
+  r.companion = std::move(companion);
   r.isCancelled = cancelledFor(token);
   return r;
 }
@@ -320,6 +332,14 @@ QCoro::Task<void> PrintAction::run() {
     const QString lines = leftOutText(*named, frames);
     return lines.isEmpty() ? text : text + QLatin1Char('\n') + lines;
   };
+  // The preview names what the print leaves out, so the operator knows it
+  // before sending; the progress dialog behind it steps aside meanwhile, as
+  // nothing it would show moves while the operator looks at the pages.
+  PreviewCompanion companion;
+  companion.leftOut = [named, frames, leftOutText] { return leftOutText(*named, frames); };
+  companion.opened = [self, token] {
+    if (self && self->printGeneration_ == token) self->progress_.stepAside();
+  };
   state_.setPrinting(true);
 
   const auto sent = std::make_shared<QStringList>();
@@ -350,7 +370,7 @@ QCoro::Task<void> PrintAction::run() {
     const PaperSizeModel paper = state_.computePaperForPrint();
     if (proceed) {
       const BackgroundPrintSettings settings = state_.currentBgSettings().copyWith(paper, gamma);
-      auto printing = printStep(token, printer, paper, gamma, settings, onSending, onLeftOut);
+      auto printing = printStep(token, printer, paper, gamma, settings, onSending, onLeftOut, companion);
       outcome = co_await printing;
     }
   } catch (...) {
@@ -402,7 +422,7 @@ QCoro::Task<void> PrintAction::run() {
 // "CANCELLED" stands for every end that shows nothing.
 QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, PaperSizeModel paper, double gamma,
                                                BackgroundPrintSettings settings, PrintSendingCallback onSending,
-                                               LeftOutCallback onLeftOut) {
+                                               LeftOutCallback onLeftOut, PreviewCompanion companion) {
   QPointer<PrintAction> self(this);
   const std::shared_ptr<PrintActionServices> services = services_;
   const QList<ImageItem> images = state_.printImages();
@@ -433,7 +453,7 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
     services->cancelPreparation();
     auto entering = enterStage(token, loc::tr("שולח להדפסה..."));
     if (!co_await entering) co_return ended();
-    auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending, onLeftOut));
+    auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending, onLeftOut, companion));
     co_return co_await printing;
   }
   if (!job->leftOut.isEmpty()) onLeftOut(job->leftOut);
@@ -450,13 +470,8 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   took.start();
   std::optional<Result<int>> outcome;
   try {
-    // After the preview the host draws the chosen pages into the print file
-    // and hands it to CUPS: the dialog says so instead of "preparing a preview".
-    const PrintSendingCallback sending = [self, token, onSending](int pages, QString printTag) {
-      if (self && self->printGeneration_ == token) self->progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
-      return onSending ? onSending(pages, std::move(printTag)) : nothingToWaitFor();
-    };
-    auto printing = services->executePrint(panel_, *job, paper, printer, settings, sending);
+    auto printing =
+        services->executePrint(panel_, *job, paper, printer, settings, sendingFor(token, onSending), companion);
     outcome = co_await printing;
   } catch (const std::exception& e) {
     AppConsole::print(QStringLiteral("[PRINT_PATH] FAST path threw: ") + QString::fromStdString(e.what()));
@@ -479,7 +494,7 @@ QCoro::Task<Result<int>> PrintAction::printStep(int token, QString printer, Pape
   if (outcome && outcome->error()->code == QStringLiteral("PAGE_CHANGED"))
     emit state_.messageRequested(Kind::Missing, loc::tr("דפי ההדפסה השתנו והוכנו מחדש"));
   progress_.update({std::nullopt, loc::tr("שולח להדפסה...")});
-  auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending, onLeftOut));
+  auto printing = services->printDirect(directRequest(token, printer, paper, gamma, onSending, onLeftOut, companion));
   co_return co_await printing;
 }
 

@@ -47,15 +47,18 @@ class PrintAction : public QObject {
   QCoro::Task<void> run();
   QCoro::Task<Result<int>> printStep(int token, QString printer, PaperSizeModel paper, double gamma,
                                      BackgroundPrintSettings settings, PrintSendingCallback onSending,
-                                     LeftOutCallback onLeftOut);
+                                     LeftOutCallback onLeftOut, PreviewCompanion companion);
   // Shows the stage in the progress dialog (Cancel stops the run) and lets it
   // paint; false when the run was cancelled or a newer one started meanwhile.
   QCoro::Task<bool> enterStage(int token, QString message);
   PrintProgressCallback progressFor(int token);
   // True once the run was cancelled or a newer one started.
   std::function<bool()> cancelledFor(int token);
+  // `onSending`, telling first in the progress dialog that the pages go.
+  PrintSendingCallback sendingFor(int token, PrintSendingCallback onSending);
   DirectPrintRequest directRequest(int token, QString printer, PaperSizeModel paper, double gamma,
-                                   PrintSendingCallback onSending, LeftOutCallback onLeftOut);
+                                   PrintSendingCallback onSending, LeftOutCallback onLeftOut,
+                                   PreviewCompanion companion);
   PrintJobMeta metaFor(const QList<ImageItem>& images) const;
   // The copies of `images` that print: none of a photo in `leftOut`.
   static int copiesPrinted(const QList<ImageItem>& images, const QStringList& leftOut);

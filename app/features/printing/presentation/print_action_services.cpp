@@ -140,9 +140,10 @@ class RegisteredPrintServices : public PrintActionServices {
   void invalidatePreparation() override { preparer().invalidate(); }
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
                                         QString printer, BackgroundPrintSettings settings,
-                                        PrintSendingCallback onSending) override {
+                                        PrintSendingCallback onSending, PreviewCompanion companion) override {
     auto printing = ServiceLocator::get<PrintingWorkflowOrchestrator>().executePrint(
-        context, std::move(job), std::move(paper), std::move(printer), std::move(settings), std::move(onSending));
+        context, std::move(job), std::move(paper), std::move(printer), std::move(settings), std::move(onSending),
+        std::move(companion));
     co_return co_await printing;
   }
   QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) override {

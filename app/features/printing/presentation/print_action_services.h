@@ -18,6 +18,7 @@
 #include "app/features/printing/models/direct_print_request.h"
 #include "app/features/printing/models/paper_size_model.h"
 #include "app/features/printing/models/prepared_print_job.h"
+#include "app/features/printing/models/preview_companion.h"
 #include "app/features/printing/models/print_progress_callback.h"
 #include "app/features/printing/models/print_queue_state.h"
 #include "app/features/printing/models/print_sending_callback.h"
@@ -65,10 +66,11 @@ class PrintActionServices {
   virtual void invalidatePreparation() = 0;
 
   // Both answer the number of pages sent. `onSending`: the preview closed and
-  // the pages go to the printer (the direct path's is in the request).
+  // the pages go to the printer; `companion`: what the preview tells and
+  // whom it calls as it opens (the direct path's are in the request).
   virtual QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
                                                 QString printer, BackgroundPrintSettings settings,
-                                                PrintSendingCallback onSending) = 0;
+                                                PrintSendingCallback onSending, PreviewCompanion companion) = 0;
   virtual QCoro::Task<Result<int>> printDirect(DirectPrintRequest request) = 0;
   // The printer's queue as the print server reports it; an empty name asks
   // only whether the server answers.

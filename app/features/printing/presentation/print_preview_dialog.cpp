@@ -418,6 +418,24 @@ QWidget* PrintPreviewDialog::buildPagesArea() {
       textLabel(loc::tr("לחץ על דף כדי לבחור או לבטל את בחירתו להדפסה"), theme.text.bodySmall, hint), 1);
   column->addWidget(hint);
 
+  // What the pages leave out, where the operator looks before sending.
+  if (!request_.leftOut.isEmpty()) {
+    auto* leftOut = new QWidget(area);
+    leftOut->setObjectName(QStringLiteral("previewLeftOut"));
+    leftOut->setStyleSheet(QStringLiteral("#previewLeftOut { background: %1; border-radius: 8px; }")
+                               .arg(theme.colors.errorContainer.name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(leftOut);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->addWidget(iconLabel(appIcon("warning", theme.colors.onErrorContainer, 16), 16, leftOut), 0, Qt::AlignTop);
+    leftOutFiles_ = textLabel(request_.leftOut, theme.text.bodySmall, leftOut);
+    QPalette p = leftOutFiles_->palette();
+    p.setColor(QPalette::WindowText, theme.colors.onErrorContainer);
+    leftOutFiles_->setPalette(p);
+    leftOutFiles_->setWordWrap(true);
+    row->addWidget(leftOutFiles_, 1);
+    column->addWidget(leftOut);
+  }
+
   pages_ = new QScrollArea(area);
   pages_->setObjectName(QStringLiteral("previewPages"));
   pages_->setWidgetResizable(true);

@@ -93,6 +93,8 @@ class PrintPreviewDialog : public QDialog {
   PreviewChip* zoomChip() const { return zoomChip_; }
   PreviewChip* selectionChip() const { return selectionChip_; }
   PreviewChip* leftOutChip() const { return leftOut_; }
+  // The photos and frames the print leaves out, as told; null when none.
+  QLabel* leftOutFilesText() const { return leftOutFiles_; }
   QAbstractButton* fitButton() const { return fit_; }
   QWidget* pagesViewport() const;
   // The value text of a settings or summary row by its caption, e.g. "מדפסת".
@@ -161,6 +163,7 @@ class PrintPreviewDialog : public QDialog {
   PreviewChip* zoomChip_ = nullptr;
   PreviewChip* selectionChip_ = nullptr;
   PreviewChip* leftOut_ = nullptr;
+  QLabel* leftOutFiles_ = nullptr;
   QAbstractButton* fit_ = nullptr;
   QScrollArea* pages_ = nullptr;
 };

@@ -32,6 +32,7 @@ void PrintProgressDialog::open(const QString& message, std::function<void()> onC
   const ProgressState state{std::nullopt, message};
   if (dialog_) {
     rebuildContent(state);
+    dialog_->show();
     return;
   }
   QPointer<PrintProgressDialog> self(this);
@@ -51,9 +52,14 @@ void PrintProgressDialog::open(const QString& message, std::function<void()> onC
 
 void PrintProgressDialog::update(const ProgressState& state) {
   if (!content_) return;
+  if (dialog_ && dialog_->isHidden()) dialog_->show();
   content_->setMessage(state.message);
   content_->setProgress(state.value);
   emit messageShown(state.message);
+}
+
+void PrintProgressDialog::stepAside() {
+  if (dialog_) dialog_->hide();
 }
 
 void PrintProgressDialog::close() {

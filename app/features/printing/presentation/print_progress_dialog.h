@@ -25,8 +25,13 @@ class PrintProgressDialog : public QObject {
   // Shows the dialog (not waited for) or, when open, shows `message` with a
   // ring without a value. `onCancel` replaces the stored handler.
   void open(const QString& message, std::function<void()> onCancel = {});
-  // A new value while the dialog is open; nothing when closed.
+  // A new value while the dialog is open (shown again when it stepped
+  // aside); nothing when closed.
   void update(const ProgressState& state);
+  // Hides the open dialog while another window (the page preview) has the
+  // operator's eye, so that its ring neither turns nor draws behind it; the
+  // next open or update shows it again.
+  void stepAside();
   // Closes this dialog only; harmless when closed.
   void close();
 

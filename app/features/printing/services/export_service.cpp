@@ -185,7 +185,7 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
 
   // A frame the print would leave out is left out here too, rather than drawn
   // over the photo at whatever size its decode could reach. The ones that
-  // pass are read once, within the limit, so the composer asks no file.
+  // pass are read once, from the check's copy, so the composer asks no file.
   QHash<QString, QByteArray> frameBytes;
   for (const QString& file : frameFiles) {
     if (cancelled()) co_return Success{outcome};
@@ -194,8 +194,12 @@ QCoro::Task<Result<ExportOutcome>> ExportService::exportImages(int dpi, QList<Im
     QCoro::Task<FrameManager::PictureProblem> checking = frames->checkFramePicture(file);
     const FrameManager::PictureProblem problem = co_await std::move(checking);
     if (!self) co_return exportFailure(gone);
-    if (problem == FrameManager::PictureProblem::None) {
-      QFuture<std::optional<Result<QByteArray>>> reading = files_->run(file, [file] { return readFileBytes(file); });
+    // Read from the copy the check left, not from the operator's file again.
+    const std::optional<QString> copy =
+        problem == FrameManager::PictureProblem::None && frames ? frames->drawableCopy(file) : std::nullopt;
+    if (copy) {
+      const QString from = *copy;
+      QFuture<std::optional<Result<QByteArray>>> reading = files_->run(from, [from] { return readFileBytes(from); });
       const std::optional<Result<QByteArray>> read = co_await reading;
       if (!self) co_return exportFailure(gone);
       if (read && read->isSuccess()) {

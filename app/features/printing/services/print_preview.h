@@ -9,6 +9,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "app/features/printing/models/preview_companion.h"
+
 struct PrintPreviewRequest {
   int columns = 1;
   QPointer<QWidget> context;  // the dialog is modal over this screen
@@ -20,6 +22,8 @@ struct PrintPreviewRequest {
   double pageHeightMm = 0;  // as the pages are oriented
   double pageWidthMm = 0;
   int rows = 1;
+  // What the print leaves out (photos, frames), in lines; empty: nothing.
+  QString leftOut;
 };
 
 class PrintPreview {

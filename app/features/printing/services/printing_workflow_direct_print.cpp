@@ -206,11 +206,14 @@ QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::printDirect(DirectPrintRe
   report(r.onProgress, pages, pages, kComplete);
   auto finishing = clock_->sleep(options_.stageDelay.count());
   co_await finishing;
+  // A print cancelled or replaced while its pages were made (a frame or a
+  // photo on a share may have held them long) opens no preview later.
+  if (r.isCancelled && r.isCancelled()) co_return cancelled();
 
   const QStringList cleanupPaths = pagePaths + preRenderedFiles + QStringList{printFolder};
   auto printing = previewAndPrint(r.context, r.dpi, pagePaths, QStringList(), r.paper, r.printerName, r.gamma,
                                   g.isLandscape, g.paperShortMm, g.paperLongMm, r.rows, r.columns, cleanupPaths,
-                                  r.onSending);
+                                  r.onSending, r.companion);
   const int sent = co_await printing;
   cleanupScheduled = true;  // by previewAndPrint, with the page files
   if (sent == 0) co_return cancelled();

@@ -70,7 +70,8 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
                                                                bool isLandscape, double paperShortMm,
                                                                double paperLongMm, int rows, int columns,
                                                                QStringList cleanupPaths,
-                                                               PrintSendingCallback onSending) {
+                                                               PrintSendingCallback onSending,
+                                                               PreviewCompanion companion) {
   const double widthMm = isLandscape ? paperLongMm : paperShortMm;
   const double heightMm = isLandscape ? paperShortMm : paperLongMm;
   if (pageHashes.size() != pagePaths.size()) {
@@ -96,6 +97,8 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
     request.pageHeightMm = heightMm;
     request.pageWidthMm = widthMm;
     request.rows = rows;
+    if (companion.leftOut) request.leftOut = companion.leftOut();
+    if (companion.opened) companion.opened();
     auto showing = preview->show(std::move(request));
     const std::optional<QStringList> picked = co_await showing;
     chosen = inPageOrder(pagePaths, picked);
@@ -129,13 +132,15 @@ QCoro::Task<int> PrintingWorkflowOrchestrator::previewAndPrint(QPointer<QWidget>
 QCoro::Task<Result<int>> PrintingWorkflowOrchestrator::executePrint(QPointer<QWidget> context, PreparedPrintJob job,
                                                                     PaperSizeModel paper, QString printerName,
                                                                     BackgroundPrintSettings settings,
-                                                                    PrintSendingCallback onSending) {
+                                                                    PrintSendingCallback onSending,
+                                                                    PreviewCompanion companion) {
   std::exception_ptr failure;
   try {
     const QStringList cleanupPaths = job.pagePaths + job.tempFiles;
     auto printing = previewAndPrint(context, settings.dpi, job.pagePaths, job.pageHashes, paper, printerName,
                                     settings.gammaCorrectionFactor, job.isLandscape, job.paperShortMm,
-                                    job.paperLongMm, job.rows, job.cols, cleanupPaths, std::move(onSending));
+                                    job.paperLongMm, job.rows, job.cols, cleanupPaths, std::move(onSending),
+                                    std::move(companion));
     const int sent = co_await printing;
     if (sent == 0) co_return cancelled();
     co_return Success{sent};

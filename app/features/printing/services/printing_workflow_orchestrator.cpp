@@ -74,7 +74,7 @@ QCoro::Task<std::map<FrameType, QString>> PrintingWorkflowOrchestrator::bakeFram
   auto* frames = ServiceLocator::tryGet<FrameManager>();
   if (!frames) co_return baked;
   for (const FrameType type : kFramedFrameTypes) {
-    const std::optional<QString> file = frames->getFrameFileForType(type);
+    const std::optional<QString> file = frames->drawableCopyForType(type);
     if (!file || file->isEmpty()) continue;
     const double b = frames->getFrameBrightness(type);
     const double s = frames->getFrameSaturation(type);

@@ -119,7 +119,7 @@ class PrintingWorkflowOrchestrator : public QObject {
   // the host with the print's tag.
   QCoro::Task<Result<int>> executePrint(QPointer<QWidget> context, PreparedPrintJob job, PaperSizeModel paper,
                                          QString printerName, BackgroundPrintSettings settings,
-                                         PrintSendingCallback onSending = {});
+                                         PrintSendingCallback onSending = {}, PreviewCompanion companion = {});
 
   // Renders every copy into a fresh "print_<ms>" folder without the caches,
   // then previews and prints like executePrint. Failures: "NO_IMAGES",
@@ -173,7 +173,7 @@ class PrintingWorkflowOrchestrator : public QObject {
                                     PaperSizeModel paper,
                                     QString printerName, double gamma, bool isLandscape, double paperShortMm,
                                     double paperLongMm, int rows, int columns, QStringList cleanupPaths,
-                                    PrintSendingCallback onSending = {});
+                                    PrintSendingCallback onSending = {}, PreviewCompanion companion = {});
 
   // Throws PageGeometryError for a layout that cannot be printed.
   PageGeometry geometryFor(int columns, int rows, const MarginsMm& margins, int dpi,

@@ -57,7 +57,7 @@ QCoro::Task<FileStamps> PrintingWorkflowOrchestrator::stampPrintFiles(QList<Imag
   for (const ImageItem& photo : images)
     if (photo.duplicateCount > 0) files.append(photo.path);
   if (auto* frames = ServiceLocator::tryGet<FrameManager>()) {
-    for (const FrameType type : kFramedFrameTypes) files.append(frames->getFrameFileForType(type).value_or(QString()));
+    for (const FrameType type : kFramedFrameTypes) files.append(frames->drawableCopyForType(type).value_or(QString()));
   }
   files.removeAll(QString());
   files.removeDuplicates();
@@ -98,7 +98,7 @@ QString PrintingWorkflowOrchestrator::cacheKeyFor(const QList<ImageItem>& images
       entry.frameBrightness = frames->getFrameBrightness(photo.frameType);
       entry.frameSaturation = frames->getFrameSaturation(photo.frameType);
       entry.frameTemperature = frames->getFrameTemperature(photo.frameType);
-      entry.frameFile = frames->getFrameFileForType(photo.frameType).value_or(QString());
+      entry.frameFile = frames->drawableCopyForType(photo.frameType).value_or(QString());
       entry.frameStamp = stamps.value(entry.frameFile);
     }
     photos.append(entry);

@@ -78,7 +78,7 @@ CellPhotoEffects effectsOf(const ImageItem& photo) {
 PrintCellList::FrameFileOf frameFilesOf(std::map<FrameType, QString> baked) {
   return [baked = std::move(baked)](FrameType type) -> QString {
     if (const auto it = baked.find(type); it != baked.end()) return it->second;
-    if (auto* frames = ServiceLocator::tryGet<FrameManager>()) return frames->getFrameFileForType(type).value_or(QString());
+    if (auto* frames = ServiceLocator::tryGet<FrameManager>()) return frames->drawableCopyForType(type).value_or(QString());
     return {};
   };
 }

@@ -41,7 +41,8 @@ std::optional<MagnetSizeModel> currentMagnet();
 
 CellPhotoEffects effectsOf(const ImageItem& photo);
 
-// The frame file of a kind for this print: its baked copy, else FrameManager's file.
+// The frame of a kind for this print: its baked copy, else the copy the frame
+// check left of it (none when the check found it not drawable).
 PrintCellList::FrameFileOf frameFilesOf(std::map<FrameType, QString> baked);
 
 QString workDirOrThrow();
