@@ -32,9 +32,9 @@ FrameManager::PictureProblem pictureProblem(const QString& path) {
 
 FrameManager::FrameManager(QObject* parent)
     : QObject(parent),
-      checks_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_check"), 1, FileWorkPool::kDefaultLimit)),
+      checks_(std::make_unique<FileWorkPool>(FileWorkLane::FrameChecks, FileWorkPool::kDefaultLimit)),
       screenChecks_(
-          std::make_unique<FileWorkPool>(QStringLiteral("frame_file_shown_check"), 1, FileWorkPool::kDefaultLimit)) {
+          std::make_unique<FileWorkPool>(FileWorkLane::FrameShownChecks, FileWorkPool::kDefaultLimit)) {
   for (FrameType t : kFramedFrameTypes) {
     brightness_[t] = 0.0;
     saturation_[t] = 0.0;
