@@ -163,7 +163,8 @@ void FileWorkPool::ended(const std::shared_ptr<Piece>& piece) {
 }
 
 bool FileWorkPool::waitsOnItsFile(Piece& piece, qint64 now) {
-  if (piece.asideSinceMs >= 0 || piece.cpuClock < 0) {
+  // A thread's clock is a negative number; -1 is none.
+  if (piece.asideSinceMs >= 0 || piece.cpuClock == -1) {
     piece.seenAtMs = -1;  // waiting for the decodes' room is not waiting on the file
     return false;
   }
