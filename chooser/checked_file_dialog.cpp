@@ -174,7 +174,7 @@ CheckedFileDialog::CheckedFileDialog(const QString& folder) : QFileDialog(nullpt
   model_ = model;
   buttons_ = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
   // Two threads: a folder that stopped answering leaves the other for the next.
-  looks_ = std::make_unique<FileWorkPool>(QStringLiteral("file_dialog_typed"), 2, FileDialogStartFolders::kLimit);
+  looks_ = std::make_unique<FileWorkPool>(FileWorkLane::DialogTyped, FileDialogStartFolders::kLimit);
   connect(name_, &QLineEdit::textChanged, this, &CheckedFileDialog::nameChanged);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &CheckedFileDialog::selectionChanged);

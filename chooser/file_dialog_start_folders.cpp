@@ -25,7 +25,7 @@ bool isListableFolder(const QString& path, const QString& fileName) {
 FileDialogStartFolders::FileDialogStartFolders()
     // Two threads: one folder that stopped answering leaves the other for
     // the Pictures folder.
-    : looks_(std::make_unique<FileWorkPool>(QStringLiteral("file_dialog_start"), 2, kLimit)) {}
+    : looks_(std::make_unique<FileWorkPool>(FileWorkLane::DialogStart, kLimit)) {}
 
 FileDialogStartFolders::~FileDialogStartFolders() = default;
 

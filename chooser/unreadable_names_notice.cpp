@@ -49,7 +49,7 @@ UnreadableNamesNotice* UnreadableNamesNotice::addTo(QFileDialog* dialog) {
 
 UnreadableNamesNotice::UnreadableNamesNotice(QFileDialog* dialog)
     : QLabel(dialog),
-      reads_(std::make_unique<FileWorkPool>(QStringLiteral("file_dialog_names"), 1, FileWorkPool::kDefaultLimit)) {
+      reads_(std::make_unique<FileWorkPool>(FileWorkLane::DialogNames, FileWorkPool::kDefaultLimit)) {
   setObjectName(QStringLiteral("unreadableNames"));
   setWordWrap(true);
   setTextFormat(Qt::PlainText);

@@ -15,16 +15,25 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QDirIterator>
 #include <unistd.h>
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <thread>
 
+#include "app/core/localization/tr.h"
 #include "app/core/services/frame_manager.h"
 #include "app/core/services/image_manager.h"
 #include "app/core/localization/text_direction.h"
@@ -36,6 +45,7 @@
 #include "app/features/effects/ui/effects_sidebar.h"
 #include "app/features/frame_designer/presentation/elements_panel.h"
 #include "app/features/frame_designer/presentation/frame_designer_page.h"
+#include "app/features/frame_designer/services/frame_designer_service.h"
 #include "app/features/home/presentation/batch_history_dialog.h"
 #include "app/features/home/presentation/batch_thumbnail.h"
 #include "app/features/home/presentation/home_batch_history.h"
@@ -140,8 +150,9 @@ class HeldRoutes : public ::testing::Test {
   // Before the window comes.
   virtual void servicesRegistered() {}
 
-  // Readies the route, holds the share and starts it.
-  void walk(const Route& route);
+  // Readies the route, holds the share (every look at it, or as `hold`
+  // makes it) and starts it.
+  void walk(const Route& route, std::function<std::unique_ptr<testutil::TimedFileHold>()> hold = {});
 
   static QImage picture(QSize size, QColor colour) {
     QImage image(size, QImage::Format_ARGB32);
@@ -152,7 +163,8 @@ class HeldRoutes : public ::testing::Test {
   QString shared(const QString& name) const { return QDir(share()).filePath(name); }
   QString local(const QString& name) const { return dir.filePath(name); }
 
-  // Whether a message seen so far names `name`.
+  // Whether a message seen so far names `name` as left out: a line that
+  // tells of a success (a file saved under that name) does not count.
   bool told(const QString& name) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       QList<MessageBar*> bars = top->findChildren<MessageBar*>();
@@ -165,7 +177,22 @@ class HeldRoutes : public ::testing::Test {
       messages << *panel->enhanceMessage();
     messages.removeDuplicates();
     for (const QString& text : messages)
-      if (text.contains(name)) return true;
+      for (const QString& line : text.split(QLatin1Char('\n')))
+        if (line.contains(name) && !isSuccess(line)) return true;
+    return false;
+  }
+
+  // Whether `line` is one of the routes' words of success.
+  static bool isSuccess(const QString& line) {
+    static const char* const kSuccesses[] = {
+        "הקובץ נשמר בהצלחה: {0}", "הקולאז׳ נשמר בהצלחה: {0}", "CSV נשמר: {0}", "דוח נשמר: {0}",
+        "נשמרו {0} קבצים ל: {1}", "נשמר: {0}",
+    };
+    for (const char* success : kSuccesses) {
+      QString pattern = QRegularExpression::escape(loc::tr(success));
+      pattern.replace(QRegularExpression(QStringLiteral(R"(\\\{\d\\\})")), QStringLiteral(".*"));
+      if (QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")).match(line).hasMatch()) return true;
+    }
     return false;
   }
 
@@ -238,13 +265,16 @@ struct Route {
   std::function<void(HeldRoutes&, QWidget*)> start;
 };
 
-void HeldRoutes::walk(const Route& route) {
+void HeldRoutes::walk(const Route& route, std::function<std::unique_ptr<testutil::TimedFileHold>()> hold) {
   QPointer<QWidget> page = route.ready(*this);
   ASSERT_FALSE(HasFatalFailure());
+  const bool onAPage = !page.isNull();
   testutil::pump(100);
   messages.clear();
 
-  testutil::TimedFileHold held(kShare);
+  const std::unique_ptr<testutil::TimedFileHold> holding =
+      hold ? hold() : std::make_unique<testutil::TimedFileHold>(kShare);
+  testutil::TimedFileHold& held = *holding;
   testutil::WindowThreadStats stats(kShare);
   route.start(*this, page);
   const QString named = QString::fromLatin1(route.named);
@@ -258,10 +288,20 @@ void HeldRoutes::walk(const Route& route) {
     EXPECT_TRUE(page.isNull());
     EXPECT_FALSE(held.expired()) << "leaving the page waited for the share";
     EXPECT_GT(held.waiting(), 0) << "the page went only once the share answered";
+    // A wait bounded by a few seconds is a wait all the same.
+    EXPECT_EQ(stats.waitsForWork(), 0) << "leaving the page waited for its work";
   }
   stats.stop();
   EXPECT_EQ(stats.count(), 0);
   held.release();
+  if (onAPage) {
+    // The held work ends after its page is gone: it tells nothing more.
+    const QStringList before = messages;
+    ASSERT_TRUE(testutil::waitUntil([&] { return held.waiting() == 0; }));
+    testutil::pump(500);
+    told(named);
+    EXPECT_EQ(messages, before) << "the work of a page that was gone still spoke";
+  }
 }
 
 class HeldRoute : public HeldRoutes, public ::testing::WithParamInterface<Route> {};
@@ -332,6 +372,15 @@ const Route kRoutes[] = {
        ElementsPanel* panel = static_cast<FrameDesignerPage*>(page)->elementsPanel();
        ASSERT_NE(panel, nullptr);
        panel->uploadElement();
+     }},
+    {"designer element copy", nullptr, "element.png", onHome,
+     [](HeldRoutes& t, QWidget*) {
+       // What the elements panel asks once it read the element's size.
+       auto copying = FrameDesignerService::instance().addCustomElementFromFile(
+           QSizeF(60, 60), QStringLiteral("element.png"), t.shared("element.png"));
+       QCoro::connect(std::move(copying), t.window->root, [&t](const Result<ElementAsset>& added) {
+         if (added.isFailure()) t.messages << added.error()->message;
+       });
      }},
     {"designer export", nullptr, "design.png", [](HeldRoutes& t) -> QWidget* { return t.designerWithAProject(); },
      [](HeldRoutes& t, QWidget* page) {
@@ -566,6 +615,46 @@ std::string chooserRowName(const ::testing::TestParamInfo<ChooserRoute>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryChooserAction, HeldChooser, ::testing::ValuesIn(kChooserRoutes), chooserRowName);
+
+// Every kind of ask at a path on the held share waits while it is held, as on
+// a share that stopped answering: the rows above rely on that.
+TEST(HeldShare, HoldsEveryAskAtItsPaths) {
+  QTemporaryDir dir;
+  const std::string share = QFile::encodeName(dir.filePath(QString::fromLatin1(kShare))).toStdString();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(share)));
+  const std::string file = share + "/a";
+  FILE* made = std::fopen(file.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  std::fclose(made);
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+  } cases[] = {
+      {"opendir", [&] {
+         if (DIR* listing = ::opendir(share.c_str())) ::closedir(listing);
+       }},
+      {"mkdir", [&] { ::mkdir((share + "/made").c_str(), 0700); }},
+      {"rename", [&] { std::rename(file.c_str(), (share + "/moved").c_str()); }},
+      {"realpath", [&] { std::free(::realpath(share.c_str(), nullptr)); }},
+      {"statfs", [&] {
+         struct statfs about {};
+         ::statfs(share.c_str(), &about);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::TimedFileHold held(kShare);
+    std::atomic<bool> done{false};
+    std::thread asking([&] {
+      c.ask();
+      done = true;
+    });
+    EXPECT_TRUE(testutil::waitUntil([&] { return held.waiting() > 0 || done; }));
+    EXPECT_FALSE(done) << "the ask went past the held share";
+    held.release();
+    asking.join();
+  }
+}
 
 // The print needs a printer: the host's printing channel over the private CUPS server.
 class HeldPrint : public HeldRoutes {

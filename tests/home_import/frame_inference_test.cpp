@@ -54,7 +54,7 @@ struct FrameInferenceTest : ::testing::Test {
     return coretest::await(frame_inference::computeContentBounds(pool, path)).value();
   }
 
-  FileWorkPool pool{QStringLiteral("frame_inference"), 1, FileWorkPool::kDefaultLimit};
+  FileWorkPool pool{FileWorkLane::DropLooks, FileWorkPool::kDefaultLimit};
 };
 
 constexpr auto Portrait = InferredFrameType::Portrait;

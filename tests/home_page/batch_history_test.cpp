@@ -241,7 +241,7 @@ TEST(HomeBatchHistory, TheBatchShowsItsPhotosAndTimeOfDay) {
   ImageItem photo;
   photo.path = env.file(QStringLiteral("x.png"));
   ImageBatchSnapshot batch{QDateTime(QDate(2026, 3, 1), QTime(9, 5, 40)), {photo, photo, photo, photo}};
-  FileWorkPool pictures(QStringLiteral("tiles"), 1, FileWorkPool::kDefaultLimit);
+  FileWorkPool pictures(FileWorkLane::HistoryTiles, FileWorkPool::kDefaultLimit);
   BatchHistoryDialog dialog(
       {batch}, [](const QString&) { return false; },
       [](ImageItem) -> QCoro::Task<bool> { co_return false; }, pictures, app.root);
@@ -382,7 +382,7 @@ TEST(BatchThumbnail, FallsBackToThePhotoThenToTheBrokenPicture) {
   const QImage fromPhoto = BatchThumbnail::loadPicture(photo);
   EXPECT_EQ(fromPhoto.size(), QSize(BatchThumbnail::kDecodeWidth, 171));
 
-  FileWorkPool pool(QStringLiteral("tiles"), 1, FileWorkPool::kDefaultLimit);
+  FileWorkPool pool(FileWorkLane::HistoryTiles, FileWorkPool::kDefaultLimit);
   bool tapped = false;
   testutil::AppWindow app(false);
   photo.path = env.file(QStringLiteral("missing_photo.png"));

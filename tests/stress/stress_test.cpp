@@ -455,7 +455,7 @@ class Stress : public ::testing::Test {
     std::vector<Asked> asked;
     while (going()) {
       const int limitMs = pick(5, 50);
-      auto pool = std::make_unique<FileWorkPool>(QStringLiteral("stress"), 3, milliseconds(limitMs));
+      auto pool = std::make_unique<FileWorkPool>(FileWorkLane::Pictures, 3, milliseconds(limitMs));
       for (int round = pick(5, 100); round > 0 && going(); --round) {
         for (int n = pick(1, 100); n > 0; --n) {
           const Photo& photo = anyPhoto();

@@ -2,14 +2,28 @@
 
 namespace testutil {
 
-TimedFileHold::TimedFileHold(std::string pathFragment, std::chrono::milliseconds deadline)
-    : held_(std::move(pathFragment)) {
+TimedFileHold::TimedFileHold(std::string pathFragment, std::chrono::milliseconds deadline) {
+  looks_.emplace(std::move(pathFragment));
+  watch(deadline);
+}
+
+TimedFileHold::TimedFileHold(std::string pathFragment, std::int64_t readsFrom, std::chrono::milliseconds deadline) {
+  reads_.emplace(std::move(pathFragment), readsFrom);
+  watch(deadline);
+}
+
+void TimedFileHold::watch(std::chrono::milliseconds deadline) {
   watchdog_ = std::thread([this, deadline] {
     std::unique_lock lock(mutex_);
     if (released_.wait_for(lock, deadline, [this] { return done_; })) return;
     expired_ = true;
-    held_.release();
+    letGo();
   });
+}
+
+void TimedFileHold::letGo() {
+  if (looks_) looks_->release();
+  if (reads_) reads_->release();
 }
 
 TimedFileHold::~TimedFileHold() {
@@ -23,7 +37,7 @@ void TimedFileHold::release() {
     done_ = true;
   }
   released_.notify_all();
-  held_.release();
+  letGo();
 }
 
 bool TimedFileHold::expired() const {

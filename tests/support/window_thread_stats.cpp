@@ -1,12 +1,16 @@
 #include "tests/support/window_thread_stats.h"
 
+#include <QThreadPool>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@ namespace {
 
 std::atomic<bool> gCounting{false};
 std::atomic<int> gCount{0};
+std::atomic<int> gWaitsForWork{0};
 std::string gFragment;  // set only while nothing counts
 std::atomic<void (*)(const char*)> gLookHook{nullptr};
 std::atomic<void (*)(const char*, int)> gOpenHook{nullptr};
@@ -38,6 +43,12 @@ int openAt(int dirfd, const char* path, int flags, mode_t mode) {
 int statAt(int dirfd, const char* path, void* into, int flags) {
   note(path);
   return int(::syscall(SYS_newfstatat, dirfd, path, into, flags));
+}
+
+// The C library's own entry of that name, for calls passed on.
+template <typename Entry>
+Entry next(const char* name) {
+  return reinterpret_cast<Entry>(::dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace
@@ -116,13 +127,81 @@ FILE* fopen64(const char* path, const char* mode) {
   return next(path, mode);
 }
 
+// A folder's listing, its making, a move, a path made whole and the space
+// left: each asks the share as much as a look does.
+DIR* opendir(const char* path) {
+  note(path);
+  static const auto real = next<DIR* (*)(const char*)>("opendir");
+  return real(path);
+}
+int mkdir(const char* path, mode_t mode) {
+  note(path);
+  return int(::syscall(SYS_mkdirat, AT_FDCWD, path, mode));
+}
+int mkdirat(int dirfd, const char* path, mode_t mode) {
+  note(path);
+  return int(::syscall(SYS_mkdirat, dirfd, path, mode));
+}
+int rename(const char* from, const char* to) {
+  note(from);
+  note(to);
+  return int(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  note(from);
+  note(to);
+  return int(::syscall(SYS_renameat2, fromDir, from, toDir, to, 0));
+}
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
+  note(from);
+  note(to);
+  return int(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
+char* realpath(const char* path, char* resolved) {
+  note(path);
+  static const auto real = next<char* (*)(const char*, char*)>("realpath");
+  return real(path, resolved);
+}
+char* __realpath_chk(const char* path, char* resolved, size_t) {
+  note(path);
+  static const auto real = next<char* (*)(const char*, char*)>("realpath");
+  return real(path, resolved);
+}
+int statfs(const char* path, struct statfs* into) {
+  note(path);
+  return int(::syscall(SYS_statfs, path, into));
+}
+int statfs64(const char* path, struct statfs64* into) {
+  note(path);
+  return int(::syscall(SYS_statfs, path, into));
+}
+int statvfs(const char* path, struct statvfs* into) {
+  note(path);
+  static const auto real = next<int (*)(const char*, struct statvfs*)>("statvfs");
+  return real(path, into);
+}
+int statvfs64(const char* path, struct statvfs64* into) {
+  note(path);
+  static const auto real = next<int (*)(const char*, struct statvfs64*)>("statvfs64");
+  return real(path, into);
+}
+
 }  // extern "C"
+
+// A wait of the window's thread for work on a pool's threads: the window
+// stands still for as long as the work takes, a file's silence included.
+bool QThreadPool::waitForDone(int msecs) {
+  if (gCounting && msecs != 0 && ::gettid() == ::getpid() && activeThreadCount() > 0) ++gWaitsForWork;
+  static const auto real = next<bool (*)(QThreadPool*, int)>("_ZN11QThreadPool11waitForDoneEi");
+  return real(this, msecs);
+}
 
 namespace testutil {
 
 WindowThreadStats::WindowThreadStats(std::string pathFragment) {
   gFragment = std::move(pathFragment);
   gCount = 0;
+  gWaitsForWork = 0;
   gCounting = true;
 }
 
@@ -131,6 +210,8 @@ WindowThreadStats::~WindowThreadStats() { stop(); }
 void WindowThreadStats::stop() { gCounting = false; }
 
 int WindowThreadStats::count() const { return gCount.load(); }
+
+int WindowThreadStats::waitsForWork() const { return gWaitsForWork.load(); }
 
 void setFileLookHook(void (*hook)(const char* path)) { gLookHook = hook; }
 

@@ -6,11 +6,13 @@
 //   stats.stop();
 //   EXPECT_EQ(stats.count(), 0);
 //
-// The test program's own stat, lstat, fstatat, statx, access, open, openat and
-// fopen (their 64-bit and checked forms included) stand in for the C
-// library's, which Qt's file information, std::filesystem and every file
-// open reach, and count, while a WindowThreadStats runs, the asks on the main
-// thread of paths that contain its fragment.
+// The test program's own stat, lstat, fstatat, statx, access, open, openat,
+// fopen, opendir, mkdir, rename, realpath, statfs and statvfs (their 64-bit,
+// "at" and checked forms included) stand in for the C library's, which Qt's
+// file information, std::filesystem and every file open reach, and count,
+// while a WindowThreadStats runs, the asks on the main thread of paths that
+// contain its fragment. Its own QThreadPool::waitForDone counts the waits of
+// the main thread for a pool's work under way.
 #pragma once
 
 #include <string>
@@ -26,6 +28,8 @@ class WindowThreadStats {
 
   void stop();
   int count() const;
+  // The times the main thread waited for a pool's work under way.
+  int waitsForWork() const;
 };
 
 // Called with the path of every look and open the test program's own entries

@@ -55,7 +55,7 @@ DecodedPictureCache::DecodedPictureCache(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), shared_(std::make_shared<Shared>()) {
   if (!options_.decodeFile) options_.decodeFile = &DecodedPictureCache::decodeWithPictureDecoder;
   const int threads = options_.threads > 0 ? options_.threads : std::clamp(QThread::idealThreadCount() - 1, 2, 4);
-  pool_ = std::make_unique<FileWorkPool>(QStringLiteral("DecodedPictureCache"), threads, options_.limit);
+  pool_ = std::make_unique<FileWorkPool>(FileWorkLane::Pictures, threads, options_.limit);
   // Direct: the folder is marked before a spare thread takes up the work behind.
   connect(pool_.get(), &FileWorkPool::fileStuck, this, [shared = shared_](const QString& file) { shared->stuck(file, 1); });
   connect(pool_.get(), &FileWorkPool::fileUnstuck, this, [this](const QString& file) {

@@ -55,8 +55,8 @@ QString writeCopy(const QByteArray& bytes, const QString& suffix, const QString&
 
 FrameManager::FrameManager(QObject* parent, std::chrono::milliseconds limit)
     : QObject(parent),
-      checks_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_check"), 1, limit)),
-      screenChecks_(std::make_unique<FileWorkPool>(QStringLiteral("frame_file_shown_check"), 1, limit)) {
+      checks_(std::make_unique<FileWorkPool>(FileWorkLane::FrameChecks, limit)),
+      screenChecks_(std::make_unique<FileWorkPool>(FileWorkLane::FrameShownChecks, limit)) {
   for (FrameType t : kFramedFrameTypes) {
     brightness_[t] = 0.0;
     saturation_[t] = 0.0;

@@ -102,7 +102,7 @@ ImageManager::ImageManager(FrameManager& frames, PreferencesStore* preferences, 
       frames_(frames),
       preferences_(preferences),
       processors_(processors > 0 ? processors : QThread::idealThreadCount()),
-      looks_(std::make_unique<FileWorkPool>(QStringLiteral("photo_looks"), importBatchSize(processors_),
+      looks_(std::make_unique<FileWorkPool>(FileWorkLane::PhotoLooks, importBatchSize(processors_),
                                             fileLimit())) {}
 
 ImageManager::~ImageManager() = default;

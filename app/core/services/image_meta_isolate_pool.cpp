@@ -27,7 +27,7 @@ void ImageMetaIsolatePool::start() {
   // One job at a time per worker, first in first out.
   if (!workers_)
     workers_ =
-        std::make_unique<FileWorkPool>(QStringLiteral("image_meta_workers"), workerCountFor(processors_), limit_);
+        std::make_unique<FileWorkPool>(FileWorkLane::PhotoMetadata, workerCountFor(processors_), limit_);
 }
 
 QCoro::Task<QVariantMap> ImageMetaIsolatePool::process(QVariantMap request) {

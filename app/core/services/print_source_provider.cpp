@@ -196,9 +196,9 @@ PrintSourceProvider::PrintSourceProvider(Options options, QObject* parent)
       options_(std::move(options)),
       fastWarmLimit_(fastWarmLimit(processorsOf(options_))),
       pathJobLimit_(pathJobLimit(processorsOf(options_))),
-      files_(QStringLiteral("print_sources"), fastWarmLimit_ + pathJobLimit_, options_.decodeLimit),
+      files_(FileWorkLane::PrintSources, fastWarmLimit_ + pathJobLimit_, options_.decodeLimit),
       // The screen's looks for a kept copy never queue behind the print's copies.
-      looks_(QStringLiteral("print_copy_looks"), 2, options_.decodeLimit) {}
+      looks_(FileWorkLane::PrintCopyLooks, options_.decodeLimit) {}
 
 PrintSourceProvider::~PrintSourceProvider() {
   // Nobody waits forever on a provider that is gone: the photo itself is the answer.

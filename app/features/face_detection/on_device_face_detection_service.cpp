@@ -82,7 +82,7 @@ OnDeviceFaceDetectionService::OnDeviceFaceDetectionService(DetectorFactory facto
   state_->factory = factory ? std::move(factory) : DetectorFactory([] { return makeBlazeFaceBackend(); });
   state_->pool.setMaxThreadCount(kWorkers);
   state_->pool.setObjectName(QStringLiteral("face_detection_workers"));
-  state_->reads = std::make_unique<FileWorkPool>(QStringLiteral("face_detection_reads"), kWorkers, fileLimit);
+  state_->reads = std::make_unique<FileWorkPool>(FileWorkLane::Faces, fileLimit);
   state_->reads->waitForNothingAtEnd();
 }
 

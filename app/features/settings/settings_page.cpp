@@ -281,7 +281,7 @@ QCoro::Task<void> SettingsPage::runExport(QPointer<SettingsPage> self) {
     self->showMessage(loc::tr("נבחר לבטל ייצוא דיאגנוסטיקה"), false);
   } else {
     const QString path = QDir(*folder).filePath(DiagnosticsReport::fileName(localTime));
-    if (!self->writes_) self->writes_ = pageFileWork(QStringLiteral("diagnostics_writes"), 1);
+    if (!self->writes_) self->writes_ = pageFileWork(FileWorkLane::DiagnosticsWrites);
     QFuture<std::optional<Result<void>>> writing =
         self->writes_->run(*folder, [path, bytes = report.toUtf8()] { return writeFileBytes(path, bytes); });
     const std::optional<Result<void>> written = co_await writing;

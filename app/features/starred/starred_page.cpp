@@ -25,7 +25,7 @@ StarredPage::StarredPage(QWidget* parent)
   setObjectName(QStringLiteral("starredPage"));
   setAutoFillBackground(true);
   setAcceptDrops(true);
-  readers_ = pageFileWork(QStringLiteral("starred_drop_reads"), 2);
+  readers_ = pageFileWork(FileWorkLane::StarredReads);
   if (magnetSizeManager_) size_ = magnetSizeManager_->currentSize();
   build();
   rebuild();

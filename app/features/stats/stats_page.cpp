@@ -369,7 +369,7 @@ QCoro::Task<void> StatsPage::exportCsv() {
   const QString name =
       QStringLiteral("print_stats_") + svc_->now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".csv");
   const QString path = QDir(*folder).filePath(name);
-  if (!writes_) writes_ = pageFileWork(QStringLiteral("stats_csv_writes"), 1);
+  if (!writes_) writes_ = pageFileWork(FileWorkLane::StatisticsWrites);
   QFuture<std::optional<Result<void>>> writing =
       writes_->run(*folder, [path, csv = buildStatsCsv(svc_->history())] { return writeFileBytes(path, csv); });
   const std::optional<Result<void>> written = co_await writing;

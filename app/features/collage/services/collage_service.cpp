@@ -103,7 +103,7 @@ SaveFileRequest pngSaveRequest(const QString& baseName) {
 CollageService::CollageService(SizeReader sizeReader, std::chrono::milliseconds fileLimit, QObject* parent)
     : QObject(parent),
       sizeReader_(sizeReader ? std::move(sizeReader) : SizeReader(readDecodableSize)),
-      files_(std::make_unique<FileWorkPool>(QStringLiteral("collage_files"), 2, fileLimit)) {
+      files_(std::make_unique<FileWorkPool>(FileWorkLane::Collage, fileLimit)) {
   templates_ = makeDefaultTemplates();
   drawing_.setObjectName(QStringLiteral("collage_drawing"));
   drawing_.setMaxThreadCount(1);

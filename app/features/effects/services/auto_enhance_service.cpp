@@ -28,7 +28,7 @@ const double* find(const EffectValueList& list, EffectType type) {
 }  // namespace
 
 AutoEnhanceService::AutoEnhanceService(std::chrono::milliseconds limit)
-    : pool_(std::make_unique<FileWorkPool>(QStringLiteral("AutoEnhanceService"), 2, limit)) {}
+    : pool_(std::make_unique<FileWorkPool>(FileWorkLane::Enhancement, limit)) {}
 
 AutoEnhanceService::~AutoEnhanceService() = default;
 

@@ -25,7 +25,7 @@ using Part = SelectionChrome::Part;
 DesignCanvas::DesignCanvas(QWidget* parent) : QWidget(parent), dataFolder_(DesignAssetPath::defaultDataFolder()) {
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
-  pool_ = pageFileWork(QStringLiteral("designer_canvas_pictures"), 2);
+  pool_ = pageFileWork(FileWorkLane::DesignerPictures);
 }
 
 DesignCanvas::~DesignCanvas() = default;

@@ -84,7 +84,7 @@ ElementsPanel::ElementsPanel(QList<ElementAsset> elements, Callbacks callbacks, 
     : QWidget(parent),
       callbacks_(std::move(callbacks)),
       canvasSize_(canvasSize),
-      readers_(pageFileWork(QStringLiteral("element_uploads"), 1)) {
+      readers_(pageFileWork(FileWorkLane::ElementReads)) {
   setObjectName(QStringLiteral("elementsPanel"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

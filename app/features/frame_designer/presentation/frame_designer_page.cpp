@@ -27,7 +27,7 @@ using designerpage::kIconSize;
 FrameDesignerPage::FrameDesignerPage(FrameDesignerService* service, QWidget* parent)
     : QWidget(parent),
       service_(service ? service : &FrameDesignerService::instance()),
-      files_(pageFileWork(QStringLiteral("designer_files"), 2)) {
+      files_(pageFileWork(FileWorkLane::DesignerFiles)) {
   setObjectName(QStringLiteral("frameDesignerPage"));
   setAutoFillBackground(true);
   column_ = new QVBoxLayout(this);

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
 
@@ -16,9 +15,11 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/app_console.h"
 #include "app/core/services/file_bytes.h"
+#include "app/core/services/file_work_pool.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/service_locator.h"
 #include "base/stored_json.h"
+#include "app/shared/page_file_work.h"
 #include "base/whole_file.h"
 
 namespace {
@@ -73,12 +74,9 @@ QString extensionOf(const QString& name) {
 }  // namespace
 
 CustomElementsStorage::CustomElementsStorage(PreferencesStore* store, QString documentsFolder, QObject* parent)
-    : QObject(parent), store_(store), documentsFolder_(std::move(documentsFolder)) {
-  files_.setObjectName(QStringLiteral("custom_element_files"));
-  files_.setMaxThreadCount(1);
-}
+    : QObject(parent), store_(store), documentsFolder_(std::move(documentsFolder)) {}
 
-CustomElementsStorage::~CustomElementsStorage() { files_.waitForDone(); }
+CustomElementsStorage::~CustomElementsStorage() = default;
 
 PreferencesStore* CustomElementsStorage::store() {
   // Without a store of its own, the registry's at each use: the designer's
@@ -137,11 +135,18 @@ QCoro::Task<Result<ElementAsset>> CustomElementsStorage::addFromFile(QSizeF defa
                                                                      QString sourcePath) {
   ensureLoaded();
   QPointer<CustomElementsStorage> self(this);
-  QFuture<Result<QString>> copying =
-      QtConcurrent::run(&files_, &copyIntoFolder, folder(), sourcePath, extensionOf(name));
-  const Result<QString> copied = co_await copying;
-  if (copied.isFailure()) co_return Failure{*copied.error()};
+  // The copy's own handle, with the operator's file limit of now: a source
+  // that gives no answer holds only its copy, and never the store's end.
+  const std::unique_ptr<FileWorkPool> files = pageFileWork(FileWorkLane::ElementCopies);
+  QFuture<std::optional<Result<QString>>> copying =
+      files->run(sourcePath, [folder = folder(), sourcePath, extension = extensionOf(name)] {
+        return copyIntoFolder(folder, sourcePath, extension);
+      });
+  const std::optional<Result<QString>> answered = co_await copying;
   if (!self) co_return Failure{GenericError(QStringLiteral("The element store was closed"))};
+  if (!answered) co_return Failure{FileSystemError(filesGaveNoAnswer({sourcePath}))};
+  const Result<QString>& copied = *answered;
+  if (copied.isFailure()) co_return Failure{*copied.error()};
 
   ElementAsset asset;
   asset.id = newAssetId();

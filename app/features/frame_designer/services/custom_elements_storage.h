@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
-#include <QThreadPool>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -65,5 +64,4 @@ class CustomElementsStorage : public QObject {
   // A stored text that is no JSON list, until it is kept aside.
   std::optional<QString> damagedText_;
   bool loaded_ = false;
-  QThreadPool files_;  // folder creation and copies
 };

@@ -18,16 +18,14 @@ HomeBatchHistory::HomeBatchHistory(HomePageState& state) : QObject(&state), stat
 HomeBatchHistory::~HomeBatchHistory() = default;
 
 FileWorkPool& HomeBatchHistory::looks() {
-  // Two, so that one photo that gives no answer leaves the next tap its own thread.
   if (!looks_)
-    looks_ = std::make_unique<FileWorkPool>(QStringLiteral("history_file_looks"), 2,
-                                            ServiceLocator::get<ImageManager>().fileLimit());
+    looks_ = std::make_unique<FileWorkPool>(FileWorkLane::HistoryLooks, ServiceLocator::get<ImageManager>().fileLimit());
   return *looks_;
 }
 
 FileWorkPool& HomeBatchHistory::pictures() {
   if (!pictures_)
-    pictures_ = std::make_unique<FileWorkPool>(QStringLiteral("history_tiles"), 2,
+    pictures_ = std::make_unique<FileWorkPool>(FileWorkLane::HistoryTiles,
                                                ServiceLocator::get<ImageManager>().fileLimit());
   return *pictures_;
 }

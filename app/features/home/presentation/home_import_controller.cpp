@@ -245,7 +245,7 @@ QCoro::Task<void> HomeImportController::runImport(QPointer<HomeImportController>
     if (self) self->onProgress(generation, done, total, path);
   };
   if (!self->checks_)
-    self->checks_ = std::make_unique<FileWorkPool>(QStringLiteral("import_file_check"), 1, images.fileLimit());
+    self->checks_ = std::make_unique<FileWorkPool>(FileWorkLane::ImportChecks, images.fileLimit());
   // Each file on its own: one that never answers holds its check, not the others.
   std::vector<QFuture<std::optional<PictureFileProblem>>> checking;
   for (const QString& path : paths)
@@ -342,8 +342,7 @@ void HomeImportController::onProgress(int generation, int done, int total, const
 FileWorkPool& HomeImportController::dropLooks() {
   // Made at the first drop: the import's limit is known once its workers are.
   if (!dropLooks_)
-    dropLooks_ = std::make_unique<FileWorkPool>(QStringLiteral("drop_picture_looks"), 2,
-                                                state_.imageManager_->fileLimit());
+    dropLooks_ = std::make_unique<FileWorkPool>(FileWorkLane::DropLooks, state_.imageManager_->fileLimit());
   return *dropLooks_;
 }
 

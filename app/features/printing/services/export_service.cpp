@@ -64,7 +64,7 @@ bool isKeptCharacter(QChar c) {
 
 ExportService::ExportService(std::chrono::milliseconds fileLimit, QObject* parent)
     : QObject(parent),
-      files_(std::make_unique<FileWorkPool>(QStringLiteral("export_files"), 1, fileLimit)),
+      files_(std::make_unique<FileWorkPool>(FileWorkLane::Export, fileLimit)),
       styleStep_(&PrintCellRenderer::registeredStyle) {}
 
 ExportService::~ExportService() = default;

@@ -39,7 +39,7 @@ PrintingWorkflowOrchestrator::PrintingWorkflowOrchestrator(Dependencies dependen
       preview_(deps_.preview),
       options_(options),
       renderer_(std::make_unique<PrintCellRenderer>(options.concurrentCells, deps_.styleStep)),
-      looks_(std::make_unique<FileWorkPool>(QStringLiteral("print_file_looks"), 2, FileWorkPool::kDefaultLimit)) {
+      looks_(std::make_unique<FileWorkPool>(FileWorkLane::PrintFileLooks, FileWorkPool::kDefaultLimit)) {
   files_.setObjectName(QStringLiteral("print_workflow_files"));
   files_.setMaxThreadCount(1);
 }

@@ -1,0 +1,127 @@
+#include "app/core/services/file_work_service.h"
+
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <sys/stat.h>
+#include <thread>
+
+#include "app/core/services/app_console.h"
+
+namespace {
+
+qint64 steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString folderOf(const QString& file) {
+  const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) return QString();
+  return slash == 0 ? QStringLiteral("/") : file.left(slash);
+}
+
+bool isIn(const QString& file, const QString& folder) {
+  if (file == folder) return true;
+  return folder.endsWith(QLatin1Char('/')) ? file.startsWith(folder) : file.startsWith(folder + QLatin1Char('/'));
+}
+
+}  // namespace
+
+struct FileWorkService::FolderLook {
+  qint64 startedMs = 0;
+  qint64 markMs = 0;
+};
+
+FileWorkService& FileWorkService::instance() {
+  // Never destroyed: a look at a folder may end in the system after the
+  // process began to close.
+  static FileWorkService* const service = new FileWorkService;
+  return *service;
+}
+
+int FileWorkService::threadsOf(FileWorkLane lane) {
+  switch (lane) {
+    // Decodes: as many at once as the processors take.
+    case FileWorkLane::PhotoLooks:
+    case FileWorkLane::PhotoMetadata:
+    case FileWorkLane::Pictures:
+    case FileWorkLane::PrintSources:
+      return std::clamp(QThread::idealThreadCount() - 1, 2, 6);
+    default:
+      // Looks, reads and writes the operator asked for, a few at a time.
+      return 2;
+  }
+}
+
+bool FileWorkService::takeSpare() {
+  std::lock_guard lock(mutex_);
+  if (sparesOut_ < kSpareThreadLimit) {
+    ++sparesOut_;
+    return true;
+  }
+  if (!limitTold_) {
+    limitTold_ = true;
+    AppConsole::print(QStringLiteral("FILE_WORK: ") + QString::number(kSpareThreadLimit) +
+                      QStringLiteral(" threads wait on files that do not answer; no more are added"));
+  }
+  return false;
+}
+
+void FileWorkService::returnSpare() {
+  std::lock_guard lock(mutex_);
+  sparesOut_ = std::max(0, sparesOut_ - 1);
+}
+
+int FileWorkService::sparesOut() const {
+  std::lock_guard lock(mutex_);
+  return sparesOut_;
+}
+
+void FileWorkService::fileStuck(const QString& file) {
+  std::lock_guard lock(mutex_);
+  ++stuckFiles_[file];
+}
+
+void FileWorkService::fileUnstuck(const QString& file) {
+  std::lock_guard lock(mutex_);
+  const auto at = stuckFiles_.find(file);
+  if (at == stuckFiles_.end()) return;
+  if (--at.value() <= 0) stuckFiles_.erase(at);
+}
+
+void FileWorkService::lookAtFolderOf(const QString& file, std::chrono::milliseconds mark) {
+  const QString folder = folderOf(file);
+  if (folder.isEmpty()) return;
+  auto look = std::make_shared<FolderLook>();
+  look->startedMs = steadyMs();
+  look->markMs = std::min<qint64>(mark.count(), kFolderMark.count());
+  {
+    std::lock_guard lock(mutex_);
+    if (folderLooks_.contains(folder)) return;
+    folderLooks_.insert(folder, look);
+  }
+  // Its own thread: a look that never returns holds no lane's.
+  std::thread([this, folder, look] {
+    struct stat about {};
+    (void)::stat(QFile::encodeName(folder).constData(), &about);
+    std::lock_guard lock(mutex_);
+    if (folderLooks_.value(folder) == look) folderLooks_.remove(folder);
+  }).detach();
+}
+
+bool FileWorkService::isStuck(const QString& file) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (stuckFiles_.contains(file)) return true;
+  }
+  return stuckFolderOf(file).has_value();
+}
+
+std::optional<QString> FileWorkService::stuckFolderOf(const QString& file) const {
+  const qint64 now = steadyMs();
+  std::lock_guard lock(mutex_);
+  for (auto at = folderLooks_.cbegin(); at != folderLooks_.cend(); ++at)
+    if (now - at.value()->startedMs >= at.value()->markMs && isIn(file, at.key())) return at.key();
+  return std::nullopt;
+}
