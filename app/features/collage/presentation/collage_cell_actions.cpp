@@ -31,7 +31,7 @@ QCoro::Task<void> tellRefused(QPointer<QWidget> parent, QString path, bool tooLa
   const QString name = fileNameList({path});
   QString reason = loc::tr("תמונות גדולות מדי ולא נוספו: {0}", name);
   if (!tooLarge) {
-    const std::unique_ptr<FileWorkPool> reads = pageFileWork(QStringLiteral("collage_refused_reads"), 1);
+    const std::unique_ptr<FileWorkPool> reads = pageFileWork(FileWorkLane::Collage);
     QFuture<std::optional<bool>> looking = reads->run(path, [path] {
       const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
       return info && info->pixelsMissing;
