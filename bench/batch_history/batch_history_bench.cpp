@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
 
   std::printf("%d photos\n%-10s %8s %8s %8s\n", count, "", "RSS MB", "peak MB", "tiles");
   report("before", 0);
-  FileWorkPool pictures(QStringLiteral("history_tiles"), 2, FileWorkPool::kDefaultLimit);
+  FileWorkPool pictures(FileWorkLane::HistoryTiles, FileWorkPool::kDefaultLimit);
   auto* dialog = new BatchHistoryDialog(
       {{QDateTime::currentDateTime(), batch}}, [](const QString&) { return false; },
       [](ImageItem) -> QCoro::Task<bool> { co_return false; }, pictures, app.root);

@@ -270,7 +270,7 @@ TEST(HomeBatchHistory, ALargeBatchHasTilesOnlyNearTheView) {
     photos << photo;
   }
   QSet<QString> onScreen;
-  FileWorkPool pictures(QStringLiteral("tiles"), 2, FileWorkPool::kDefaultLimit);
+  FileWorkPool pictures(FileWorkLane::HistoryTiles, FileWorkPool::kDefaultLimit);
   BatchHistoryDialog dialog(
       {{QDateTime(QDate(2026, 3, 1), QTime(9, 0)), photos}},
       [&](const QString& path) { return onScreen.contains(path); },
@@ -335,7 +335,7 @@ TEST(BatchThumbnail, ATileGoneBeforeItsTurnReadsNothing) {
   held.path = env.file(QStringLiteral("share/held.png"));
   gone.path = pipe;
   shown = env.addPhoto(QStringLiteral("shown"), QSize(30, 40));
-  FileWorkPool pool(QStringLiteral("tiles"), 1, 2 * std::chrono::milliseconds(testutil::kRealWorkMs));
+  FileWorkPool pool(FileWorkLane::HistoryTiles, 1, 2 * std::chrono::milliseconds(testutil::kRealWorkMs));
   pool.waitForNothingAtEnd();
   testutil::TimedFileHold hold(QFile::encodeName(env.file(QStringLiteral("share"))).toStdString());
   new BatchThumbnail(held, false, {}, pool, app.root);
