@@ -193,7 +193,10 @@ TEST(CollageCellActions, ReplacingWithAFileThatIsNoPictureChangesNothingAndSaysS
       menu->close();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       ASSERT_TRUE(testutil::waitUntil([&] { return MessageBar::current(&canvas)->text() != QStringLiteral("-"); }));
-      EXPECT_EQ(MessageBar::current(&canvas)->text(), QString::fromUtf8("שגיאה בהחלפת התמונה"));
+      // The refusal names the file it did not take.
+      const QString told = MessageBar::current(&canvas)->text();
+      EXPECT_TRUE(told.startsWith(QString::fromUtf8("שגיאה בהחלפת התמונה: "))) << told.toStdString();
+      EXPECT_TRUE(told.contains(name)) << told.toStdString();
       EXPECT_EQ(r.env.project().photoItems, before.photoItems);
     }
   }

@@ -321,7 +321,7 @@ TEST_F(CollagePageTest, ExportTellsSavedCancelledAndFailedApart) {
       {FileDialogAnswer::chosenPaths({dir_.filePath("missing/dir/out.png")}),
        loc::tr("שגיאה בייצוא הקולאז׳: {0}",
                loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolatedPath(dir_.filePath("missing/dir/out.png")),
-                       loc::tr("הכתיבה לדיסק נכשלה")))},
+                       loc::tr("התיקייה אינה קיימת")))},
   };
   for (const auto& c : cases) {
     dialogs_->save = c.answer;

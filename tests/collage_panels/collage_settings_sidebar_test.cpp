@@ -402,7 +402,7 @@ TEST_F(SettingsSidebarTest, ExportWritesTheSizeAndTellsTheOutcomesApart) {
       {FileDialogAnswer::chosenPaths({dir_.filePath("missing/dir/out.png")}),
        loc::tr("שגיאה בייצוא הקולאז׳: {0}",
                loc::tr("לא ניתן לכתוב את {0}: {1}", loc::isolatedPath(dir_.filePath("missing/dir/out.png")),
-                       loc::tr("הכתיבה לדיסק נכשלה")))},
+                       loc::tr("התיקייה אינה קיימת")))},
   };
   auto dialogs = std::make_unique<FixedSaveDialog>();
   FixedSaveDialog* dialog = dialogs.get();

@@ -200,7 +200,8 @@ TEST(ReadingOrder, HebrewScreensKeepNumbersUnitsNamesAndPhotosInOrder) {
   for (const DrawnText::Run& run : drawnBy(message)) {
     EXPECT_GE(run.left, -0.5) << run.text.toStdString();
     EXPECT_LE(run.left + run.width, message->width() + 0.5) << run.text.toStdString();
-    starts += int(run.text.count(QStringLiteral("IMG")));
+    // A name wider than a line may carry breaks that show nothing between its letters.
+    starts += int(QString(run.text).remove(QChar(0x200B)).count(QStringLiteral("IMG")));
   }
   EXPECT_EQ(starts, 5);  // each named file shows where its name starts
 

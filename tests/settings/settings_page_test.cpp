@@ -114,9 +114,11 @@ class SettingsPageStoredTest : public SettingsPageTest {
       : SettingsPageTest(R"({"auto_advance_on_copy_v1": false, "home_start_from_zero_v1": false})") {}
 };
 
+// A photo the import read: it has a size (one without takes no copies).
 ImageItem photo(const QString& path) {
   ImageItem item;
   item.path = path;
+  item.dimensions = QSizeF(4000, 3000);
   return item;
 }
 

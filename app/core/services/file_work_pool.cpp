@@ -199,7 +199,7 @@ void FileWorkPool::sweep() {
     if (piece->phase != Piece::Running) continue;
     const bool waits = waitsOnItsFile(*piece, now);
     if (waits && !piece->spare) {
-      service.lookAtFolderOf(piece->file, limit_);
+      service.lookAtFolderOf(piece->file);
       // One spare for each file: more work on the same file would only wait on it too.
       if (!spareFiles_.contains(piece->file) && service.takeSpare()) {
         piece->spare = true;

@@ -90,12 +90,12 @@ void FileWorkService::fileUnstuck(const QString& file) {
   if (--at.value() <= 0) stuckFiles_.erase(at);
 }
 
-void FileWorkService::lookAtFolderOf(const QString& file, std::chrono::milliseconds mark) {
+void FileWorkService::lookAtFolderOf(const QString& file) {
   const QString folder = folderOf(file);
   if (folder.isEmpty()) return;
   auto look = std::make_shared<FolderLook>();
   look->startedMs = steadyMs();
-  look->markMs = std::min<qint64>(mark.count(), kFolderMark.count());
+  look->markMs = kFolderMark.count();
   {
     std::lock_guard lock(mutex_);
     if (folderLooks_.contains(folder)) return;

@@ -32,7 +32,8 @@ class FileWorkService {
   // work behind it.
   static constexpr std::chrono::milliseconds kWaitingMark{500};
   // How long a look at a folder may go unanswered before the folder counts
-  // as not answering (never longer than the lane's own limit).
+  // as not answering. Not the lane's limit: a short limit on the work must
+  // not mark a folder that answers a look at it in microseconds.
   static constexpr std::chrono::milliseconds kFolderMark{3000};
 
   static FileWorkService& instance();
@@ -50,8 +51,8 @@ class FileWorkService {
   void fileStuck(const QString& file);
   void fileUnstuck(const QString& file);
   // Work on `file` waits on it: its folder is looked at, one look at a time,
-  // and counts as not answering once that look took `mark`.
-  void lookAtFolderOf(const QString& file, std::chrono::milliseconds mark);
+  // and counts as not answering once that look took kFolderMark.
+  void lookAtFolderOf(const QString& file);
 
   // Whether work on `file` would wait on it now: its own work is stuck, or
   // it lies in a folder that does not answer.
