@@ -17,6 +17,7 @@
 #include "app/features/settings/app_settings_service.h"
 #include "tests/home_page/home_page_support.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/scripted_file_dialogs.h"
 
 using hometest::HomeEnv;
 using hometest::HomeWindow;
@@ -72,6 +73,8 @@ TEST(HomeKeyboard, MovesStartAtTheFirstPhotoAndStopAtTheEnds) {
 
 TEST(HomeKeyboard, ClickedControlBarButtonsAndChipsLeaveTheKeysWithThePhotos) {
   HomeEnv env;
+  // The chip's file choice is cancelled: the keys come back to the photos.
+  testutil::ScriptedFileDialogs::install();
   const QList<ImageItem> photos = addPhotos(env, 3);
   HomeWindow home;
   HomePageState& state = home.state();

@@ -85,11 +85,18 @@ void FileWorkPool::settle(const Piece& piece) {
 
 bool FileWorkPool::isStuck(const QString& file) { return FileWorkService::instance().isStuck(file); }
 
+bool FileWorkPool::waitsOnAnswerless(const QString& file) const {
+  // The file's own work stuck on this lane, or its folder not answering a
+  // look. Another lane's work given up on the file is no such proof: it may
+  // have run past a short limit of its own while the file answered.
+  return stuckFiles_.contains(file) || FileWorkService::instance().stuckFolderOf(file).has_value();
+}
+
 void FileWorkPool::submit(const std::shared_ptr<Piece>& piece, std::function<void()> body) {
   // A file whose earlier work is stuck, or whose folder does not answer,
   // would only hold another thread; with every thread stuck and no spare
   // left, nothing would take the work up.
-  if (FileWorkService::instance().isStuck(piece->file) || stuck_ >= pool_->maxThreadCount()) {
+  if (waitsOnAnswerless(piece->file) || stuck_ >= pool_->maxThreadCount()) {
     piece->phase = Piece::GivenUp;
     piece->unanswered();
     return;
@@ -132,7 +139,7 @@ void FileWorkPool::giveUp(const std::shared_ptr<Piece>& piece) {
     resize();
     AppConsole::print(QStringLiteral("FILE_WORK: ") + objectName() + QStringLiteral(": no answer from ") + piece->file +
                       QStringLiteral(" within ") + QString::number(limit_.count()) + QStringLiteral(" ms; given up"));
-  } else if (FileWorkService::instance().isStuck(piece->file)) {
+  } else if (waitsOnAnswerless(piece->file)) {
     AppConsole::print(QStringLiteral("FILE_WORK: ") + objectName() + QStringLiteral(": ") + piece->file +
                       QStringLiteral(" is in a folder that does not answer; given up"));
   } else {
@@ -214,7 +221,7 @@ void FileWorkPool::sweep() {
     if (piece->asideSinceMs < 0 && piece->startedMs + limit_.count() <= now) giveUp(piece);
   }
   for (const auto& piece : QList(live_))
-    if (piece->phase == Piece::Waiting && (service.isStuck(piece->file) || stuck_ >= pool_->maxThreadCount()))
+    if (piece->phase == Piece::Waiting && (waitsOnAnswerless(piece->file) || stuck_ >= pool_->maxThreadCount()))
       giveUp(piece);
   resize();
   if (!live_.isEmpty()) sweeper_.start(std::min(kSweepEvery, limit_));

@@ -84,6 +84,8 @@ class FileWorkPool : public QObject {
   void fileUnstuck(const QString& file);
 
  private:
+  // Whether work on `file` would only wait on it: see the definition.
+  bool waitsOnAnswerless(const QString& file) const;
   // One piece of work, shared by the UI thread and the thread that runs it.
   struct Piece {
     enum Phase { Waiting, Running, Done, GivenUp };
