@@ -157,17 +157,19 @@ class RunnerThread {
 TEST(GridRunner, ARunThatKeepsMakingPagesIsNotStoppedHoweverLongItTakes) {
   Workspace ws;
   // Writes page i once the test says so, as tilepress does: the line, then the page under its name.
-  const auto paced = ws.script("paced", "for i in 0 1 2; do\n  while [ ! -e '" + ws.path("go_").string() +
-                                            "'$i ]; do sleep 0.02; done\n  echo \"Tilepress: Saved page $((i + 1))/3\" >&2\n"
+  const auto paced = ws.script("paced", "for i in 0 1 2 3 4 5; do\n  while [ ! -e '" + ws.path("go_").string() +
+                                            "'$i ]; do sleep 0.02; done\n  echo \"Tilepress: Saved page $((i + 1))/6\" >&2\n"
                                             "  : > '" + ws.path("page_").string() + "'$i.jpg\ndone");
   HandClock clock;
   auto options = runnerWith(paced);
   options.now = clock.now();
-  const auto request = gridtest::request(ws, {ws.photo("a.jpg", 50, 50)}, 3, 1, 1, 100, 100);
+  const auto request = gridtest::request(ws, {ws.photo("a.jpg", 50, 50)}, 6, 1, 1, 100, 100);
   RunnerThread runner(request, options);
-  for (int page = 0; page < 3; ++page) {
-    // Each page comes half a minute before the limit.
-    clock.advance(host::kPageStallLimit - std::chrono::seconds(30));
+  for (int page = 0; page < 6; ++page) {
+    // Each page comes at two fifths of the limit: a page's line the runner
+    // reads only after the next step of the clock (a loaded machine) still
+    // leaves it within the limit.
+    clock.advance(host::kPageStallLimit * 2 / 5);
     std::ofstream(ws.path("go_" + std::to_string(page)));
     ASSERT_TRUE(testutil::waitUntil([&] { return fs::exists(request.outputPaths[size_t(page)]) || runner.ended(); }));
     ASSERT_TRUE(fs::exists(request.outputPaths[size_t(page)])) << "stopped before page " << page;
