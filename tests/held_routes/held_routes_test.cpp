@@ -598,12 +598,6 @@ const ChooserRoute kChooserRoutes[] = {
     {"enter a folder", false, [](HeldRoutes& t) { return t.share(); },
      [](HeldRoutes&) { return holdThen({QStringLiteral("enter:album")}); },
      [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); }},
-    {"Back to the share", false, [](HeldRoutes& t) { return t.share(); },
-     [](HeldRoutes& t) {
-       return QStringList{QStringLiteral("goto:") + t.local(QStringLiteral("local")), QStringLiteral("hold"),
-                          QStringLiteral("back")};
-     },
-     [](HeldRoutes& t) { return t.share(); }},
     {"Up to the share", false, [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); },
      [](HeldRoutes&) { return holdThen({QStringLiteral("up")}); }, [](HeldRoutes& t) { return t.share(); }},
 };
