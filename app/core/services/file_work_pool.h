@@ -84,7 +84,8 @@ class FileWorkPool : public QObject {
   void fileUnstuck(const QString& file);
 
  private:
-  // Whether work on `file` would only wait on it: see the definition.
+  // Whether work on `file` would only wait on it: its work on this lane is
+  // stuck, or its folder does not answer a look.
   bool waitsOnAnswerless(const QString& file) const;
   // One piece of work, shared by the UI thread and the thread that runs it.
   struct Piece {
