@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "tests/collage_core/collage_test_support.h"
 #include "tests/support/clear_pictures.h"
 #include "tests/support/picture_density.h"
+#include "tests/support/tagged_pictures.h"
 
 using collagetest::await;
 
@@ -134,6 +136,23 @@ TEST_F(CollageExport, APhotosClearPartsAreWhiteOnAnyBackgroundInEveryKindOfFile)
     place(0, 0, kind.path);
     const QImage image = exportPicture({clearpics::kWidth / 4, clearpics::kHeight / 4}, "clear_parts");
     EXPECT_EQ(clearpics::lookAt(image, image.rect(), kind), "");
+  }
+}
+
+TEST_F(CollageExport, PhotosTaggedWithAColourProfileAreWrittenInTheirColoursInSrgb) {
+  const std::vector<testutil::TaggedPicture> tagged = testutil::writeTaggedPictures(dir_.path().toStdString());
+  ASSERT_FALSE(tagged.empty());
+  start(1, static_cast<int>(tagged.size()), 0, 0, 0);
+  for (std::size_t k = 0; k < tagged.size(); ++k) place(0, static_cast<int>(k), QString::fromStdString(tagged[k].file));
+  const int cell = 40;
+  const QImage image = exportPicture({cell * static_cast<int>(tagged.size()), cell}, "tagged");
+  // The stored numbers, as a program that reads no profile takes them.
+  EXPECT_TRUE(!image.colorSpace().isValid() || image.colorSpace() == QColorSpace::SRgb);
+  for (std::size_t k = 0; k < tagged.size(); ++k) {
+    const auto& [r, g, b] = tagged[k].expected;
+    const QRgb centre = image.pixel(cell * static_cast<int>(k) + cell / 2, cell / 2);
+    EXPECT_TRUE(near(centre, QColor(r, g, b), 4))
+        << tagged[k].name << ": " << QColor(centre).name().toStdString() << " for " << QColor(r, g, b).name().toStdString();
   }
 }
 

@@ -2,6 +2,7 @@
 // leaves transparent, the built-in template pictures, and its file name.
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QFont>
 
 #include "app/core/localization/app_locale.h"
@@ -10,6 +11,7 @@
 #include "tests/design_canvas/canvas_test_support.h"
 #include "tests/support/clear_pictures.h"
 #include "tests/support/picture_density.h"
+#include "tests/support/tagged_pictures.h"
 
 using namespace canvastest;
 
@@ -165,6 +167,30 @@ TEST(FramePngExportTest, APicturesClearPartsShowWhatLiesUnderThemInEveryKindOfFi
     const int x = int(std::lround((10 + 120.0 * double(k)) * 6));
     EXPECT_EQ(clearpics::lookAt(image, QRect(x, 600, 540, 720), kinds[k]), "");
     EXPECT_EQ(qAlpha(image.pixel(QRect(x, 3000, 540, 720).center())), 0) << kinds[k].name;
+  }
+}
+
+// A picture element whose file carries a colour profile is drawn in the
+// colours the profile gives; the frame is saved in sRGB, as everything it is
+// printed with.
+TEST(FramePngExportTest, PicturesTaggedWithAColourProfileAreDrawnInTheirColoursInSrgb) {
+  QTemporaryDir dir;
+  const std::vector<testutil::TaggedPicture> tagged = testutil::writeTaggedPictures(dir.path().toStdString());
+  ASSERT_FALSE(tagged.empty());
+  DesignProject project = DesignProject::create(QStringLiteral("p"), plainTemplate(QStringLiteral("t"), {1000, 750}));
+  for (std::size_t k = 0; k < tagged.size(); ++k) {
+    project = project.addElement(DesignerElement::imageElement(QString::number(k), QString::fromStdString(tagged[k].file),
+                                                               {10 + 100.0 * double(k), 100}, {80, 60}, 2));
+  }
+  const QImage image = FramePngExport::render(project, defaultFonts(), dir.path());
+  ASSERT_EQ(image.size(), QSize(6000, 4500));
+  EXPECT_TRUE(!image.colorSpace().isValid() || image.colorSpace() == QColorSpace::SRgb);
+  for (std::size_t k = 0; k < tagged.size(); ++k) {
+    const QColor centre = image.pixelColor(int(std::lround((50 + 100.0 * double(k)) * 6)), 130 * 6);
+    const auto& [r, g, b] = tagged[k].expected;
+    EXPECT_NEAR(centre.red(), r, 4) << tagged[k].name;
+    EXPECT_NEAR(centre.green(), g, 4) << tagged[k].name;
+    EXPECT_NEAR(centre.blue(), b, 4) << tagged[k].name;
   }
 }
 

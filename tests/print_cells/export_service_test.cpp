@@ -2,6 +2,7 @@
 // what the print shows.
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <atomic>
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "tests/print_cells/cell_test_support.h"
 #include "tests/support/clear_pictures.h"
 #include "tests/support/picture_density.h"
+#include "tests/support/tagged_pictures.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -257,6 +259,29 @@ TEST_F(ExportServiceTest, StraightenedAndFramedPhotoMatchesItsPrintCell) {
   print.framePngBytes = celltest::readFile(framePath);
   const Result<ComposedCell> plain = await(composer.compose(print));
   EXPECT_GT(celltest::maxDifference(exported, celltest::decode(plain.value().bytes)), 50);
+}
+
+// A photo whose numbers are in another colour space than sRGB is written in
+// the colours its profile gives, as sRGB numbers: a viewer or a printer that
+// ignores profiles shows them as the screen does.
+TEST_F(ExportServiceTest, PhotosTaggedWithAColourProfileAreWrittenInTheirColoursInSrgb) {
+  const std::vector<testutil::TaggedPicture> tagged = testutil::writeTaggedPictures(env.file("").toStdString());
+  ASSERT_FALSE(tagged.empty());
+  QList<ImageItem> photos;
+  for (const testutil::TaggedPicture& picture : tagged)
+    photos << photoItem(QString::number(photos.size()), QString::fromStdString(picture.file), {64, 48}, 1);
+  const Result<ExportOutcome> done = run(photos, 100, 100);
+  ASSERT_TRUE(done.isSuccess()) << done.error()->message.toStdString();
+  ASSERT_EQ(done.value().written.size(), qsizetype(tagged.size()));
+  for (std::size_t k = 0; k < tagged.size(); ++k) {
+    SCOPED_TRACE(tagged[k].name);
+    // The stored numbers, as a program that reads no profile takes them.
+    const QImage exported = QImage::fromData(celltest::readFile(done.value().written.at(qsizetype(k))));
+    ASSERT_FALSE(exported.isNull());
+    EXPECT_TRUE(!exported.colorSpace().isValid() || exported.colorSpace() == QColorSpace::SRgb);
+    const auto& [r, g, b] = tagged[k].expected;
+    EXPECT_TRUE(pixelNear(exported, exported.width() / 2, exported.height() / 2, QColor(r, g, b), 4));
+  }
 }
 
 TEST_F(ExportServiceTest, QualityIsClampedToOneToAHundred) {
