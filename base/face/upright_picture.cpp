@@ -26,6 +26,8 @@
 #pragma GCC diagnostic pop
 
 #include "base/face/picture_header.h"
+#include "base/pictures/embedded_icc_profile.h"
+#include "base/pictures/icc_to_srgb.h"
 
 namespace face {
 namespace {
@@ -87,13 +89,35 @@ bool runJpeg(JpegJob* job) {
   return true;
 }
 
-cv::Mat decodeJpeg(std::span<const uint8_t> bytes, int reduction) {
+// The photo's colours by the profile its file carries (none: sRGB), as the
+// rest of the program sees them. A profile that cannot be applied leaves them
+// as they are.
+void intoSrgb(const std::vector<uint8_t>& profile, base::IccLayout layout, uint8_t* pixels, int width, int height,
+              size_t stride) {
+  if (!profile.empty()) base::iccToSrgb(profile, layout, layout, pixels, width, height, std::ptrdiff_t(stride));
+}
+
+cv::Mat decodeJpeg(std::span<const uint8_t> bytes, int reduction, const std::vector<uint8_t>& profile) {
   JpegJob job;
   job.data = bytes.data();
   job.size = bytes.size();
   job.reduction = reduction;
   if (!runJpeg(&job) || job.width <= 0 || job.height <= 0) return {};
-  if (!job.cmyk) return cv::Mat(job.height, job.width, CV_8UC3, job.pixels.data()).clone();
+  if (!job.cmyk) {
+    cv::Mat bgr = cv::Mat(job.height, job.width, CV_8UC3, job.pixels.data()).clone();
+    intoSrgb(profile, base::IccLayout::Bgr, bgr.data, bgr.cols, bgr.rows, bgr.step);
+    return bgr;
+  }
+  if (!profile.empty()) {
+    // Inks through their profile, in the four bytes each pixel has.
+    const auto inks = job.adobe ? base::IccLayout::InvertedCmyk : base::IccLayout::Cmyk;
+    if (base::iccToSrgb(profile, inks, base::IccLayout::Bgra, job.pixels.data(), job.width, job.height,
+                        std::ptrdiff_t(job.width) * 4) == base::IccOutcome::Converted) {
+      cv::Mat bgr;
+      cv::cvtColor(cv::Mat(job.height, job.width, CV_8UC4, job.pixels.data()), bgr, cv::COLOR_BGRA2BGR);
+      return bgr;
+    }
+  }
   // CMYK (print files): Adobe writers store the inks inverted.
   cv::Mat bgr(job.height, job.width, CV_8UC3);
   for (int y = 0; y < job.height; ++y) {
@@ -110,7 +134,7 @@ cv::Mat decodeJpeg(std::span<const uint8_t> bytes, int reduction) {
   return bgr;
 }
 
-cv::Mat decodeOther(std::span<const uint8_t> bytes) {
+cv::Mat decodeOther(std::span<const uint8_t> bytes, const std::vector<uint8_t>& profile) {
   if (bytes.size() > size_t(INT32_MAX)) return {};
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = int(bytes.size());
@@ -119,6 +143,7 @@ cv::Mat decodeOther(std::span<const uint8_t> bytes) {
   if (int64_t(w) * h > kMaxPicturePixels) return {};
   stbi_uc* rgb = stbi_load_from_memory(data, length, &w, &h, &channels, 3);
   if (!rgb) return {};
+  intoSrgb(profile, base::IccLayout::Rgb, rgb, w, h, size_t(w) * 3);
   cv::Mat bgr;
   cv::cvtColor(cv::Mat(h, w, CV_8UC3, rgb), bgr, cv::COLOR_RGB2BGR);
   stbi_image_free(rgb);
@@ -149,6 +174,7 @@ DecodeStatus decodeUpright(std::span<const uint8_t> bytes, int minShorterSide, U
   cv::Mat stored;
   int storedWidth = 0, storedHeight = 0;
   try {
+    const std::vector<uint8_t> profile = base::embeddedIccProfile(bytes.data(), std::int64_t(bytes.size())).profile;
     if (header.format == PictureFormat::Jpeg) {
       // Decoding at a fraction of the size saves most of the time and memory.
       int reduction = 1;
@@ -159,7 +185,7 @@ DecodeStatus decodeUpright(std::span<const uint8_t> bytes, int minShorterSide, U
           break;
         }
       }
-      stored = decodeJpeg(bytes, reduction);
+      stored = decodeJpeg(bytes, reduction, profile);
       if (stored.empty()) return DecodeStatus::kUndecodable;
       storedWidth = stored.cols;
       storedHeight = stored.rows;
@@ -173,7 +199,7 @@ DecodeStatus decodeUpright(std::span<const uint8_t> bytes, int minShorterSide, U
         storedHeight = header.height;
       }
     } else {
-      stored = decodeOther(bytes);
+      stored = decodeOther(bytes, profile);
       if (stored.empty()) return DecodeStatus::kUndecodable;
       storedWidth = stored.cols;
       storedHeight = stored.rows;

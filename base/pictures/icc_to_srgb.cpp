@@ -19,13 +19,14 @@ namespace base {
 namespace {
 
 bool isCmyk(IccLayout layout) { return layout == IccLayout::Cmyk || layout == IccLayout::InvertedCmyk; }
-int bytesPerPixel(IccLayout layout) { return layout == IccLayout::Rgb ? 3 : 4; }
+int bytesPerPixel(IccLayout layout) { return layout == IccLayout::Rgb || layout == IccLayout::Bgr ? 3 : 4; }
 
 cmsUInt32Number lcmsFormat(IccLayout layout) {
   switch (layout) {
     case IccLayout::Rgba: return TYPE_RGBA_8;
     case IccLayout::Bgra: return TYPE_BGRA_8;
     case IccLayout::Rgb: return TYPE_RGB_8;
+    case IccLayout::Bgr: return TYPE_BGR_8;
     case IccLayout::Cmyk: return TYPE_CMYK_8;
     case IccLayout::InvertedCmyk: return TYPE_CMYK_8_REV;
   }
@@ -121,7 +122,9 @@ std::shared_ptr<const MatrixShaper> matrixShaper(cmsHPROFILE profile) {
 }
 
 // Red's and blue's places in a pixel of `layout`.
-std::pair<int, int> redAndBlue(IccLayout layout) { return layout == IccLayout::Bgra ? std::pair{2, 0} : std::pair{0, 2}; }
+std::pair<int, int> redAndBlue(IccLayout layout) {
+  return layout == IccLayout::Bgra || layout == IccLayout::Bgr ? std::pair{2, 0} : std::pair{0, 2};
+}
 
 // What was made of one profile for one pair of layouts.
 struct Made {

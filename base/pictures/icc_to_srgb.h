@@ -22,6 +22,7 @@ enum class IccLayout {
   Rgba,          // R, G, B, A (alpha kept as it is)
   Bgra,          // B, G, R, A: Qt's 32-bit pixels on a little-endian machine
   Rgb,           // R, G, B
+  Bgr,           // B, G, R: OpenCV's pixels
   Cmyk,          // C, M, Y, K with 255 full ink
   InvertedCmyk,  // C, M, Y, K with 0 full ink (Adobe's JPEGs)
 };
@@ -34,7 +35,7 @@ enum class IccOutcome {
 };
 
 // Converts `height` rows of `width` pixels, `stride` bytes apart, from
-// `profile`'s colours to sRGB. `out` is Rgba, Bgra or Rgb; it equals `in`
+// `profile`'s colours to sRGB. `out` is Rgba, Bgra, Rgb or Bgr; it equals `in`
 // except for CMYK input, which becomes Rgba or Bgra in the same four bytes
 // (alpha 255). CMYK pixels of an unusable profile stay CMYK.
 IccOutcome iccToSrgb(std::span<const std::uint8_t> profile, IccLayout in, IccLayout out, std::uint8_t* pixels,

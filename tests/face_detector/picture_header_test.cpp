@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <opencv2/core.hpp>
 
 #include "base/face/picture_header.h"
 #include "base/face/upright_picture.h"
 #include "tests/face_detector/face_test_pictures.h"
+#include "tests/support/tagged_pictures.h"
 
 using face::PictureFormat;
 using face::readPictureHeader;
@@ -180,6 +186,31 @@ TEST(UprightPicture, DecodesReducedJpegButReportsTheFullUprightSize) {
   EXPECT_EQ(p.orientation, 6);
   EXPECT_EQ(p.bgr.cols, 450);  // a quarter, turned
   EXPECT_EQ(p.bgr.rows, 650);
+}
+
+// The detector looks at a photo in the colours the rest of the program shows:
+// those its colour profile gives, whole or reduced.
+TEST(UprightPicture, PicturesTaggedWithAColourProfileComeOutInSrgb) {
+  std::string made = (std::filesystem::temp_directory_path() / "face_tagged_XXXXXX").string();
+  ASSERT_NE(mkdtemp(made.data()), nullptr);
+  const std::filesystem::path folder = made;
+  const std::vector<testutil::TaggedPicture> tagged = testutil::writeTaggedPictures(folder.string(), 160, 120);
+  ASSERT_FALSE(tagged.empty());
+  for (const testutil::TaggedPicture& picture : tagged) {
+    if (picture.heif) continue;  // not a format the detector's decoder reads
+    SCOPED_TRACE(picture.name);
+    std::ifstream in(picture.file, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    for (const int minShorterSide : {120, 30}) {
+      face::UprightPicture p;
+      ASSERT_EQ(face::decodeUpright(file, minShorterSide, p), face::DecodeStatus::kOk);
+      const cv::Vec3b bgr = p.bgr.at<cv::Vec3b>(p.bgr.rows / 2, p.bgr.cols / 2);
+      EXPECT_NEAR(bgr[2], picture.expected[0], 4) << minShorterSide;
+      EXPECT_NEAR(bgr[1], picture.expected[1], 4) << minShorterSide;
+      EXPECT_NEAR(bgr[0], picture.expected[2], 4) << minShorterSide;
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(UprightPicture, RefusesWhatIsNoPictureOrTooLarge) {
