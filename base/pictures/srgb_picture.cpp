@@ -1,11 +1,15 @@
 #include "base/pictures/srgb_picture.h"
 
 #include <QColorSpace>
+#include <QColorTransform>
 #include <QIODevice>
 #include <QTransform>
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "base/pictures/cmyk_jpeg.h"
 #include "base/pictures/embedded_icc_profile.h"
@@ -55,6 +59,33 @@ QImage cmykJpeg(QImageReader& reader, const base::EmbeddedIccProfile& embedded) 
   return turned(std::move(image), reader.transformation());
 }
 
+// The way into sRGB from each colour space met lately, made once: Qt reads a
+// file's profile with every picture, but the tables its conversion works
+// through are built per colour space, and cost more than converting a
+// thumbnail. A few profiles are all a shop's photos carry.
+class ToSrgb {
+ public:
+  QColorTransform from(const QColorSpace& space) {
+    const QByteArray key = space.iccProfile();
+    std::lock_guard lock(mutex_);
+    for (const auto& [profile, transform] : made_)
+      if (profile == key) return transform;
+    made_.emplace_back(key, space.transformationToColorSpace(QColorSpace::SRgb));
+    if (made_.size() > kKept) made_.pop_front();
+    return made_.back().second;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  std::mutex mutex_;
+  std::deque<std::pair<QByteArray, QColorTransform>> made_;
+};
+
+ToSrgb& toSrgb() {
+  static ToSrgb* const made = new ToSrgb;
+  return *made;
+}
+
 }  // namespace
 
 QString ignoredProfileNote() { return QStringLiteral("colour profile ignored: it cannot be read or applied"); }
@@ -87,7 +118,10 @@ bool intoSrgb(QImage& image, const QByteArray& iccProfile) {
     if (own.isValid()) image.setColorSpace(own);
   }
   if (image.colorSpace().isValid()) {
-    if (image.colorSpace() != QColorSpace::SRgb) image.convertToColorSpace(QColorSpace::SRgb);
+    if (image.colorSpace() != QColorSpace::SRgb) {
+      image.applyColorTransform(toSrgb().from(image.colorSpace()));
+      image.setColorSpace(QColorSpace::SRgb);
+    }
     return true;
   }
   if (iccProfile.isEmpty()) return true;
