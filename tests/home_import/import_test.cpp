@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "app/core/services/image_meta_worker.h"
 #include "app/core/services/preferences_store.h"
 #include "app/core/services/print_source_provider.h"
+#include "app/core/services/picture_decoder.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/effects/services/effects_manager.h"
 #include "app/features/home/presentation/home_control_bar.h"
@@ -36,6 +38,7 @@
 #include "app/features/home/presentation/home_import_controller.h"
 #include "app/features/home/presentation/home_page_state.h"
 #include "app/features/home/presentation/upload_progress_overlay.h"
+#include "app/features/framed_photo/interactive_framed_image.h"
 #include "app/features/printing/services/background_print_preparer.h"
 #include "app/features/printing/services/print_clock.h"
 #include "app/features/printing/services/print_preferences_service.h"
@@ -46,6 +49,7 @@
 #include "app/startup/vexilo_pro_app.h"
 #include "tests/home_page/home_page_support.h"
 #include "tests/photos/photo_test_pictures.h"
+#include "tests/support/flat_pictures.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/timed_file_hold.h"
@@ -372,6 +376,26 @@ TEST_F(HomeImportTest, HeicAndFiftyMegapixelPhotosImport) {
   for (const ImageItem& p : images().images()) sizes.insert(p.displayName(), p.dimensions);
   EXPECT_EQ(sizes.value("phone.heic"), QSizeF(64, 48));
   EXPECT_EQ(sizes.value("big.jpg"), QSizeF(8700, 5800));
+}
+
+TEST_F(HomeImportTest, AHeicIsDecodedOnceForItsCheckItsSizeAndItsCell) {
+  open();
+  // Larger than every picture the import and the cell ask of it, as a phone's.
+  const QString heic = env.file("phone.heic");
+  ASSERT_TRUE(flat::writeHeic(heic, 3000, 2000));
+  const qint64 before = PictureDecoder::decodeCount();
+  drop({heic});
+  ASSERT_TRUE(waitForMessage(he("הועלו 1 תמונות ו-0 מסגרות")));
+  // The home cell shows the photo's own picture.
+  ASSERT_TRUE(testutil::waitUntil([&] {
+    const auto cells = state().findChildren<InteractiveFramedImage*>();
+    return std::any_of(cells.begin(), cells.end(), [&](InteractiveFramedImage* cell) {
+      return cell->photoContent() == InteractiveFramedImage::PhotoContent::Picture &&
+             cell->shownPhotoKey().contains(heic);
+    });
+  }));
+  EXPECT_EQ(PictureDecoder::decodeCount() - before, 1);
+  EXPECT_EQ(images().images().first().dimensions, QSizeF(3000, 2000));
 }
 
 TEST_F(HomeImportTest, PickerCancelAndTheLastFolder) {

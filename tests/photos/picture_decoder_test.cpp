@@ -121,6 +121,30 @@ TEST(PictureDecoder, FiftyMegapixelPhoto) {
   EXPECT_EQ(PictureDecoder::decode(path, {.scaledSize = QSize(1000, 1500)}).size(), QSize(1000, 1500));
 }
 
+// A HEIF's small pictures come from one decode of it; a file replaced
+// under the same name is decoded anew, never shown as the one before.
+TEST(PictureDecoder, AHeifIsDecodedOnceForItsSmallPicturesUntilItsFileChanges) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("phone.heic");
+  const auto filled = [](QColor colour) {
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+  };
+  ASSERT_TRUE(phototest::writeHeic(path, filled(QColor(200, 30, 30))));
+  const qint64 before = PictureDecoder::decodeCount();
+  const QImage probe = PictureDecoder::decode(path, {.scaledSize = QSize(64, 48)});
+  const QImage cell = PictureDecoder::decode(path, {.scaledSize = QSize(320, 240)});
+  EXPECT_EQ(PictureDecoder::decodeCount() - before, 1);
+  EXPECT_EQ(cell.size(), QSize(320, 240));
+  EXPECT_GT(qRed(probe.pixel(32, 24)), 150);
+
+  ASSERT_TRUE(phototest::writeHeic(path, filled(QColor(30, 30, 200))));
+  const QImage replaced = PictureDecoder::decode(path, {.scaledSize = QSize(64, 48)});
+  EXPECT_EQ(PictureDecoder::decodeCount() - before, 2);
+  EXPECT_GT(qBlue(replaced.pixel(32, 24)), 150);
+}
+
 // The framed cell asks for a picture at its height, whatever the width that
 // gives. A 55-byte BMP (found by fuzzing) says 10,807,050 x 6 pixels: at a
 // cell height of 128 that is 230 million pixels wide, which Qt tried to scale

@@ -147,7 +147,7 @@ QVariantMap imageMetaWorkerFromPath(const QVariantMap& request) {
     if (!file) return emptyImageMetaReply(fileTime);
     const QByteArray* bytes = file->bytes();
     const auto decode = [&](const PictureDecoder::Options& options) {
-      return bytes ? PictureDecoder::decode(*bytes, options) : PictureDecoder::decode(path, options);
+      return bytes ? PictureDecoder::decode(path, *bytes, options) : PictureDecoder::decode(path, options);
     };
     const auto info = bytes ? PictureDecoder::readInfo(*bytes) : PictureDecoder::readInfo(path);
     if (!info || info->size.isEmpty()) return emptyImageMetaReply(fileTime);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -16,8 +17,11 @@
 #include "base/pictures/picture_reduction.h"
 #include "base/pictures/srgb_picture.h"
 #include "app/core/services/app_console.h"
+#include "app/core/services/recent_whole_decodes.h"
 
 namespace {
+
+std::atomic<qint64> decodesStarted{0};
 
 void ensureAllocationLimit() {
   static std::once_flag once;
@@ -194,6 +198,7 @@ QImage decodeHeif(const HeifPicture& p, QString* error) {
   }
   HeifPtr<heif_decoding_options> options(heif_decoding_options_alloc());
   if (options) options->convert_hdr_to_8bit = 1;
+  decodesStarted.fetch_add(1);
   const bool alpha = heif_image_handle_has_alpha_channel(p.handle.get());
   heif_image* raw = nullptr;
   const heif_error e = heif_decode_image(p.handle.get(), &raw, heif_colorspace_RGB,
@@ -364,6 +369,7 @@ QImage readerDecode(QImageReader& reader, const Source& source, const PictureDec
   const qint64 fileBytes = source.bytes || (info && info->format == "webp") ? source.fileBytes : 0;
   const PictureDecoder::RoomHold room(cost + fileBytes);
   QImage image;
+  decodesStarted.fetch_add(1);
   if (greyReduced && reader.device() && reader.device()->seek(0) && pictures::isPlainGreyPng(*reader.device())) {
     image = pictures::readGreyPngReduced(*reader.device(), options.scaledSize);
     if (image.isNull()) setError(error, QStringLiteral("PNG: damaged picture"));
@@ -392,22 +398,37 @@ QImage refuseDamagedGif(QString* error) {
   return {};
 }
 
-QImage scaledTo(QImage image, const PictureDecoder::Options& options) {
-  if (image.isNull() || !options.scaledSize.isValid() || options.scaledSize.isEmpty() ||
-      image.size() == options.scaledSize)
-    return image;
-  return image.scaled(options.scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+QImage scaledTo(QImage image, QSize size) {
+  if (image.isNull() || !size.isValid() || size.isEmpty() || image.size() == size) return image;
+  return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// `fileBytes`: the file's bytes this decode holds.
+// `fileBytes`: the file's bytes this decode holds; `path`: the file's, when
+// the bytes are of a file.
 QImage decodeHeifScaled(const std::optional<HeifPicture>& p, const PictureDecoder::Options& options, QString* error,
-                        qint64 fileBytes) {
+                        qint64 fileBytes, const QString* path) {
   if (!p) return {};
   const std::optional<PictureDecoder::Info> info = heifInfo(*p);
-  const qint64 cost = info ? PictureDecoder::decodeBytes(*info, options.scaledSize) : 0;
-  if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(error);
-  const PictureDecoder::RoomHold room(cost + fileBytes);
-  return scaledTo(decodeHeif(*p, error), options);
+  const auto decodeTo = [&](QSize size, QString* why) {
+    const qint64 cost = info ? PictureDecoder::decodeBytes(*info, size) : 0;
+    if (cost > PictureDecoder::kDecodeRoomBytes) return refuseCostly(why);
+    const PictureDecoder::RoomHold room(cost + fileBytes);
+    return scaledTo(decodeHeif(*p, why), size);
+  };
+  // HEIF has no reduced decode: each small picture of a big photo would
+  // decode it whole. The pictures asked of one photo in a row (the import's
+  // check and size probe, the cell's picture) are made from one decode, kept
+  // at a screen's size.
+  const QSize requested = options.scaledSize;
+  const QSize kept = info ? PictureDecoder::fitWithin(info->size, {RecentWholeDecodes::kKeptSide, RecentWholeDecodes::kKeptSide})
+                          : QSize();
+  if (path && requested.isValid() && !requested.isEmpty() && kept.isValid() && requested.width() <= kept.width() &&
+      requested.height() <= kept.height()) {
+    if (const std::optional<RecentWholeDecodes::Key> key = RecentWholeDecodes::keyOf(*path))
+      return scaledTo(RecentWholeDecodes::shared(*key, [&](QString* why) { return decodeTo(kept, why); }, error),
+                      requested);
+  }
+  return decodeTo(requested, error);
 }
 
 // `picture` laid onto white by its alpha; an opaque picture as it is. Null
@@ -463,11 +484,14 @@ std::optional<PictureDecoder::Info> PictureDecoder::readInfo(const QByteArray& b
 
 namespace {
 
-// `bytes` is the whole file, `fileBytes` of them held for this decode alone.
-QImage decodeWhole(const QByteArray& bytes, qint64 fileBytes, const PictureDecoder::Options& options, QString* error) {
+// `bytes` is the whole file (of `path` when it is not null), `fileBytes` of
+// them held for this decode alone.
+QImage decodeWhole(const QByteArray& bytes, qint64 fileBytes, const PictureDecoder::Options& options, QString* error,
+                   const QString* path) {
   if (tooLarge(options.scaledSize)) return refuseScaledSize(error);
   if (looksLikeHeif(bytes.left(64))) {
-    return finished(decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error, fileBytes), options, error);
+    return finished(decodeHeifScaled(openHeif(nullptr, &bytes, error), options, error, fileBytes, path), options,
+                    error);
   }
   QBuffer buffer;
   buffer.setData(bytes);
@@ -487,10 +511,11 @@ QImage PictureDecoder::decode(const QString& path, const Options& options, QStri
   // room; a larger one is decoded as it is read, within the decode's part.
   const std::unique_ptr<pictures::PictureFile> file = pictures::PictureFile::open(path, error);
   if (!file) return {};
-  if (const QByteArray* bytes = file->bytes()) return decodeWhole(*bytes, bytes->size(), options, error);
+  if (const QByteArray* bytes = file->bytes()) return decodeWhole(*bytes, bytes->size(), options, error, &path);
   QIODevice& device = file->device();
   if (looksLikeHeif(device.peek(64)))
-    return finished(decodeHeifScaled(openHeif(&path, nullptr, error), options, error, file->size()), options, error);
+    return finished(decodeHeifScaled(openHeif(&path, nullptr, error), options, error, file->size(), &path), options,
+                    error);
   if (damagedGif(device)) return refuseDamagedGif(error);
   QImageReader reader(&device);
   return finished(readerDecode(reader, {.path = &path, .fileBytes = file->size()}, options, error), options, error);
@@ -499,8 +524,15 @@ QImage PictureDecoder::decode(const QString& path, const Options& options, QStri
 QImage PictureDecoder::decode(const QByteArray& bytes, const Options& options, QString* error) {
   ensureAllocationLimit();
   // The caller holds the bytes, not this decode.
-  return decodeWhole(bytes, 0, options, error);
+  return decodeWhole(bytes, 0, options, error, nullptr);
 }
+
+QImage PictureDecoder::decode(const QString& path, const QByteArray& bytes, const Options& options, QString* error) {
+  ensureAllocationLimit();
+  return decodeWhole(bytes, 0, options, error, &path);
+}
+
+qint64 PictureDecoder::decodeCount() { return decodesStarted.load(); }
 
 qint64 PictureDecoder::decodeBytes(const Info& info, QSize scaledSize) {
   const QSize stored = info.storedSize;

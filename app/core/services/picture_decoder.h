@@ -9,7 +9,9 @@
 //   QImage whole = PictureDecoder::decode(bytes);           // encoded bytes in memory
 // A requested scaled size is reached with a reduced decode where the format
 // allows it (JPEG; PNG of 8-bit samples), so thumbnails of big photos stay
-// cheap in time and memory. Every decode's memory is reckoned from the header
+// cheap in time and memory; a HEIF, which has none, is decoded whole once
+// for the small pictures asked of one photo in a row (RecentWholeDecodes).
+// Every decode's memory is reckoned from the header
 // first. Decodes running at once, the host's among them, share a room of
 // kDecodeRoomBytes, waiting in turn when they would pass it; one that takes
 // more than its share (kDecodeBudgetBytes) waits for the whole room and runs
@@ -75,9 +77,17 @@ class PictureDecoder {
   // file is missing, not a picture, damaged or too large.
   static QImage decode(const QString& path, const Options& options, QString* error = nullptr);
   static QImage decode(const QByteArray& bytes, const Options& options, QString* error = nullptr);
+  // The whole file at `path`, read by the caller: shares a decode of the
+  // photo with the other decodes of that file, as a decode of the path does.
+  static QImage decode(const QString& path, const QByteArray& bytes, const Options& options,
+                       QString* error = nullptr);
   // Overloads rather than default arguments: Options has member initialisers.
   static QImage decode(const QString& path) { return decode(path, Options{}); }
   static QImage decode(const QByteArray& bytes) { return decode(bytes, Options{}); }
+
+  // How many pictures this process has started to decode: tests see with it
+  // that the decodes of a photo are shared.
+  static qint64 decodeCount();
 
   // `size` scaled to fit inside `bound` keeping its aspect, never enlarged;
   // sides rounded half away from zero and at least 1.
