@@ -564,6 +564,9 @@ class HeldChooser : public HeldRoutes, public ::testing::WithParamInterface<Choo
   QString localFolder() const { return dir.filePath(QStringLiteral("local")); }
   QString homeFolder() const { return dir.filePath(QStringLiteral("home")); }
   QString inHome(const QString& name) const { return QDir(homeFolder()).filePath(name); }
+
+  // Outlives the window: a row that fails leaves its ask to end with it.
+  std::unique_ptr<RecordedChooser> chooser;
 };
 
 void PrintTo(const ChooserRoute& route, std::ostream* out) { *out << route.name; }
@@ -580,7 +583,7 @@ TEST_P(HeldChooser, AsksTheWindowNothingAndEndsOrTellsWithinItsLimit) {
   const QString notes = dir.filePath(QStringLiteral("chooser_notes.txt"));
   QStringList arguments{QStringLiteral("--yes"), notes};
   for (const QString& step : route.steps(*this)) arguments << QStringLiteral("--do") << step;
-  auto chooser = std::make_unique<RecordedChooser>(arguments);
+  chooser = std::make_unique<RecordedChooser>(arguments);
   dialogs->chooser = chooser.get();
   const QString start = route.start(*this);
   ASSERT_TRUE(PrintPreferencesService::saveLastImportDir(start).isSuccess());
