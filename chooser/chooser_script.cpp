@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -115,13 +116,21 @@ void ChooserScript::clickAt(QWidget* view, const QRect& item, bool twice) {
   sendMouse(view, QEvent::MouseButtonRelease, at);
 }
 
+void ChooserScript::note(const QString& text) const {
+  QFile log(questions_);
+  if (log.open(QIODevice::Append)) log.write(text.toUtf8() + '\n');
+}
+
 bool ChooserScript::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show)
-    if (auto* question = qobject_cast<QMessageBox*>(watched))
-      QTimer::singleShot(0, question, [this, question] {
-        QFile log(questions_);
-        if (log.open(QIODevice::Append)) log.write(question->text().toUtf8() + '\n');
-        if (QAbstractButton* yes = question->button(QMessageBox::Yes)) yes->click();
-      });
+  if (event->type() != QEvent::Show) return false;
+  if (auto* question = qobject_cast<QMessageBox*>(watched)) {
+    QTimer::singleShot(0, question, [this, question] {
+      note(question->text());
+      if (QAbstractButton* yes = question->button(QMessageBox::Yes)) yes->click();
+    });
+  } else if (auto* message = qobject_cast<QLabel*>(watched);
+             message && message->objectName() == QLatin1String("typedNameMessage")) {
+    note(message->text());
+  }
   return false;
 }

@@ -10,7 +10,8 @@
 //   --do place:PATH    clicks PATH among the places (added to them as the dialog shows)
 //   --do goto:PATH     shows the folder PATH
 //   --do hold          calls the `hold` the chooser was started with
-//   --yes FILE         answers Yes to each question, noting its text in FILE
+//   --yes FILE         answers Yes to each question, noting its text in FILE,
+//                      and notes there each message the dialog tells
 //   --screenshot FILE  saves a picture of the dialog before the first step
 //
 // Without these arguments there is no script.
@@ -43,6 +44,7 @@ class ChooserScript : public QObject {
   void next();
   void play(const QString& step);
   void clickAt(QWidget* view, const QRect& item, bool twice);
+  void note(const QString& text) const;
 
   QStringList steps_;
   QString screenshot_;

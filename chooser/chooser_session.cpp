@@ -77,14 +77,18 @@ QFileDialog* ChooserSession::shownDialog() const {
 
 void ChooserSession::beat() {
   // Its own idea of its folder: asks the disk nothing.
-  if (QFileDialog* dialog = shownDialog()) visit(dialog->directory().absolutePath());
+  if (QFileDialog* dialog = shownDialog()) folder_ = dialog->directory().absolutePath();
   say(ChooserReport::beat(folder_));
 }
 
 void ChooserSession::visit(const QString& folder) {
-  if (!visited_.isEmpty() && visited_.last() == folder) return;
-  visited_ << folder;
   folder_ = folder;
+  // As the dialog keeps its own: a folder come to other than by Back or
+  // Forward ends the way forward.
+  if (history_.value(at_) == folder) return;
+  history_.resize(at_ + 1);
+  history_ << folder;
+  ++at_;
 }
 
 bool ChooserSession::eventFilter(QObject* watched, QEvent* event) {
@@ -95,7 +99,9 @@ bool ChooserSession::eventFilter(QObject* watched, QEvent* event) {
         dialog->raise();
         dialog->activateWindow();
       });
-      // Each folder it comes to, for Back to name.
+      // Each folder it comes to, for Back and Forward to name; the first
+      // was set before it showed. Its own idea of its folder: asks the disk nothing.
+      if (history_.isEmpty()) visit(dialog->directory().absolutePath());
       if (auto* model = dialog->findChild<QFileSystemModel*>())
         connect(model, &QFileSystemModel::rootPathChanged, this, &ChooserSession::visit, Qt::UniqueConnection);
       if (script_) script_->follow(dialog);
@@ -103,7 +109,14 @@ bool ChooserSession::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   const QString about = folderAbout(watched, event);
-  if (!about.isEmpty() && about != folder_) {
+  if (about.isEmpty()) return false;
+  // A step back or forward is taken as the dialog takes it: the folder it
+  // comes to then is not a new one.
+  if (auto* button = qobject_cast<QToolButton*>(watched)) {
+    if (button->objectName() == QLatin1String("backButton")) --at_;
+    if (button->objectName() == QLatin1String("forwardButton")) ++at_;
+  }
+  if (about != folder_) {
     folder_ = about;
     say(ChooserReport::beat(folder_));
   }
@@ -115,28 +128,35 @@ QString ChooserSession::folderAbout(QObject* watched, QEvent* event) const {
   if (!dialog) return {};
   const QString shown = dialog->directory().absolutePath();
   if (auto* button = qobject_cast<QToolButton*>(watched); button && event->type() == QEvent::MouseButtonRelease) {
-    if (!dialog->isAncestorOf(button)) return {};
+    // Only a click the button takes: pressed on it, released there.
+    if (!dialog->isAncestorOf(button) || !button->isEnabled() || !button->isDown()) return {};
     if (button->objectName() == QLatin1String("toParentButton")) return QDir::cleanPath(shown + QStringLiteral("/.."));
-    if (button->objectName() == QLatin1String("backButton") && visited_.size() > 1)
-      return visited_.at(visited_.size() - 2);
+    if (button->objectName() == QLatin1String("backButton") && at_ > 0) return history_.at(at_ - 1);
+    if (button->objectName() == QLatin1String("forwardButton") && at_ + 1 < history_.size()) return history_.at(at_ + 1);
     return {};
   }
+  const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
   const bool twice = event->type() == QEvent::MouseButtonDblClick;
-  const bool entering =
-      event->type() == QEvent::KeyPress &&
-      (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-  const bool placeClicked = event->type() == QEvent::MouseButtonRelease;
-  if (!twice && !entering && !placeClicked) return {};
+  const bool clicked = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+  if (!twice && !clicked && !key) return {};
   // A view's viewport gets the clicks; the view itself the keys.
   QWidget* widget = qobject_cast<QWidget*>(watched);
   auto* view = widget ? qobject_cast<QAbstractItemView*>(widget->parentWidget()) : nullptr;
   if (!view) view = qobject_cast<QAbstractItemView*>(watched);
   if (!view || !dialog->isAncestorOf(view)) return {};
-  QModelIndex index = view->currentIndex();
-  if (twice) index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+  const QModelIndex current = view->currentIndex();
+  const QModelIndex pointed =
+      twice || clicked ? view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()) : QModelIndex();
+  if (view->objectName() == QLatin1String("sidebar")) {
+    // A place is gone to as soon as it becomes the current one (on the
+    // press, or the arrow key that moves to it), and again when it is clicked.
+    QModelIndex place = pointed;
+    if (key == Qt::Key_Up || key == Qt::Key_Down)
+      place = current.siblingAtRow(current.row() + (key == Qt::Key_Up ? -1 : 1));
+    return place.isValid() ? place.data(kPlaceUrlRole).toUrl().toLocalFile() : QString();
+  }
+  const QModelIndex index = twice ? pointed : key == Qt::Key_Return || key == Qt::Key_Enter ? current : QModelIndex();
   if (!index.isValid()) return {};
-  if (view->objectName() == QLatin1String("sidebar")) return index.data(kPlaceUrlRole).toUrl().toLocalFile();
-  if (placeClicked) return {};
   auto* files = qobject_cast<const QFileSystemModel*>(index.model());
   // What the lister read already: asks the disk nothing.
   if (files && files->fileInfo(index).isDir()) return files->filePath(index);

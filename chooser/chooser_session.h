@@ -54,6 +54,9 @@ class ChooserSession : public QObject {
   QPointer<QWindow> outer_;  // the program's window
   QTimer beats_;
   QString folder_;           // the folder shown or being entered
-  QStringList visited_;      // the folders shown, in order: Back returns to the one before
+  // The folders shown, as the dialog's Back and Forward go through them, and
+  // the one shown now among them.
+  QStringList history_;
+  qsizetype at_ = -1;
   std::unique_ptr<QCoro::Task<void>> running_;
 };

@@ -13,6 +13,9 @@
 #include <QListView>
 #include <QPromise>
 #include <QSignalBlocker>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTreeView>
 #include <QStandardPaths>
 #include <QWindow>
 #include <memory>
@@ -40,6 +43,14 @@ KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
   dialog_->setObjectName(QStringLiteral("keptFileDialog"));
   dialog_->setIconProvider(&icons_);
   everyFile_ = dialog_->nameFilters();
+  // Qt's own first size cuts the size, type and date columns and, right to
+  // left, the places' names.
+  dialog_->resize(900, 560);
+  if (auto* panes = dialog_->findChild<QSplitter*>(QStringLiteral("splitter"))) panes->setSizes({190, 690});
+  if (auto* details = dialog_->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    const int widths[] = {300, 110, 130, 150};  // name, size, type, date
+    for (int column = 0; column < 4; ++column) details->header()->resizeSection(column, widths[column]);
+  }
   switch (kind_) {
     case Kind::OpenFiles:
       dialog_->setAcceptMode(QFileDialog::AcceptOpen);

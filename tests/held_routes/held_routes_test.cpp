@@ -31,7 +31,9 @@
 #include <ostream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "app/core/localization/tr.h"
 #include "app/core/services/frame_manager.h"
@@ -100,7 +102,11 @@ struct Answers : FileDialogs {
     const QString chosen = save;
     co_return FileDialogAnswer::chosenPaths({chosen});
   }
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
+  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget> parent, PickFolderRequest request) override {
+    if (chooser) {
+      QCoro::Task<FileDialogAnswer> asking = chooser->pickFolder(parent, std::move(request));
+      co_return co_await std::move(asking);
+    }
     const QString chosen = folder;
     co_return FileDialogAnswer::chosenPaths({chosen});
   }
@@ -488,36 +494,47 @@ std::string rowName(const ::testing::TestParamInfo<Route>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryRoute, HeldRoute, ::testing::ValuesIn(kRoutes), rowName);
 
-// The chooser process at a folder of the share, the share held in the
+// The chooser process at a folder of the share, which stops answering in the
 // chooser's face as the operator acts in it (held_chooser holds from its
-// script's step "hold"): the program's window asks the share nothing, names
-// the folder the chooser is caught in within the chooser's limit, and its
-// Cancel ends the chooser.
+// script's step "hold"): that folder alone, or the whole share from its root.
+// The program's window asks the share nothing; the action either ends with
+// the chooser's answer or is told as not answering within the chooser's
+// limit (by the window, which names the folder the chooser is caught in, or
+// by the chooser's own dialog), and the window's Cancel ends the chooser.
+class HeldChooser;
+
 struct ChooserRoute {
+  enum class Held { Folder, Root };
+  enum class Asked { Open, Save, Folder };
   const char* name;
-  bool saving;
+  Held held;
+  Asked asked;
   // The folder the chooser opens at, and the operator's steps in it.
-  std::function<QString(HeldRoutes&)> start;
-  std::function<QStringList(HeldRoutes&)> steps;
-  // The folder the window names as not answering.
-  std::function<QString(HeldRoutes&)> named;
+  std::function<QString(const HeldChooser&)> start;
+  std::function<QStringList(const HeldChooser&)> steps;
+  // The folder told as not answering; none: the action ends with `chosen`.
+  std::function<QString(const HeldChooser&)> told;
+  std::function<QStringList(const HeldChooser&)> chosen = {};
 };
 
-// The chooser's answer, as the route that asked got it.
+// The chooser's answer, as the route that asked got it. Returned as a copy:
+// QCoro's co_return of a non-const lvalue moves from it.
 struct RecordedChooser : FileDialogs {
   explicit RecordedChooser(QStringList arguments) : chooser(QStringLiteral(STICKORA_HELD_CHOOSER), arguments) {}
   QCoro::Task<FileDialogAnswer> openFiles(QPointer<QWidget> parent, OpenFilesRequest request) override {
     QCoro::Task<FileDialogAnswer> asking = chooser.openFiles(parent, std::move(request));
     answer = co_await std::move(asking);
-    co_return *answer;
+    co_return FileDialogAnswer(*answer);
   }
   QCoro::Task<FileDialogAnswer> saveFile(QPointer<QWidget> parent, SaveFileRequest request) override {
     QCoro::Task<FileDialogAnswer> asking = chooser.saveFile(parent, std::move(request));
     answer = co_await std::move(asking);
-    co_return *answer;
+    co_return FileDialogAnswer(*answer);
   }
-  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget>, PickFolderRequest) override {
-    co_return FileDialogAnswer::cancelled();
+  QCoro::Task<FileDialogAnswer> pickFolder(QPointer<QWidget> parent, PickFolderRequest request) override {
+    QCoro::Task<FileDialogAnswer> asking = chooser.pickFolder(parent, std::move(request));
+    answer = co_await std::move(asking);
+    co_return FileDialogAnswer(*answer);
   }
   ChooserFileDialogs chooser;
   std::optional<FileDialogAnswer> answer;
@@ -538,52 +555,78 @@ int choosersRunning() {
   return running;
 }
 
+// The share holds a folder "album" with a photo and a folder "sub"; beside
+// the share are a local folder and the operator's home, with a photo.
 class HeldChooser : public HeldRoutes, public ::testing::WithParamInterface<ChooserRoute> {
  public:
   QString album() const { return shared(QStringLiteral("album")); }
+  QString sub() const { return shared(QStringLiteral("album/sub")); }
+  QString localFolder() const { return dir.filePath(QStringLiteral("local")); }
   QString homeFolder() const { return dir.filePath(QStringLiteral("home")); }
+  QString inHome(const QString& name) const { return QDir(homeFolder()).filePath(name); }
+
+  // Outlives the window: a row that fails leaves its ask to end with it.
+  std::unique_ptr<RecordedChooser> chooser;
 };
 
 void PrintTo(const ChooserRoute& route, std::ostream* out) { *out << route.name; }
 
-TEST_P(HeldChooser, AsksTheWindowNothingNamesTheFolderAndEndsOnCancel) {
+TEST_P(HeldChooser, AsksTheWindowNothingAndEndsOrTellsWithinItsLimit) {
   const ChooserRoute& route = GetParam();
-  ASSERT_TRUE(QDir().mkpath(album()) && QDir().mkpath(dir.filePath(QStringLiteral("local"))) && QDir().mkpath(homeFolder()));
-  ASSERT_TRUE(picture(QSize(30, 30), Qt::blue).save(QDir(homeFolder()).filePath(QStringLiteral("t.jpg"))));
+  ASSERT_TRUE(QDir().mkpath(sub()) && QDir().mkpath(localFolder()) && QDir().mkpath(homeFolder()));
+  ASSERT_TRUE(picture(QSize(30, 30), Qt::blue).save(inHome(QStringLiteral("t.jpg"))));
+  ASSERT_TRUE(picture(QSize(30, 30), Qt::green).save(QDir(album()).filePath(QStringLiteral("photo.jpg"))));
   testutil::ScopedEnv ownHome("HOME", homeFolder().toStdString());
-  testutil::ScopedEnv held("STICKORA_HELD_FRAGMENT", kShare);
-  QStringList arguments;
+  const std::string fragment =
+      route.held == ChooserRoute::Held::Root ? std::string(kShare) : std::string(kShare) + "/album";
+  testutil::ScopedEnv held("STICKORA_HELD_FRAGMENT", fragment);
+  const QString notes = dir.filePath(QStringLiteral("chooser_notes.txt"));
+  QStringList arguments{QStringLiteral("--yes"), notes};
   for (const QString& step : route.steps(*this)) arguments << QStringLiteral("--do") << step;
-  auto chooser = std::make_unique<RecordedChooser>(arguments);
+  chooser = std::make_unique<RecordedChooser>(arguments);
   dialogs->chooser = chooser.get();
   const QString start = route.start(*this);
   ASSERT_TRUE(PrintPreferencesService::saveLastImportDir(start).isSuccess());
 
   testutil::WindowThreadStats stats(kShare);
-  std::optional<FileDialogAnswer> saved;
-  auto saving = [&]() -> QCoro::Task<void> {
-    QCoro::Task<FileDialogAnswer> asking =
-        FileDialogs::current().saveFile(QPointer<QWidget>(home), {QStringLiteral("שמירה"), start, {}, {}, QStringLiteral("png")});
-    saved = co_await std::move(asking);
-  };
-  std::optional<QCoro::Task<void>> savingTask;
-  if (route.saving) {
-    savingTask.emplace(saving());
-  } else {
-    home->importController()->uploadImages();
+  const QPointer<QWidget> parent(home);
+  std::optional<QCoro::Task<FileDialogAnswer>> asking;
+  switch (route.asked) {
+    case ChooserRoute::Asked::Open:
+      home->importController()->uploadImages();
+      break;
+    case ChooserRoute::Asked::Save:
+      asking.emplace(FileDialogs::current().saveFile(parent, {QStringLiteral("שמירה"), start, {}, {}, QStringLiteral("png")}));
+      break;
+    case ChooserRoute::Asked::Folder:
+      asking.emplace(FileDialogs::current().pickFolder(parent, {QStringLiteral("תיקייה"), start}));
+      break;
   }
   const auto answered = [&] { return chooser->answer.has_value(); };
-  const QString named = route.named(*this);
-  QPointer<ChooserOverlay> overlay;
-  const QString told = loc::tr("התיקייה {0} אינה עונה כעת. אפשר לחכות או לבטל את הבחירה.", loc::isolatedPath(named));
-  ASSERT_TRUE(testutil::waitUntil([&] {
-    overlay = window->root->window()->findChild<ChooserOverlay*>();
-    return (overlay && overlay->messageText() == told) || answered();
-  }, testutil::kRealWorkMs)) << (overlay ? overlay->messageText().toStdString() : "no overlay");
-  ASSERT_FALSE(answered()) << "the chooser answered";
-  overlay->cancelButton()->click();
-  ASSERT_TRUE(testutil::waitUntil(answered, testutil::kRealWorkMs));
-  EXPECT_EQ(chooser->answer->status, FileDialogAnswer::Status::Cancelled);
+  if (!route.told) {
+    ASSERT_TRUE(testutil::waitUntil(answered, testutil::kRealWorkMs)) << "the chooser did not answer";
+    EXPECT_EQ(chooser->answer->status, FileDialogAnswer::Status::Chosen);
+    EXPECT_EQ(chooser->answer->paths, route.chosen(*this));
+  } else {
+    const QString folder = route.told(*this);
+    const QString byTheWindow =
+        loc::tr("התיקייה {0} אינה עונה כעת. אפשר לחכות או לבטל את הבחירה.", loc::isolatedPath(folder));
+    const QString byTheChooser = loc::tr("התיקייה {0} אינה עונה כעת. אפשר לנסות שוב בעוד רגע או לבחור תיקייה אחרת.",
+                                         loc::isolatedPath(folder));
+    QPointer<ChooserOverlay> overlay;
+    const auto toldByTheChooser = [&] {
+      QFile noted(notes);
+      return noted.open(QIODevice::ReadOnly) && QString::fromUtf8(noted.readAll()).split(QLatin1Char('\n')).contains(byTheChooser);
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] {
+      overlay = window->root->window()->findChild<ChooserOverlay*>();
+      return (overlay && (overlay->messageText() == byTheWindow || toldByTheChooser())) || answered();
+    }, testutil::kRealWorkMs)) << (overlay ? overlay->messageText().toStdString() : "no overlay");
+    ASSERT_FALSE(answered()) << "the chooser answered";
+    overlay->cancelButton()->click();
+    ASSERT_TRUE(testutil::waitUntil(answered, testutil::kRealWorkMs));
+    EXPECT_EQ(chooser->answer->status, FileDialogAnswer::Status::Cancelled);
+  }
   EXPECT_TRUE(testutil::waitUntil([] { return choosersRunning() == 0; }, testutil::kRealWorkMs));
   stats.stop();
   EXPECT_EQ(stats.count(), 0);
@@ -591,24 +634,53 @@ TEST_P(HeldChooser, AsksTheWindowNothingNamesTheFolderAndEndsOnCancel) {
 
 QStringList holdThen(QStringList steps) { return QStringList{QStringLiteral("hold")} + steps; }
 
-const ChooserRoute kChooserRoutes[] = {
-    {"click a listed file in a save dialog", true, [](HeldRoutes& t) { return t.share(); },
-     [](HeldRoutes&) { return holdThen({QStringLiteral("click:photo.jpg")}); },
-     [](HeldRoutes& t) { return t.share(); }},
-    {"enter a folder", false, [](HeldRoutes& t) { return t.share(); },
-     [](HeldRoutes&) { return holdThen({QStringLiteral("enter:album")}); },
-     [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); }},
-    {"Up to the share", false, [](HeldRoutes& t) { return t.shared(QStringLiteral("album")); },
-     [](HeldRoutes&) { return holdThen({QStringLiteral("up")}); }, [](HeldRoutes& t) { return t.share(); }},
-};
+// Each action, at a folder of the share that stops answering alone and at one
+// of a share whose root stops answering.
+std::vector<ChooserRoute> chooserRoutes() {
+  using Held = ChooserRoute::Held;
+  using Asked = ChooserRoute::Asked;
+  std::vector<ChooserRoute> routes;
+  for (const Held held : {Held::Folder, Held::Root}) {
+    using Folder = std::function<QString(const HeldChooser&)>;
+    const bool root = held == Held::Root;
+    const Folder album = [](const HeldChooser& t) { return t.album(); };
+    const Folder share = [](const HeldChooser& t) { return t.share(); };
+    const Folder sub = [](const HeldChooser& t) { return t.sub(); };
+    const auto steps = [](QStringList played) { return [played](const HeldChooser&) { return holdThen(played); }; };
+    const auto homePhoto = [](const HeldChooser& t) { return QStringList{t.inHome(QStringLiteral("t.jpg"))}; };
+    const ChooserRoute ofHeld[] = {
+        {"click a listed file in a save dialog", held, Asked::Save, album, steps({QStringLiteral("click:photo.jpg")}),
+         album},
+        // Into the held folder from the share; into a folder of it when the root holds.
+        {"enter a folder", held, Asked::Open, root ? album : share,
+         steps({root ? QStringLiteral("enter:sub") : QStringLiteral("enter:album")}), root ? sub : album},
+        {"Up", held, Asked::Open, sub, steps({QStringLiteral("up")}), album},
+        {"Back", held, Asked::Open, album,
+         [](const HeldChooser& t) {
+           return QStringList{QStringLiteral("goto:") + t.localFolder(), QStringLiteral("hold"), QStringLiteral("back")};
+         },
+         album},
+        {"a place", held, Asked::Open, [](const HeldChooser& t) { return t.localFolder(); },
+         [](const HeldChooser& t) { return holdThen({QStringLiteral("place:") + t.album()}); }, album},
+        {"type a path from ~", held, Asked::Open, album, steps({QStringLiteral("type:~/t.jpg")}), {}, homePhoto},
+        {"type a path from $HOME", held, Asked::Open, album, steps({QStringLiteral("type:$HOME/t.jpg")}), {},
+         homePhoto},
+        {"type $HOME in a folder picker", held, Asked::Folder, album, steps({QStringLiteral("type:$HOME")}), {},
+         [](const HeldChooser& t) { return QStringList{t.homeFolder()}; }},
+        {"save onto an existing name", held, Asked::Save, album, steps({QStringLiteral("type:photo.jpg")}), album},
+    };
+    routes.insert(routes.end(), std::begin(ofHeld), std::end(ofHeld));
+  }
+  return routes;
+}
 
 std::string chooserRowName(const ::testing::TestParamInfo<ChooserRoute>& info) {
-  std::string name;
+  std::string name = info.param.held == ChooserRoute::Held::Root ? "root_held_" : "folder_held_";
   for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryChooserAction, HeldChooser, ::testing::ValuesIn(kChooserRoutes), chooserRowName);
+INSTANTIATE_TEST_SUITE_P(EveryChooserAction, HeldChooser, ::testing::ValuesIn(chooserRoutes()), chooserRowName);
 
 // Every kind of ask at a path on the held share waits while it is held, as on
 // a share that stopped answering: the rows above rely on that.
