@@ -279,7 +279,8 @@ TEST_F(Preparer, PrintStopsAStalledRunOrOneOfOtherPagesAndPreparesItsOwn) {
     int runningCopies;
     qint64 waitBeforeStop;  // the print's patience with the running preparation
   };
-  for (const Case& c : {Case{"stalled, same pages", 1, BackgroundPrintPreparer::Options().stallLimit.count()}, Case{"other pages", 2, 0}}) {
+  const qint64 stallLimit = BackgroundPrintPreparer::Options().stallLimit.count();
+  for (const Case& c : {Case{"stalled, same pages", 1, stallLimit}, Case{"other pages", 2, 0}}) {
     SCOPED_TRACE(c.name);
     flow->started.clear();
     flow->hold = true;
