@@ -121,7 +121,8 @@ void listWorkFolder(const QDir& work, const char* when) {
       const QFileInfo file(it.next());
       ++files;
       bytes += file.size();
-      if (file.fileName().contains(QLatin1String(".jpg.")))  // a page under its unfinished name
+      // A page under its unfinished name: "<page>.jpg.XXXXXX".
+      if (file.fileName().contains(QLatin1String(".jpg.")) && !file.fileName().endsWith(QLatin1String(".sha256")))
         unfinished << file.fileName();
     }
     std::printf("  %-40s %6d files %8lld MB%s\n", qPrintable(entry.fileName() + QLatin1Char('/')), files, bytes >> 20,
