@@ -15,10 +15,14 @@
 //
 // Prints: the print-time check (Print until the pages' preparation starts),
 // Print until the preview, the progress messages shown, the tilepress runs and
-// the pages asked of them, and peak memory.
+// the pages asked of them, and peak memory. In case "cancel", Cancel comes once
+// a third of the pages are made, and the working folder is listed after each
+// run. With a photo folder, its JPEGs are taken in turn (hard links, so camera
+// photos cost no disk) instead of generated ones; "-" is the plain case.
 //
-//   print_to_preview_bench [photos] [nocache|cancel|afterimport]
+//   print_to_preview_bench [photos] [nocache|cancel|afterimport|-] [photo folder]
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +31,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -84,6 +89,46 @@ void writePhoto(const QString& path, int index) {
   p.end();
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly) && photo.save(&file, "JPEG", 90)) file.commit();
+}
+
+// `count` photos named as writePhotos names them, linked to the folder's JPEGs in turn.
+QStringList linkPhotos(const QDir& dir, const QDir& from, int count) {
+  const QStringList sources = from.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files, QDir::Name);
+  QStringList paths;
+  if (sources.isEmpty()) return paths;
+  for (int i = 0; i < count; ++i) {
+    const QString path = dir.filePath(QStringLiteral("photo_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+    const QString source = from.filePath(sources[i % sources.size()]);
+    if (::link(source.toUtf8().constData(), path.toUtf8().constData()) != 0 && !QFile::copy(source, path)) return {};
+    paths << path;
+  }
+  return paths;
+}
+
+// What the working folder holds: each folder with its file count, the files
+// at its top, and any page left half-written.
+void listWorkFolder(const QDir& work, const char* when) {
+  std::printf("\nworking folder %s:\n", when);
+  for (const QFileInfo& entry : work.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+    if (!entry.isDir()) {
+      std::printf("  %-40s %10lld bytes\n", qPrintable(entry.fileName()), static_cast<long long>(entry.size()));
+      continue;
+    }
+    int files = 0;
+    long long bytes = 0;
+    QStringList unfinished;
+    for (QDirIterator it(entry.filePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+      const QFileInfo file(it.next());
+      ++files;
+      bytes += file.size();
+      // A page under its unfinished name: "<page>.jpg.XXXXXX".
+      if (file.fileName().contains(QLatin1String(".jpg.")) && !file.fileName().endsWith(QLatin1String(".sha256")))
+        unfinished << file.fileName();
+    }
+    std::printf("  %-40s %6d files %8lld MB%s\n", qPrintable(entry.fileName() + QLatin1Char('/')), files, bytes >> 20,
+                unfinished.isEmpty() ? "" : qPrintable(QStringLiteral("  unfinished: ") + unfinished.join(' ')));
+  }
+  std::fflush(stdout);
 }
 
 QStringList writePhotos(const QDir& dir, int count) {
@@ -148,13 +193,15 @@ int main(int argc, char** argv) {
   PrivateCups& cups = PrivateCups::instance();  // sets the print environment first
   QApplication application(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-  const std::string mode = argc > 2 ? argv[2] : "";
+  std::string mode = argc > 2 ? argv[2] : "";
+  if (mode == "-") mode.clear();
+  const QString photoFolder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
   // "nocache": the per-user cache folder cannot be made, so no print copy is kept.
   const bool noCache = mode == "nocache";
   const bool cancelCase = mode == "cancel";
   const bool afterImport = mode == "afterimport";
   if (!mode.empty() && !noCache && !cancelCase && !afterImport) {
-    std::fprintf(stderr, "usage: print_to_preview_bench [photos] [nocache|cancel|afterimport]\n");
+    std::fprintf(stderr, "usage: print_to_preview_bench [photos] [nocache|cancel|afterimport|-] [photo folder]\n");
     return 2;
   }
 
@@ -174,8 +221,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("writing %d photos of 800 x 600...\n", count);
-  const QStringList photos = writePhotos(QDir(dir.filePath("photos")), count);
+  QStringList photos;
+  if (photoFolder.isEmpty()) {
+    std::printf("writing %d photos of 800 x 600...\n", count);
+    photos = writePhotos(QDir(dir.filePath("photos")), count);
+  } else {
+    std::printf("linking %d photos to those of %s...\n", count, qPrintable(photoFolder));
+    photos = linkPhotos(QDir(dir.filePath("photos")), QDir(photoFolder), count);
+    if (photos.isEmpty()) {
+      std::fprintf(stderr, "print_to_preview_bench: no JPEG in %s could be linked\n", qPrintable(photoFolder));
+      return 1;
+    }
+  }
+  std::fflush(stdout);
 
   engine::BinaryMessenger messenger;
   const QString compositor = countingCompositor(dir);
@@ -233,19 +291,37 @@ int main(int argc, char** argv) {
   const QString previewing = loc::tr("מכין תצוגה מקדימה...");
   const QString composing = loc::tr("מרכיב עמודים להדפסה...");
   PrintProgressDialog& progress = panel->progressDialog();
+  const QString composingCounted = loc::tr("מרכיב עמודים להדפסה: {0} מתוך {1}", 1, 2);
+  const QString composingStart = composingCounted.left(composingCounted.indexOf(QLatin1Char('1')));
   bool composingShown = false;
+  int pagesShown = 0;
+  int pagesToShow = 0;
+  QString firstCounted;
+  QString lastCounted;
   QObject::connect(&progress, &PrintProgressDialog::messageShown, [&](const QString& message) {
     ++run.messages;
     if (run.checkMs < 0 && (message == preparing || message == previewing)) run.checkMs = clock.nsecsElapsed() / 1e6;
     if (message == composing) composingShown = true;
+    if (message.startsWith(composingStart)) {
+      composingShown = true;
+      const QStringList numbers = message.mid(composingStart.size()).split(QRegularExpression(QStringLiteral("\\D+")), Qt::SkipEmptyParts);
+      if (numbers.size() == 2) {
+        pagesShown = numbers[0].toInt();
+        pagesToShow = numbers[1].toInt();
+      }
+      if (firstCounted.isEmpty()) firstCounted = message;
+      lastCounted = message;
+    }
   });
   clock.start();
   panel->printButton()->click();
   bool shown = false;
   if (cancelCase) {
-    // Cancel once tilepress wrote its first page, then Print again at once.
+    // Cancel once a third of the pages are made (the first, for a short
+    // print), then Print again at once.
     const auto pageWritten = [&] {
       if (!composingShown) return false;
+      if (pagesToShow >= 3) return pagesShown * 3 >= pagesToShow;
       QDirIterator pages(dir.filePath("work"), {QStringLiteral("page_*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
       return pages.hasNext();
     };
@@ -254,9 +330,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "print_to_preview_bench: no page composition to cancel\n");
       return 1;
     }
+    std::printf("cancelled at \"%s\"\n", qPrintable(lastCounted));
     progress.content()->cancelButton()->click();
     run.cancelMs = clock.nsecsElapsed() / 1e6;
     runUntil([&] { return !state.isPrinting(); }, 1min);
+    listWorkFolder(QDir(dir.filePath("work")), "after Cancel");
+    firstCounted.clear();
     clock.restart();
     panel->printButton()->click();
   }
@@ -274,9 +353,11 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.0f\n", cancelCase ? "Print again until the preview" : "Print until the preview", run.previewMs);
   std::printf("%-44s %10d\n", "pages in the preview", run.pages);
   std::printf("%-44s %10d\n", "progress messages shown", run.messages);
+  std::printf("first and last page count shown: \"%s\" .. \"%s\"\n", qPrintable(firstCounted), qPrintable(lastCounted));
   std::printf("%-44s %10lld\n", "tilepress runs", static_cast<long long>(runs.size()));
   std::printf("%-44s %10d\n", "pages asked of tilepress", asked);
   std::printf("%-44s %10ld\n", "peak memory (MB)", peakRssMb());
+  if (cancelCase) listWorkFolder(QDir(dir.filePath("work")), "after the preview");
   std::fflush(stdout);
 
   host.printing.reset();

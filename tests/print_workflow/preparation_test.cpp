@@ -236,6 +236,36 @@ TEST_F(Preparation, PagesOfAJobStoppedForNoProgressServeTheNextPrint) {
   }
 }
 
+// Storing the made pages and reading what they hold is told page by page, so
+// that a print waiting on the long end of a big preparation sees it advance;
+// a stop there still keeps every page made for the next print.
+TEST_F(Preparation, TheEndOfAPreparationIsToldPageByPageAndAStopThereKeepsEveryPage) {
+  ProgressLog log;
+  prepare(tenCopies(), settings(), log.callback());
+  std::vector<int> told;
+  for (const ProgressLog::Report& r : log.reports)
+    if (r.stage == "Complete" && (told.empty() || told.back() != r.current)) {
+      EXPECT_EQ(r.total, 3);
+      told.push_back(r.current);
+    }
+  EXPECT_EQ(told, (std::vector<int>{1, 2, 3}));
+
+  QDir(env.work() + "/page_cache").removeRecursively();
+  FakePrintHost stopping;
+  PrintProgressCallback stopAtFirstStored = [](int, int, const QString& stage, const std::optional<QString>&) {
+    if (stage == "Complete") throw std::runtime_error("stopped");
+  };
+  const Result<PreparedPrintJob> stopped =
+      finish(orchestrator(stopping, clock)->prepareForPrint(tenCopies(), stopAtFirstStored, settings()));
+  ASSERT_TRUE(stopped.isFailure());
+  ASSERT_EQ(stopping.gridRequests.size(), 1u);
+  FakePrintHost next;
+  const Result<PreparedPrintJob> again = finish(orchestrator(next, clock)->prepareForPrint(tenCopies(), {}, settings()));
+  ASSERT_TRUE(again.isSuccess()) << again.error()->message.toStdString();
+  EXPECT_TRUE(next.gridRequests.empty()) << "every page made before the stop comes from the cache";
+  EXPECT_TRUE(again.value().isFilesValid());
+}
+
 TEST_F(Preparation, TwoPagesWithTheSameCellsAreRenderedOnce) {
   const PreparedPrintJob job = prepare({photoItem("A", red, 8)}, settings());
   ASSERT_EQ(host.gridRequests.size(), 1u);

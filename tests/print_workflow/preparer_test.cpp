@@ -246,7 +246,8 @@ TEST_F(Preparer, PrintGivesUpAfterTheWaitLimitWhileAnotherKeyRuns) {
 }
 
 // A print joins the background preparation of its own pages for as long as
-// that preparation advances, however long it takes.
+// that preparation advances, however long it takes, and however long one of
+// its pages takes within the page-grid job's own limit (one busy CPU).
 TEST_F(Preparer, PrintJoinsARunOfItsPagesForAsLongAsItAdvances) {
   flow->hold = true;
   request(1);
@@ -256,6 +257,9 @@ TEST_F(Preparer, PrintJoinsARunOfItsPagesForAsLongAsItAdvances) {
     QCoreApplication::processEvents();
     flow->advance();
   }
+  clock->advance(PageGridJob::Options().stallLimit.count());
+  QCoreApplication::processEvents();
+  flow->advance();
   clock->advance(50'000);
   QCoreApplication::processEvents();
   EXPECT_FALSE(got->done);
@@ -267,15 +271,16 @@ TEST_F(Preparer, PrintJoinsARunOfItsPagesForAsLongAsItAdvances) {
   EXPECT_EQ(flow->started, QStringList{key(1)}) << "the pages were made once";
 }
 
-// A preparation that stops advancing for a minute, or one of other pages, is
-// stopped (at its next progress report) and the print prepares its own.
+// A preparation that stops advancing for the stall limit, or one of other
+// pages, is stopped (at its next progress report) and the print prepares its own.
 TEST_F(Preparer, PrintStopsAStalledRunOrOneOfOtherPagesAndPreparesItsOwn) {
   struct Case {
     const char* name;
     int runningCopies;
     qint64 waitBeforeStop;  // the print's patience with the running preparation
   };
-  for (const Case& c : {Case{"stalled, same pages", 1, 60'000}, Case{"other pages", 2, 0}}) {
+  const qint64 stallLimit = BackgroundPrintPreparer::Options().stallLimit.count();
+  for (const Case& c : {Case{"stalled, same pages", 1, stallLimit}, Case{"other pages", 2, 0}}) {
     SCOPED_TRACE(c.name);
     flow->started.clear();
     flow->hold = true;

@@ -208,7 +208,7 @@ QCoro::Task<std::optional<PreparedPrintJob>> BackgroundPrintPreparer::prepareNow
         co_return keptJob();
       }
       const qint64 now = clock_->nowMs();
-      if (!stoppedAt && (runningKey_ != key || now - std::max(waitStart, lastAdvanceMs_) >= options_.waitLimit.count())) {
+      if (!stoppedAt && (runningKey_ != key || now - std::max(waitStart, lastAdvanceMs_) >= options_.stallLimit.count())) {
         AppConsole::print(QStringLiteral("BG_PREPARER: stopping the running preparation: ") +
                           (runningKey_ != key ? QStringLiteral("other pages") : QStringLiteral("no progress")));
         stopRunning();

@@ -22,6 +22,7 @@
 #include "app/features/printing/models/background_print_settings.h"
 #include "app/features/printing/models/prepared_print_job.h"
 #include "app/features/printing/models/print_progress_callback.h"
+#include "app/features/printing/services/page_grid_job.h"
 #include "app/features/printing/services/print_clock.h"
 
 class BackgroundPrintPreparer : public QObject {
@@ -29,9 +30,15 @@ class BackgroundPrintPreparer : public QObject {
  public:
   struct Options {
     std::chrono::milliseconds debounce{200};
-    // prepareNowAndGet looks this often for a running preparation's job; it
-    // gives up on one that made no progress for waitLimit.
+    // prepareNowAndGet looks this often for a running preparation's job.
     std::chrono::milliseconds waitPoll{30};
+    // It stops a running preparation of its own pages that made no progress
+    // for this long. A minute above the page-grid job's own limit: a page
+    // that is slow to make (one CPU, a busy machine) is no sign of a hung
+    // preparation, and a stalled page run is stopped by its job first, with
+    // its finished pages kept.
+    std::chrono::milliseconds stallLimit{PageGridJob::Options().stallLimit + std::chrono::minutes(1)};
+    // How long it waits for a stopped preparation to end.
     std::chrono::milliseconds waitLimit{std::chrono::seconds(60)};
   };
 
@@ -57,7 +64,7 @@ class BackgroundPrintPreparer : public QObject {
   // preparation of the same key finishes (waited for as long as it advances,
   // its progress passed on), or a new preparation whose progress goes to
   // `onProgress`. A running preparation of other pages, or one that made no
-  // progress for 60 s, is stopped first: its finished pages stay in the page
+  // progress for the stall limit, is stopped first: its finished pages stay in the page
   // cache for the new one. The job of a preparation this call ran is given
   // even when it left cells out. None without photos or paper, when cancelled
   // meanwhile, when the preparation failed, or when a stopped one did not end

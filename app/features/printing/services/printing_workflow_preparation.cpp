@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <qcoro/qcorofuture.h>
 #include <vector>
 
@@ -370,35 +371,54 @@ QCoro::Task<Result<PreparedPrintJob>> PrintingWorkflowOrchestrator::runPreparati
     }
   }
 
-  // New pages into the cache, then the repeats of earlier pages.
-  std::vector<std::pair<QString, QString>> toCache;
-  for (int p = 0; p < pages; ++p) {
-    const PagePlan& plan = plans[static_cast<size_t>(p)];
-    if (plan.render && !plan.cacheFile.isEmpty()) toCache.emplace_back(pagePaths[p], plan.cacheFile);
-  }
-  std::vector<std::pair<QString, QString>> copies;
-  for (int p = 0; p < pages; ++p) {
-    const PagePlan& plan = plans[static_cast<size_t>(p)];
-    if (plan.sameAs >= 0) copies.emplace_back(pagePaths[plan.sameAs], pagePaths[p]);
-  }
-  if (!toCache.empty() || !copies.empty()) {
-    auto copying = QtConcurrent::run(&files_, [toCache, copies] {
+  // Page by page: a new page into the cache, a repeat copied from its earlier
+  // page, and what the page holds now (the print sends a page only while it
+  // still does). Told page by page: storing hundreds of full pages takes
+  // minutes on a slow machine, and a print waiting on this preparation takes
+  // a long silence for a hung one.
+  QStringList pageHashes;
+  std::exception_ptr stop;
+  int finished = 0;
+  for (; finished < pages; ++finished) {
+    const PagePlan& plan = plans[static_cast<size_t>(finished)];
+    std::vector<std::pair<QString, QString>> toCache;
+    std::vector<std::pair<QString, QString>> copies;
+    if (plan.render && !plan.cacheFile.isEmpty()) toCache.emplace_back(pagePaths[finished], plan.cacheFile);
+    if (plan.sameAs >= 0) copies.emplace_back(pagePaths[plan.sameAs], pagePaths[finished]);
+    const QString page = pagePaths[finished];
+    auto finishing = QtConcurrent::run(&files_, [toCache, copies, page]() -> std::optional<QString> {
       storeCachedPages(toCache);
       copyAll(copies, nullptr);
+      if (!PrintCacheFiles::isFile(page)) return std::nullopt;
+      return QString::fromLatin1(PrintCacheFiles::contentHashOf(page));
     });
-    co_await copying;
-  }
-  // A job reports success only with every page: a missing one is a failure.
-  for (const QString& page : pagePaths) {
-    if (!PrintCacheFiles::isFile(page)) {
+    const std::optional<QString> hash = co_await finishing;
+    // A job reports success only with every page: a missing one is a failure.
+    if (!hash) {
       AppConsole::print(QStringLiteral("BG_PREPARER: page file missing: ") + page);
       co_return gridError(QStringLiteral("Page file was not written: ") + page);
     }
+    pageHashes.append(*hash);
+    try {
+      report(onProgress, finished + 1, pages, kComplete);
+    } catch (...) {
+      stop = std::current_exception();
+      ++finished;
+      break;
+    }
   }
-
-  // What each page holds now: the print sends a page only while it still does.
-  auto hashing = QtConcurrent::run(&files_, &contentHashes, pagePaths);
-  const QStringList pageHashes = co_await hashing;
+  if (stop) {
+    // Stopped or cancelled now: the pages made and not stored yet are kept
+    // for the next print of the same pages all the same.
+    std::vector<std::pair<QString, QString>> made;
+    for (int p = finished; p < pages; ++p) {
+      const PagePlan& plan = plans[static_cast<size_t>(p)];
+      if (plan.render && !plan.cacheFile.isEmpty()) made.emplace_back(pagePaths[p], plan.cacheFile);
+    }
+    auto keeping = QtConcurrent::run(&files_, &storeCachedPages, made);
+    co_await keeping;
+    std::rethrow_exception(stop);
+  }
 
   startPrune(work, preRenderCacheOk, frameCacheOk);
   report(onProgress, pages, pages, kComplete);
