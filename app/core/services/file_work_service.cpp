@@ -1,10 +1,12 @@
 #include "app/core/services/file_work_service.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 #include "app/core/services/app_console.h"
 
@@ -124,4 +126,39 @@ std::optional<QString> FileWorkService::stuckFolderOf(const QString& file) const
   for (auto at = folderLooks_.cbegin(); at != folderLooks_.cend(); ++at)
     if (now - at.value()->startedMs >= at.value()->markMs && isIn(file, at.key())) return at.key();
   return std::nullopt;
+}
+
+void FileWorkService::workLeft(qint64 untilMs) {
+  bool first = false;
+  {
+    std::lock_guard lock(mutex_);
+    ++leftWork_;
+    leftUntilMs_ = std::max(leftUntilMs_, untilMs);
+    first = !std::exchange(waitsAtApplicationEnd_, true);
+  }
+  // Called as the application object goes, before Qt's own parts do.
+  if (first) {
+    qAddPostRoutine([] {
+      if (!instance().waitForLeftWork())
+        AppConsole::print(QStringLiteral("FILE_WORK: the application ends while work its pages left still runs"));
+    });
+  }
+}
+
+void FileWorkService::leftWorkEnded() {
+  {
+    std::lock_guard lock(mutex_);
+    leftWork_ = std::max(0, leftWork_ - 1);
+  }
+  leftWorkEnded_.notify_all();
+}
+
+bool FileWorkService::waitForLeftWork() {
+  std::unique_lock lock(mutex_);
+  while (leftWork_ > 0) {
+    const qint64 now = steadyMs();
+    if (now >= leftUntilMs_) return false;
+    leftWorkEnded_.wait_for(lock, std::chrono::milliseconds(leftUntilMs_ - now));
+  }
+  return true;
 }
