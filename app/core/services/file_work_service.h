@@ -69,12 +69,16 @@ class FileWorkService {
   void workLeft(qint64 untilMs);
   void leftWorkEnded();
   // Waits until the work left running has ended, or the last of its limits
-  // has run out; whether it all ended.
+  // has run out, and gives work waiting on its file kGraceAtEnd to end;
+  // whether the work left running toward its answer all ended.
   bool waitForLeftWork();
+  static constexpr std::chrono::milliseconds kGraceAtEnd{2000};
 
  private:
   struct FolderLook;
   FileWorkService() = default;
+  // Has the application's end wait for the work still running (waitForLeftWork).
+  void waitAtApplicationEnd();
 
   mutable std::mutex mutex_;
   int sparesOut_ = 0;
