@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include <QApplication>
 #include <QDropEvent>
@@ -12,9 +13,11 @@
 #include <QSignalSpy>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/services/file_work_service.h"
 #include "app/features/frame_designer/presentation/element_asset_mime.h"
 #include "app/shared/app_dialog.h"
 #include "tests/design_canvas/canvas_test_support.h"
+#include "tests/support/held_file_reads.h"
 #include "tests/support/test_util.h"
 
 using namespace canvastest;
@@ -281,6 +284,53 @@ TEST(DesignCanvasTemplatePictureTest, PicturesAreDecodedAtTheSizeShown) {
     return bench.canvas->pictures().templateImage.width() == 2000 && held().width() >= std::min(2000.0, 400 * dpr);
   }));
   EXPECT_LE(held().width(), std::ceil(400 * dpr * 1.25));
+}
+
+// Whether this process has `path` open.
+bool holdsOpen(const std::string& path) {
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error))
+    if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+  return false;
+}
+
+std::string gHeldPicture;
+testutil::HeldFileReads* gHold = nullptr;
+
+// A canvas goes while its template picture is read, and the application ends
+// at once. The read waits at the picture's header until the application's end
+// has begun (with "waits", long enough to count as waiting on its file, as on
+// a share that stopped answering and answers again); exits 0 only when the
+// decode had ended before the end went on.
+const testutil::ChildTask kCanvasGoesWhileItsPictureLoads("canvas-goes-while-its-picture-loads",
+                                                          [](const testutil::ChildArgs& args) {
+  gHeldPicture = args.at(0);
+  const bool waitsOnItsFile = args.at(1) == "waits";
+  // Registered first, called last of the application's end routines.
+  qAddPostRoutine([] { std::_Exit(holdsOpen(gHeldPicture) ? 3 : 0); });
+  gHold = new testutil::HeldFileReads(gHeldPicture, 16);
+  {
+    FrameTemplate frame = plainTemplate("held", {1500, 1500});
+    frame.customImagePath = QString::fromStdString(gHeldPicture);
+    Bench bench(frame);
+    if (!testutil::waitUntil([] { return gHold->waiting() > 0; })) return 2;
+    if (waitsOnItsFile && !testutil::waitUntil([] { return FileWorkService::instance().sparesOut() > 0; })) return 4;
+  }
+  // Called first: the read goes on as the application ends.
+  qAddPostRoutine([] { gHold->release(); });
+  return 0;
+});
+
+// The canvas's reads are never waited for when it goes, but the application's
+// end waits for them: they run Qt's picture readers, which that end takes down.
+TEST(DesignCanvasTemplatePictureTest, TheApplicationsEndWaitsForTheLoadOfACanvasThatWent) {
+  QTemporaryDir dir;
+  const QString picture = writePng(dir.filePath("held.png"), {1500, 1500}, kRed, kBlue);
+  // A few times: without the wait, the read let go may rarely have closed the file before the look.
+  for (const std::string read : {"reads", "waits"})
+    for (int run = 0; run < 3; ++run)
+      EXPECT_EQ(testutil::runChild("canvas-goes-while-its-picture-loads", {picture.toStdString(), read}), 0)
+          << read << " " << run;
 }
 
 TEST(DesignCanvasTemplatePictureTest, ALatePictureOfATemplateLeftBehindIsDropped) {

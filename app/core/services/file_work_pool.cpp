@@ -65,12 +65,23 @@ FileWorkPool::~FileWorkPool() {
   const qint64 wait = !waitsAtEnd_ ? 0 : stuck_ > 0 ? 2000 : limit_.count();
   if (!pool_->waitForDone(static_cast<int>(std::min<qint64>(wait, INT_MAX)))) (void)pool_.release();
   // Nobody waits forever on a pool that is gone.
+  FileWorkService& service = FileWorkService::instance();
+  const qint64 now = steadyMs();
   for (const auto& piece : QList(live_)) {
     int phase = piece->phase;
     while ((phase == Piece::Waiting || phase == Piece::Running) &&
            !piece->phase.compare_exchange_weak(phase, Piece::GivenUp)) {
     }
     if (phase == Piece::Waiting || phase == Piece::Running) piece->unanswered();
+    // Work still running toward its answer runs Qt's code to its end: the
+    // application's end waits for it, within its limit. Work that waits on
+    // its file holds a spare and is left to the process's end below.
+    if (phase == Piece::Running && !piece->spare) {
+      // Its clock, stopped while it waits for the decodes' room.
+      const qint64 from = piece->asideSinceMs >= 0 ? now : piece->startedMs.load();
+      service.workLeft(from + limit_.count());
+      if (piece->end.exchange(Piece::PoolGone) == Piece::ThreadEnded) service.leftWorkEnded();
+    }
   }
   // The threads still waiting on their files count against the process's
   // limit, and their files as stuck, until they end.
@@ -81,6 +92,8 @@ FileWorkPool::~FileWorkPool() {
 void FileWorkPool::settle(const Piece& piece) {
   if (piece.stuck) FileWorkService::instance().fileUnstuck(piece.file);
   if (piece.spare) FileWorkService::instance().returnSpare();
+  // Neither: work the pool's end left running toward its answer.
+  if (!piece.stuck && !piece.spare) FileWorkService::instance().leftWorkEnded();
 }
 
 bool FileWorkPool::isStuck(const QString& file) { return FileWorkService::instance().isStuck(file); }

@@ -53,7 +53,7 @@ class FileWorkPool : public QObject {
   // Work under way ends within the limit, or is stuck and is left to the
   // process's end: a worker that never returns would hold the closing forever.
   // A pool that waits for nothing at its end (see waitForNothingAtEnd) leaves
-  // its work under way to the process's end at once.
+  // its work under way at once; the application's end waits for it (FileWorkService).
   ~FileWorkPool() override;
 
   // For a pool a page owns: its end waits for no work, so leaving the page

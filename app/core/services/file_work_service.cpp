@@ -1,10 +1,12 @@
 #include "app/core/services/file_work_service.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 #include "app/core/services/app_console.h"
 
@@ -55,9 +57,11 @@ int FileWorkService::threadsOf(FileWorkLane lane) {
 }
 
 bool FileWorkService::takeSpare() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (sparesOut_ < kSpareThreadLimit) {
     ++sparesOut_;
+    lock.unlock();
+    waitAtApplicationEnd();
     return true;
   }
   if (!limitTold_) {
@@ -69,8 +73,11 @@ bool FileWorkService::takeSpare() {
 }
 
 void FileWorkService::returnSpare() {
-  std::lock_guard lock(mutex_);
-  sparesOut_ = std::max(0, sparesOut_ - 1);
+  {
+    std::lock_guard lock(mutex_);
+    sparesOut_ = std::max(0, sparesOut_ - 1);
+  }
+  leftWorkEnded_.notify_all();
 }
 
 int FileWorkService::sparesOut() const {
@@ -79,15 +86,21 @@ int FileWorkService::sparesOut() const {
 }
 
 void FileWorkService::fileStuck(const QString& file) {
-  std::lock_guard lock(mutex_);
-  ++stuckFiles_[file];
+  {
+    std::lock_guard lock(mutex_);
+    ++stuckFiles_[file];
+  }
+  waitAtApplicationEnd();
 }
 
 void FileWorkService::fileUnstuck(const QString& file) {
-  std::lock_guard lock(mutex_);
-  const auto at = stuckFiles_.find(file);
-  if (at == stuckFiles_.end()) return;
-  if (--at.value() <= 0) stuckFiles_.erase(at);
+  {
+    std::lock_guard lock(mutex_);
+    const auto at = stuckFiles_.find(file);
+    if (at == stuckFiles_.end()) return;
+    if (--at.value() <= 0) stuckFiles_.erase(at);
+  }
+  leftWorkEnded_.notify_all();
 }
 
 void FileWorkService::lookAtFolderOf(const QString& file) {
@@ -124,4 +137,48 @@ std::optional<QString> FileWorkService::stuckFolderOf(const QString& file) const
   for (auto at = folderLooks_.cbegin(); at != folderLooks_.cend(); ++at)
     if (now - at.value()->startedMs >= at.value()->markMs && isIn(file, at.key())) return at.key();
   return std::nullopt;
+}
+
+void FileWorkService::waitAtApplicationEnd() {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::exchange(waitsAtApplicationEnd_, true)) return;
+  }
+  // Called as the application object goes, before Qt's own parts do.
+  qAddPostRoutine([] {
+    if (!instance().waitForLeftWork())
+      AppConsole::print(QStringLiteral("FILE_WORK: the application ends while work its pages left still runs"));
+  });
+}
+
+void FileWorkService::workLeft(qint64 untilMs) {
+  {
+    std::lock_guard lock(mutex_);
+    ++leftWork_;
+    leftUntilMs_ = std::max(leftUntilMs_, untilMs);
+  }
+  waitAtApplicationEnd();
+}
+
+void FileWorkService::leftWorkEnded() {
+  {
+    std::lock_guard lock(mutex_);
+    leftWork_ = std::max(0, leftWork_ - 1);
+  }
+  leftWorkEnded_.notify_all();
+}
+
+bool FileWorkService::waitForLeftWork() {
+  std::unique_lock lock(mutex_);
+  // Work that waits on its file may never end; a file that answers just
+  // before the end (a share come back) lets its work finish within the grace.
+  const qint64 graceUntilMs = steadyMs() + kGraceAtEnd.count();
+  const auto waitsOnFiles = [this] { return sparesOut_ > 0 || !stuckFiles_.isEmpty(); };
+  while (leftWork_ > 0 || waitsOnFiles()) {
+    const qint64 untilMs = waitsOnFiles() ? std::max(leftUntilMs_, graceUntilMs) : leftUntilMs_;
+    const qint64 now = steadyMs();
+    if (now >= untilMs) break;
+    leftWorkEnded_.wait_for(lock, std::chrono::milliseconds(untilMs - now));
+  }
+  return leftWork_ == 0;
 }

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,13 +61,32 @@ class FileWorkService {
   // The folder that does not answer which `file` is in (or is), if any.
   std::optional<QString> stuckFolderOf(const QString& file) const;
 
+  // Work a pool left running at its end (a page's pool waits for nothing
+  // there), toward its answer, not waiting on its file: told by the pool's
+  // end with when its limit runs out (steady clock, ms), and by its thread
+  // as it ends. Such work runs Qt's readers and their plug-ins, which the
+  // application's end takes down: that end waits for it (waitForLeftWork).
+  void workLeft(qint64 untilMs);
+  void leftWorkEnded();
+  // Waits until the work left running has ended, or the last of its limits
+  // has run out, and gives work waiting on its file kGraceAtEnd to end;
+  // whether the work left running toward its answer all ended.
+  bool waitForLeftWork();
+  static constexpr std::chrono::milliseconds kGraceAtEnd{2000};
+
  private:
   struct FolderLook;
   FileWorkService() = default;
+  // Has the application's end wait for the work still running (waitForLeftWork).
+  void waitAtApplicationEnd();
 
   mutable std::mutex mutex_;
   int sparesOut_ = 0;
   bool limitTold_ = false;
   QHash<QString, int> stuckFiles_;  // file -> its stuck pieces of work
   QHash<QString, std::shared_ptr<FolderLook>> folderLooks_;  // folder -> its look under way
+  int leftWork_ = 0;
+  qint64 leftUntilMs_ = 0;
+  bool waitsAtApplicationEnd_ = false;
+  std::condition_variable leftWorkEnded_;
 };
