@@ -6,6 +6,7 @@
 #include <QSemaphore>
 #include <QUuid>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <sys/stat.h>
 #include <tuple>
@@ -289,6 +290,41 @@ TEST_F(ImportTest, FrameKindFollowsOrientationAndFrameFiles) {
   ASSERT_TRUE(result.isSuccess());
   EXPECT_EQ(result.value()[0].frameType, FrameType::Portrait);
   EXPECT_EQ(result.value()[1].frameType, FrameType::None);
+}
+
+// The list goes (the window closes) while a photo's size is still asked of
+// the host, or decoded on the workers: the import ends without touching it.
+TEST_F(ImportTest, AnImportWhoseListWentEndsWithoutIt) {
+  phototest::FakeHost host;
+  std::atomic<bool> holdDecodes{false};
+  QSemaphore letDecode;
+  registerPool(2, FileWorkPool::kDefaultLimit, [&](const QString&) {
+    if (holdDecodes) letDecode.acquire();
+  });
+  for (const bool decoded : {false, true}) {
+    SCOPED_TRACE(decoded ? "decoded on the workers" : "asked of the host");
+    holdDecodes = decoded;
+    if (decoded) host.autoAnswerMediaInfo = [](const phototest::FakeHost::Call& c) { c.result->notImplemented(); };
+    const int asked = int(host.pendingMediaInfo.size());
+    auto images = std::make_unique<ImageManager>(frames, nullptr, 2);
+    std::optional<Result<QList<ImageItem>>> outcome;
+    auto run = phototest::storeResult(
+        images->addImagesFromPathsConcurrent({existing(decoded ? "b.jpg" : "a.jpg")}, 1, {}), &outcome);
+    if (decoded) {
+      ASSERT_TRUE(testutil::waitUntil([&] {
+        QMutexLocker lock(&mutex);
+        return !workerThreads.isEmpty();
+      }));
+    } else {
+      ASSERT_TRUE(testutil::waitUntil([&] { return int(host.pendingMediaInfo.size()) == asked + 1; }));
+    }
+    images.reset();
+    if (decoded) letDecode.release();
+    else host.pendingMediaInfo.back().result->success(phototest::metaReply(8, 6));
+    ASSERT_TRUE(testutil::waitUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->isFailure());
+    EXPECT_EQ(outcome->error()->message, "Image list closed");
+  }
 }
 
 TEST_F(ImportTest, AnImportWhoseBatchWasReplacedAddsAndReportsNothing) {

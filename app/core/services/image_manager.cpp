@@ -121,6 +121,10 @@ int ImageManager::importBatchSize(int processors) {
 
 QCoro::Task<Result<QList<ImageItem>>> ImageManager::addImagesFromPathsConcurrent(QStringList paths, int initialCopies,
                                                                                  Progress onProgress) {
+  // The list may go while its photos are read (the window closes): nothing
+  // of it is touched after that.
+  QPointer<ImageManager> self(this);
+  const auto closed = [] { return Failure{GenericError(QStringLiteral("Image list closed"))}; };
   try {
     const int n = int(paths.size());
     auto state = std::make_shared<ImportState>();
@@ -147,6 +151,7 @@ QCoro::Task<Result<QList<ImageItem>>> ImageManager::addImagesFromPathsConcurrent
           if (!thrown) thrown = std::current_exception();
         }
       }
+      if (!self) co_return closed();
       if (thrown) std::rethrow_exception(thrown);
     }
 
@@ -171,8 +176,10 @@ QCoro::Task<Result<QList<ImageItem>>> ImageManager::addImagesFromPathsConcurrent
 
 QCoro::Task<Result<ImageItem>> ImageManager::createAndReport(QString path, int initialCopies,
                                                              std::shared_ptr<ImportState> state) {
+  QPointer<ImageManager> self(this);
   QCoro::Task<Result<ImageItem>> creation = createImageItemFromPath(path, initialCopies);
   Result<ImageItem> result = co_await std::move(creation);
+  if (!self) co_return result;
   state->done += 1;
   if (state->onProgress && state->generation == importGeneration_) state->onProgress(state->done, state->total, path);
   co_return result;
@@ -220,6 +227,7 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
     if (!meta) {
       QCoro::Task<MediaInfoClient::QuickMetaAnswer> quick = MediaInfoClient::getQuickMetaWithin(path, limit);
       const MediaInfoClient::QuickMetaAnswer answer = co_await std::move(quick);
+      if (!self) co_return Failure{GenericError(QStringLiteral("Image list closed"))};
       if (!answer.answered) throw noAnswer();
       meta = usableQuickMeta(answer.meta);
     }
@@ -234,6 +242,7 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
       QCoro::Task<std::optional<QVariantMap>> decoding =
           ServiceLocator::get<ImageMetaIsolatePool>().processInTime(std::move(request));
       meta = co_await std::move(decoding);
+      if (!self) co_return Failure{GenericError(QStringLiteral("Image list closed"))};
       if (!meta) throw noAnswer();
     }
 
