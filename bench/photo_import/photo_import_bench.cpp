@@ -48,8 +48,8 @@
 #include "app/core/services/decoded_picture_cache.h"
 #include "app/core/services/image_meta_isolate_pool.h"
 #include "app/core/services/picture_decoder.h"
+#include "app/core/services/picture_file_check.h"
 #include "app/core/services/service_locator.h"
-#include "app/features/home/picture_file_check.h"
 #include "engine/method_channel.h"
 #include "host/media_channels.h"
 

@@ -16,6 +16,7 @@
 #include "app/shared/file_name_list.h"
 #include "app/shared/message_bar.h"
 #include "tests/collage_core/collage_test_support.h"
+#include "tests/photos/photo_test_pictures.h"
 #include "tests/support/hostile_pictures.h"
 #include "tests/support/timed_file_hold.h"
 #include "tests/support/window_thread_stats.h"
@@ -227,6 +228,74 @@ TEST(CollageService, AReplaceWithAFileItCannotShowNamesTheFileAndWhy) {
       ASSERT_NE(MessageBar::current(&parent), nullptr);
       EXPECT_EQ(MessageBar::current(&parent)->text(),
                 loc::tr("שגיאה בהחלפת התמונה: {0}", loc::tr(c.why, fileNameList({c.path}))));
+    }
+  }
+}
+
+// A JPEG cut short reads its header and decodes with its lower part grey: no
+// route that places a photo takes it, and each names it as it names a file it
+// cannot show; the whole JPEG it was cut from is placed by the same route.
+TEST(CollageService, EveryRouteRefusesAJpegCutShortAndTakesItWhole) {
+  QTemporaryDir dir;
+  const QString whole = dir.filePath("whole.jpg");
+  ASSERT_TRUE(phototest::writeJpeg(whole, {.width = 640, .height = 480}));
+  const QString cut = dir.filePath("cut.jpg");
+  ASSERT_TRUE(QFile::copy(whole, cut));
+  {
+    QFile file(cut);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() / 2));
+  }
+  const QString good = collagetest::writeSolid(dir.path(), "good", QSize(40, 30), Qt::red);
+  const QString damagedInReplace =
+      loc::tr("שגיאה בהחלפת התמונה: {0}", loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", fileNameList({cut})));
+  const QString unreadableInSummary = loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", fileNameList({cut}));
+  enum class Route { Add, Replace, Drop, AutoFill };
+  const struct {
+    Route route;
+    const char* name;
+    QString told;
+  } routes[] = {
+      {Route::Add, "add into an empty cell", damagedInReplace},
+      {Route::Replace, "replace a photo", damagedInReplace},
+      {Route::Drop, "drop", unreadableInSummary},
+      {Route::AutoFill, "auto-fill", unreadableInSummary},
+  };
+  for (const auto& r : routes) {
+    for (const QString& path : {cut, whole}) {
+      SCOPED_TRACE(testing::Message() << r.name << " with " << path.toStdString());
+      collagetest::ScopedSaveDialog dialog(path);
+      CollageService service;
+      service.createNewProject("c", kSize, 1, 2);
+      ASSERT_TRUE(await(service.addPhotoToCell(0, 0, good)));
+      const CollageProject before = *service.currentProject();
+      const CollageCell cell = r.route == Route::Replace ? CollageCell{0, 0} : CollageCell{0, 1};
+      QWidget parent;
+      QString told;
+      switch (r.route) {
+        case Route::Add:
+        case Route::Replace: {
+          const CollageCellActions::Replaced replaced = await(CollageCellActions::replacePhoto(&service, cell, &parent));
+          if (MessageBar::current(&parent)) told = MessageBar::current(&parent)->text();
+          EXPECT_EQ(replaced, path == whole ? (r.route == Route::Add ? CollageCellActions::Replaced::Added
+                                                                     : CollageCellActions::Replaced::Replaced)
+                                            : CollageCellActions::Replaced::Refused);
+          break;
+        }
+        case Route::Drop:
+          told = CollageCellActions::placedMessage("", await(CollageCellActions::placeAtDrop(&service, {path}, cell)));
+          break;
+        case Route::AutoFill:
+          told = CollageCellActions::placedMessage("", await(service.autoFillWithPhotos({path})));
+          break;
+      }
+      if (path == cut) {
+        EXPECT_EQ(*service.currentProject(), before) << "nothing changed";
+        EXPECT_EQ(told, r.told);
+      } else {
+        EXPECT_EQ(service.getPhotoAt(cell.row, cell.col)->imagePath, whole);
+        EXPECT_EQ(service.getPhotoAt(cell.row, cell.col)->pixelSize(), QSizeF(640, 480));
+      }
     }
   }
 }

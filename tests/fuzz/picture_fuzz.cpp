@@ -15,7 +15,7 @@
 
 #include "app/core/services/image_meta_worker.h"
 #include "app/core/services/picture_decoder.h"
-#include "app/features/home/picture_file_check.h"
+#include "app/core/services/picture_file_check.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/features/home/picture_file_check.h"
+#include "app/core/services/picture_file_check.h"
 #include "base/pictures/picture_file.h"
 #include "tests/photos/photo_test_pictures.h"
 #include "tests/support/flat_pictures.h"

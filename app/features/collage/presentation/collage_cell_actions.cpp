@@ -1,12 +1,9 @@
 #include "app/features/collage/presentation/collage_cell_actions.h"
 
 #include <QDateTime>
-#include <memory>
-#include <optional>
-#include <qcoro/qcorofuture.h>
+#include <utility>
 
 #include "app/core/localization/tr.h"
-#include "app/core/services/picture_decoder.h"
 #include "app/core/theme/app_theme.h"
 #include "app/features/collage/presentation/collage_canvas_layout.h"
 #include "app/features/collage/services/collage_service.h"
@@ -25,21 +22,14 @@ OpenFilesRequest pictureRequest() {
 }
 
 // Names the file a replace did not take and why, as a drop or an import
-// names it: too large, damaged (its file ends before the pixels its header
-// lays out, told from the header on a worker), or not a picture it reads.
-QCoro::Task<void> tellRefused(QPointer<QWidget> parent, QString path, bool tooLarge) {
+// names it: too large, damaged (cut short, or its file ends before the pixels
+// its header lays out), or not a picture it reads.
+void tellRefused(QPointer<QWidget> parent, const QString& path, CollageService::Placing why) {
   const QString name = fileNameList({path});
-  QString reason = loc::tr("תמונות גדולות מדי ולא נוספו: {0}", name);
-  if (!tooLarge) {
-    const std::unique_ptr<FileWorkPool> reads = pageFileWork(FileWorkLane::Collage);
-    QFuture<std::optional<bool>> looking = reads->run(path, [path] {
-      const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
-      return info && info->pixelsMissing;
-    });
-    const std::optional<bool> damaged = co_await looking;
-    reason = damaged.value_or(false) ? loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", name)
-                                     : loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", name);
-  }
+  const QString reason = why == CollageService::Placing::TooLarge ? loc::tr("תמונות גדולות מדי ולא נוספו: {0}", name)
+                         : why == CollageService::Placing::Damaged
+                             ? loc::tr("קבצים פגומים, חלק מהתמונה חסר: {0}", name)
+                             : loc::tr("קבצים שלא נקראו כתמונה ולא נוספו: {0}", name);
   if (parent)
     MessageBar::show(parent, loc::tr("שגיאה בהחלפת התמונה: {0}", reason), {.background = AppTheme::of(parent).colors.error});
 }
@@ -103,8 +93,7 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
     const CollageService::Placing placing = co_await adding;
     if (placing == CollageService::Placing::Placed) co_return Replaced::Added;
     if (placing == CollageService::Placing::Gone) co_return Replaced::Failed;
-    QCoro::Task<void> telling = tellRefused(dialogParent, path, placing == CollageService::Placing::TooLarge);
-    co_await std::move(telling);
+    tellRefused(dialogParent, path, placing);
     co_return Replaced::Refused;
   }
 
@@ -117,8 +106,10 @@ QCoro::Task<CollageCellActions::Replaced> CollageCellActions::replacePhoto(Colla
   }
   // A good photo is not swapped for one that cannot be shown.
   if (!read.size) {
-    QCoro::Task<void> telling = tellRefused(dialogParent, path, read.tooLarge);
-    co_await std::move(telling);
+    tellRefused(dialogParent, path,
+                read.tooLarge  ? CollageService::Placing::TooLarge
+                : read.damaged ? CollageService::Placing::Damaged
+                               : CollageService::Placing::Unreadable);
     co_return Replaced::Refused;
   }
   const QSize size = *read.size;

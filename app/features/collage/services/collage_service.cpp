@@ -12,6 +12,7 @@
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
 #include "app/core/services/picture_encoder.h"
+#include "app/core/services/picture_file_check.h"
 #include "app/core/services/service_locator.h"
 #include "app/features/collage/models/collage_cover_rule.h"
 #include "app/features/collage/models/collage_geometry.h"
@@ -23,15 +24,27 @@
 
 namespace {
 
-// The photo's size, when its header reads and its pixels decode: a file whose
-// header reads but whose pixels do not would show a broken picture and export
-// as a blank cell. One no decode could hold is told apart: it is a picture.
+// The photo's size, when the whole picture decodes: a file whose header reads
+// but whose pixels do not, or only in part (a JPEG cut short comes out with its
+// lower part grey), would show a broken picture and export as one. One that is
+// damaged, or no decode could hold, is told apart: it is a picture.
 CollageService::PhotoSize readDecodableSize(const QString& path) {
+  switch (picture_file_check::check(path)) {
+    case PictureFileProblem::None:
+      break;
+    case PictureFileProblem::Unreadable:
+      return {};
+    case PictureFileProblem::TooLarge:
+      return {std::nullopt, true};
+    case PictureFileProblem::Incomplete:
+    case PictureFileProblem::PixelsMissing: {
+      CollageService::PhotoSize damaged;
+      damaged.damaged = true;
+      return damaged;
+    }
+  }
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(path);
-  if (!info) return {};
-  const QSize probe = PictureDecoder::fitWithin(info->size, QSize(64, 64));
-  if (!info->pixelsMissing && PictureDecoder::tooLargeToDecode(*info, probe)) return {std::nullopt, true};
-  if (PictureDecoder::decode(path, {.scaledSize = probe}).isNull()) return {};
+  if (!info) return {};  // changed since the check
   return {info->size};
 }
 
@@ -208,7 +221,9 @@ QCoro::Task<CollageService::PhotoSize> CollageService::readPhotoSize(QString pat
   QFuture<std::optional<SizeRead>> reading = files_->run(path, [reader = sizeReader_, path] {
     SizeRead read{reader(path), {}};
     if (!read.size.size)
-      read.reason = read.size.tooLarge ? QStringLiteral("too large to decode") : CollageExportRenderer::unreadableReason(path);
+      read.reason = read.size.tooLarge  ? QStringLiteral("too large to decode")
+                    : read.size.damaged ? QStringLiteral("damaged, part of the picture is missing")
+                                        : CollageExportRenderer::unreadableReason(path);
     return read;
   });
   const std::optional<SizeRead> read = co_await reading;
@@ -242,7 +257,8 @@ QCoro::Task<CollageService::Placing> CollageService::placePhoto(int row, int col
   const PhotoSize read = co_await std::move(reading);
   // Closed, or another collage started, while the file was read.
   if (!self || !project_ || project_->id != projectId) co_return Placing::Gone;
-  if (!read.size && !keepUnreadable) co_return read.tooLarge ? Placing::TooLarge : Placing::Unreadable;
+  if (!read.size && !keepUnreadable)
+    co_return read.tooLarge ? Placing::TooLarge : read.damaged ? Placing::Damaged : Placing::Unreadable;
   const QSizeF pixels = read.size ? QSizeF(*read.size) : QSizeF(0, 0);
   CollageProject next = project_->addPhoto(row, col, imagePath, pixels.width(), pixels.height());
   replaceProject(std::move(next));

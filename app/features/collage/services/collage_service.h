@@ -31,18 +31,19 @@ class CollageService : public QObject {
   Q_OBJECT
  public:
   // What a read of a photo's file found: its upright pixel size, or none
-  // when it cannot be placed (not a picture, too large, no answer in time).
+  // when it cannot be placed (not a picture, damaged, too large, no answer in time).
   struct PhotoSize {
     PhotoSize(std::optional<QSize> read = std::nullopt, bool large = false) : size(read), tooLarge(large) {}
     std::optional<QSize> size;
     bool tooLarge = false;  // a picture, but no decode could hold it
+    bool damaged = false;   // a picture, but part of it is missing (cut short, ends before its pixels)
     bool noAnswer = false;  // the file gave no answer within the limit
   };
   // Reads a picture file's size; runs on a worker.
   using SizeReader = std::function<PhotoSize(const QString& path)>;
 
-  // `sizeReader` defaults to the picture decoder's header read and a small
-  // decode. `fileLimit`: how long a photo's file, or the chosen file, may take
+  // `sizeReader` defaults to the picture file check and the picture decoder's
+  // header read. `fileLimit`: how long a photo's file, or the chosen file, may take
   // to answer one read or write.
   explicit CollageService(SizeReader sizeReader = {},
                           std::chrono::milliseconds fileLimit = FileWorkPool::kDefaultLimit, QObject* parent = nullptr);
@@ -76,18 +77,18 @@ class CollageService : public QObject {
   // at scale 1, unturned, unshifted. An unreadable photo is placed at 0 × 0.
   // True when placed: false when the project was closed or replaced meanwhile.
   QCoro::Task<bool> addPhotoToCell(int row, int col, QString imagePath);
-  enum class Placing { Placed, Unreadable, TooLarge, Gone };
+  enum class Placing { Placed, Unreadable, Damaged, TooLarge, Gone };
   // The same, except that a file that does not read as a picture (or gives no
-  // answer in time) or is too large changes nothing: a drop must not swap a
-  // photo for a broken one.
+  // answer in time), is damaged or is too large changes nothing: a drop must
+  // not swap a photo for a broken one.
   QCoro::Task<Placing> addReadablePhotoToCell(int row, int col, QString imagePath);
   struct Filled {
     int placed = 0;
-    QStringList unreadable;  // files that did not read as pictures: left out, nothing changed
+    QStringList unreadable;  // files that did not read as whole pictures: left out, nothing changed
     QStringList tooLarge;    // pictures no decode could hold: left out likewise
   };
   // Places the paths one after the other into the free uncovered cells, row by
-  // row; a file that does not read as a picture takes no cell. Ends early when
+  // row; a file that does not read as a whole picture takes no cell. Ends early when
   // the project goes away.
   QCoro::Task<Filled> autoFillWithPhotos(QStringList paths);
   // The size of the picture at `path`, read on a worker within the file limit.

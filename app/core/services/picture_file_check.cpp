@@ -1,4 +1,4 @@
-#include "app/features/home/picture_file_check.h"
+#include "app/core/services/picture_file_check.h"
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <csetjmp>

@@ -1,9 +1,9 @@
-// Whether an imported file can be shown and printed as it is: a file that is
-// not a picture the decoder reads (a text file named .jpg, a missing file, a
-// pipe), a picture whose header claims more pixels, or more memory to decode,
-// than the program allows, a JPEG cut short (it decodes with its lower part
-// grey), and a picture stored without compression whose file ends before its
-// pixels.
+// Whether a photo's file, imported or placed in a collage, can be shown and
+// printed as it is: a file that is not a picture the decoder reads (a text
+// file named .jpg, a missing file, a pipe), a picture whose header claims more
+// pixels, or more memory to decode, than the program allows, a JPEG cut short
+// (it decodes with its lower part grey), and a picture stored without
+// compression whose file ends before its pixels.
 // Blocking: run it on a worker. Its memory stays bounded whatever the file
 // claims.
 //
