@@ -37,7 +37,7 @@ void ChooserSession::start() {
   // Over the program's window; only a display server has one.
   if (request_.window != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
     outer_ = QWindow::fromWinId(static_cast<WId>(request_.window));
-    dialogs_->setOuterWindow(outer_);
+    dialogs_->setOuterWindow(outer_, request_.area);
   }
   qApp->installEventFilter(this);
   beats_.start();

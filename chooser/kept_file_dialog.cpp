@@ -36,6 +36,11 @@ QString makeRestingFolder() {
   return QDir().mkpath(folder) ? folder : QString();
 }
 
+// The room the program's window keeps at its top for its card while it
+// waits, and the dialog's distance from the window's bottom edge.
+constexpr int kCardRoom = 160;
+constexpr int kBelowMargin = 16;
+
 }  // namespace
 
 KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
@@ -148,12 +153,20 @@ void KeptFileDialog::prepare(QWidget* window, const Ask& ask) {
   if (kind_ == Kind::SaveFile && !ask.fileName.isEmpty()) dialog_->selectFile(QDir(ask.folder).filePath(ask.fileName));
   dialog_->startOver();
 
-  // Over the asking window, centred on it again, and modal to it.
+  // Over the asking window and modal to it, in its lower part: the window's
+  // own card above it (the folder waited on, and Cancel) stays in sight even
+  // while this process does not answer. A window too low for both: centred.
   QWindow* over = window ? window->windowHandle() : ask.outer.data();
   dialog_->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
   (void)dialog_->winId();
   if (QWindow* own = dialog_->windowHandle()) own->setTransientParent(over);
   dialog_->setAttribute(Qt::WA_Moved, false);
+  const QRect area = window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : ask.outerArea;
+  if (area.isValid()) {
+    const QSize size = dialog_->size();
+    const int top = area.bottom() - kBelowMargin - size.height();
+    if (top >= area.top() + kCardRoom) dialog_->move(area.center().x() - size.width() / 2, top);
+  }
 }
 
 void KeptFileDialog::rest() {

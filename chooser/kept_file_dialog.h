@@ -51,6 +51,7 @@ class KeptFileDialog : public QObject {
     QString fileName;       // SaveFile: the suggested name
     QString defaultSuffix;  // SaveFile: added to a typed name without one
     QPointer<QWindow> outer;  // with no parent widget: a window of another process to stay over
+    QRect outerArea;          // its place on the screen
   };
 
   // A dialog of `kind`, first at `folder`, which must be one that answered.

@@ -95,6 +95,7 @@ QCoro::Task<FileDialogAnswer> QtFileDialogs::ask(QPointer<QWidget> parent, Ask a
     kept_.push_back(dialog);
   }
   ask.settings.outer = outer_;
+  ask.settings.outerArea = outerArea_;
   QCoro::Task<FileDialogAnswer> asking = dialog->ask(std::move(parent), std::move(ask.settings));
   const FileDialogAnswer answer = co_await std::move(asking);
   lastFolder_ = dialog->lastFolder();

@@ -32,7 +32,11 @@ class QtFileDialogs : public FileDialogs {
 
   // A window of another process that the dialogs stay over when they are
   // asked with no parent widget (the program's window, seen by the chooser).
-  void setOuterWindow(QWindow* window) { outer_ = window; }
+  // `area`: its place on the screen, which a window of another process does not tell.
+  void setOuterWindow(QWindow* window, const QRect& area) {
+    outer_ = window;
+    outerArea_ = area;
+  }
   // The folder the last dialog showed when it closed; empty before.
   const QString& lastFolder() const { return lastFolder_; }
 
@@ -43,5 +47,6 @@ class QtFileDialogs : public FileDialogs {
   std::unique_ptr<FileDialogStartFolders> startFolders_;
   std::vector<KeptFileDialog*> kept_;  // never deleted
   QPointer<QWindow> outer_;
+  QRect outerArea_;
   QString lastFolder_;  // where the last dialog was closed
 };

@@ -54,7 +54,10 @@ QCoro::Task<FileDialogAnswer> ChooserFileDialogs::ask(QPointer<QWidget> parent, 
   request.english = AppLocale::isEnglish();
   request.dark = AppTheme::of(window).isDark();
   request.font = QApplication::font().toString();
-  if (window) request.window = window->winId();
+  if (window) {
+    request.window = window->winId();
+    request.area = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+  }
   auto run = std::make_unique<ChooserRun>(program_, arguments_, kSilenceLimit);
   QFuture<FileDialogAnswer> answering = run->start(window, request);
   const FileDialogAnswer answer = co_await answering;

@@ -50,6 +50,9 @@ QWidget* widgetOf(QObject* object) {
   return nullptr;
 }
 
+// Where the card sits: the top of the room the chooser leaves free.
+constexpr int kCardTop = 16;
+
 }  // namespace
 
 ChooserOverlay::ChooserOverlay(QWidget* window, const QString& title) : QWidget(window), window_(window) {
@@ -158,7 +161,9 @@ void ChooserOverlay::place() {
   card_->setFixedWidth(width);
   QLayout* column = card_->layout();
   card_->setFixedHeight(column->hasHeightForWidth() ? column->heightForWidth(width) : column->sizeHint().height());
-  card_->move((this->width() - width) / 2, (height() - card_->height()) / 2);
+  // At the top: the chooser opens over the window's lower part, so the card
+  // stays in sight even while the chooser does not answer.
+  card_->move((this->width() - width) / 2, std::min(kCardTop, std::max(0, (height() - card_->height()) / 2)));
 }
 
 bool ChooserOverlay::focusNextPrevChild(bool) {

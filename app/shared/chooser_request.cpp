@@ -24,6 +24,7 @@ QByteArray ChooserRequest::toJson() const {
       {QStringLiteral("font"), font},
       // As text: a JSON number would lose the high bits of a 64-bit id.
       {QStringLiteral("window"), QString::number(window)},
+      {QStringLiteral("area"), QJsonArray{area.x(), area.y(), area.width(), area.height()}},
   };
   return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
@@ -51,5 +52,7 @@ std::optional<ChooserRequest> ChooserRequest::fromJson(const QByteArray& text) {
   request.dark = json.value(QStringLiteral("dark")).toBool();
   request.font = json.value(QStringLiteral("font")).toString();
   request.window = json.value(QStringLiteral("window")).toString().toULongLong();
+  const QJsonArray area = json.value(QStringLiteral("area")).toArray();
+  if (area.size() == 4) request.area = QRect(area[0].toInt(), area[1].toInt(), area[2].toInt(), area[3].toInt());
   return request;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,6 +30,7 @@ struct ChooserRequest {
   bool dark = false;       // the program's dark theme
   QString font;            // the program's font (QFont::toString); empty: the theme's
   quint64 window = 0;      // the program's window (a native id) to stay over; 0: none
+  QRect area;              // that window's place on the screen; empty: unknown
 
   QByteArray toJson() const;
   // Nothing for text that is not such an object or names no known kind.

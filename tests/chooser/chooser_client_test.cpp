@@ -137,6 +137,8 @@ TEST(ChooserClient, AnswersCancelsOnACrashAndTellsAndEndsAChooserThatStopsAnswer
     EXPECT_TRUE(sent->multiple);
     EXPECT_EQ(sent->startFolder, QString::fromLatin1(c.sentFolder));
     EXPECT_EQ(sent->window, window.winId());
+    // Where the window is, for the chooser to open below the overlay's card.
+    EXPECT_EQ(sent->area, QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
     // The chooser has ended, and nothing of it is left over the window.
     const int pid = readAll(dir.filePath(QStringLiteral("pid"))).toInt();
     EXPECT_TRUE(testutil::waitUntil([&] { return gone(pid); })) << pid;
