@@ -26,6 +26,9 @@
 
 namespace {
 
+// What an import answers once its photo list has gone (the window closed).
+Failure listClosed() { return Failure{GenericError(QStringLiteral("Image list closed"))}; }
+
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // A photo without a size is one whose file the import could not read, or
@@ -124,7 +127,6 @@ QCoro::Task<Result<QList<ImageItem>>> ImageManager::addImagesFromPathsConcurrent
   // The list may go while its photos are read (the window closes): nothing
   // of it is touched after that.
   QPointer<ImageManager> self(this);
-  const auto closed = [] { return Failure{GenericError(QStringLiteral("Image list closed"))}; };
   try {
     const int n = int(paths.size());
     auto state = std::make_shared<ImportState>();
@@ -151,7 +153,7 @@ QCoro::Task<Result<QList<ImageItem>>> ImageManager::addImagesFromPathsConcurrent
           if (!thrown) thrown = std::current_exception();
         }
       }
-      if (!self) co_return closed();
+      if (!self) co_return listClosed();
       if (thrown) std::rethrow_exception(thrown);
     }
 
@@ -214,7 +216,7 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
       return look;
     });
     const std::optional<Look> looked = co_await looking;
-    if (!self) co_return Failure{GenericError(QStringLiteral("Image list closed"))};
+    if (!self) co_return listClosed();
     if (!looked) throw noAnswer();
     const Look& look = *looked;
     if (!look.error.isEmpty()) throw std::runtime_error(look.error.toStdString());
@@ -227,7 +229,7 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
     if (!meta) {
       QCoro::Task<MediaInfoClient::QuickMetaAnswer> quick = MediaInfoClient::getQuickMetaWithin(path, limit);
       const MediaInfoClient::QuickMetaAnswer answer = co_await std::move(quick);
-      if (!self) co_return Failure{GenericError(QStringLiteral("Image list closed"))};
+      if (!self) co_return listClosed();
       if (!answer.answered) throw noAnswer();
       meta = usableQuickMeta(answer.meta);
     }
@@ -242,7 +244,7 @@ QCoro::Task<Result<ImageItem>> ImageManager::createImageItemFromPath(QString pat
       QCoro::Task<std::optional<QVariantMap>> decoding =
           ServiceLocator::get<ImageMetaIsolatePool>().processInTime(std::move(request));
       meta = co_await std::move(decoding);
-      if (!self) co_return Failure{GenericError(QStringLiteral("Image list closed"))};
+      if (!self) co_return listClosed();
       if (!meta) throw noAnswer();
     }
 
