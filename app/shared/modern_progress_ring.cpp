@@ -52,6 +52,27 @@ void blur(QImage& image, double sigma) {
   }
 }
 
+// A circle of the dot's radius in `colour`, blurred with sigma 5, centred in a
+// picture wide enough for the blur; made again only when the colour changes.
+const QImage& haloOf(const QColor& colour) {
+  static QImage halo;
+  static QRgb madeFor = 0;
+  if (halo.isNull() || colour.rgba() != madeFor) {
+    const int half = static_cast<int>(std::ceil(kDotRadius)) + 3 * 5 + 2;  // three box passes of radius 5
+    halo = QImage(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+    halo.fill(Qt::transparent);
+    QPainter g(&halo);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(colour);
+    g.drawEllipse(QPointF(half, half), kDotRadius, kDotRadius);
+    g.end();
+    blur(halo, 5.0);
+    madeFor = colour.rgba();
+  }
+  return halo;
+}
+
 }  // namespace
 
 void ProgressRingModel::tick(std::chrono::microseconds elapsed) {
@@ -133,31 +154,30 @@ void ModernProgressRing::paintEvent(QPaintEvent*) {
   const double endAngle = displayed * 2 * std::numbers::pi - std::numbers::pi / 2;
   const QPointF end(centre.x() + r * std::cos(endAngle), centre.y() + r * std::sin(endAngle));
 
-  // Glow: the arc blurred with sigma 6 and the end dot's halo with sigma 5.
-  QImage glow(size(), QImage::Format_ARGB32_Premultiplied);
+  // Glow: the arc blurred with sigma 6, made at half size (sigma 3) and drawn
+  // back smoothly at full size: a blur this wide looks the same, and the ring
+  // repaints every frame, where a full-size blur took most of the window
+  // thread's time while the dialog was open.
+  QImage glow((width() + 1) / 2, (height() + 1) / 2, QImage::Format_ARGB32_Premultiplied);
   glow.fill(Qt::transparent);
   {
     QPainter g(&glow);
     g.setRenderHint(QPainter::Antialiasing);
+    g.scale(0.5, 0.5);
     g.setPen(arcPen);
     g.drawPath(arc);
   }
-  blur(glow, 6.0);
-  p.drawImage(0, 0, glow);
+  blur(glow, 3.0);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(0, 0, 2.0 * glow.width(), 2.0 * glow.height()), glow);
+  p.restore();
   p.setPen(arcPen);
   p.drawPath(arc);
 
-  QImage halo(size(), QImage::Format_ARGB32_Premultiplied);
-  halo.fill(Qt::transparent);
-  {
-    QPainter g(&halo);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(Qt::NoPen);
-    g.setBrush(AppTheme::withOpacity(c.primary, 0.34));
-    g.drawEllipse(end, kDotRadius, kDotRadius);
-  }
-  blur(halo, 5.0);
-  p.drawImage(0, 0, halo);
+  // The end dot's halo, sigma 5: the same blurred dot wherever the arc ends.
+  const QImage& halo = haloOf(AppTheme::withOpacity(c.primary, 0.34));
+  p.drawImage(QPointF(end.x() - halo.width() / 2.0, end.y() - halo.height() / 2.0), halo);
   p.setPen(Qt::NoPen);
   p.setBrush(c.primary);
   p.drawEllipse(end, kDotRadius / 1.3, kDotRadius / 1.3);

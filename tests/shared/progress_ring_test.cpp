@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <chrono>
+#include <cmath>
+#include <numbers>
 
 #include "app/core/localization/app_locale.h"
 #include "app/shared/modern_progress_ring.h"
@@ -80,6 +83,31 @@ TEST(ProgressRing, AnimatesWhileShown) {
   ASSERT_TRUE(testutil::waitUntil([&] { return ring.model().displayed() > 0.45; }));
   const double clock = ring.model().clock();
   ASSERT_TRUE(testutil::waitUntil([&] { return ring.model().clock() > clock + 0.1; }));  // keeps turning
+}
+
+TEST(ProgressRing, TheArcGlowsEvenlyOnBothSidesAndTheBareTrackDoesNot) {
+  ModernProgressRing ring(0.65);
+  ring.show();
+  ASSERT_TRUE(testutil::waitUntil([&] { return ring.model().displayed() > 0.6; }));
+  QImage drawn(ring.size(), QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  ring.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);  // the ring alone, no window behind it
+
+  const double centre = ring.width() / 2.0;
+  const double r = (ModernProgressRing::kSize - 11.0) / 2.0;  // the stroke's middle
+  // Alpha at `distance` from the stroke's middle, at `degrees` clockwise from the top.
+  auto alphaAt = [&](double degrees, double distance) {
+    const double a = degrees * std::numbers::pi / 180.0;
+    const double radius = r + distance;
+    return qAlpha(drawn.pixel(static_cast<int>(centre + radius * std::sin(a)),
+                              static_cast<int>(centre - radius * std::cos(a))));
+  };
+  // 3.5 px beyond the stroke's edges, beside the arc: the glow, as strong inside as outside.
+  const int outside = alphaAt(90, 9), inside = alphaAt(90, -9);
+  EXPECT_GT(outside, 25);
+  EXPECT_NEAR(outside, inside, 12);
+  // Beside the track the arc has not reached yet: nothing.
+  EXPECT_LE(alphaAt(300, 9), 2);
 }
 
 TEST(ProgressDialogContent, CancelButtonOnlyWithAHandler) {
