@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDateTime>
 #include <QCoro/QCoroFuture>
 #include <QDialog>
 #include <QDir>
@@ -11,13 +12,16 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPromise>
 #include <QSignalBlocker>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTreeView>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 
 #include "app/core/localization/app_locale.h"
@@ -41,6 +45,31 @@ QString makeRestingFolder() {
 constexpr int kCardRoom = 160;
 constexpr int kBelowMargin = 16;
 
+// Sizes and dates read left to right in either language ("318 bytes", not
+// "bytes 318"), on the side of the column the view puts them.
+class LeftToRightText : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = QStyle::visualAlignment(option->direction, option->displayAlignment);
+    option->direction = Qt::LeftToRight;
+  }
+};
+
+// Wide enough for the model's dates, written as it writes them, in the
+// widest month.
+int dateColumnWidth(const QFontMetrics& metrics) {
+  int widest = 0;
+  for (int month = 1; month <= 12; ++month) {
+    const QDateTime late(QDate(2026, month, 28), QTime(23, 58, 58));
+    widest = std::max(widest, metrics.horizontalAdvance(QLocale::system().toString(late, QLocale::ShortFormat)));
+  }
+  return widest + 24;  // the cell's margins and the column's separator
+}
+
 }  // namespace
 
 KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
@@ -53,8 +82,11 @@ KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
   dialog_->resize(900, 560);
   if (auto* panes = dialog_->findChild<QSplitter*>(QStringLiteral("splitter"))) panes->setSizes({190, 690});
   if (auto* details = dialog_->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-    const int widths[] = {300, 110, 130, 150};  // name, size, type, date
+    const int widths[] = {280, 110, 130, dateColumnWidth(details->fontMetrics())};  // name, size, type, date
     for (int column = 0; column < 4; ++column) details->header()->resizeSection(column, widths[column]);
+    auto* leftToRight = new LeftToRightText(details);
+    details->setItemDelegateForColumn(1, leftToRight);
+    details->setItemDelegateForColumn(3, leftToRight);
   }
   switch (kind_) {
     case Kind::OpenFiles:

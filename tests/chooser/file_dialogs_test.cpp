@@ -10,13 +10,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <fcntl.h>
 #include <functional>
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 #include "app/core/localization/app_locale.h"
+#include "app/core/theme/app_theme.h"
 #include "app/core/localization/qt_own_texts.h"
 #include "app/core/localization/text_direction.h"
 #include "app/core/localization/tr.h"
@@ -614,9 +618,12 @@ TEST(FileDialogs, TheSideListNamesTheComputerInTheLanguageShown) {
 }
 
 // The type column names a folder in the language shown: Qt's Hebrew texts
-// have no word for it.
-TEST(FileDialogs, TheTypeColumnNamesAFolderInTheLanguageShown) {
+// have no word for it. A file's date is shown whole, not cut in its middle.
+TEST(FileDialogs, TheColumnsNameAFolderInTheLanguageShownAndShowADateWhole) {
   QtOwnTexts qtTexts;
+  // The font the chooser process sets, wider than the tests' own.
+  const auto putBack = qScopeGuard([font = QApplication::font()] { QApplication::setFont(font); });
+  QApplication::setFont(AppTheme::lightTheme().defaultFont());
   OwnHome home;
   const QString folder = home.folder(QStringLiteral("album"), {QStringLiteral("a.jpg")});
   home.folder(QStringLiteral("album/june"));
@@ -641,6 +648,11 @@ TEST(FileDialogs, TheTypeColumnNamesAFolderInTheLanguageShown) {
     const QModelIndex kind = june.siblingAtColumn(2);
     EXPECT_TRUE(testutil::waitUntil([&] { return !kind.data().toString().isEmpty(); }));
     EXPECT_EQ(kind.data().toString(), c.folderKind);
+    const QModelIndex date = model->index(folder + QStringLiteral("/a.jpg")).siblingAtColumn(3);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !date.data().toString().isEmpty(); }));
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(details);
+    EXPECT_LT(details->fontMetrics().horizontalAdvance(date.data().toString()) + 12, details->header()->sectionSize(3));
     dialog->reject();
     ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
   }
