@@ -8,9 +8,11 @@
 #include <cmath>
 
 #include "app/features/frame_designer/presentation/colour_picker.h"
+#include "app/features/frame_designer/presentation/design_pictures.h"
 #include "app/features/frame_designer/presentation/elements_panel.h"
 #include "app/features/frame_designer/presentation/template_selector.h"
 #include "app/features/frame_designer/presentation/text_tools.h"
+#include "tests/photos/photo_test_pictures.h"
 
 namespace {
 
@@ -76,6 +78,26 @@ TEST(PanelRules, UploadSizeTakesOnlyPicturesAndDrawings) {
       {"real.bmp", std::nullopt},          {"missing.png", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ElementsPanel::uploadSize(dir.filePath(c.name)), c.size) << c.name;
+}
+
+// A JPEG cut short decodes with its lower part grey: refused as an element and
+// as a frame's template, as a photo is.
+TEST(PanelRules, AJpegCutShortIsNeitherAnElementNorATemplate) {
+  QTemporaryDir dir;
+  const QString whole = dir.filePath("whole.jpg"), cut = dir.filePath("cut.jpg");
+  ASSERT_TRUE(phototest::writeJpeg(whole, {.width = 640, .height = 480}));
+  QFile in(whole);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  writeText(cut, in.read(in.size() * 6 / 10));
+  struct Case {
+    QString path;
+    std::optional<QSize> size;
+  };
+  for (const Case& c : {Case{whole, QSize(640, 480)}, Case{cut, std::nullopt}}) {
+    SCOPED_TRACE(c.path.toStdString());
+    EXPECT_EQ(ElementsPanel::uploadSize(c.path), c.size ? std::optional<QSizeF>(*c.size) : std::nullopt);
+    EXPECT_EQ(DesignPictures::readPictureSize(c.path), c.size);  // the template's route
+  }
 }
 
 TEST(PanelRules, ClampShrinksIntoTheTemplateKeepingProportions) {

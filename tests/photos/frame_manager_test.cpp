@@ -66,6 +66,16 @@ TEST(FrameManager, FrameFiles) {
   ASSERT_TRUE(notPicture.isFailure());
   EXPECT_EQ(notPicture.error()->kind, AppError::Kind::Image);
   EXPECT_EQ(notPicture.error()->message, QString::fromUtf8("לא ניתן לקרוא את תמונת המסגרת: \u2068fake.png\u2069"));
+  // A JPEG cut short would print with its lower part grey.
+  const QString wide = env.file("wide.jpg"), cut = env.file("cut.jpg");
+  ASSERT_TRUE(phototest::writeJpeg(wide, {.width = 640, .height = 480}));
+  QFile whole(wide);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(phototest::writeText(cut, whole.read(whole.size() * 6 / 10)));
+  EXPECT_TRUE(coretest::await(frames.setFrameFileForType(FrameType::Landscape, wide)).isSuccess());
+  const auto cutShort = coretest::await(frames.setFrameFileForType(FrameType::Polaroid, cut));
+  ASSERT_TRUE(cutShort.isFailure());
+  EXPECT_EQ(cutShort.error()->message, QString::fromUtf8("לא ניתן לקרוא את תמונת המסגרת: \u2068cut.jpg\u2069"));
   const auto missing = coretest::await(frames.setFrameFileForType(FrameType::Polaroid, env.file("none.png")));
   ASSERT_TRUE(missing.isFailure());
   EXPECT_EQ(missing.error()->kind, AppError::Kind::FileSystem);

@@ -15,6 +15,7 @@
 #include "app/core/localization/tr.h"
 #include "app/core/services/file_work_pool.h"
 #include "app/core/services/picture_decoder.h"
+#include "app/core/services/picture_file_check.h"
 #include "base/work_dir.h"
 
 namespace {
@@ -28,6 +29,9 @@ FrameManager::PictureProblem pictureProblem(const QByteArray& bytes) {
     const qint64 pixels = qint64(info->storedSize.width()) * info->storedSize.height();
     if (pixels > PictureDecoder::kMaxPixels || PictureDecoder::decodeBytes(*info) > PictureDecoder::kDecodeBudgetBytes)
       return Problem::TooLarge;
+    // A JPEG cut short decodes with its lower part grey, and would print so.
+    if (info->format == "jpeg" && picture_file_check::checkJpeg(bytes) != PictureFileProblem::None)
+      return Problem::Unreadable;
   }
   return PictureDecoder::decode(bytes).isNull() ? Problem::Unreadable : Problem::None;
 }

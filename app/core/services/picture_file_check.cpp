@@ -50,7 +50,7 @@ bool tooLarge(qint64 width, qint64 height) { return width * height > PictureDeco
 // progressive JPEG keeps every DCT coefficient of the picture however small
 // the output: one that needs more than the decodes' whole room is too large.
 // `source` is the whole file in memory, or, when it is null, `file`.
-PictureFileProblem checkJpeg(const QByteArray* source, FILE* file) {
+PictureFileProblem decodeJpegSmall(const QByteArray* source, FILE* file) {
   jpeg_decompress_struct info{};
   ErrorManager errors;
   info.err = jpeg_std_error(&errors.base);
@@ -115,17 +115,24 @@ PictureFileProblem check(const QString& path) {
       // Read whole before the room, then counted in it beside the decode.
       const QByteArray bytes = file.readAll();
       const PictureDecoder::RoomHold room(cost + bytes.size());
-      return checkJpeg(&bytes, nullptr);
+      return decodeJpegSmall(&bytes, nullptr);
     }
     // A large one is read as it is decoded, never held whole.
     const std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(QFile::encodeName(path).constData(), "rb"), std::fclose);
     if (!stream) return PictureFileProblem::Unreadable;
     const PictureDecoder::RoomHold room(cost);
-    return checkJpeg(nullptr, stream.get());
+    return decodeJpegSmall(nullptr, stream.get());
   }
   // Other formats: a small decode tells whether the pixels can be read at all.
   const QImage small = PictureDecoder::decode(path, {.scaledSize = probe});
   return small.isNull() ? PictureFileProblem::Unreadable : PictureFileProblem::None;
+}
+
+PictureFileProblem checkJpeg(const QByteArray& bytes) {
+  const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(bytes);
+  if (!info || info->format != "jpeg") return PictureFileProblem::Unreadable;
+  const PictureDecoder::RoomHold room(PictureDecoder::decodeBytes(*info, PictureDecoder::fitWithin(info->size, {64, 64})));
+  return decodeJpegSmall(&bytes, nullptr);
 }
 
 }  // namespace picture_file_check

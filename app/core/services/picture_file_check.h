@@ -10,6 +10,7 @@
 //   if (picture_file_check::check(path) == PictureFileProblem::Unreadable) ...
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 enum class PictureFileProblem {
@@ -24,5 +25,9 @@ enum class PictureFileProblem {
 namespace picture_file_check {
 
 PictureFileProblem check(const QString& path);
+
+// The same for a JPEG already read whole into memory: Incomplete when it is
+// cut short, Unreadable when it is no JPEG.
+PictureFileProblem checkJpeg(const QByteArray& bytes);
 
 }  // namespace picture_file_check

@@ -5,6 +5,7 @@
 
 #include "app/core/services/file_bytes.h"
 #include "app/core/services/picture_decoder.h"
+#include "app/core/services/picture_file_check.h"
 
 QImage DesignPictures::decodePicture(const QString& localPath, QSize bound) {
   // Vector files are drawn by their own layer, never as a picture.
@@ -25,9 +26,10 @@ QImage DesignPictures::decodePicture(const QString& localPath, QSize bound) {
 std::optional<QSize> DesignPictures::readPictureSize(const QString& localPath) {
   const std::optional<PictureDecoder::Info> info = PictureDecoder::readInfo(localPath);
   if (!info || info->size.isEmpty()) return std::nullopt;
-  // A small decode tells whether the pixels read; the whole picture is
+  // A small decode tells whether the pixels read, and a JPEG cut short, whose
+  // lower part would come out grey, is refused too; the whole picture is
   // decoded only where it is shown, at the size it is shown.
-  if (decodePicture(localPath, QSize(64, 64)).isNull()) return std::nullopt;
+  if (picture_file_check::check(localPath) != PictureFileProblem::None) return std::nullopt;
   return info->size;
 }
 
