@@ -82,7 +82,11 @@ KeptFileDialog::KeptFileDialog(Kind kind, const QString& folder)
   dialog_->resize(900, 560);
   if (auto* panes = dialog_->findChild<QSplitter*>(QStringLiteral("splitter"))) panes->setSizes({190, 690});
   if (auto* details = dialog_->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-    const int widths[] = {280, 110, 130, dateColumnWidth(details->fontMetrics())};  // name, size, type, date
+    // The name takes what the others leave of the pane, less its scroll bar:
+    // wider, the dates would go under the pane's edge.
+    const int size = 90, type = 120, date = dateColumnWidth(details->fontMetrics());
+    const int name = std::max(200, 690 - details->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8 - size - type - date);
+    const int widths[] = {name, size, type, date};
     for (int column = 0; column < 4; ++column) details->header()->resizeSection(column, widths[column]);
     auto* leftToRight = new LeftToRightText(details);
     details->setItemDelegateForColumn(1, leftToRight);

@@ -618,7 +618,8 @@ TEST(FileDialogs, TheSideListNamesTheComputerInTheLanguageShown) {
 }
 
 // The type column names a folder in the language shown: Qt's Hebrew texts
-// have no word for it. A file's date is shown whole, not cut in its middle.
+// have no word for it. A file's date is shown whole, not cut in its middle,
+// and every column within the pane.
 TEST(FileDialogs, TheColumnsNameAFolderInTheLanguageShownAndShowADateWhole) {
   QtOwnTexts qtTexts;
   // The font the chooser process sets, wider than the tests' own.
@@ -653,6 +654,7 @@ TEST(FileDialogs, TheColumnsNameAFolderInTheLanguageShownAndShowADateWhole) {
     auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_TRUE(details);
     EXPECT_LT(details->fontMetrics().horizontalAdvance(date.data().toString()) + 12, details->header()->sectionSize(3));
+    EXPECT_LE(details->header()->length(), details->viewport()->width());  // and no column under the edge
     dialog->reject();
     ASSERT_TRUE(testutil::waitUntil([&] { return answer.has_value(); }, testutil::kRealWorkMs));
   }
