@@ -448,13 +448,32 @@ struct TypedNamesFolder {
 };
 
 // Shows the ask's dialog, once its folder is listed.
+// Qt's gatherer answers in the order it is asked: once a folder asked after
+// the dialog's own looks is listed, no answer to those is still to come. A
+// late one has the model compare paths of the folder shown on the window's
+// thread, which looks into it: a test that holds that folder from then on
+// would catch a look the dialog made as it opened.
+bool answeredSoFar(QFileSystemModel* model) {
+  const QTemporaryDir marker;
+  if (!marker.isValid()) return false;
+  bool listed = false;
+  const QMetaObject::Connection heard = QObject::connect(
+      model, &QFileSystemModel::directoryLoaded, model,
+      [&](const QString& path) { listed = listed || QDir::cleanPath(path) == marker.path(); });
+  model->fetchMore(model->index(marker.path()));
+  const bool answered = testutil::waitUntil([&] { return listed; }, testutil::kRealWorkMs);
+  QObject::disconnect(heard);
+  return answered;
+}
+
+// The dialog shown, `folder` listed, and every look the dialog made answered.
 QFileDialog* shownAndListed(const QString& folder) {
   if (!testutil::waitUntil([] { return shownFileDialog() != nullptr; }, testutil::kRealWorkMs)) return nullptr;
   QFileDialog* dialog = shownFileDialog();
   auto* model = dialog->findChild<QFileSystemModel*>();
   if (!model) return nullptr;
   testutil::waitUntil([&] { return model->rowCount(model->index(folder)) > 0; }, testutil::kRealWorkMs);
-  return dialog;
+  return answeredSoFar(model) ? dialog : nullptr;
 }
 
 }  // namespace
