@@ -816,11 +816,8 @@ TEST(FileDialogsOnAHeldShare, TheNamesChosenLastAreNotAskedWhenTheDialogOpensAga
     SCOPED_TRACE(c.what);
     std::optional<FileDialogAnswer> chosen;
     auto started = answerInto(chosen, c.ask());
-    ASSERT_TRUE(testutil::waitUntil([] { return shownFileDialog() != nullptr; }, testutil::kRealWorkMs));
-    QFileDialog* dialog = shownFileDialog();
-    auto* model = dialog->findChild<QFileSystemModel*>();
-    ASSERT_TRUE(model);
-    testutil::waitUntil([&] { return model->rowCount(model->index(share)) > 0; }, testutil::kRealWorkMs);
+    QFileDialog* dialog = shownAndListed(share);
+    ASSERT_TRUE(dialog);
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.typed);
     RestWatch resting(dialog);
     static_cast<QDialog*>(dialog)->accept();
